@@ -1061,11 +1061,13 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
 
     // On the main thread: every animator's clip events and state messages, then every animator's root motion.
+    // Event requests are collected only while some clip holds events: the walk for them finds none otherwise.
+    const bool clipsHoldEvents = AnimationClip::CountClipsWithEvents() > 0;
     for (Animator* animator : animators)
     {
         if (!animator->m_Evaluated)
             continue;
-        if (animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
+        if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
         {
             PassFlagScope firing(animator->m_PassFlags, kPassFiringEvents);
             std::vector<ClipEventRequest> requests;

@@ -1,5 +1,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 
+#include <atomic>
+
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/clips/MuscleNames.h"
 #include "engine/animation/kinemor/ValueNames.h"
@@ -72,8 +74,28 @@ AnimationClip::AnimationClip(MemoryLabel label, CreationRegistration mode)
 {
 }
 
+namespace
+{
+std::atomic<int32_t> g_ClipsWithEvents{0};
+}
+
+int32_t AnimationClip::CountClipsWithEvents()
+{
+    return g_ClipsWithEvents.load(std::memory_order_relaxed);
+}
+
+void AnimationClip::CountWithEvents()
+{
+    if (m_CountedWithEvents || m_Events.empty())
+        return;
+    m_CountedWithEvents = true;
+    g_ClipsWithEvents.fetch_add(1, std::memory_order_relaxed);
+}
+
 AnimationClip::~AnimationClip()
 {
+    if (m_CountedWithEvents)
+        g_ClipsWithEvents.fetch_sub(1, std::memory_order_relaxed);
     ClearMuscleClip();
 }
 
@@ -210,6 +232,7 @@ float AnimationClip::GetLength()
 void AnimationClip::AddEvent(const AnimationEvent& event)
 {
     InsertAnimationEvent(m_Events, event);
+    CountWithEvents();
     NotifyChanged();
 }
 
@@ -438,6 +461,8 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     if constexpr (TransferFunction::IsSafeBinaryReader())
         RebuildBindingsFromValueArray();
     transfer.Transfer(m_Events, "m_Events", kMetaFlagHidden);
+    if constexpr (TransferFunction::IsReading())
+        CountWithEvents();
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)

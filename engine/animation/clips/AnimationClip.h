@@ -204,6 +204,9 @@ public:
     float GetLength();
     // Inserts a copy in time order (before events of equal time), then tells the users.
     void AddEvent(const AnimationEvent& event);
+    // The clips of the process that hold events: a clip counts from its first added or read event until it
+    // is destroyed. While there are none, no animator has clip events to collect.
+    static int32_t CountClipsWithEvents();
     // Tells the dependents and the playing states, and drops the cached range.
     void NotifyChanged();
     void ClipWasModified(bool clearMuscleClip);
@@ -247,6 +250,8 @@ public:
     void SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size);
 
 private:
+    // Counts the clip among those with events once it holds one.
+    void CountWithEvents();
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
     void RebuildBindingsFromValueArray();
     void ConvertOldVersion(SafeBinaryReader& transfer);
@@ -264,6 +269,7 @@ private:
     std::vector<FloatCurve> m_FloatCurves;
     std::vector<PPtrCurve> m_PPtrCurves;
     std::vector<AnimationEvent> m_Events;
+    bool m_CountedWithEvents = false;
     bool m_Legacy = false;
     ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;

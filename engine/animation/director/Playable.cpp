@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 namespace
@@ -23,6 +24,25 @@ void ReportPlayableError(const std::string& message, int32_t line)
 size_t CapacityOfClass(int sizeClass)
 {
     return size_t(4) << sizeClass;
+}
+
+// A record with its class's port storage behind it in one 64-byte aligned block. Records are never freed:
+// the pool keeps them for the process's life.
+PlayableConnections* NewRecord(int sizeClass)
+{
+    const size_t capacity = CapacityOfClass(sizeClass);
+    const size_t inputsAt = sizeof(PlayableConnections);
+    const size_t outputsAt = inputsAt + capacity * sizeof(InputPort);
+    const size_t size = (outputsAt + capacity * sizeof(OutputPort) + 63) & ~size_t(63);
+    static_assert(alignof(InputPort) <= alignof(PlayableConnections) &&
+                      sizeof(InputPort) % alignof(OutputPort) == 0,
+                  "the ports follow the record without padding");
+    uint8_t* block = static_cast<uint8_t*>(::operator new(size, std::align_val_t(64)));
+    PlayableConnections* record = new (block) PlayableConnections();
+    record->sizeClass = sizeClass;
+    record->inputs.AdoptStorage(reinterpret_cast<InputPort*>(block + inputsAt), uint32_t(capacity));
+    record->outputs.AdoptStorage(reinterpret_cast<OutputPort*>(block + outputsAt), uint32_t(capacity));
+    return record;
 }
 
 // Handle nodes: 128 made up front at the supply version, more on demand at the new-node version. Nodes
@@ -210,10 +230,7 @@ PlayableConnections* PlayableConnectionPool::Take(int sizeClass)
         AtomicIncrement(&m_InUse[sizeClass]);
     else
     {
-        record = new PlayableConnections();
-        record->sizeClass = sizeClass;
-        record->inputs.reserve(CapacityOfClass(sizeClass));
-        record->outputs.reserve(CapacityOfClass(sizeClass));
+        record = NewRecord(sizeClass);
         AtomicIncrement(&m_Created[sizeClass]);
         AtomicIncrement(&m_InUse[sizeClass]);
         while (!AtomicCompareExchange(&m_RefillRequested, AtomicLoad(&m_RefillRequested), int32_t(1)))
@@ -240,8 +257,8 @@ PlayableConnections* PlayableConnectionPool::Grow(PlayableConnections* record)
         return record;
     }
     PlayableConnections* grown = Take(record->sizeClass + 1);
-    grown->inputs = record->inputs;
-    grown->outputs = record->outputs;
+    grown->inputs.CopyFrom(record->inputs);
+    grown->outputs.CopyFrom(record->outputs);
     Release(record);
     return grown;
 }
@@ -547,7 +564,7 @@ bool Playable::ClearOutput(int32_t index)
 
 bool Playable::SetInput(Playable* source, int32_t index)
 {
-    std::vector<InputPort>& inputs = m_Connections->inputs;
+    PortArray<InputPort>& inputs = m_Connections->inputs;
     if (index == -1)
     {
         if (inputs.size() + 1 >= inputs.capacity())
@@ -758,11 +775,13 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
 {
     if (playable == nullptr)
         return;
-    if (parent == nullptr)
-    {
-        visitor.topologyHash = 0;
-        visitor.allNative = 1;
-    }
+    // The visitor's fields live in locals for the walk and are stored once at its end (callbacks get the
+    // context, never the visitor).
+    uint64_t hash = parent == nullptr ? 0 : visitor.topologyHash;
+    uint8_t allNative = parent == nullptr ? 1 : visitor.allNative;
+    const auto callback = visitor.callback;
+    void* const context = visitor.context;
+    const bool prepare = visitor.prepareMode != 0;
 
     struct Frame
     {
@@ -777,14 +796,17 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
     Frame* frames = inlineFrames;
     size_t depth = 0;
     size_t capacity = kInlineDepth;
-    // A playable reached: noted for the native check, called back with a positive weight, then pushed.
-    // Inlined at both places it is used (the second is the step of every input).
+    // A playable reached: noted for the native check, called back with a positive weight, then pushed when
+    // it has inputs (counted after its callback, which may connect some); one without would only be popped
+    // next. Inlined at both places it is used (the second is the step of every input).
     auto enter = [&](Playable* p, Playable* from, float w) __attribute__((always_inline))
     {
-        if (visitor.allNative == 1 && !p->HasNoScriptCallbacks())
-            visitor.allNative = 0;
-        if (w > 0.0f && visitor.callback != nullptr)
-            visitor.callback(visitor.context, frame, p, from, player, port, extra);
+        if (allNative == 1 && !p->HasNoScriptCallbacksInline())
+            allNative = 0;
+        if (w > 0.0f && callback != nullptr)
+            callback(context, frame, p, from, player, port, extra);
+        if (p->GetConnections()->inputs.empty())
+            return;
         if (depth == capacity) [[unlikely]]
         {
             capacity *= 2;
@@ -802,7 +824,7 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
         const size_t top = depth - 1;
         Playable* p = frames[top].playable;
         const int32_t i = frames[top].next;
-        const std::vector<InputPort>& inputs = p->GetConnections()->inputs;
+        const PortArray<InputPort>& inputs = p->GetConnections()->inputs;
         const int32_t count = static_cast<int32_t>(inputs.size());
         if (i >= count)
         {
@@ -819,11 +841,12 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
             __builtin_prefetch(inputs[size_t(i) + 2].source);
         if (i + 1 < count && inputs[size_t(i) + 1].source != nullptr)
             __builtin_prefetch(inputs[size_t(i) + 1].source->GetConnections());
-        visitor.topologyHash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
+        hash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
         // A positive weight descends without asking the play state.
-        const bool descend = w > 0.0f || (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying());
+        const bool descend = w > 0.0f || (prepare && source != nullptr && source->IsPlaying());
         if (source != nullptr && descend)
             enter(source, p, w * frames[top].weight);
     }
+    visitor.topologyHash = hash;
+    visitor.allNative = allNative;
 }
-

@@ -29,13 +29,85 @@ struct OutputPort
     Playable* target;
 };
 
-// The ports of one playable. The first word is the pool's free-stack link.
+// The ports of one side of a playable: storage handed in by the pool (inside the connection record's own
+// block) until they outgrow it, then storage of their own.
+template <class T> class PortArray
+{
+public:
+    PortArray() = default;
+    PortArray(const PortArray&) = delete;
+    PortArray& operator=(const PortArray&) = delete;
+    ~PortArray()
+    {
+        if (OwnsStorage())
+            ::operator delete(m_Data);
+    }
+
+    // Storage the array does not own, for `capacity` ports; the ports are dropped.
+    void AdoptStorage(T* storage, uint32_t capacity)
+    {
+        m_Data = storage;
+        m_Size = 0;
+        m_Capacity = capacity;
+    }
+
+    size_t size() const { return m_Size; }
+    size_t capacity() const { return m_Capacity & ~kOwnBit; }
+    bool empty() const { return m_Size == 0; }
+    T& operator[](size_t index) { return m_Data[index]; }
+    const T& operator[](size_t index) const { return m_Data[index]; }
+    T* data() { return m_Data; }
+    const T* data() const { return m_Data; }
+
+    void clear() { m_Size = 0; }
+    void push_back(const T& value)
+    {
+        if (m_Size == capacity())
+            reserve(capacity() == 0 ? 4 : capacity() * 2);
+        m_Data[m_Size++] = value;
+    }
+    // Moves the ports into storage of their own when it holds fewer than `count`.
+    void reserve(size_t count)
+    {
+        if (count <= capacity())
+            return;
+        T* grown = static_cast<T*>(::operator new(count * sizeof(T)));
+        for (uint32_t i = 0; i < m_Size; ++i)
+            grown[i] = m_Data[i];
+        if (OwnsStorage())
+            ::operator delete(m_Data);
+        m_Data = grown;
+        m_Capacity = static_cast<uint32_t>(count) | kOwnBit;
+    }
+    // The other array's ports, in storage that can hold them.
+    void CopyFrom(const PortArray& other)
+    {
+        reserve(other.m_Size);
+        for (uint32_t i = 0; i < other.m_Size; ++i)
+            m_Data[i] = other.m_Data[i];
+        m_Size = other.m_Size;
+    }
+
+private:
+    static constexpr uint32_t kOwnBit = 0x80000000u;
+    bool OwnsStorage() const { return (m_Capacity & kOwnBit) != 0; }
+
+    T* m_Data = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Capacity = 0;
+};
+
+// The ports of one playable. The first word is the pool's free-stack link. A record and its class's port
+// storage (inputs, then outputs) are one 64-byte aligned block, so the record and its first input share a
+// cache line.
 struct PlayableConnections : LockFreeNode
 {
-    std::vector<InputPort> inputs;
-    std::vector<OutputPort> outputs;
+    PortArray<InputPort> inputs;
+    PortArray<OutputPort> outputs;
     int32_t sizeClass = 0;
 };
+static_assert(sizeof(PlayableConnections) + sizeof(InputPort) <= 64,
+              "a record and its first input share a line");
 
 constexpr int kPlayableSizeClassCount = 5;
 
@@ -185,6 +257,12 @@ public:
     Playable& operator=(const Playable&) = delete;
 
     virtual bool HasNoScriptCallbacks() const { return m_CallbackIndex == -1; }
+    // The walks' check without a virtual call: a playable that decides itself is asked, every other one
+    // answers from its callback index.
+    bool HasNoScriptCallbacksInline() const
+    {
+        return m_DecidesNativeItself ? HasNoScriptCallbacks() : m_CallbackIndex == -1;
+    }
     virtual void PrepareFrame(const FrameData& frame);
     virtual void SetDuration(double duration) { m_Duration = duration; }
     virtual double GetDuration() const { return m_Duration; }
@@ -242,6 +320,10 @@ public:
 
     PlayableConnections* GetConnections() const { return m_Connections; }
 
+protected:
+    // For a class whose HasNoScriptCallbacks answers from more than the callback index.
+    void DecideNativeItself() { m_DecidesNativeItself = true; }
+
 private:
     friend float GetInputWeight(const Playable* playable, int32_t index);
     friend void SetInputWeight(Playable* playable, int32_t index, float weight);
@@ -261,6 +343,7 @@ private:
     double m_Duration = 0.0;
     uint32_t m_LockFlags = 0;
     uint16_t m_WalkFlags = 0;
+    bool m_DecidesNativeItself = false;
 };
 
 // The reserved target that the binding of a root to a player passes: not a playable.

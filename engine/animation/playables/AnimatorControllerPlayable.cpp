@@ -67,6 +67,8 @@ template <class F> void ForEachStateClip(Playable* transitionMixer, F f)
 AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
     SetLockFlags(kControllerLockFlags);
+    // Its answer follows the controller, not a callback index.
+    DecideNativeItself();
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()

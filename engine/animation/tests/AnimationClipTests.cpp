@@ -220,6 +220,34 @@ TEST(AnimationClipTest, AddedEventsStaySortedAndGoBeforeEqualTimes)
     AnimationClip::SetClipChangedCallback(nullptr);
 }
 
+// The animators collect clip events only while some clip holds one: the count follows added and read
+// events and the clips' destruction.
+TEST(AnimationClipTest, TheProcessCountsTheClipsThatHoldEvents)
+{
+    const int32_t before = AnimationClip::CountClipsWithEvents();
+    {
+        ClipHolder plain;
+        EXPECT_EQ(AnimationClip::CountClipsWithEvents(), before) << "a clip without events";
+        ClipHolder added;
+        added->AddEvent(EventAt(0.5f, "A"));
+        added->AddEvent(EventAt(0.7f, "B"));
+        EXPECT_EQ(AnimationClip::CountClipsWithEvents(), before + 1) << "once, however many events";
+
+        dynamic_array<uint8_t> withEvents(kMemTempAlloc), withoutEvents(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*added.clip, withEvents, kNoTransferFlags));
+        ASSERT_TRUE(SerializeObjectToBytes(*plain.clip, withoutEvents, kNoTransferFlags));
+        ClipHolder read;
+        ASSERT_TRUE(DeserializeObjectFromBytes(*read.clip, withEvents, kNoTransferFlags));
+        EXPECT_EQ(AnimationClip::CountClipsWithEvents(), before + 2) << "a clip read with events";
+        ASSERT_TRUE(DeserializeObjectFromBytes(*read.clip, withEvents, kNoTransferFlags));
+        ClipHolder readPlain;
+        ASSERT_TRUE(DeserializeObjectFromBytes(*readPlain.clip, withoutEvents, kNoTransferFlags));
+        EXPECT_EQ(AnimationClip::CountClipsWithEvents(), before + 2)
+            << "a second read, a read without events";
+    }
+    EXPECT_EQ(AnimationClip::CountClipsWithEvents(), before) << "destroyed clips leave the count";
+}
+
 TEST(AnimationClipTest, HumanoidOnlyPastTheRootMotionValues)
 {
     struct Case

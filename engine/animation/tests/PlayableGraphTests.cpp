@@ -218,24 +218,64 @@ TEST(PlayableGraphTest, WalkSeesInputsThatCallbacksConnect)
     Graph g;
     Playable* root = g.Make();
     Playable* late = g.Make();
+    Playable* below = g.Make();
     struct Context
     {
         Playable* root;
         Playable* late;
-        int visits = 0;
-    } ctx{root, late};
+        Playable* below;
+        std::vector<Playable*> visits;
+    } ctx{root, late, below, {}};
     PlayableVisitor visitor;
     visitor.context = &ctx;
     visitor.callback = [](void* c, const FrameData&, Playable* p, Playable*, void*, int32_t, void*) {
         Context& context = *static_cast<Context*>(c);
-        ++context.visits;
+        context.visits.push_back(p);
         // Growing the root's record mid-walk must not leave the walk reading the old one.
         if (p == context.root)
             for (int i = 0; i < 6; ++i)
                 Connect(i == 5 ? context.late : nullptr, context.root, 0, -1);
+        // A playable reached without inputs that connects one in its own callback is walked into.
+        if (p == context.late && p->GetInputCount() == 0)
+            Connect(context.below, context.late, 0, -1);
     };
     Walk(visitor, FrameData{}, root, nullptr, nullptr, 0, nullptr, 1.0f);
-    EXPECT_EQ(ctx.visits, 2);
+    EXPECT_EQ(ctx.visits, (std::vector<Playable*>{root, late, below}));
+}
+
+TEST(PlayableGraphTest, ManyInputsOutgrowTheLargestClassKeepingPorts)
+{
+    Graph g;
+    Playable* mixer = g.Make();
+    Playable* target = g.Make();
+    ASSERT_TRUE(Connect(mixer, target, 0, -1));
+    constexpr int kInputs = 150;
+    std::vector<Playable*> sources;
+    for (int i = 0; i < kInputs; ++i)
+    {
+        sources.push_back(g.Make());
+        ASSERT_TRUE(Connect(sources.back(), mixer, 0, -1));
+        SetInputWeight(mixer, i, float(i) / kInputs);
+    }
+    EXPECT_EQ(mixer->GetSizeClass(), kPlayableSizeClassCount - 1);
+    EXPECT_GE(mixer->GetInputCapacity(), size_t(kInputs));
+    ASSERT_EQ(mixer->GetInputCount(), kInputs);
+    for (int i = 0; i < kInputs; ++i)
+    {
+        EXPECT_EQ(mixer->GetInput(i), sources[size_t(i)]) << "input " << i;
+        EXPECT_FLOAT_EQ(GetInputWeight(mixer, i), float(i) / kInputs) << "input " << i;
+        EXPECT_EQ(sources[size_t(i)]->GetOutput(0), mixer) << "input " << i;
+    }
+    EXPECT_EQ(mixer->GetOutputCount(), 1);
+    EXPECT_EQ(mixer->GetOutput(0), target);
+    // The walk reaches every source with a positive weight.
+    int visits = 0;
+    PlayableVisitor visitor;
+    visitor.context = &visits;
+    visitor.callback = [](void* ctx, const FrameData&, Playable*, Playable*, void*, int32_t, void*)
+    { ++*static_cast<int*>(ctx); };
+    Walk(visitor, FrameData{}, mixer, nullptr, nullptr, 0, nullptr, 1.0f);
+    EXPECT_EQ(visits, kInputs);
 }
 
 TEST(PlayableGraphTest, DeepChainsWalkAndDestroyWithoutRecursion)
