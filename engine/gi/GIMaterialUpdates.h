@@ -29,8 +29,9 @@ struct MetaPassObject
 };
 
 // Renders the objects' meta pass at width x height into `texels` (RGBA8) in mode 0 (albedo) or 1
-// (emission); false when nothing was rendered. Installed by the graphics side; without one the albedo
-// comes from the system's precomputed albedo texture.
+// (emission); false when nothing was rendered. The player's start-up installs the device's
+// (RenderMetaPassImage, GIMetaPass.h); without one the albedo comes from the system's precomputed albedo
+// texture.
 using MetaPassRenderer = bool (*)(int32_t mode, int32_t width, int32_t height, const std::vector<MetaPassObject>& objects,
                                   uint32_t flags, std::vector<uint8_t>& texels);
 void SetGIMetaPassRenderer(MetaPassRenderer renderer);

@@ -187,6 +187,7 @@ bool RenderMetaPassImage(int32_t mode, int32_t width, int32_t height,
     if (target == nullptr)
         return false;
     GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
     const bool begun = !device.IsInsideFrame();
     if (begun)
         device.BeginFrame();
@@ -199,7 +200,6 @@ bool RenderMetaPassImage(int32_t mode, int32_t width, int32_t height,
     }
     const bool sRGBWrite = device.GetSRGBWrite();
     RenderTexture* previous = RenderTexture::GetActive();
-    const RectInt viewport = device.GetViewport();
     bool read = false;
     if (RenderTexture::SetActive(target))
     {
@@ -240,11 +240,11 @@ bool RenderMetaPassImage(int32_t mode, int32_t width, int32_t height,
         }
         device.SetSRGBWrite(sRGBWrite);
         RenderTexture::SetActive(previous);
-        device.SetViewport(viewport);
     }
     pool->ReleaseTempBuffer(target);
     if (begun)
         device.EndFrame();
+    device.SetViewport(viewport);
     return read;
 }
 } // namespace gi

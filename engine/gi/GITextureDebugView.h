@@ -56,9 +56,11 @@ public:
     int32_t textureCreations = 0;
 };
 
-// Draws the texture in a screen corner (and the renderer's UV charts over it) with the GI debug
-// materials; false when there is nothing to draw with (no texture, or the "Hidden/GIDebug/TextureUV"
-// shader is not in the build).
+// Draws the texture in a screen corner inside a frame (white when fitted to the screen by a scale above 0,
+// amber at its own size) with the GI debug materials, and with a scale above 0 a mesh renderer's UV charts
+// over it ("Hidden/GIDebug/UV1sAsPositions": UV mode 1 its realtime charts in its system, 0 its baked
+// lightmap's, -1 none); false when there is nothing to draw with (no texture, or the
+// "Hidden/GIDebug/TextureUV" shader is not in the build).
 bool DrawGIDebugTexture(Object* texture, int32_t uvMode, Object* renderer, int32_t textureType, float scale);
 // Draws the 12 edges of a world box (centre, extents; the extents 1 percent larger) as lines in the chart
 // colour with "Unlit/Color" and the device's view and projection; false without the shader.

@@ -278,6 +278,13 @@ TEST(VectorKernels, SpriteVertices)
                 const uint8_t* out = destination.Data() + size * v;
                 check.ExpectTransform(reinterpret_cast<const float*>(out), exact, reinterpret_cast<const float*>(in),
                                       1.0, "sprite position of vertex", v);
+                // Every layout sums in the plain transform's order, so its positions have the same bits.
+                float p[3], sum[3];
+                std::memcpy(p, in, 12);
+                for (int r = 0; r < 3; ++r)
+                    sum[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+                EXPECT_EQ(std::memcmp(out, sum, 12), 0)
+                    << "sprite position bits of vertex " << v << ", layout " << member;
                 size_t at = 12;
                 if (member >= 1)
                 {
