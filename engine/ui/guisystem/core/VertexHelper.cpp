@@ -258,7 +258,7 @@ void VertexHelper::QuadWriter::MakeRoom()
     Reserve(vh.normals, n * 4);
     Reserve(vh.tangents, n * 4);
     Reserve(vh.indices, n * 6);
-    m_nextVertex = vh.positions->m_size;
+    m_first = vh.positions->m_size;
     m_positions = End(vh.positions);
     m_colors = End(vh.colors);
     m_uv0s = End(vh.uv0s);
@@ -266,7 +266,7 @@ void VertexHelper::QuadWriter::MakeRoom()
     m_normals = End(vh.normals);
     m_tangents = End(vh.tangents);
     m_indices = End(vh.indices);
-    m_left = n;
+    m_room = n;
 }
 
 void VertexHelper::QuadWriter::Commit()
@@ -274,18 +274,18 @@ void VertexHelper::QuadWriter::Commit()
     if (m_written > 0)
     {
         VertexHelper& vh = *m_vh;
-        const int32_t n = m_written * 4;
-        CountIn(vh.positions, n);
-        CountIn(vh.colors, n);
-        CountIn(vh.uv0s, n);
-        CountIn(vh.uv1s, n);
-        CountIn(vh.normals, n);
-        CountIn(vh.tangents, n);
-        CountIn(vh.indices, m_written * 6);
+        const int32_t quads = static_cast<int32_t>(m_written);
+        CountIn(vh.positions, quads * 4);
+        CountIn(vh.colors, quads * 4);
+        CountIn(vh.uv0s, quads * 4);
+        CountIn(vh.uv1s, quads * 4);
+        CountIn(vh.normals, quads * 4);
+        CountIn(vh.tangents, quads * 4);
+        CountIn(vh.indices, quads * 6);
     }
     // The next Add makes room again from the lists as they are then.
     m_written = 0;
-    m_left = 0;
+    m_room = 0;
 }
 
 void VertexHelper::AddTriangleStream(rt::List<TE::UIVertex>* verts)

@@ -86,55 +86,49 @@ struct VertexHelper : rt::Object
         [[gnu::always_inline]] void Add(const TorvoEngine::Vector3 (&positions)[4],
                                         const TorvoEngine::Vector2 (&uvs)[4])
         {
-            if (m_left == 0) [[unlikely]]
+            if (m_written == m_room) [[unlikely]]
                 MakeRoom();
-            std::memcpy(static_cast<void*>(m_positions), positions, sizeof positions);
-            std::memcpy(static_cast<void*>(m_uv0s), uvs, sizeof uvs);
-            Finish();
+            const int64_t v = m_written * 4;
+            std::memcpy(static_cast<void*>(m_positions + v), positions, sizeof positions);
+            std::memcpy(static_cast<void*>(m_uv0s + v), uvs, sizeof uvs);
+            Finish(v);
         }
         // The axis-aligned quad from p0 to p1 with the uvs from t0 to t1, corners as Add takes them
         // (bottom-left, top-left, top-right, bottom-right).
         [[gnu::always_inline]] void AddRect(TorvoEngine::Vector2 p0, TorvoEngine::Vector2 p1,
                                             TorvoEngine::Vector2 t0, TorvoEngine::Vector2 t1)
         {
-            if (m_left == 0) [[unlikely]]
+            if (m_written == m_room) [[unlikely]]
                 MakeRoom();
-            TorvoEngine::Vector3* xyz = m_positions;
+            const int64_t v = m_written * 4;
+            TorvoEngine::Vector3* xyz = m_positions + v;
             xyz[0] = {p0.x, p0.y, 0.0f};
             xyz[1] = {p0.x, p1.y, 0.0f};
             xyz[2] = {p1.x, p1.y, 0.0f};
             xyz[3] = {p1.x, p0.y, 0.0f};
-            TorvoEngine::Vector2* uv = m_uv0s;
+            TorvoEngine::Vector2* uv = m_uv0s + v;
             uv[0] = {t0.x, t0.y};
             uv[1] = {t0.x, t1.y};
             uv[2] = {t1.x, t1.y};
             uv[3] = {t1.x, t0.y};
-            Finish();
+            Finish(v);
         }
         // The builder's vertex count with the quads written so far.
-        int32_t VertexCount() const { return m_vh->positions->m_size + m_written * 4; }
+        int32_t VertexCount() const { return m_vh->positions->m_size + static_cast<int32_t>(m_written) * 4; }
         // Counts the written quads into the lists.
         void Commit();
 
     private:
         void MakeRoom();
-        // The quad's channels of one value for every quad, its triangles, and the step to the next quad.
-        [[gnu::always_inline]] void Finish()
+        // The channels of one value for every quad and the triangles of the quad at vertex v past the
+        // room's start; the quad counts as written.
+        [[gnu::always_inline]] void Finish(int64_t v)
         {
-            std::memcpy(static_cast<void*>(m_colors), m_quadColors, sizeof m_quadColors);
-            std::memset(static_cast<void*>(m_uv1s), 0, 4 * sizeof(TorvoEngine::Vector2));
-            std::memcpy(static_cast<void*>(m_normals), kQuadNormals, sizeof kQuadNormals);
-            std::memcpy(static_cast<void*>(m_tangents), kQuadTangents, sizeof kQuadTangents);
-            WriteQuadIndices(m_indices, m_nextVertex);
-            m_positions += 4;
-            m_uv0s += 4;
-            m_colors += 4;
-            m_uv1s += 4;
-            m_normals += 4;
-            m_tangents += 4;
-            m_indices += 6;
-            m_nextVertex += 4;
-            --m_left;
+            std::memcpy(static_cast<void*>(m_colors + v), m_quadColors, sizeof m_quadColors);
+            std::memset(static_cast<void*>(m_uv1s + v), 0, 4 * sizeof(TorvoEngine::Vector2));
+            std::memcpy(static_cast<void*>(m_normals + v), kQuadNormals, sizeof kQuadNormals);
+            std::memcpy(static_cast<void*>(m_tangents + v), kQuadTangents, sizeof kQuadTangents);
+            WriteQuadIndices(m_indices + m_written * 6, static_cast<int32_t>(m_first + v));
             ++m_written;
         }
 
@@ -148,9 +142,10 @@ struct VertexHelper : rt::Object
         VertexHelper* m_vh;
         TorvoEngine::Color32 m_quadColors[4];
         int32_t m_request;
-        int32_t m_left = 0;    // quads of room past the written ones
-        int32_t m_written = 0; // quads written since the last commit
-        int32_t m_nextVertex = 0;
+        // 64-bit counts, so that the 32-bit index stores are not taken to change them.
+        int64_t m_room = 0;    // quads the room made holds
+        int64_t m_written = 0; // quads written into it since the last commit
+        int64_t m_first = 0;   // the vertex the room starts at
         TorvoEngine::Vector3* m_positions = nullptr;
         TorvoEngine::Color32* m_colors = nullptr;
         TorvoEngine::Vector2* m_uv0s = nullptr;
