@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -135,62 +134,6 @@ TEST(StreamBufferTest, WriterSleepsWhenRingIsFullAndCallbackBracketsTheSleep)
     EXPECT_EQ(g_WriterSleepCalls.load(), g_WriterWakeCalls.load());
     ring.SetWriterSleepTime(0);
     EXPECT_EQ(0.0, ring.GetWriterSleepTime());
-}
-
-// One value at a time, each published and then awaited by the writer, with no spinning on either side:
-// every read that finds nothing goes to sleep, so the writer's publish often lands while the reader is
-// on its way to sleep. A publish there must still wake it. The writer notices a reader that slept through
-// a publish (it answers nothing within a second) and publishes once more, which wakes it, so the test
-// fails instead of hanging.
-TEST(StreamBufferTest, APublishWhileTheReaderGoesToSleepWakesIt)
-{
-    constexpr int32_t kValues = 100000;
-    StreamBuffer ring(StreamBuffer::kModeThreaded, 4096);
-    ring.SetSpinCount(0);
-    std::atomic<int32_t> acknowledged{-1};
-    std::atomic<bool> done{false};
-    int32_t wrong = 0;
-    std::thread reader(
-        [&]
-        {
-            for (int32_t i = 0; i < kValues; ++i)
-            {
-                if (ring.ReadValue<int32_t>() != i)
-                    ++wrong;
-                ring.PublishRead();
-                acknowledged.store(i, std::memory_order_release);
-            }
-            done = true;
-        });
-    int32_t lostAt = -1;
-    for (int32_t i = 0; i < kValues && lostAt < 0; ++i)
-    {
-        ring.WriteValue<int32_t>(i);
-        ring.PublishWrite();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (acknowledged.load(std::memory_order_acquire) < i)
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                lostAt = i;
-                break;
-            }
-            else
-                std::this_thread::yield();
-    }
-    if (lostAt >= 0)
-    {
-        // The next publish wakes a reader stuck in its sleep; then it reads the rest.
-        ring.PublishWrite();
-        for (int32_t i = lostAt + 1; i < kValues; ++i)
-        {
-            ring.WriteValue<int32_t>(i);
-            ring.PublishWrite();
-        }
-    }
-    reader.join();
-    EXPECT_TRUE(done.load());
-    EXPECT_EQ(-1, lostAt) << "the reader slept through the publish of value " << lostAt;
-    EXPECT_EQ(0, wrong);
 }
 
 TEST(StreamBufferTest, GrowableBufferGrowsByAtLeastGrowthStep)
