@@ -34,10 +34,11 @@ void ConstructionScreen::Update()
     auto* level = TE::Object::FindObjectOfType<LevelManager>();
     if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
         return;
+    // Handed once: a scene without a bar has nobody to hand them to.
+    m_entriesHanded = true;
     auto* bar = TE::Object::FindObjectOfType<PartsBar>();
     if (!TE::Object::op_Implicit(bar))
         return;
-    m_entriesHanded = true;
     bar->SetConstructionScreen(this);
     bar->SetParts(m_partEntries);
 }
