@@ -7,11 +7,14 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/GameData.h"
 #include "game/ui/picker/FeaturedPartMode.h"
@@ -44,6 +47,8 @@ constexpr int32_t kLookFrames = 30;
 
 enum class Step
 {
+    // The parts bar (TORVO_GARAGE_PART=bar).
+    WaitBar,
     // The customization panel (TORVO_GARAGE_PART=customization).
     CustomizeStart,
     WaitPanel,
@@ -223,12 +228,41 @@ Progress Update(const char** failure)
     };
     if (s_state.step == Step::Start && GaragePart("customization"))
         s_state.step = Step::CustomizeStart;
+    if (s_state.step == Step::Start && GaragePart("bar"))
+        s_state.step = Step::WaitBar;
     CustomizationPanel* panel = Panel();
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     BasePart* look =
         data != nullptr ? data->GetCustomPart(5, data->GetCustomPartIndex(5, S(kCollected[1]))) : nullptr;
     switch (s_state.step)
     {
+    case Step::WaitBar:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        if (!TE::Object::op_Implicit(bar) || bar->m_grid == nullptr || bar->m_grid->get_ItemCount() < 2)
+            return s_state.waited > kAnswerFrames ? fail("the parts bar shows no slots") : Progress::Running;
+        std::string slots;
+        for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+        {
+            TE::GameObject* slot = bar->m_grid->m_items->get_Item(i);
+            const bool locked = !TE::Object::op_Implicit(slot->GetComponent<ItemButton>());
+            TE::Transform* label = slot->get_transform()->Find(
+                S(locked ? PartsBar::kMissingLabelName : PartsBar::kCountLabelName));
+            auto* text = TE::Object::op_Implicit(label) ? label->GetComponent<TE::TextMesh>() : nullptr;
+            PartEntry* entry = bar->m_entries->get_Item(i);
+            const char* name = vehicle::PartTypeName(entry->m_part->m_partType);
+            slots += (i > 0 ? ", " : "") + std::string(name != nullptr ? name : "?") +
+                     (locked ? " locked, " : " ") +
+                     (TE::Object::op_Implicit(text) ? rt::StringToUtf8(text->get_text()) : std::string("?")) +
+                     (locked ? " missing" : " left");
+        }
+        std::printf("GaragePickerPilot: the parts bar in mode %s: %s; %d offer%s\n",
+                    rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), slots.c_str(),
+                    bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
+        std::fflush(stdout);
+        Go(Step::Done);
+        return Progress::Stop;
+    }
     case Step::CustomizeStart:
     {
         if (!TE::Object::op_Implicit(look))
@@ -469,7 +503,8 @@ Progress Update(const char** failure)
         }
         return Progress::Running;
     case Step::Done:
-        return LookOnly() || GaragePart("customization") ? Progress::Stop : Progress::Done;
+        return LookOnly() || GaragePart("customization") || GaragePart("bar") ? Progress::Stop
+                                                                              : Progress::Done;
     }
     return Progress::Running;
 }
