@@ -7,8 +7,14 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
+#include "game/level/LevelManager.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/CustomizationPanel.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/GameData.h"
 #include "game/ui/picker/FeaturedPartMode.h"
@@ -41,6 +47,17 @@ constexpr int32_t kLookFrames = 30;
 
 enum class Step
 {
+    // The parts bar (TORVO_GARAGE_PART=bar).
+    WaitBar,
+    // The customization panel (TORVO_GARAGE_PART=customization).
+    CustomizeStart,
+    WaitPanel,
+    TapLook,
+    WaitLook,
+    TapLookAgain,
+    WaitLookAgain,
+    TapClose,
+    WaitPanelClosed,
     Start,
     WaitOpen,
     Drag,
@@ -162,10 +179,34 @@ void Go(Step step)
     s_state.waited = 0;
 }
 
-bool LookOnly()
+bool GaragePart(const char* name)
 {
     const char* part = std::getenv("TORVO_GARAGE_PART");
-    return part != nullptr && std::string(part) == "picker";
+    return part != nullptr && std::string(part) == name;
+}
+
+bool LookOnly()
+{
+    return GaragePart("picker");
+}
+
+CustomizationPanel* Panel()
+{
+    CustomizationPanel* panel = CustomizationPanel::s_instance;
+    return TE::Object::op_Implicit(panel) ? panel : nullptr;
+}
+
+int32_t LevelState()
+{
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    return TE::Object::op_Implicit(level) ? level->get_GameState() : -1;
+}
+
+// The panel's button of the named look, else null.
+TE::GameObject* PanelButton(CustomizationPanel* panel, const char* name)
+{
+    TE::Transform* button = panel->get_transform()->Find(S(name));
+    return TE::Object::op_Implicit(button) ? button->get_gameObject() : nullptr;
 }
 
 // The board at rest on its target.
@@ -185,8 +226,119 @@ Progress Update(const char** failure)
         *failure = why;
         return Progress::Failed;
     };
+    if (s_state.step == Step::Start && GaragePart("customization"))
+        s_state.step = Step::CustomizeStart;
+    if (s_state.step == Step::Start && GaragePart("bar"))
+        s_state.step = Step::WaitBar;
+    CustomizationPanel* panel = Panel();
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    BasePart* look =
+        data != nullptr ? data->GetCustomPart(5, data->GetCustomPartIndex(5, S(kCollected[1]))) : nullptr;
     switch (s_state.step)
     {
+    case Step::WaitBar:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        if (!TE::Object::op_Implicit(bar) || bar->m_grid == nullptr || bar->m_grid->get_ItemCount() < 2)
+            return s_state.waited > kAnswerFrames ? fail("the parts bar shows no slots") : Progress::Running;
+        std::string slots;
+        for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+        {
+            TE::GameObject* slot = bar->m_grid->m_items->get_Item(i);
+            const bool locked = !TE::Object::op_Implicit(slot->GetComponent<ItemButton>());
+            TE::Transform* label = slot->get_transform()->Find(
+                S(locked ? PartsBar::kMissingLabelName : PartsBar::kCountLabelName));
+            auto* text = TE::Object::op_Implicit(label) ? label->GetComponent<TE::TextMesh>() : nullptr;
+            PartEntry* entry = bar->m_entries->get_Item(i);
+            const char* name = vehicle::PartTypeName(entry->m_part->m_partType);
+            slots += (i > 0 ? ", " : "") + std::string(name != nullptr ? name : "?") +
+                     (locked ? " locked, " : " ") +
+                     (TE::Object::op_Implicit(text) ? rt::StringToUtf8(text->get_text()) : std::string("?")) +
+                     (locked ? " missing" : " left");
+        }
+        std::printf("GaragePickerPilot: the parts bar in mode %s: %s; %d offer%s\n",
+                    rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), slots.c_str(),
+                    bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
+        std::fflush(stdout);
+        Go(Step::Done);
+        return Progress::Stop;
+    }
+    case Step::CustomizeStart:
+    {
+        if (!TE::Object::op_Implicit(look))
+            return fail("the frame's first custom part is missing from the game data");
+        CollectibleProgress::Unlock(look, S("pilot"));
+        TE::GameObject* button = TE::GameObject::Find(S("HUD/CustomizeButton"));
+        if (!TE::Object::op_Implicit(button) || !TapAt(button->get_transform()->get_position()))
+            return fail("no HUD/CustomizeButton to tap");
+        Go(Step::WaitPanel);
+        return Progress::Running;
+    }
+    case Step::WaitPanel:
+    {
+        if (panel == nullptr || !panel->get_gameObject()->get_activeSelf())
+            return s_state.waited > kAnswerFrames ? fail("the customization button's tap opened no panel")
+                                                  : Progress::Running;
+        auto* screen = TE::Object::FindObjectOfType<ConstructionScreen>();
+        std::printf(
+            "GaragePickerPilot: the customization panel opened on part types %d, the level in state %d, "
+            "the construction screen %s\n",
+            panel->m_allowedPartTypes != nullptr ? panel->m_allowedPartTypes->get_Count() : 0, LevelState(),
+            TE::Object::op_Implicit(screen) && !screen->m_shown ? "hidden" : "shown");
+        Go(Step::TapLook);
+        return Progress::Running;
+    }
+    case Step::TapLook:
+    case Step::TapLookAgain:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        TE::GameObject* button = PanelButton(panel, kCollected[1]);
+        if (button == nullptr || !TapAt(button->get_transform()->get_position()))
+            return fail("the panel has no button of the frame's first custom part");
+        s_state.glideFrames = CollectibleProgress::GetSelectedCustomPart(5);
+        Go(s_state.step == Step::TapLook ? Step::WaitLook : Step::WaitLookAgain);
+        return Progress::Running;
+    }
+    case Step::WaitLook:
+    case Step::WaitLookAgain:
+    {
+        const bool again = s_state.step == Step::WaitLookAgain;
+        if (!again && CollectibleProgress::GetSelectedCustomPart(5) != 1)
+            return s_state.waited > kAnswerFrames ? fail("the tap on the look chose nothing")
+                                                  : Progress::Running;
+        if (again && s_state.waited < 8)
+            return Progress::Running;
+        std::printf("GaragePickerPilot: %s %s: the frame's custom part %d, first uses %d, used %s, new %s\n",
+                    kCollected[1], again ? "chosen again" : "chosen",
+                    CollectibleProgress::GetSelectedCustomPart(5), panel->m_firstUses,
+                    CollectibleProgress::IsUsed(look) ? "yes" : "no",
+                    CollectibleProgress::IsNew(look) ? "yes" : "no");
+        Go(again ? Step::TapClose : Step::TapLookAgain);
+        return Progress::Running;
+    }
+    case Step::TapClose:
+    {
+        TE::GameObject* button = PanelButton(panel, "Close");
+        if (button == nullptr || !TapAt(button->get_transform()->get_position()))
+            return fail("the panel has no close button");
+        Go(Step::WaitPanelClosed);
+        return Progress::Running;
+    }
+    case Step::WaitPanelClosed:
+    {
+        if (panel != nullptr && panel->get_gameObject()->get_activeSelf())
+            return s_state.waited > kAnswerFrames ? fail("the close button did not close the panel")
+                                                  : Progress::Running;
+        auto* screen = TE::Object::FindObjectOfType<ConstructionScreen>();
+        std::printf(
+            "GaragePickerPilot: the customization panel closed, the level in state %d, the construction "
+            "screen %s\n",
+            LevelState(), TE::Object::op_Implicit(screen) && screen->m_shown ? "shown" : "hidden");
+        std::fflush(stdout);
+        Go(Step::Done);
+        return Progress::Stop;
+    }
     case Step::Start:
     {
         // The player found these variants earlier; the featured part is on.
@@ -351,7 +503,8 @@ Progress Update(const char** failure)
         }
         return Progress::Running;
     case Step::Done:
-        return LookOnly() ? Progress::Stop : Progress::Done;
+        return LookOnly() || GaragePart("customization") || GaragePart("bar") ? Progress::Stop
+                                                                              : Progress::Done;
     }
     return Progress::Running;
 }

@@ -1,0 +1,117 @@
+#include "game/level/hud/ConstructionScreen.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void ConstructionScreen::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_partEntries = rt::NewObject<rt::List<PartEntry*>>();
+    m_extraEntries = rt::NewObject<rt::List<PartEntry*>>();
+    m_shown = true;
+    m_inputEnabled = true;
+}
+
+ConstructionScreen* ConstructionScreen::Find()
+{
+    auto* screen = TE::Object::FindObjectOfType<ConstructionScreen>();
+    return TE::Object::op_Implicit(screen) ? screen : nullptr;
+}
+
+void ConstructionScreen::Update()
+{
+    if (m_entriesHanded)
+        return;
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
+        return;
+    // Handed once: a scene without a bar has nobody to hand them to.
+    m_entriesHanded = true;
+    auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+    if (!TE::Object::op_Implicit(bar))
+        return;
+    bar->SetConstructionScreen(this);
+    bar->SetParts(m_partEntries);
+}
+
+void ConstructionScreen::SetShown(bool shown, bool input)
+{
+    m_shown = shown;
+    m_inputEnabled = input;
+    for (int32_t i = 0; i < get_transform()->get_childCount(); ++i)
+        get_transform()->GetChild(i)->get_gameObject()->SetActive(shown);
+}
+
+void ConstructionScreen::TakePart(PartEntry* entry)
+{
+    if (entry != nullptr && entry->m_usedCount < entry->m_availableCount)
+    {
+        ++entry->m_usedCount;
+        ++m_takenCount;
+    }
+}
+
+void ConstructionScreen::add_PartsChanged(GameAction* handler)
+{
+    rt::EventAdd(m_partsChanged, handler);
+}
+
+void ConstructionScreen::remove_PartsChanged(GameAction* handler)
+{
+    rt::EventRemove(m_partsChanged, handler);
+}
+
+void ConstructionScreen::RaisePartsChanged()
+{
+    if (m_partsChanged != nullptr)
+        m_partsChanged->Invoke();
+}
+
+void PartEntry::RegisterClass(rt::Image* image)
+{
+    using E = PartEntry;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartEntry",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_part", &E::m_part, P)
+        .field("m_usedCount", &E::m_usedCount, P)
+        .field("m_availableCount", &E::m_availableCount, P)
+        .field("m_order", &E::m_order, P)
+        .field("m_icon", &E::m_icon, P)
+        .constructor<&E::Ctor>();
+}
+
+void ConstructionScreen::RegisterClass(rt::Image* image)
+{
+    PartEntry::RegisterClass(image);
+    using C = ConstructionScreen;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "ConstructionScreen",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_partEntries", &C::m_partEntries, P)
+        .field("m_extraEntries", &C::m_extraEntries, P)
+        .field("m_partsChanged", &C::m_partsChanged, H)
+        .field("m_shown", &C::m_shown, H)
+        .field("m_inputEnabled", &C::m_inputEnabled, H)
+        .field("m_dialogOpen", &C::m_dialogOpen, H)
+        .field("m_entriesHanded", &C::m_entriesHanded, H)
+        .field("m_selectedEntry", &C::m_selectedEntry, H)
+        .field("m_takenCount", &C::m_takenCount, H)
+        .constructor<&C::Ctor>()
+        .method<&C::Update>("Update")
+        .method<&C::SetShown>("SetShown")
+        .method<&C::OnPartEntrySelected>("OnPartEntrySelected")
+        .method<&C::TakePart>("TakePart")
+        .method<&C::ClearPartSelection>("ClearPartSelection")
+        .method<&C::SetDialogOpen>("SetDialogOpen");
+}

@@ -1,0 +1,65 @@
+// The construction screen's part entries and the calls the parts bar and the customization button make on
+// it: its two lists of part entries (the level's stock and the extra parts), the parts-changed
+// notification, its showing and input, the selection relays and the dialog-open flag. Once the level is
+// building it hands its entries to the parts bar of the scene.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/List.h"
+
+namespace TorvoEngine
+{
+struct Transform;
+} // namespace TorvoEngine
+struct BasePart;
+struct GameAction;
+struct PartsBar;
+
+// One part the construction screen offers: the part, how many are used and available, its place in the
+// bar's order and the bar slot's icon.
+struct PartEntry : rt::Object
+{
+    BasePart* m_part;
+    int32_t m_usedCount;
+    int32_t m_availableCount;
+    int32_t m_order;
+    TorvoEngine::Transform* m_icon;
+
+    void Ctor(BasePart* part, int32_t available)
+    {
+        m_part = part;
+        m_availableCount = available;
+    }
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct ConstructionScreen : TorvoEngine::MonoBehaviour
+{
+    rt::List<PartEntry*>* m_partEntries;
+    rt::List<PartEntry*>* m_extraEntries;
+    GameAction* m_partsChanged;
+    bool m_shown;
+    bool m_inputEnabled;
+    bool m_dialogOpen;
+    bool m_entriesHanded;
+    PartEntry* m_selectedEntry;
+    int32_t m_takenCount;
+
+    void Ctor();
+    // Hands the entries to the scene's parts bar once the level is building.
+    void Update();
+    // The first construction screen of the scene, else null.
+    static ConstructionScreen* Find();
+    void SetShown(bool shown, bool input);
+    void OnPartEntrySelected(PartEntry* entry) { m_selectedEntry = entry; }
+    void TakePart(PartEntry* entry);
+    void ClearPartSelection() { m_selectedEntry = nullptr; }
+    void SetDialogOpen(bool open) { m_dialogOpen = open; }
+    void add_PartsChanged(GameAction* handler);
+    void remove_PartsChanged(GameAction* handler);
+    // The entries changed: the notification goes out.
+    void RaisePartsChanged();
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,110 @@
+#include "game/level/hud/PartUnlockPurchase.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/PressButton.h"
+#include "game/level/ScreenHost.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/GameData.h"
+#include "game/ui/shop/PurchaseDialog.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace TE = TorvoEngine;
+
+namespace part_unlock_purchase
+{
+rt::String* Number(int32_t value)
+{
+    return rt::StringFormat(rt::StringNew(PartUnlockPurchase::kPriceFormat), {rt::BoxValue(value)}, true);
+}
+} // namespace part_unlock_purchase
+
+bool CanAffordCheck::Holds()
+{
+    return GameProgress::GetBalance() >= m_price;
+}
+
+void PartUnlockPurchase::Ctor(PartsBar* bar, PurchaseDialog* dialog, int32_t required, int32_t total,
+                              int32_t price)
+{
+    m_bar = bar;
+    m_dialog = dialog;
+    m_required = required;
+    m_total = total;
+    m_price = price;
+    m_canAfford = rt::NewObject<CanAffordCheck>(price);
+}
+
+void PartUnlockPurchase::OnLockedSlotPressed(int32_t kind, rt::Object*)
+{
+    if (kind != PressButton::kPressed || !TE::Object::op_Implicit(m_dialog))
+        return;
+    m_dialog->SetText(part_unlock_purchase::Number(m_price));
+    m_dialog->set_PanelSelector(
+        m_bar != nullptr ? m_bar->ConfirmCondition()
+                         : rt::NewDelegate<DialogPanelSelector, &PartUnlockPurchase::AlwaysHolds>());
+    m_dialog->SetConfirmedHandler(
+        rt::NewDelegate<DialogNotification, &PartUnlockPurchase::OnPurchaseConfirmed>(this));
+    m_dialog->Open();
+}
+
+void PartUnlockPurchase::OnPurchaseConfirmed()
+{
+    const bool affordable = m_canAfford->Holds();
+    if (affordable && GameProgress::TrySpendBalance(m_price))
+    {
+        const int32_t gap = m_required - m_total;
+        PartsBar::AddBoughtCount(gap);
+        auto* parameters = rt::NewObject<AnalyticsParameters>();
+        parameters->set_Item(rt::StringNew(kItemKindKey), rt::StringNew(kItemKind));
+        parameters->set_Item(rt::StringNew(kCurrencyKey), rt::StringNew(kCurrency));
+        parameters->set_Item(rt::StringNew(kPriceKey), part_unlock_purchase::Number(m_price));
+        parameters->set_Item(rt::StringNew(kValueKey), rt::StringNew(kValue));
+        parameters->set_Item(rt::StringNew(kPriceNameKey), rt::StringNew(PartsBar::kPriceName));
+        parameters->set_Item(rt::StringNew(kModeKey), PartsBar::ModeIdentifier());
+        parameters->set_Item(rt::StringNew(kAmountKey), part_unlock_purchase::Number(gap));
+        AnalyticsReporter::ReportSimpleEvent(parameters);
+        if (auto* data = rt::As<GameData>(GameBehaviour::get_GameData()); data != nullptr)
+            if (AudioManager* audio = AudioManager::get_Instance(); !TE::Object::RtIsNull(audio))
+                audio->SpawnOneShot(rt::As<TE::GameObject>(data->m_purchaseSound));
+        if (m_bar != nullptr && TE::Object::op_Implicit(m_bar))
+            m_bar->Refresh(false);
+        m_dialog->Close();
+        return;
+    }
+    m_dialog->Close();
+    if (affordable || !Singleton<ScreenHost>::IsInstantiated())
+        return;
+    ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &DialogWindow::Close>(m_dialog),
+                               rt::StringNew(kShopPanel));
+}
+
+void PartUnlockPurchase::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<CanAffordCheck>(image, game::kGameNamespace, "CanAffordCheck")
+        .field("m_price", &CanAffordCheck::m_price, H)
+        .constructor<&CanAffordCheck::Ctor>()
+        .method<&CanAffordCheck::Holds>("Holds");
+    using O = PartUnlockPurchase;
+    rt::ClassBuilder<O>(image, game::kGameNamespace, "PartUnlockPurchase")
+        .field("m_price", &O::m_price, H)
+        .field("m_dialog", &O::m_dialog, H)
+        .field("m_canAfford", &O::m_canAfford, H)
+        .field("m_required", &O::m_required, H)
+        .field("m_total", &O::m_total, H)
+        .field("m_bar", &O::m_bar, H)
+        .constructor<&O::Ctor>()
+        .method<&O::OnLockedSlotPressed>("OnLockedSlotPressed")
+        .method<&O::OnPurchaseConfirmed>("OnPurchaseConfirmed")
+        .method<&O::AlwaysHolds>("AlwaysHolds", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}

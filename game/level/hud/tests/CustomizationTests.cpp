@@ -1,0 +1,242 @@
+// The customization button and the binder of the customization panel's buttons, over a small game data
+// (a frame with two custom parts) and a fresh local progress store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/PressButton.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/level/MethodReference.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/CustomizationButton.h"
+#include "game/level/hud/CustomizationPanel.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace customization_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::map<const void*, bool> g_colliders;
+std::vector<std::pair<int32_t, int32_t>> g_changes;
+
+struct ChangeProbe : rt::Object
+{
+    static void OnChanged(CustomPartChangedEvent event)
+    {
+        g_changes.push_back({event.partType, event.customPartIndex});
+    }
+};
+
+std::vector<int32_t> g_calls;
+
+struct CallbackProbe : rt::Object
+{
+    void OnChoice(int32_t partType) { g_calls.push_back(partType); }
+};
+
+class Customization : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        g_colliders.clear();
+        g_changes.clear();
+        gametest::ReplaceBody<Id::Collider_set_enabled>(
+            [](TE::Collider* c, int32_t on)
+            { g_colliders[gametest::NativeOf(c->get_gameObject())] = on != 0; });
+        CollectibleProgress::s_collectedCount = -1;
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        m_standard = Part("Frame", 0);
+        m_data->m_partPrefabs->Add(m_standard);
+        auto* set = rt::NewObject<CustomPartSet>();
+        set->m_partType = 5;
+        m_owned = Part("Frame Oak", 1);
+        m_locked = Part("Frame Gold", 3);
+        set->m_variants->Add(m_owned);
+        set->m_variants->Add(m_locked);
+        m_data->m_customPartSets->Add(set);
+        CollectibleProgress::Unlock(m_owned, S("test"));
+        // The panel and its three buttons, one per look.
+        m_panel = gametest::Create<CustomizationPanel>();
+        CustomizationPanel::s_instance = m_panel;
+        for (BasePart* look : {m_standard, m_owned, m_locked})
+        {
+            auto* button = gametest::Create<PressButton>();
+            gametest::Place(button, rt::StringToUtf8(look->get_name()).c_str(), m_panel);
+            gametest::AddSibling(button, rt::ClassOf<TE::BoxCollider>());
+            m_buttons.push_back(button);
+        }
+        static const bool registered = []
+        {
+            rt::ClassBuilder<ChangeProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                          "CustomizationChangeProbe")
+                .method<&ChangeProbe::OnChanged>("OnChanged",
+                                                 rt::MethodAttr::Public | rt::MethodAttr::Static);
+            rt::ClassBuilder<CallbackProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                            "CustomizationCallbackProbe")
+                .method<&CallbackProbe::OnChoice>("OnChoice");
+            return true;
+        }();
+        (void)registered;
+        EventManager::AddListener<CustomPartChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<CustomPartChangedEvent>, &ChangeProbe::OnChanged>());
+    }
+    void TearDown() override
+    {
+        EventManager::RemoveListener<CustomPartChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<CustomPartChangedEvent>, &ChangeProbe::OnChanged>());
+        GameBehaviour::s_gameData = nullptr;
+        CustomizationPanel::s_instance = nullptr;
+        CollectibleProgress::s_collectedCount = -1;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    static BasePart* Part(const char* name, int32_t tier)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->set_name(S(name));
+        part->m_partType = 5;
+        part->m_tier = tier;
+        return part;
+    }
+    std::string m_dir;
+    GameData* m_data = nullptr;
+    BasePart* m_standard = nullptr;
+    BasePart* m_owned = nullptr;
+    BasePart* m_locked = nullptr;
+    CustomizationPanel* m_panel = nullptr;
+    std::vector<PressButton*> m_buttons;
+};
+
+// Binding enables the standard look always and a custom part only when owned; each enabled button calls
+// the binder's choice with its part type and index.
+TEST_F(Customization, TheBinderEnablesTheStandardLookAndOwnedPartsAndWiresEachToItsChoice)
+{
+    auto* binder = gametest::Create<CustomizationPanelBinder>();
+    binder->Bind(m_panel, nullptr);
+    const bool enabled[] = {true, true, false};
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+    {
+        EXPECT_EQ(g_colliders[gametest::NativeOf(m_buttons[i]->get_gameObject())], enabled[i]) << i;
+        MethodReference* target = m_buttons[i]->get_Target();
+        EXPECT_EQ(rt::StringToUtf8(target->m_methodName), CustomizationPanelBinder::kSelectMethod) << i;
+        EXPECT_EQ(target->GetArgument<int32_t>(0), 5) << i;
+        EXPECT_EQ(target->GetArgument<int32_t>(1), static_cast<int32_t>(i)) << i;
+    }
+    m_buttons[1]->get_Target()->Invoke();
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 1) << "the owned part's button chose it";
+}
+
+// A press after a scroll of more than 1.5 units chooses nothing; the first choice of a part pays its first
+// use and clears its new flag, a later one only stores it and tells the game. The opening's callback hears
+// each choice of that binding, and the button lets go of it after the first.
+TEST_F(Customization, AChoiceIsStoredAndToldAndItsFirstUseComesOnce)
+{
+    auto* button = gametest::Create<CustomizationButton>();
+    auto* binder = gametest::Create<CustomizationPanelBinder>();
+    binder->m_owner = button;
+    g_calls.clear();
+    button->m_choiceCallback = rt::NewDelegate<CustomizationChoiceCallback, &CallbackProbe::OnChoice>(
+        rt::NewObject<CallbackProbe>());
+    binder->Bind(m_panel, button->m_choiceCallback);
+    ASSERT_TRUE(CollectibleProgress::IsNew(m_owned));
+
+    m_panel->m_dragDistance = 1.6f;
+    binder->SelectCustomPart(5, 1);
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 0) << "a scroll, not a choice";
+    EXPECT_TRUE(g_changes.empty());
+
+    m_panel->m_dragDistance = 1.5f;
+    binder->SelectCustomPart(5, 1);
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 1);
+    EXPECT_EQ(m_panel->m_firstUses, 1);
+    EXPECT_TRUE(CollectibleProgress::IsUsed(m_owned));
+    EXPECT_FALSE(CollectibleProgress::IsNew(m_owned));
+    EXPECT_EQ(rt::StringToUtf8(m_panel->m_appliedName), "Frame Oak");
+    EXPECT_EQ(button->m_choiceCallback, nullptr) << "the button lets go of the opening's callback";
+
+    binder->SelectCustomPart(5, 1);
+    EXPECT_EQ(m_panel->m_firstUses, 1) << "the first use is paid once";
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 1);
+    EXPECT_EQ(g_changes, (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {5, 1}}));
+    EXPECT_EQ(g_calls, (std::vector<int32_t>{5, 5}));
+}
+
+// Opening hides the construction screen and puts a level into state 20; the panel's closing shows the
+// screen again and brings the level's state back. Without a level only the screen hides and shows.
+TEST_F(Customization, OpeningHidesTheConstructionScreenAndTheLevelWaitsInStateTwentyUntilTheClose)
+{
+    auto* screen = gametest::Create<ConstructionScreen>();
+    for (bool withLevel : {false, true})
+    {
+        LevelManager* level = withLevel ? gametest::Create<LevelManager>() : nullptr;
+        if (level != nullptr)
+        {
+            level->m_gameMode = rt::NewObject<LevelGameMode>();
+            level->m_gameMode->Initialize(level);
+            level->m_gameState = 1;
+        }
+        auto* button = gametest::Create<CustomizationButton>();
+        button->m_constructionScreen = screen;
+        button->m_panel = m_panel;
+        button->m_availablePartTypes = rt::NewObject<rt::List<int32_t>>();
+        button->Open();
+        EXPECT_FALSE(screen->m_shown) << withLevel;
+        EXPECT_FALSE(screen->m_inputEnabled) << withLevel;
+        if (level != nullptr)
+        {
+            EXPECT_EQ(level->get_GameState(), CustomizationButton::kPanelState);
+        }
+        m_panel->Close();
+        EXPECT_TRUE(screen->m_shown) << withLevel;
+        if (level != nullptr)
+        {
+            EXPECT_EQ(level->get_GameState(), 1);
+        }
+        if (level != nullptr)
+            gametest::Destroy(level);
+    }
+}
+
+// The badge shows a new custom part only of the part types the level offers.
+TEST_F(Customization, TheBadgeIgnoresNewPartsOfPartTypesTheLevelDoesNotOffer)
+{
+    auto* button = gametest::Create<CustomizationButton>();
+    auto* badge = gametest::Create<BasePart>();
+    button->m_newBadge = badge->get_gameObject();
+    button->m_availablePartTypes = rt::NewObject<rt::List<int32_t>>();
+    button->m_availablePartTypes->Add(15);
+    button->RefreshBadge();
+    EXPECT_FALSE(badge->get_gameObject()->get_activeSelf()) << "the new frame is not the level's";
+    button->m_availablePartTypes->Add(5);
+    button->RefreshBadge();
+    EXPECT_TRUE(badge->get_gameObject()->get_activeSelf());
+}
+} // namespace customization_tests
