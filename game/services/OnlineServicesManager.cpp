@@ -29,9 +29,16 @@
 #include "game/services/PlayerIdentity.h"
 #include "platform/runtime/ClassBuilder.h"
 
+bool OnlineServicesManager::get_IsUnavailable()
+{
+    return s_isUnavailable ||
+           TorvoEngine::Object::RtIsNull(TorvoEngine::Object::FindObjectOfType<OnlineServicesManager>());
+}
+
 void OnlineServicesManager::NotifyReady()
 {
     s_isStarted = true;
+    s_isUnavailable = false;
     if (GameAction* ready = s_servicesReady)
         ready->Invoke();
     // A start-up that fetched no remote configuration ends the request: the loaders go on with the
@@ -42,6 +49,7 @@ void OnlineServicesManager::NotifyReady()
 
 void OnlineServicesManager::NotifyFailed()
 {
+    s_isUnavailable = true;
     if (GameAction* failed = s_servicesFailed)
         failed->Invoke();
     // A configuration request under way ends by itself, once.

@@ -176,6 +176,10 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // The services' start-up ended: marks them started and raises the ready notification.
     static void NotifyReady();
     static void NotifyFailed();
+    // The services failed to start (cleared when they are ready).
+    static inline bool s_isUnavailable = false;
+    // True while the game has no online services: no live manager, or their start-up failed.
+    static bool get_IsUnavailable();
     // Delivers the answers the services have due (every frame, on the main thread).
     static void PumpServices();
 

@@ -353,6 +353,9 @@ struct GameData : Singleton<GameData>
     // The title's skeleton sound (a sound prefab): played when the title's skeleton animation reaches its
     // sound event.
     TorvoEngine::GameObject* m_menuSkeletonSound;
+    // The cake race's unlock popup (shown once in the hub) and the shot beside the finishing vehicle.
+    TorvoEngine::GameObject* m_cakeRaceUnlockPopupPrefab;
+    TorvoEngine::GameObject* m_finishShotPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -10,15 +10,18 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
-#include "engine/scripting/api/math/Random.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/ConfigData.h"
-#include "game/audio/NotificationScheduler.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
@@ -26,12 +29,15 @@
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/flow/GameTime.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/vehicle/InputListenerHub.h"
-#include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
 
@@ -277,14 +283,107 @@ void CakeRaceHub::OnEnable()
         return;
     }
     SetPlayButton(true, nullptr, true);
-    RequestSeason();
-    if (s_autoStartRace || m_startOnEnable)
+    // A hub set to start as it opens asks for the season and starts the day's race at once.
+    if (m_startOnEnable)
+    {
+        RequestSeason();
         StartDailyRace();
+    }
+    if (m_connectionAnswer == nullptr)
+        m_connectionAnswer = rt::NewDelegate<ConnectivityCallback, &CakeRaceHub::OnConnectionChecked>(this);
+    InternetReachability::CheckConnection(m_connectionAnswer);
+}
+
+void CakeRaceHub::OnConnectionChecked(bool online)
+{
+    m_connectionAnswer = nullptr;
+    // A hub that started as it opened has nothing left to decide.
+    if (!s_hubActive || m_startOnEnable)
+        return;
+    if (!online || OnlineServicesManager::get_IsUnavailable())
+    {
+        SetPlayButton(true, m_offlineText, false);
+        HubLog(online ? "the online services are unavailable" : "offline");
+        return;
+    }
+    Refresh();
+}
+
+void CakeRaceHub::Refresh()
+{
+    if (s_autoStartRace && !AssetBundleManager::get_IsBusy())
+    {
+        StartDailyRace();
+        return;
+    }
+    ShowWinCount(ReadWinCount());
+    ShowDaysLeft();
+    RequestSeason();
+}
+
+rt::String* CakeRaceHub::CachedWinsKey()
+{
+    return rt::StringNew((std::string(kCachedStatisticPrefix) + kStatisticNames[0]).c_str());
+}
+
+int32_t CakeRaceHub::ReadWinCount()
+{
+    if (s_winCount >= 0)
+        return s_winCount;
+    rt::String* cached = CachedWinsKey();
+    if (GameProgress::HasKey(cached, kHubStore, nullptr))
+        return GameProgress::GetInt(cached, 0, kHubStore, nullptr);
+    if (!BackendIntegration::get_IsLoggedIn())
+        return 0;
+    const int32_t wins = BackendIntegration::GetStatistic(rt::StringNew(kStatisticNames[0]));
+    GameProgress::SetInt(cached, wins, kHubStore);
+    return wins;
+}
+
+void CakeRaceHub::Awake()
+{
+    s_hubActive = true;
+    m_resultLeague = 1;
+    if (!get_UnlockPopupShown() && !FacebookIntegration::get_IsLoggedIn())
+    {
+        ShowUnlockPopup();
+        set_UnlockPopupShown(true);
+    }
+}
+
+bool CakeRaceHub::get_UnlockPopupShown()
+{
+    return GameProgress::GetBool(HubText(kUnlockPopupShownKey), false, kHubStore, nullptr);
+}
+
+void CakeRaceHub::set_UnlockPopupShown(bool shown)
+{
+    GameProgress::SetBool(HubText(kUnlockPopupShownKey), shown, kHubStore);
+}
+
+void CakeRaceHub::ShowUnlockPopup()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (data == nullptr || !TE::Object::op_Implicit(data->m_cakeRaceUnlockPopupPrefab) ||
+        !TE::Object::op_Implicit(camera))
+        return;
+    TE::Transform* view = camera->get_transform();
+    auto* popup = rt::As<TE::GameObject>(TE::Object::Instantiate(
+        data->m_cakeRaceUnlockPopupPrefab, view->get_position() + view->get_forward() * kUnlockPopupDistance,
+        TE::Quaternion{0, 0, 0, 1}));
+    if (popup == nullptr)
+        return;
+    if (auto* dialog = popup->GetComponent<DialogWindow>(); TE::Object::op_Implicit(dialog))
+        dialog->Open();
 }
 
 void CakeRaceHub::OnDestroy()
 {
     s_hubActive = false;
+    if (m_connectionAnswer != nullptr && InternetReachability::Exists())
+        InternetReachability::CancelCallback(m_connectionAnswer);
+    m_connectionAnswer = nullptr;
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
 }
 
@@ -585,6 +684,9 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_waitIndicator", &H::m_waitIndicator)
         .field("m_playText", &H::m_playText)
         .field("m_suspendedText", &H::m_suspendedText)
+        .field("m_offlineText", &H::m_offlineText)
+        .field("m_connectionAnswer", &H::m_connectionAnswer,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_showingSeasonResult", &H::m_showingSeasonResult, rt::FieldAttr::Private)
         .field("m_hiddenOnEnable", &H::m_hiddenOnEnable)
         .field("m_infoPanel", &H::m_infoPanel)
@@ -597,6 +699,12 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
+        .method<&H::OnConnectionChecked>("OnConnectionChecked")
+        .method<&H::Refresh>("Refresh")
+        .method<&H::ReadWinCount>("ReadWinCount", St)
+        .method<&H::get_UnlockPopupShown>("get_UnlockPopupShown", St)
+        .method<&H::set_UnlockPopupShown>("set_UnlockPopupShown", St)
+        .method<&H::ShowUnlockPopup>("ShowUnlockPopup", St)
         .method<&H::OnKey>("OnKey")
         .method<&H::OnDisable>("OnDisable")
         .method<&H::Update>("Update")

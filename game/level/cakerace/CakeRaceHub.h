@@ -5,6 +5,8 @@
 // and an opponent's run (or the track's own reference run) and starts the race level.
 #pragma once
 
+#include "game/audio/InternetReachability.h"
+
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -60,6 +62,10 @@ struct CakeRaceHub : GameBehaviour
     static constexpr const char* kIntroHintChild = "IntroHint";
     static constexpr const char* kLeagueNewsChild = "LeagueNews";
     static constexpr int64_t kVisitGapSeconds = 12 * 3600;
+    // The wins as the backend's statistic last gave them (the statistic's name after the prefix).
+    static constexpr const char* kCachedStatisticPrefix = "cached_statistic_";
+    static constexpr const char* kUnlockPopupShownKey = "cake_race_unlock_popup_shown";
+    static constexpr float kUnlockPopupDistance = 5.0f;
 
     static inline int32_t s_winCount = -1;
     static inline int32_t s_seasonIndex = 0;
@@ -82,6 +88,8 @@ struct CakeRaceHub : GameBehaviour
     TorvoEngine::GameObject* m_waitIndicator;
     rt::String* m_playText;
     rt::String* m_suspendedText;
+    rt::String* m_offlineText;                // the play button's text without a connection
+    ConnectivityCallback* m_connectionAnswer; // the connection check's answer while it is awaited
     bool m_showingSeasonResult;
     // Switched off when the hub opens.
     rt::Array<TorvoEngine::GameObject*>* m_hiddenOnEnable;
@@ -122,11 +130,12 @@ struct CakeRaceHub : GameBehaviour
         GameBehaviour::Ctor();
         m_scrollSpeed = 0.1f;
     }
-    void Awake()
-    {
-        s_hubActive = true;
-        m_resultLeague = 1;
-    }
+    // The hub is open; its unlock popup shows once, unless the player is logged in to the social network.
+    void Awake();
+    static bool get_UnlockPopupShown();
+    static void set_UnlockPopupShown(bool shown);
+    // The game data's unlock popup, opened 5 units in front of the main camera.
+    static void ShowUnlockPopup();
     void OnDestroy();
     void OnDisable();
     // Scrolls the background: an offset above 1 loses 1, one below -1 gains 1.
@@ -158,6 +167,16 @@ struct CakeRaceHub : GameBehaviour
     void Back();
     // The end-of-week notification (id 6): the localised title and text, at now + (days left + 0.5) days.
     static void ScheduleWeekNotification();
+    // The connection check's answer: offline (or without online services) the play button says so;
+    // online the hub refreshes.
+    void OnConnectionChecked(bool online);
+    // The day's race at once when a next-race action asked for it (unless bundles are loading); else
+    // the wins, the days left and the season.
+    void Refresh();
+    // The wins: the known count; else the cached statistic; else 0 logged out; else the backend's
+    // statistic (then cached).
+    static int32_t ReadWinCount();
+    static rt::String* CachedWinsKey();
     void RequestSeason();
     void OnSeasonIdReceived(rt::String* text);
     // Visit bookkeeping with the server time: true when a new visit day was counted.

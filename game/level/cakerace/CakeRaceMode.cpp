@@ -11,16 +11,17 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
-#include "game/level/goals/GoalTrigger.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
@@ -28,14 +29,14 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/goals/GoalTrigger.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "game/ui/GameConfiguration.h"
-#include "game/ui/InGameMenu.h"
-#include "game/flow/BuildConfig.h"
 #include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -368,10 +369,28 @@ void CakeRaceMode::UpdateOverride()
         if (m_resultWait <= 0.0f)
         {
             m_resultWait = -1.0f;
+            if (m_showFinishCamera)
+                PlayFinishCamera();
             level->SetGameState(kResultState);
         }
     }
     DefaultLevelMode::UpdateOverride();
+}
+
+void CakeRaceMode::PlayFinishCamera()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    Contraption* running = m_contraptionRunning;
+    BasePart* part = RaceLive(running) ? running->FindPartByType(kFinishShotPartType) : nullptr;
+    if (data == nullptr || !RaceLive(data->m_finishShotPrefab) || !RaceLive(camera) || !RaceLive(part))
+        return;
+    // From the side the camera stands on: 19 units beside it towards the part, 5 ahead, tilted 45 degrees.
+    const TE::Vector3 view = camera->get_transform()->get_position();
+    const bool notLeft = view.x >= part->get_transform()->get_position().x;
+    TE::Object::Instantiate(data->m_finishShotPrefab,
+                            view + TE::Vector3{notLeft ? -19.0f : 19.0f, 0.0f, 5.0f},
+                            TE::Quaternion::Euler(0.0f, 0.0f, notLeft ? -45.0f : 45.0f));
 }
 
 void CakeRaceMode::OnCakeCollected(RaceCake* cake)
@@ -421,6 +440,11 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         ChooseReward(earlierWins);
         BackendIntegration::SubmitStatistic(rt::StringNew(CakeRaceHub::kStatisticNames[0]), 1);
         CakeRaceHub::s_winCount += 1;
+        // The cached copy of the backend's wins moves on with it.
+        if (rt::String* cached = CakeRaceHub::CachedWinsKey();
+            GameProgress::HasKey(cached, kModeStore, nullptr))
+            GameProgress::SetInt(cached, GameProgress::GetInt(cached, 0, kModeStore, nullptr) + 1,
+                                 kModeStore);
     }
     const int32_t weekday = CakeRaceHub::IndexOfTrack(s_ownRecord->m_raceIdentifier, false);
     if (weekday >= 0 && weekday <= 6 && IsNewDayBest(weekday, m_playerScore))

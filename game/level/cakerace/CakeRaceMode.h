@@ -117,6 +117,10 @@ struct CakeRaceMode : DefaultLevelMode
     void FinishWithSequence() { Finish(-1, true); }
     void FinishWithoutSequence() { Finish(-1, false); }
     void RequestFinishCamera() { m_showFinishCamera = true; }
+    // The game data's finish shot beside the camera, on the side of the running vehicle's part of
+    // type 48.
+    void PlayFinishCamera();
+    static constexpr int32_t kFinishShotPartType = 48;
     int32_t TimeLeftHundredths();
     void AddScore(int32_t points);
     bool HasBonusPart();

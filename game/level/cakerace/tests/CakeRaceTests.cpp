@@ -7,28 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
-#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/core/GameProgress.h"
-#include "game/flow/BuildConfig.h"
-#include "game/flow/BuildConfigData.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
-#include "game/audio/NotificationScheduler.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/BuildConfigData.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
-#include "game/flow/GameSession.h"
-#include "game/flow/GameTime.h"
-#include "game/ui/GameData.h"
-#include "engine/scripting/api/core/GameObject.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
@@ -37,9 +38,12 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/vehicle/InputListenerHub.h"
-#include "game/vehicle/parts/BasePart.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace cake_race_tests
 {
@@ -858,6 +862,174 @@ TEST_F(CakeRaceModeTest, TheHubsDaysLeftAndWinsTextsFollowTheWeekAndTheIntroPhas
 namespace cake_race_tests
 {
 // 9.99 as a float is 9.98999977: its hundredths truncate to 98.
+// The hub decides nothing before the connection check answers: offline, or online without the online
+// services, the play button shows the offline text; online with them it asks for the season.
+TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflineTextWithoutIt)
+{
+    BackendIntegration::s_seasonId = S("45");
+    InternetReachability::s_instance = nullptr;
+    OnlineServicesManager::s_isUnavailable = false;
+    gametest::Engine().reachability = 2;
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    auto* button = gametest::Create<gametest::Plain>();
+    auto* wait = gametest::Create<gametest::Plain>();
+    hub->m_playButton = button->get_gameObject();
+    hub->m_waitIndicator = wait->get_gameObject();
+    hub->m_playText = S("Race");
+    hub->m_offlineText = S("Offline");
+    const auto waiting = [&] { return gametest::NativeOf(wait->get_gameObject())->active; };
+    const auto open = [&]
+    {
+        GameProgress::DeleteKey(S(CakeRaceHub::kSeasonIdKey), GameProgress::kLocal);
+        hub->OnDisable();
+        hub->OnEnable();
+    };
+    const auto seasonAsked = [] { return CakeRaceHub::StoredSeasonId() == 45; };
+
+    open();
+    EXPECT_TRUE(waiting());
+    EXPECT_FALSE(seasonAsked()) << "before the answer";
+    InternetReachability::get_Instance()->Update();
+    EXPECT_FALSE(waiting());
+    EXPECT_FALSE(seasonAsked()) << "online, but no online services";
+
+    gametest::Create<OnlineServicesManager>();
+    open();
+    EXPECT_TRUE(seasonAsked()) << "a recent answer, at once";
+    OnlineServicesManager::NotifyFailed();
+    open();
+    EXPECT_FALSE(seasonAsked()) << "the services failed";
+    OnlineServicesManager::NotifyReady();
+    gametest::Engine().reachability = 0;
+    open();
+    EXPECT_FALSE(waiting());
+    EXPECT_FALSE(seasonAsked()) << "offline";
+
+    // A hub gone before the answer is never answered.
+    gametest::Engine().reachability = 2;
+    gametest::Engine().realtime += 60.0f;
+    open();
+    hub->OnDestroy();
+    InternetReachability::get_Instance()->Update();
+    EXPECT_FALSE(seasonAsked());
+    EXPECT_EQ(InternetReachability::get_Instance()->m_pending, nullptr);
+    InternetReachability::s_instance = nullptr;
+    OnlineServicesManager::s_isUnavailable = false;
+    BackendIntegration::Reset();
+    gametest::ResetEngine();
+}
+
+// The wins: the known count, else the cached statistic, else none logged out, else the backend's
+// statistic (then cached); a won race moves the cached copy on.
+TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
+{
+    const struct
+    {
+        const char* name;
+        int32_t known, cached; // -1: none
+        bool loggedIn;
+        int32_t wins, cachedAfter;
+    } cases[] = {
+        {"known", 5, 7, true, 5, 7},
+        {"cached", -1, 7, true, 7, 7},
+        {"logged out", -1, -1, false, 0, -1},
+        {"the backend's", -1, -1, true, 9, 9},
+    };
+    rt::String* cachedKey = CakeRaceHub::CachedWinsKey();
+    for (const auto& c : cases)
+    {
+        GameProgress::DeleteKey(cachedKey, GameProgress::kLocal);
+        if (c.cached >= 0)
+            GameProgress::SetInt(cachedKey, c.cached, GameProgress::kLocal);
+        CakeRaceHub::s_winCount = c.known;
+        BackendIntegration::s_loggedIn = c.loggedIn;
+        BackendIntegration::s_statistics = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+        BackendIntegration::s_statistics->set_Item(S(CakeRaceHub::kStatisticNames[0]), 9);
+        EXPECT_EQ(CakeRaceHub::ReadWinCount(), c.wins) << c.name;
+        EXPECT_EQ(GameProgress::HasKey(cachedKey, GameProgress::kLocal, nullptr)
+                      ? GameProgress::GetInt(cachedKey, 0, GameProgress::kLocal, nullptr)
+                      : -1,
+                  c.cachedAfter)
+            << c.name;
+    }
+    CakeRaceHub::s_winCount = 0;
+    m_mode->m_timeLeft = 8.0f;
+    for (int32_t i = 0; i < 3; ++i)
+        m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(i));
+    ASSERT_TRUE(m_mode->get_IsWinning());
+    EXPECT_EQ(GameProgress::GetInt(cachedKey, 0, GameProgress::kLocal, nullptr), 10);
+    BackendIntegration::Reset();
+}
+
+// The unlock popup: made once, in front of the main camera, unless the player is logged in to the
+// social network.
+TEST_F(CakeRaceModeTest, TheHubMakesItsUnlockPopupOnce)
+{
+    auto* data = gametest::Create<GameData>();
+    data->m_cakeRaceUnlockPopupPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TE::Camera>();
+    GameBehaviour::s_mainCamera->get_transform()->set_position(TE::Vector3{1.0f, 2.0f, 3.0f});
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_rotation>(
+        [](TE::Transform*, TE::Quaternion* out) {
+            *out = TE::Quaternion{0, 0, 0, 1};
+        });
+    const int before = gametest::Engine().clones;
+    gametest::Create<CakeRaceHub>()->Awake();
+    EXPECT_EQ(gametest::Engine().clones, before + 1);
+    EXPECT_EQ(gametest::Engine().lastClonePosition, (TE::Vector3{1.0f, 2.0f, 8.0f}));
+    EXPECT_TRUE(CakeRaceHub::get_UnlockPopupShown());
+    gametest::Create<CakeRaceHub>()->Awake();
+    EXPECT_EQ(gametest::Engine().clones, before + 1) << "once";
+    gametest::PutBackBodies();
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
+}
+
+// The finish shot: 19 units beside the camera towards the running vehicle's part of type 48, 5 ahead.
+TEST_F(CakeRaceModeTest, TheFinishShotStandsBesideTheCameraTowardsTheVehicle)
+{
+    auto* data = gametest::Create<GameData>();
+    data->m_finishShotPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TE::Camera>();
+    GameBehaviour::s_mainCamera->get_transform()->set_position(TE::Vector3{10.0f, 1.0f, -10.0f});
+    auto* running = gametest::Create<Contraption>();
+    running->m_parts = rt::NewObject<rt::List<BasePart*>>();
+    auto* part = gametest::Create<BasePart>();
+    part->m_partType = CakeRaceMode::kFinishShotPartType;
+    running->m_parts->Add(part);
+    m_mode->m_contraptionRunning = running;
+    static TE::Vector3 s_euler;
+    gametest::ReplaceBody<TE::icall::Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad>(
+        [](TE::Vector3* euler, TE::Quaternion* out)
+        {
+            s_euler = *euler;
+            *out = TE::Quaternion{0, 0, 0, 1};
+        });
+    const struct
+    {
+        float partX, shotX, tilt;
+    } cases[] = {{4.0f, -9.0f, -45.0f}, {10.0f, -9.0f, -45.0f}, {16.0f, 29.0f, 45.0f}};
+    for (const auto& c : cases)
+    {
+        part->get_transform()->set_position(TE::Vector3{c.partX, 0.0f, 0.0f});
+        const int before = gametest::Engine().clones;
+        m_mode->PlayFinishCamera();
+        EXPECT_EQ(gametest::Engine().clones, before + 1) << c.partX;
+        EXPECT_EQ(gametest::Engine().lastClonePosition, (TE::Vector3{c.shotX, 1.0f, -5.0f})) << c.partX;
+        EXPECT_NEAR(s_euler.z, c.tilt * 3.14159265f / 180.0f, 1e-5f) << c.partX;
+    }
+    gametest::PutBackBodies();
+    running->m_parts->Clear();
+    const int before = gametest::Engine().clones;
+    m_mode->PlayFinishCamera();
+    EXPECT_EQ(gametest::Engine().clones, before) << "no part of that type: no shot";
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
+}
+
 TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelowNothing)
 {
     const struct
