@@ -1114,8 +1114,7 @@ void MethodGetAttributes(Method* method, Class* attributeClass, std::vector<Obje
         ClassGetMethods(parent, declared);
         for (Method* candidate : declared)
             if (MethodIsVirtual(candidate) && MethodIsInstance(candidate) &&
-                std::strcmp(MethodGetName(candidate), name) == 0 &&
-                MethodGetParameterCount(candidate) == paramCount)
+                std::strcmp(MethodGetName(candidate), name) == 0 && MethodGetParameterCount(candidate) == paramCount)
             {
                 GetAttrs(candidate->attributes, attributeClass, out);
                 break;
@@ -1253,8 +1252,7 @@ namespace
 bool StaticConstructorsStarted(const Class* klass)
 {
     for (; klass != nullptr; klass = klass->parent)
-        if (!klass->ready.load(std::memory_order_acquire) ||
-            !klass->cctorDone.load(std::memory_order_acquire))
+        if (!klass->ready.load(std::memory_order_acquire) || !klass->cctorDone.load(std::memory_order_acquire))
             return false;
     return true;
 }
