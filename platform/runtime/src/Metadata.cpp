@@ -554,13 +554,12 @@ namespace
     return m->nativeFn;
 }
 
-// The native entry a call of `declared` on an object of class `c` reaches (an interface method's
-// implementation or a virtual method's override), kept per thread in a small direct-mapped table
-// once found. Only answers for set-up classes are kept: their tables never change afterwards and
-// they live as long as the process. Layout, event and collection code calls the same few methods
-// on the same few classes over and over (a dictionary's keys' Equals and GetHashCode, an
-// enumerator's MoveNext), and each answer is otherwise a scan of the interface map or a walk of
-// the parent chain.
+// The native entry a call of `declared` on an object of class `c` reaches (a plain method's own, an
+// interface method's implementation or a virtual method's override), kept per thread in a small direct-mapped
+// table once found. Only answers for set-up classes are kept: their tables never change afterwards and they
+// live as long as the process. Layout, event and collection code calls the same few methods on the same few
+// classes over and over (a dictionary's keys' Equals and GetHashCode, an enumerator's MoveNext), and each
+// answer is otherwise a scan of the interface map or a walk of the parent chain.
 struct DispatchEntry
 {
     Class* klass;
@@ -572,7 +571,8 @@ thread_local DispatchEntry t_dispatch[kDispatchEntries];
 
 DispatchEntry& DispatchSlot(Class* c, Method* declared)
 {
-    const uintptr_t key = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(declared) >> 3);
+    const uintptr_t key =
+        (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(declared) >> 3);
     return t_dispatch[key % kDispatchEntries];
 }
 
@@ -601,33 +601,41 @@ void* FoundEntry(Class* c, Class* owner, Method* declared)
 }
 } // namespace
 
+namespace
+{
+// A call the table does not answer yet: answered with the lookup's own rules and kept, as long as
+// every class involved is set up already; anything else (classes still to set up, a missing
+// implementation) goes through the lookup, which also raises its errors.
+[[gnu::noinline]] void* UnkeptEntry(Object* self, Method* declared, DispatchEntry& kept)
+{
+    Class* const owner = declared->klass;
+    Class* const c = self->m_class;
+    if (!owner->ready.load(std::memory_order_acquire) || !c->ready.load(std::memory_order_acquire))
+        return LookedUpEntry(self, declared);
+    void* entry = nullptr;
+    // A method that is neither virtual nor an interface's is its own implementation.
+    if ((declared->flags & MethodAttr::Virtual) == 0 && owner->kind != ClassKind::Interface)
+        entry = declared->nativeFn;
+    else
+        entry = FoundEntry(c, owner, declared);
+    if (entry == nullptr)
+        return LookedUpEntry(self, declared);
+    kept = DispatchEntry{c, declared, entry};
+    return entry;
+}
+} // namespace
+
 void* VirtualEntry(Object* self, Method* declared)
 {
-    // The common cases are answered here with the lookup's own rules, as long as every class involved
-    // is set up already; anything else (nulls, classes still to set up, a missing implementation)
-    // goes through the lookup, which also raises its errors.
+    // A repeated call is answered from the table at once; the table holds answers for set-up classes
+    // only, so a kept answer needs no further check.
     if (self && declared) [[likely]]
     {
-        Class* const owner = declared->klass;
         Class* const c = self->m_class;
-        const bool ready = owner->ready.load(std::memory_order_acquire) && c->ready.load(std::memory_order_acquire);
-        if (!ready) [[unlikely]]
-            return LookedUpEntry(self, declared);
-        // A method that is neither virtual nor an interface's is its own implementation.
-        if ((declared->flags & MethodAttr::Virtual) == 0 && owner->kind != ClassKind::Interface)
-        {
-            if (declared->nativeFn) [[likely]]
-                return declared->nativeFn;
-            return LookedUpEntry(self, declared);
-        }
         DispatchEntry& kept = DispatchSlot(c, declared);
         if (kept.klass == c && kept.declared == declared) [[likely]]
             return kept.entry;
-        if (void* const entry = FoundEntry(c, owner, declared)) [[likely]]
-        {
-            kept = DispatchEntry{c, declared, entry};
-            return entry;
-        }
+        return UnkeptEntry(self, declared, kept);
     }
     return LookedUpEntry(self, declared);
 }
