@@ -2,7 +2,8 @@
 // whose clip moves every transform, one frame each: the controller step, the wave of evaluations over the
 // job workers and the writes through the animators' bindings, against a hand-written single-threaded loop
 // that evaluates the same Hermite keys at the same time and sets the same local positions (goal with 1
-// worker: 1.3 times its time or less; 4 and 7 workers reported beside it).
+// worker: 1.3 times its time or less; 0, 4 and 7 workers reported beside it, 0 running every evaluation on
+// the main thread, so the hand-off's share shows).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void BM_AnimatorsFrame(benchmark::State& state)
     state.counters["animators"] = kAnimators;
     state.counters["workers"] = double(state.range(0));
 }
-BENCHMARK(BM_AnimatorsFrame)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatorsFrame)->Arg(0)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HandWrittenFrame(benchmark::State& state)
 {

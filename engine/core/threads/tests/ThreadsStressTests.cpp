@@ -314,6 +314,63 @@ TEST(ThreadsStressTest, StreamBufferReaderWakesForAPublishJustBeforeItSleeps)
     }
 }
 
+// The other way round: a ring of one value, so the writer waits for room before every value; the reader
+// frees it, then waits outside the ring until the writer says the next value is in. A read published
+// between the writer's last look and its going to sleep must still wake it.
+TEST(ThreadsStressTest, StreamBufferWriterWakesForAReadJustBeforeItSleeps)
+{
+    const uint32_t kValues = 20000 * kScale;
+    for (const int32_t spins : {0, 1, 20})
+    {
+        StreamBuffer ring(StreamBuffer::kModeThreaded, 4);
+        ring.SetSpinCount(spins);
+        std::atomic<uint32_t> written{0};
+        std::thread writer(
+            [&]
+            {
+                for (uint32_t value = 1; value <= kValues; ++value)
+                {
+                    ring.WriteValue(value);
+                    ring.PublishWrite();
+                    written.store(value);
+                }
+            });
+        uint32_t lost = 0;
+        bool wrong = false;
+        for (uint32_t value = 1; value <= kValues && lost == 0; ++value)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (written.load() != value && lost == 0)
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    lost = value;
+                std::this_thread::yield();
+            }
+            if (lost != 0)
+                break;
+            wrong = wrong || ring.ReadValue<uint32_t>() != value;
+            for (volatile uint32_t pause = 0; pause < (value * 7) % 64;)
+                pause = pause + 1;
+            ring.PublishRead();
+        }
+        if (lost != 0)
+        {
+            // The writer sleeps with its flag up: a second publish of the same read wakes it; the rest is
+            // read.
+            ring.PublishRead();
+            ADD_FAILURE() << "spin count " << spins << ": the writer slept through the read before value "
+                          << lost;
+            for (uint32_t value = lost; value <= kValues; ++value)
+            {
+                ring.ReadValue<uint32_t>();
+                ring.PublishRead();
+            }
+        }
+        writer.join();
+        EXPECT_FALSE(wrong) << "spin count " << spins << ": a value came out of order";
+    }
+}
+
 struct Work
 {
     std::atomic<int> items{0};
