@@ -11,6 +11,7 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
+#include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
 #include "game/level/hud/PartsBar.h"
@@ -20,6 +21,7 @@
 #include "game/ui/picker/FeaturedPartMode.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
+#include "game/ui/shop/PurchaseDialog.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/Runtime.h"
@@ -49,6 +51,10 @@ enum class Step
 {
     // The parts bar (TORVO_GARAGE_PART=bar).
     WaitBar,
+    TapLocked,
+    WaitDialog,
+    TapBuy,
+    WaitBought,
     // The customization panel (TORVO_GARAGE_PART=customization).
     CustomizeStart,
     WaitPanel,
@@ -259,7 +265,89 @@ Progress Update(const char** failure)
         std::printf("GaragePickerPilot: the parts bar in mode %s: %s; %d offer%s\n",
                     rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), slots.c_str(),
                     bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
+        s_state.glideFrames = 8; // the first balance tried
+        Go(Step::TapLocked);
+        return Progress::Running;
+    }
+    case Step::TapLocked:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        if (s_state.waited < 4)
+            return Progress::Running;
+        GameProgress::SetBalance(s_state.glideFrames);
+        for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+            if (TE::GameObject* slot = bar->m_grid->m_items->get_Item(i);
+                !TE::Object::op_Implicit(slot->GetComponent<ItemButton>()))
+            {
+                if (!TapAt(slot->get_transform()->get_position()))
+                    return fail("no main camera");
+                Go(Step::WaitDialog);
+                return Progress::Running;
+            }
+        return fail("the parts bar has no locked slot");
+    }
+    case Step::WaitDialog:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        PurchaseDialog* dialog = bar->m_unlockDialog;
+        if (dialog == nullptr || !TE::Object::op_Implicit(dialog) || !dialog->get_IsOpen())
+            return s_state.waited > kAnswerFrames ? fail("the locked slot's press opened no dialog")
+                                                  : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        std::printf("GaragePickerPilot: with a balance of %d the locked wing's dialog asks %s\n",
+                    s_state.glideFrames, rt::StringToUtf8(dialog->get_Text()).c_str());
+        Go(Step::TapBuy);
+        return Progress::Running;
+    }
+    case Step::TapBuy:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        TE::Transform* buy = bar->m_unlockDialog->get_transform()->Find(S("Buy"));
+        if (!TE::Object::op_Implicit(buy) || !TapAt(buy->get_position()))
+            return fail("the dialog has no buy button");
+        Go(Step::WaitBought);
+        return Progress::Running;
+    }
+    case Step::WaitBought:
+    {
+        auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+        PurchaseDialog* dialog = bar->m_unlockDialog;
+        if (dialog->get_IsOpen())
+            return s_state.waited > kAnswerFrames ? fail("the buy button did not close the dialog")
+                                                  : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        ScreenHost* host =
+            Singleton<ScreenHost>::IsInstantiated() ? Singleton<ScreenHost>::get_Instance() : nullptr;
+        rt::String* panelKey = host != nullptr ? host->get_PanelKey() : nullptr;
+        int32_t locked = 0, highlighted = 0;
+        for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+        {
+            TE::GameObject* slot = bar->m_grid->m_items->get_Item(i);
+            locked += TE::Object::op_Implicit(slot->GetComponent<ItemButton>()) ? 0 : 1;
+            for (int32_t c = 0; c < slot->get_transform()->get_childCount(); ++c)
+                highlighted +=
+                    rt::StringToUtf8(slot->get_transform()->GetChild(c)->get_gameObject()->get_name())
+                                .rfind("BarUnlockEffect", 0) == 0
+                        ? 1
+                        : 0;
+        }
+        std::printf(
+            "GaragePickerPilot: confirmed: balance %d, bought progress %d, the screen host's panel %s, %d "
+            "locked slot%s, %d highlighted\n",
+            GameProgress::GetBalance(), PartsBar::GetBoughtCount(),
+            panelKey != nullptr ? rt::StringToUtf8(panelKey).c_str() : "none", locked, locked == 1 ? "" : "s",
+            highlighted);
         std::fflush(stdout);
+        if (host != nullptr)
+            host->ClosePanel();
+        if (s_state.glideFrames == 8)
+        {
+            s_state.glideFrames = 9;
+            Go(Step::TapLocked);
+            return Progress::Running;
+        }
         Go(Step::Done);
         return Progress::Stop;
     }
