@@ -23,6 +23,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FrameRateDisplay.h"
