@@ -94,12 +94,6 @@ rt::String* S(const char* text)
     return rt::StringNew(text);
 }
 
-uint64_t NextRefresh()
-{
-    ak::Backend* backend = ak::CurrentPilotBackend();
-    return (backend != nullptr ? backend->PilotRefreshes() : 0) + 1;
-}
-
 uint64_t Refreshes()
 {
     ak::Backend* backend = ak::CurrentPilotBackend();
@@ -108,18 +102,10 @@ uint64_t Refreshes()
 
 void Script(const std::string& steps)
 {
-    ak::Backend* backend = ak::CurrentPilotBackend();
-    std::string error;
-    if (backend != nullptr && !backend->AddPilotScript(steps, &error))
-        std::printf("GaragePickerPilot: bad touch script '%s': %s\n", steps.c_str(), error.c_str());
+    pilot::AddPilotScript("GaragePickerPilot", steps);
 }
 
-std::string At(const ak::Point& p)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
-    return text;
-}
+using pilot::PointText;
 
 // A tap with the second finger on a world point: down, then up two player frames later.
 bool TapAt(TE::Vector3 world)
@@ -127,9 +113,9 @@ bool TapAt(TE::Vector3 world)
     ak::Point point{};
     if (!pilot::ViewPointOf(world, &point))
         return false;
-    const uint64_t k = NextRefresh();
-    Script(std::to_string(k) + ":touch 2 " + At(point) + ";" + std::to_string(k + 2 * kFrameRefreshes) +
-           ":lift 2");
+    const uint64_t k = pilot::NextPilotRefresh();
+    Script(std::to_string(k) + ":touch 2 " + PointText(point) + ";" +
+           std::to_string(k + 2 * kFrameRefreshes) + ":lift 2");
     return true;
 }
 
@@ -474,15 +460,15 @@ Progress Update(const char** failure)
         ak::Point from{};
         if (!pilot::ViewPointOf(world, &from))
             return fail("no main camera");
-        uint64_t k = NextRefresh();
-        std::string script = std::to_string(k) + ":touch 1 " + At(from);
+        uint64_t k = pilot::NextPilotRefresh();
+        std::string script = std::to_string(k) + ":touch 1 " + PointText(from);
         for (float dx : kDragMoves)
         {
             k += kFrameRefreshes;
             world.x += dx;
             ak::Point to{};
             pilot::ViewPointOf(world, &to);
-            script += ";" + std::to_string(k) + ":move 1 " + At(to);
+            script += ";" + std::to_string(k) + ":move 1 " + PointText(to);
         }
         s_state.liftAt = k + kFrameRefreshes;
         script += ";" + std::to_string(s_state.liftAt) + ":lift 1";
@@ -561,7 +547,7 @@ Progress Update(const char** failure)
         return Progress::Running;
     }
     case Step::Close:
-        Script(std::to_string(NextRefresh()) + ":key escape");
+        Script(std::to_string(pilot::NextPilotRefresh()) + ":key escape");
         Go(Step::WaitClosed);
         return Progress::Running;
     case Step::WaitClosed:

@@ -1,9 +1,11 @@
 #include "tools/player/PilotPoints.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "platform/appkit/Backend.h"
 
 namespace TE = TorvoEngine;
 
@@ -18,6 +20,27 @@ double PointsPerPixel()
         return key->Bounds().size.width / static_cast<double>(width);
     std::shared_ptr<ak::Screen> main = ak::Screen::Main();
     return main != nullptr ? main->boundsSize.width / static_cast<double>(width) : 1.0;
+}
+
+std::string PointText(const ak::Point& p)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
+    return text;
+}
+
+uint64_t NextPilotRefresh()
+{
+    ak::Backend* backend = ak::CurrentPilotBackend();
+    return (backend != nullptr ? backend->PilotRefreshes() : 0) + 1;
+}
+
+void AddPilotScript(const char* pilotName, const std::string& steps)
+{
+    ak::Backend* backend = ak::CurrentPilotBackend();
+    std::string error;
+    if (backend != nullptr && !backend->AddPilotScript(steps, &error))
+        std::printf("%s: bad touch script '%s': %s\n", pilotName, steps.c_str(), error.c_str());
 }
 
 bool ViewPointOf(TE::Vector3 world, ak::Point* point)

@@ -471,23 +471,17 @@ std::string Step(uint64_t refresh, const std::string& command)
 
 std::string At(const ak::Point& p)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
-    return text;
+    return pilot::PointText(p);
 }
 
 void Script(const std::string& steps)
 {
-    ak::Backend* backend = Headless();
-    std::string error;
-    if (backend != nullptr && !backend->AddPilotScript(steps, &error))
-        std::printf("SampleLevelPilot: bad touch script '%s': %s\n", steps.c_str(), error.c_str());
+    pilot::AddPilotScript("SampleLevelPilot", steps);
 }
 
 uint64_t NextRefresh()
 {
-    ak::Backend* backend = Headless();
-    return (backend != nullptr ? backend->PilotRefreshes() : 0) + 1;
+    return pilot::NextPilotRefresh();
 }
 
 // A tap with the pilot's second finger: down, then up two player frames later.

@@ -49,9 +49,7 @@ using pilot::ViewPointOf;
 
 std::string At(const ak::Point& p)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
-    return text;
+    return pilot::PointText(p);
 }
 
 // A finger pressing at `from`, moving half-way and on to `to` and lifting there, a few refreshes apart.

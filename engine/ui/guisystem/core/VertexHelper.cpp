@@ -230,6 +230,30 @@ template <class T> void CountIn(rt::List<T>* list, int32_t n)
     ++list->m_version;
 }
 
+// Room for `vertices` more in each vertex channel's list and `indices` more in the index list.
+void ReserveAll(VertexHelper& vh, int32_t vertices, int32_t indices)
+{
+    Reserve(vh.positions, vertices);
+    Reserve(vh.colors, vertices);
+    Reserve(vh.uv0s, vertices);
+    Reserve(vh.uv1s, vertices);
+    Reserve(vh.normals, vertices);
+    Reserve(vh.tangents, vertices);
+    Reserve(vh.indices, indices);
+}
+
+// Counts in `vertices` written past each vertex channel's count and `indices` past the index list's.
+void CountInAll(VertexHelper& vh, int32_t vertices, int32_t indices)
+{
+    CountIn(vh.positions, vertices);
+    CountIn(vh.colors, vertices);
+    CountIn(vh.uv0s, vertices);
+    CountIn(vh.uv1s, vertices);
+    CountIn(vh.normals, vertices);
+    CountIn(vh.tangents, vertices);
+    CountIn(vh.indices, indices);
+}
+
 // Quads a writer may make room for at once: the vertices of a full mesh.
 constexpr int32_t kMaxWriterRoom = VertexHelper::kMaxVertices / 4 + 1;
 } // namespace
@@ -251,13 +275,7 @@ void VertexHelper::QuadWriter::MakeRoom()
     }
     VertexHelper& vh = *m_vh;
     const int32_t n = m_request;
-    Reserve(vh.positions, n * 4);
-    Reserve(vh.colors, n * 4);
-    Reserve(vh.uv0s, n * 4);
-    Reserve(vh.uv1s, n * 4);
-    Reserve(vh.normals, n * 4);
-    Reserve(vh.tangents, n * 4);
-    Reserve(vh.indices, n * 6);
+    ReserveAll(vh, n * 4, n * 6);
     m_first = vh.positions->m_size;
     m_positions = End(vh.positions);
     m_colors = End(vh.colors);
@@ -273,15 +291,8 @@ void VertexHelper::QuadWriter::Commit()
 {
     if (m_written > 0)
     {
-        VertexHelper& vh = *m_vh;
         const int32_t quads = static_cast<int32_t>(m_written);
-        CountIn(vh.positions, quads * 4);
-        CountIn(vh.colors, quads * 4);
-        CountIn(vh.uv0s, quads * 4);
-        CountIn(vh.uv1s, quads * 4);
-        CountIn(vh.normals, quads * 4);
-        CountIn(vh.tangents, quads * 4);
-        CountIn(vh.indices, quads * 6);
+        CountInAll(*m_vh, quads * 4, quads * 6);
     }
     // The next Add makes room again from the lists as they are then.
     m_written = 0;
