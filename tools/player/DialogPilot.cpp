@@ -7,11 +7,16 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
+#include "game/level/SnapshotCamera.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
@@ -19,9 +24,10 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PriceDialog.h"
+#include "game/ui/ScenePromptDialog.h"
 #include "game/ui/SceneShortcutButton.h"
 #include "game/ui/screens/TopBar.h"
-#include "game/ui/ScenePromptDialog.h"
+#include "game/vehicle/level/RewardDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -352,6 +358,154 @@ struct ConfigurationProbe : TE::MonoBehaviour
         TE::Application::Quit();
     }
 };
+
+// The reward dialog pilot (class Demo.RewardDialogPilot, samples/rewarddialog.txt): stores the reward number
+// the title counts from, opens the dialog from its prefab as a results screen does, locks it and tries to
+// close it, sets up a reward of look 3 with its two counts, closes it and follows the reward effect on the
+// snapshot camera until its object goes; then a second dialog without a reward. Each step prints a
+// "RewardDialogPilot:" line.
+struct RewardDialogPilot : TE::MonoBehaviour
+{
+    RewardDialog* m_dialog;
+    TE::GameObject* m_dialogObject;
+    TE::GameObject* m_effect;
+    int32_t m_frame;
+    int32_t m_phase;
+    float m_closedAt;
+
+    static constexpr const char* kPrefab = "Prefabs/RewardDialog";
+    static constexpr int32_t kStoredNumber = 4;
+    // The reward: look 3, 12 stars and 60 coins (more than the effect's 50).
+    static constexpr int32_t kLook = 3;
+    static constexpr int32_t kFirstCount = 12;
+    static constexpr int32_t kSecondCount = 60;
+    // Updates between the steps, and the updates the effect object is followed for at most.
+    static constexpr int32_t kStepFrames = 3;
+    static constexpr int32_t kEffectFrames = 2400;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        GameProgress::SetInt(rt::StringNew(RewardDialog::kRewardNumberKey), kStoredNumber,
+                             GameProgress::kLocal);
+        std::printf("RewardDialogPilot: reward number %d stored, locks %d\n", kStoredNumber,
+                    InputLockRegistry::s_lockCount);
+    }
+
+    static bool Alive(TE::Object* object) { return TE::Object::op_Implicit(object); }
+
+    bool Open()
+    {
+        auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefab)));
+        m_dialogObject = Alive(prefab) ? rt::As<TE::GameObject>(TE::Object::Instantiate(prefab)) : nullptr;
+        m_dialog = m_dialogObject != nullptr ? m_dialogObject->GetComponent<RewardDialog>() : nullptr;
+        if (!Alive(m_dialog))
+        {
+            std::printf("RewardDialogPilot: failed: no reward dialog from %s\n", kPrefab);
+            TE::Application::Quit();
+            return false;
+        }
+        return true;
+    }
+
+    static const char* Shown(TE::GameObject* object)
+    {
+        return !Alive(object) ? "(none)" : object->get_activeSelf() ? "shown" : "hidden";
+    }
+
+    std::string Line(const char* child)
+    {
+        TE::Transform* content = m_dialog->get_transform()->Find(rt::StringNew(RewardDialog::kContentName));
+        TE::Transform* holder = Alive(content) ? content->Find(rt::StringNew(child)) : nullptr;
+        return Text(Alive(holder) ? holder->GetComponent<TE::TextMesh>() : nullptr);
+    }
+
+    void ReportStates(const char* what)
+    {
+        std::printf("RewardDialogPilot: %s: locked %s, the locked look %s, the open look %s, locks %d\n",
+                    what, m_dialog->m_locked ? "yes" : "no", Shown(m_dialog->m_openStateObject),
+                    Shown(m_dialog->m_closedStateObject), InputLockRegistry::s_lockCount);
+    }
+
+    void Update()
+    {
+        ++m_frame;
+        SnapshotCamera* camera = SnapshotCamera::get_Instance();
+        if (m_phase == 0 && m_frame == kStepFrames)
+        {
+            if (!Open())
+                return;
+            std::printf("RewardDialogPilot: the dialog opened from its prefab: title \"%s\", locks %d\n",
+                        Line(RewardDialog::kTitleName).c_str(), InputLockRegistry::s_lockCount);
+            m_dialog->SetLocked(true);
+            m_dialog->Close();
+            ReportStates("locked, the close ignored");
+            m_dialog->Setup(kLook, kFirstCount, kSecondCount);
+            SkeletonAnimation* figure = m_dialog->m_rewardAnimation;
+            std::printf(
+                "RewardDialogPilot: set up with look %d, %d and %d: \"%s\", \"%s\"; the figure %s in skin "
+                "%s playing %s, the no-reward look %s\n",
+                kLook, kFirstCount, kSecondCount, Line(RewardDialog::kFirstCountName).c_str(),
+                Line(RewardDialog::kSecondCountName).c_str(),
+                Alive(figure) ? Shown(figure->get_gameObject()) : "(none)",
+                Alive(figure) ? rt::StringToUtf8(figure->GetSkin()).c_str() : "-",
+                Alive(figure) ? rt::StringToUtf8(figure->GetCurrentAnimation(0)).c_str() : "-",
+                Shown(m_dialog->m_noRewardObject));
+            ReportStates("unlocked by the set-up");
+            m_phase = 1;
+            return;
+        }
+        if (m_phase == 1 && m_frame == 2 * kStepFrames)
+        {
+            m_dialog->Close();
+            m_closedAt = TE::Time::get_time();
+            m_effect = Alive(camera) ? camera->m_rewardTarget : nullptr;
+            m_phase = 2;
+            return;
+        }
+        if (m_phase == 2)
+        {
+            // A frame after the close: the dialog's object has gone, the effect is on the snapshot camera.
+            std::printf(
+                "RewardDialogPilot: closed: the dialog's object %s, locks %d; the snapshot camera's reward "
+                "effect %d: count %d (%.1f) on %s at (%.1f, %.1f, %.1f)\n",
+                Alive(m_dialogObject) ? "still there" : "gone", InputLockRegistry::s_lockCount,
+                Alive(camera) ? camera->m_rewardEffects : 0, Alive(camera) ? camera->m_rewardCount : 0,
+                Alive(camera) ? camera->m_rewardAmount : 0.0f,
+                Alive(m_effect) ? rt::StringToUtf8(m_effect->get_name()).c_str() : "(no object)",
+                Alive(m_effect) ? m_effect->get_transform()->get_position().x : 0.0f,
+                Alive(m_effect) ? m_effect->get_transform()->get_position().y : 0.0f,
+                Alive(m_effect) ? m_effect->get_transform()->get_position().z : 0.0f);
+            m_phase = 3;
+            return;
+        }
+        if (m_phase == 3)
+        {
+            if (Alive(m_effect) && m_frame < 2 * kStepFrames + kEffectFrames)
+                return;
+            std::printf("RewardDialogPilot: the effect's object %s %.0f s after the close\n",
+                        Alive(m_effect) ? "still there" : "gone", TE::Time::get_time() - m_closedAt);
+            if (!Open())
+                return;
+            m_dialog->Setup(-1, 0, 0);
+            std::printf(
+                "RewardDialogPilot: a dialog without a reward: the figure %s, the no-reward look %s\n",
+                Alive(m_dialog->m_rewardAnimation) ? Shown(m_dialog->m_rewardAnimation->get_gameObject())
+                                                   : "(none)",
+                Shown(m_dialog->m_noRewardObject));
+            const int32_t effects = Alive(camera) ? camera->m_rewardEffects : 0;
+            m_dialog->Close();
+            std::printf("RewardDialogPilot: closed without a reward: reward effects %d (%s)\n",
+                        Alive(camera) ? camera->m_rewardEffects : 0,
+                        Alive(camera) && camera->m_rewardEffects == effects ? "none started" : "one started");
+            std::printf("RewardDialogPilot: done\n");
+            std::fflush(stdout);
+            m_phase = 4;
+            TE::Application::Quit();
+        }
+    }
+};
 } // namespace
 
 void RegisterDialogPilot(rt::Image* image)
@@ -389,4 +543,16 @@ void RegisterDialogPilot(rt::Image* image)
         .method<&C::OnReady>("OnReady")
         .method<&C::OnRemoteReceived>("OnRemoteReceived")
         .method<&C::OnRemoteFailed>("OnRemoteFailed");
+    using R = RewardDialogPilot;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, "Demo", "RewardDialogPilot",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_dialog", &R::m_dialog, H)
+        .field("m_dialogObject", &R::m_dialogObject, H)
+        .field("m_effect", &R::m_effect, H)
+        .field("m_frame", &R::m_frame, H)
+        .field("m_phase", &R::m_phase, H)
+        .field("m_closedAt", &R::m_closedAt, H)
+        .constructor<&R::Ctor>()
+        .method<&R::Start>("Start")
+        .method<&R::Update>("Update");
 }

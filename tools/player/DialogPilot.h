@@ -7,8 +7,12 @@
 // method with no stored values; then it shows the top bar's entries, reports their slots and whether the
 // scene-shortcut button shows, and presses the bar's Japanese button. Each step prints a "DialogPilot:"
 // line.
+// Also the reward dialog pilot (class Demo.RewardDialogPilot, samples/rewarddialog.txt): the reward dialog
+// opened from its prefab, locked, set up with a reward and closed, and its reward effect on the snapshot
+// camera; each step prints a "RewardDialogPilot:" line.
 // Also the configuration probe (class Demo.ConfigurationProbe, samples/configuration.txt): the game
-// configuration's sources as the services' start-up delivers them; each step prints a "ConfigurationProbe:" line.
+// configuration's sources as the services' start-up delivers them; each step prints a "ConfigurationProbe:"
+// line.
 
 namespace rt
 {
