@@ -110,6 +110,8 @@ namespace game
 inline constexpr const char* kSceneMode1 = "Splash";
 inline constexpr const char* kSceneHome = "Home";
 inline constexpr const char* kSceneLevel = "Level";
+// The packs' level selection (the pack screen): a pack of the pack selection opens there.
+inline constexpr const char* kScenePack = "Pack";
 inline constexpr const char* kSceneMode6 = "Credits";
 inline constexpr const char* kSceneAlternateLevel = "LevelAlternate";
 inline constexpr const char* kSceneEditor8 = "EditorTools";

@@ -534,6 +534,14 @@ void GameSession::OpenPack(rt::String* packId)
     Request(Str(game::kSceneLevel), 4, true, true);
 }
 
+void GameSession::OpenLevelPack(rt::String* packId, rt::String* levelName)
+{
+    m_openPackId = packId;
+    m_currentLevelName = levelName;
+    m_levelKind = 3;
+    Request(Str(game::kScenePack), 4, true, true);
+}
+
 void GameSession::ClearEpisode()
 {
     m_returnScene = nullptr;
@@ -1123,6 +1131,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::RememberPackScreen>("RememberPackScreen")
         .method<&G::RememberActiveScene>("RememberActiveScene")
         .method<&G::OpenPack>("OpenPack")
+        .method<&G::OpenLevelPack>("OpenLevelPack")
         .method<&G::LoadSetASelect>("LoadSetASelect")
         .method<&G::LoadEpisodeSceneA>("LoadEpisodeSceneA")
         .method<&G::LoadEpisodeSceneB>("LoadEpisodeSceneB")

@@ -171,6 +171,9 @@ struct GameSession : Singleton<GameSession>
     // Opens a pack: its identifier and its level name (through the remembered pack screen; the default
     // level name without one) are kept and the level scene loads (mode 4).
     void OpenPack(rt::String* packId);
+    // Opens a pack of the pack selection: its identifier and level name are kept, level kind 3, and the
+    // packs' level selection loads in mode 4.
+    void OpenLevelPack(rt::String* packId, rt::String* levelName);
     void ClearEpisode();
     void SelectLevelFromActiveScene();
     // A level scene opened directly, as its level manager sees it (whose two kind flags choose set B,

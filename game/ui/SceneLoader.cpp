@@ -37,8 +37,8 @@ void SetInput(int32_t enabled)
 bool IsLevelTarget(rt::String* scene, int32_t mode)
 {
     const std::string name = scene != nullptr ? rt::StringToUtf8(scene) : std::string();
-    if (name == game::kSceneHome || name == game::kSceneMode1)
-        return false; // the two fixed scenes that never host a level
+    if (name == game::kSceneHome || name == game::kSceneMode1 || name == game::kScenePack)
+        return false; // the fixed scenes and the packs' level selection never host a level
     // (Mode 4 also names a level's scene of its own, as a reload of the level asks for it.)
     return name == game::kSceneLevel || mode == 4 || mode == 5 || mode == 7;
 }

@@ -55,8 +55,16 @@ template <class R, class... A> struct TypedDelegate<R(A...)> : MulticastDelegate
     R Invoke(A... args)
     {
         Array<Delegate*>* list = m_invocationList;
-        if (!list)
-            return reinterpret_cast<Entry>(m_methodPtr)(m_target, args...);
+        if (list) [[unlikely]]
+            return InvokeList(list, args...);
+        return reinterpret_cast<Entry>(m_methodPtr)(m_target, args...);
+    }
+
+private:
+    // A combined delegate's entries, out of the callers' line: a single delegate's call (the common one)
+    // is then a load, a test and a jump.
+    [[gnu::noinline]] static R InvokeList(Array<Delegate*>* list, A... args)
+    {
         const int32_t n = list->Length();
         Delegate** entries = list->Data();
         for (int32_t i = 0; i + 1 < n; ++i)

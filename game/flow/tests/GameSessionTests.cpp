@@ -33,10 +33,11 @@
 #include "game/ui/LevelUtilities.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SceneShortcutButton.h"
-#include "game/ui/menus/LevelPackData.h"
-#include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/SetBProvider.h"
 #include "game/ui/UserSettings.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/LevelPackScreen.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/parts/PlainPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 
@@ -261,6 +262,33 @@ TEST_F(GameSessionTest, APackOpensTheLevelSceneWithItsLevelNameAndTheReturnIsThe
     gametest::Destroy(screen);
     m_session->OpenPack(S("lift"));
     EXPECT_EQ(U(m_session->m_currentLevelName), LevelPackScreen::kDefaultLevelName);
+}
+
+// A pack of the pack selection keeps its identifier and level name, makes the level kind 3 and opens the
+// packs' level selection in mode 4 with input back on (the scene loader's cases show that scene is no
+// level target).
+TEST_F(GameSessionTest, APackOfTheSelectionOpensThePackScreenInModeFourWithItsLevelName)
+{
+    m_session->m_gameData = gametest::Create<GameData>();
+    auto* screen = gametest::Create<PackSelectScreen>();
+    screen->m_levelTable = gametest::Create<LevelTable>();
+    screen->m_levelTable->m_levels->Add(LevelPackEntry::Make("dash", 12, "Packs/Dash_Pack.asset"));
+    gametest::Engine().requestedScenes.clear();
+    screen->OpenPack(S("dash"));
+    EXPECT_EQ(U(m_session->m_openPackId), "dash");
+    EXPECT_EQ(U(m_session->m_currentLevelName), "Dash");
+    EXPECT_EQ(m_session->get_LevelKind(), 3);
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kScenePack});
+    Frame();
+    gametest::FinishSceneLoad(game::kScenePack);
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_FALSE(SceneLoader::get_IsLoading());
+    // An identifier the table does not hold opens with the default level name.
+    screen->OpenPack(S("none"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), PackSelectScreen::kDefaultLevelName);
 }
 
 // The results' way back: the level list the level was picked on (the return scene, its page stored as a

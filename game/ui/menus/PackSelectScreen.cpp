@@ -228,10 +228,8 @@ rt::String* PackSelectScreen::GetLevelName(rt::String* id)
 
 void PackSelectScreen::OpenPack(rt::String* packId)
 {
-    s_openPackId = packId;
-    s_openPackLevelName = GetLevelName(packId);
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
-        session->LoadNamedScene(rt::StringNew(kPackScene), true);
+        session->OpenLevelPack(packId, GetLevelName(packId));
 }
 
 void PackSelectScreen::Back()
@@ -271,8 +269,6 @@ void PackSelectScreen::RegisterClass(rt::Image* image)
         .field("m_levelTable", &P::m_levelTable, Pub)
         .field("m_unlockDialogPrefab", &P::m_unlockDialogPrefab, Pub)
         .field("m_priceTagPrefab", &P::m_priceTagPrefab, Pub)
-        .staticField("s_openPackId", &P::s_openPackId, rt::FieldAttr::Private)
-        .staticField("s_openPackLevelName", &P::s_openPackLevelName, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Awake>("Awake")
         .method<&P::Start>("Start")

@@ -69,18 +69,13 @@ struct PackSelectScreen : TorvoEngine::MonoBehaviour
     // The child that holds the social button.
     static constexpr const char* kSocialChild = "Social";
     static constexpr const char* kDefaultLevelName = "Unknown";
-    // The scene a pack opens in, the price key of an unlock and the fallback price.
-    static constexpr const char* kPackScene = "Pack";
+    // The price key of an unlock and the fallback price.
     static constexpr const char* kUnlockPriceKey = "pack_unlock";
     static constexpr int32_t kDefaultUnlockPrice = 100;
 
     LevelTable* m_levelTable;
     TorvoEngine::GameObject* m_unlockDialogPrefab;
     TorvoEngine::GameObject* m_priceTagPrefab;
-
-    // The pack the player opened last and its level name (the game flow's record).
-    static inline rt::String* s_openPackId = nullptr;
-    static inline rt::String* s_openPackLevelName = nullptr;
 
     void Ctor();
     void Awake();
@@ -92,6 +87,7 @@ struct PackSelectScreen : TorvoEngine::MonoBehaviour
     rt::List<LevelPackEntry*>* GetLevels();
     LevelPackEntry* FindLevel(rt::String* id);
     rt::String* GetLevelName(rt::String* id);
+    // The session opens the pack (`GameSession::OpenLevelPack`) with the level name the table gives it.
     void OpenPack(rt::String* packId);
     void Back();
     void OnKey(int32_t key);

@@ -247,8 +247,10 @@ TEST_F(SceneLoaderTest, OnlyLevelTargetsWaitForTheLevelsBundle)
         int32_t mode;
         bool waits;
     };
-    const Case cases[] = {{game::kSceneLevel, 4, true}, {"Arena", 5, true},         {"Arena", 7, true},
-                          {"Arena", 3, false},          {game::kSceneHome, 5, false}, {game::kSceneMode1, 7, false}};
+    const Case cases[] = {{game::kSceneLevel, 4, true}, {"Arena", 5, true},
+                          {"Arena", 7, true},           {"Arena", 3, false},
+                          {game::kSceneHome, 5, false}, {game::kSceneMode1, 7, false},
+                          {game::kScenePack, 4, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.scene) + " mode " + std::to_string(c.mode));
@@ -357,7 +359,8 @@ TEST_F(SceneLoaderTest, ALevelPlaysInTheSceneItsPrefabNames)
                           {"", game::kSceneLevel, 4, game::kSceneLevel},
                           {"LiftLevel", "Arena", 3, "Arena"},
                           {"LiftLevel", "Story", 5, "Story"},
-                          {"LiftLevel", "EpisodeScene", 7, "EpisodeScene"}};
+                          {"LiftLevel", "EpisodeScene", 7, "EpisodeScene"},
+                          {"LiftLevel", game::kScenePack, 4, game::kScenePack}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.scene) + " mode " + std::to_string(c.mode));

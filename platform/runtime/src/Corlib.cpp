@@ -424,13 +424,50 @@ ObsoleteAttribute* NewObsoleteAttribute(const char* message, bool error)
     return attribute;
 }
 
+namespace
+{
+// The entry of a core interface method for the receiver's class, from the dispatch lookup (which raises
+// the null-reference and missing-method errors); kept on the class once both classes are set up, as the
+// lookup's own table keeps its answers.
+[[gnu::noinline]] void* LookUpCoreEntry(Object* self, Method* declared, CoreEntry which)
+{
+    const bool setUp = self != nullptr && declared != nullptr &&
+                       self->m_class->ready.load(std::memory_order_acquire) &&
+                       declared->klass->ready.load(std::memory_order_acquire);
+    void* entry = detail::VirtualEntry(self, declared);
+    if (setUp)
+        self->m_class->coreEntries[static_cast<int>(which)].store(entry, std::memory_order_relaxed);
+    return entry;
+}
+
+// A call of a core interface method: the receiver's class's kept entry, else the lookup. Every enumerator
+// step (a coroutine's among them) comes here, so a kept entry costs two loads and a test.
+template <class Sig, class... P>
+typename detail::AbstractSig<Sig>::Ret CoreDispatch(Object* receiver, Method* declared, CoreEntry which,
+                                                    P&&... args)
+{
+    // `this` of the wrappers below may be null (a call through a null reference raises, as every
+    // dispatch does): the compiler must not take it as set.
+    Object* self = receiver;
+    asm("" : "+r"(self));
+    void* entry = nullptr;
+    if (self != nullptr) [[likely]]
+        entry = self->m_class->coreEntries[static_cast<int>(which)].load(std::memory_order_relaxed);
+    if (entry == nullptr) [[unlikely]]
+        entry = LookUpCoreEntry(self, declared, which);
+    using S = detail::AbstractSig<Sig>;
+    return detail::EntryCaller<typename S::Ret, typename S::Args>::Call(entry, self,
+                                                                        std::forward<P>(args)...);
+}
+} // namespace
+
 bool IEnumerator::MoveNext()
 {
-    return Dispatch<bool()>(this, s_moveNext);
+    return CoreDispatch<bool()>(this, s_moveNext, CoreEntry::MoveNext);
 }
 Object* IEnumerator::get_Current()
 {
-    return Dispatch<Object*()>(this, s_getCurrent);
+    return CoreDispatch<Object*()>(this, s_getCurrent, CoreEntry::Current);
 }
 void IEnumerator::Reset()
 {
@@ -438,11 +475,11 @@ void IEnumerator::Reset()
 }
 void IDisposable::Dispose()
 {
-    Dispatch<void()>(this, s_dispose);
+    CoreDispatch<void()>(this, s_dispose, CoreEntry::Dispose);
 }
 IEnumerator* IEnumerable::GetEnumerator()
 {
-    return Dispatch<IEnumerator*()>(this, s_getEnumerator);
+    return CoreDispatch<IEnumerator*()>(this, s_getEnumerator, CoreEntry::GetEnumerator);
 }
 
 String* Exception::get_Message()

@@ -136,6 +136,20 @@ struct Class
     std::vector<int32_t> refOffsets; // reference slots of an instance (objects: from the start;
                                      // value types: from the start of the value)
     std::atomic<Object*> typeObject{nullptr};
+    // The native entries that calls of the core interfaces' most used methods (an enumerator's MoveNext and
+    // get_Current, Dispose, GetEnumerator; `CoreEntry`) reach on instances of the class, kept on the first
+    // call once the class and the interface are set up (whose tables never change afterwards); null until
+    // then.
+    std::atomic<void*> coreEntries[4] = {};
+};
+
+// The slots of `Class::coreEntries`.
+enum class CoreEntry : uint8_t
+{
+    MoveNext,
+    Current,
+    Dispose,
+    GetEnumerator,
 };
 
 struct Image

@@ -293,6 +293,26 @@ TEST(RuntimeReflection, RepeatedDispatchKeepsEachClassesOwnOverride)
         EXPECT_THROW(rt::Dispatch<void()>(counter, dispose), rt::ManagedException);
         EXPECT_NO_THROW(rt::Dispatch<void()>(listWalk, dispose));
     }
+
+    // The core interfaces' own calls (which keep each class's entry) answer alike; a missing
+    // implementation raises every time.
+    counter->n = 0;
+    rt::List<int32_t>* other = rt::NewList<int32_t>();
+    other->Add(3);
+    auto* walk = static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(other->GetEnumerator()));
+    auto* count = static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(counter));
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(count->MoveNext(), step[0]);
+        EXPECT_EQ(walk->MoveNext(), step[1]);
+        if (step[1])
+        {
+            EXPECT_EQ(*static_cast<int32_t*>(rt::Unbox(walk->get_Current())), 3);
+        }
+        EXPECT_THROW(static_cast<rt::IDisposable*>(static_cast<rt::Object*>(counter))->Dispose(),
+                     rt::ManagedException);
+    }
+    EXPECT_NE(static_cast<rt::IEnumerable*>(static_cast<rt::Object*>(other))->GetEnumerator(), nullptr);
 }
 
 TEST(RuntimeReflection, InvokeWithPointerArrays)
