@@ -12,15 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "Classes/OSVersion.h"
+#include "Classes/PlayerEntryPoints.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
+#include "Classes/VideoPlayback.h"
 #include "Classes/VideoPlayer.h"
+#include "engine/gfx/metal/MetalCaps.h"
 #include "platform/appkit/AudioSession.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
+#include "platform/metal/Metal.h"
 
 namespace
 {
@@ -51,12 +56,26 @@ std::vector<uint8_t> ReadTexture(GLuint name, int width, int height)
     return rgba;
 }
 
+// The RGBA pixels of a texture of the selected API.
+std::vector<uint8_t> ReadApiTexture(uintptr_t texture, int width, int height)
+{
+    if (TorvoSelectedRenderingAPI() != apiMetal)
+        return ReadTexture(GLuint(texture), width, height);
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    mtl::Region all{mtl::Origin{}, mtl::Size{uint32_t(width), uint32_t(height), 1}};
+    reinterpret_cast<mtl::Texture*>(texture)->getBytes(rgba.data(), size_t(width) * 4, all, 0);
+    // The texture is BGRA.
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    return rgba;
+}
+
 // Whether every pixel of the texture is frame n's synthesised pixel.
 ::testing::AssertionResult HoldsFrame(uintptr_t texture, int width, int height, int64_t n)
 {
     if (texture == 0)
         return ::testing::AssertionFailure() << "no texture";
-    const std::vector<uint8_t> rgba = ReadTexture(GLuint(texture), width, height);
+    const std::vector<uint8_t> rgba = ReadApiTexture(texture, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
@@ -76,11 +95,21 @@ std::vector<uint8_t> ReadTexture(GLuint name, int width, int height)
 class VideoPlayerTest : public ::testing::Test
 {
 protected:
+    virtual bool UseMetal() const { return false; }
     void SetUp() override
     {
         if (!gles::IsAvailable())
-            GTEST_SKIP() << "no EGL display: " << gles::LastError();
+            GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
         m_Opened = true;
+        if (UseMetal())
+        {
+            mtl::InstallMetalFramework();
+            ASSERT_TRUE(InitMetalClasses());
+            mtl::AutoreleasePoolPush();
+            SetPreferredGraphicsAPIOverride(16);
+            m_SavedOS = GetOSVersionFlags();
+            SetOSVersionFlagsForTests(ComputeOSVersionFlags("10.3"));
+        }
         ak::Application::Shared().ResetForTests();
         ak::RunLoop::Main().ResetForTests();
         ak::NotificationCenter::Default().RemoveAllObservers();
@@ -101,8 +130,16 @@ protected:
         ASSERT_NE(main, nullptr);
         main->createWithWindowAndView(window, view);
         main->initRendering();
-        ASSERT_NE(MainDisplayContextGLES(), nullptr);
-        gles::EAGLContext::SetCurrentContext(MainDisplayContextGLES());
+        if (UseMetal())
+        {
+            ASSERT_EQ(TorvoSelectedRenderingAPI(), apiMetal);
+            ASSERT_NE(GetMetalDevice(), nullptr);
+        }
+        else
+        {
+            ASSERT_NE(MainDisplayContextGLES(), nullptr);
+            gles::EAGLContext::SetCurrentContext(MainDisplayContextGLES());
+        }
         std::ofstream(m_Movie) << "movie";
         url = "file://" + m_Movie;
     }
@@ -111,12 +148,22 @@ protected:
         if (!m_Opened)
             return;
         player.reset();
+        StopAllMoviesIOS();
         DisplayManager::Destroy();
         view.reset();
         window.reset();
         controller.reset();
         gles::EAGLContext::SetCurrentContext(nullptr);
         ResetTorvoAppControllerForTests();
+        if (UseMetal())
+        {
+            SetPreferredGraphicsAPIOverride(0);
+            SetOSVersionFlagsForTests(m_SavedOS);
+            mtl::AutoreleasePoolPop();
+            mtl::FlushLayerThread();
+            ak::UninstallAllFrameworks();
+            TorvoRenderingView::InitializeForAPI(apiOpenGLES3);
+        }
         ak::AVScripts::Reset();
         ak::RunLoop::Main().ResetForTests();
         ak::Application::Shared().ResetForTests();
@@ -149,6 +196,7 @@ protected:
     }
 
     bool m_Opened = false;
+    OSVersionFlags m_SavedOS;
     ak::HeadlessBackend* backend = nullptr;
     std::shared_ptr<TorvoAppController> controller;
     std::shared_ptr<ak::Window> window;
@@ -332,5 +380,56 @@ TEST_F(VideoPlayerTest, AMovieThatEndsTellsTheDelegate)
     Run(0.6);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"finished"}));
     EXPECT_FALSE(player->isPlaying());
+}
+class VideoTextureMetalTest : public VideoPlayerTest
+{
+protected:
+    bool UseMetal() const override { return true; }
+};
+
+// A movie decoded through the shell's entry points into textures of the main display's API: each texture
+// holds one whole synthesised frame, the frames advance with the movie's time, and a stopped movie has no
+// texture. Run on OpenGL ES and on Metal.
+void CheckMovieTexturePlays(ak::HeadlessBackend& backend, const std::string& url)
+{
+    ak::AVItemScript script;
+    script.videoWidth = 6;
+    script.videoHeight = 3;
+    script.frameRate = 20;
+    script.duration = 3;
+    ak::AVScripts::Set(url, script);
+    EXPECT_EQ(StartMovieTextureIOS("http://example.com/clip.mp4"), 0);
+    const int32_t handle = StartMovieTextureIOS(url.c_str());
+    ASSERT_GT(handle, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        backend.AdvanceTime(0);
+        backend.Turn();
+    }
+    ASSERT_TRUE(IsMovieTexturePlayingIOS(handle));
+    // Each step a tenth of a second (two frames): at 0.1 n s the texture holds frame 2 n + 1.
+    for (int step = 1; step <= 4; ++step)
+    {
+        backend.AdvanceTime(0.1);
+        backend.Turn();
+        int32_t w = 0, h = 0;
+        const uintptr_t texture = MovieTextureIOS(handle, &w, &h);
+        ASSERT_EQ(w, 6);
+        ASSERT_EQ(h, 3);
+        EXPECT_TRUE(HoldsFrame(texture, 6, 3, 2 * step + 1)) << step;
+    }
+    StopMovieTextureIOS(handle);
+    EXPECT_EQ(MovieTextureIOS(handle), 0u);
+    EXPECT_FALSE(IsMovieTexturePlayingIOS(handle));
+}
+
+TEST_F(VideoPlayerTest, AMovieTextureOfTheShellHoldsTheMoviesFramesAsTheyPlay)
+{
+    CheckMovieTexturePlays(*backend, url);
+}
+
+TEST_F(VideoTextureMetalTest, AMovieTextureOfTheShellHoldsTheMoviesFramesAsTheyPlay)
+{
+    CheckMovieTexturePlays(*backend, url);
 }
 } // namespace
