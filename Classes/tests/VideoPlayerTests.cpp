@@ -14,8 +14,10 @@
 
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/Torvo/CVTextureCache.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/Torvo/DisplaySurfaceMTL.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
 #include "Classes/VideoPlayback.h"
@@ -431,5 +433,91 @@ TEST_F(VideoPlayerTest, AMovieTextureOfTheShellHoldsTheMoviesFramesAsTheyPlay)
 TEST_F(VideoTextureMetalTest, AMovieTextureOfTheShellHoldsTheMoviesFramesAsTheyPlay)
 {
     CheckMovieTexturePlays(*backend, url);
+}
+// A surface asked for the CoreVideo cache renders into a pixel buffer: its target is the texture over a
+// buffer of the target's size, what is drawn into the target shows in the buffer without a copy, and a
+// rebuild without the cache releases all three.
+void CheckPixelBufferTarget(DisplayConnection& main)
+{
+    RenderingSurfaceParams p;
+    p.useCVTextureCache = 1;
+    main.recreateSurface(p);
+    TorvoDisplaySurfaceBase* s = main.surface();
+    ASSERT_NE(s->cvTextureCache, nullptr);
+    ASSERT_NE(s->cvTextureCacheTexture, nullptr);
+    auto* buffer = static_cast<ak::CVPixelBuffer*>(s->cvPixelBuffer);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Width(), s->targetWidth);
+    EXPECT_EQ(buffer->Height(), s->targetHeight);
+    EXPECT_TRUE(buffer->IsIOSurfaceBacked());
+    auto* cvTexture = static_cast<ak::CFType*>(s->cvTextureCacheTexture);
+    if (s->api == apiMetal)
+    {
+        TorvoDisplaySurfaceMTL* m = main.surfaceMTL();
+        ASSERT_EQ(m->targetColorRT.Get(), GetMetalTextureFromCVTextureCache(cvTexture));
+        mtl::Ref<mtl::RenderPassDescriptor> pass =
+            mtl::Ref<mtl::RenderPassDescriptor>::Adopt(new mtl::RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(m->targetColorRT.Get());
+        pass->colorAttachment(0)->setLoadAction(mtl::kLoadActionClear);
+        pass->colorAttachment(0)->setStoreAction(mtl::kStoreActionStore);
+        pass->colorAttachment(0)->setClearColor(mtl::ClearColor{0, 0, 1, 1});
+        mtl::CommandBuffer* commands = m->commandQueue->commandBuffer();
+        commands->renderCommandEncoderWithDescriptor(pass.Get())->endEncoding();
+        commands->commit();
+    }
+    else
+    {
+        TorvoDisplaySurfaceGLES* g = main.surfaceGLES();
+        ASSERT_EQ(g->targetColorRT, GetGLTextureFromCVTextureCache(cvTexture));
+        ASSERT_NE(g->targetFB, 0u);
+        glBindFramebuffer(GL_FRAMEBUFFER, g->targetFB);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    buffer->LockBaseAddress(ak::kCVPixelBufferLock_ReadOnly);
+    const uint8_t* px = buffer->BaseAddress();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{255, 0, 0, 255})); // BGRA blue
+    buffer->UnlockBaseAddress(ak::kCVPixelBufferLock_ReadOnly);
+
+    main.recreateSurface(RenderingSurfaceParams());
+    EXPECT_EQ(s->cvTextureCache, nullptr);
+    EXPECT_EQ(s->cvTextureCacheTexture, nullptr);
+    EXPECT_EQ(s->cvPixelBuffer, nullptr);
+}
+
+TEST_F(VideoPlayerTest, ASurfaceAskedForTheCoreVideoCacheRendersIntoAPixelBuffer)
+{
+    CheckPixelBufferTarget(*DisplayManager::Instance().mainDisplay());
+}
+
+TEST_F(VideoTextureMetalTest, ASurfaceAskedForTheCoreVideoCacheRendersIntoAPixelBuffer)
+{
+    CheckPixelBufferTarget(*DisplayManager::Instance().mainDisplay());
+}
+
+// Without a main display there is no context for a cache: the error is printed and the target falls back
+// to a plain texture.
+TEST_F(VideoPlayerTest, WithoutAMainDisplayTheCacheFailsAndTheTargetIsAPlainTexture)
+{
+    auto otherWindow = std::make_shared<ak::Window>(ak::Rect{ak::Point{}, ak::Size{32, 32}});
+    auto otherView = std::make_shared<TorvoView>(ak::Rect{ak::Point{}, ak::Size{32, 32}}, 1.0);
+    otherWindow->AddSubview(otherView);
+    DisplayConnection other(ak::Screen::Main());
+    other.createWithWindowAndView(otherWindow, otherView);
+    other.initRendering();
+    gles::EAGLContext::SetCurrentContext(other.surfaceGLES()->context.get());
+    DisplayManager::Destroy();
+    RenderingSurfaceParams p;
+    p.useCVTextureCache = 1;
+    ::testing::internal::CaptureStdout();
+    other.recreateSurface(p);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error at CVOpenGLESTextureCacheCreate: -6661\n");
+    TorvoDisplaySurfaceGLES* s = other.surfaceGLES();
+    EXPECT_EQ(s->cvTextureCache, nullptr);
+    EXPECT_EQ(s->cvPixelBuffer, nullptr);
+    EXPECT_NE(s->targetColorRT, 0u);
+    EXPECT_TRUE(glIsTexture(s->targetColorRT));
 }
 } // namespace
