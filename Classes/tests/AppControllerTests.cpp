@@ -1335,7 +1335,9 @@ TEST_F(AppControllerTest, AMoviePlayerMoviePausesTheEngineFromItsStartToEachOfIt
         ASSERT_NE(outermost, nullptr) << c.name;
         EXPECT_EQ(outermost->Superview(), root) << c.name;
         if (c.cancelOnTouch)
+        {
             EXPECT_EQ(movieView->Superview(), movie->cancelOnTouchView()) << c.name;
+        }
         player->ScriptSourceType(1);
         player->ScriptMediaTypes(3);
         // A touch that has only begun, one that was cancelled, and one that ends without cancel on touch
@@ -1482,7 +1484,9 @@ TEST_F(AppControllerTest, AnAVKitMovieIsPresentedWhenReadyAndEachEndingDismisses
             EXPECT_TRUE(PlayerIsPausedIOS()) << c.name;
             // A tap without cancel on touch ends nothing.
             if (c.ending != kTap)
+            {
                 EXPECT_EQ(ak::TapGestureRecognizer::Tap(*shown->GetView(), 1), 0) << c.name;
+            }
             switch (c.ending)
             {
             case kEnd:
