@@ -226,7 +226,8 @@ void VideoPlayer::observeCurrentItem()
 
 void VideoPlayer::becomeReadyIfBoth()
 {
-    if (_itemReady && _assetReady && !_playerReady)
+    // After every change that finds both ready (a second movie's item change too: the asset flag stays).
+    if (_itemReady && _assetReady)
     {
         _playerReady = true;
         if (delegate != nullptr)
