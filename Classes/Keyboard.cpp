@@ -397,7 +397,18 @@ std::string KeyboardDelegate::getText() const
 
 void KeyboardDelegate::setText(const std::string& text)
 {
+    // iOS 7's editors keep stale editing state when their text is replaced under them: the new text first
+    // goes in as an edit of the whole document.
+    const OSVersionFlags& os = GetOSVersionFlags();
+    if (os.atLeast7_0 && !os.atLeast8_0)
+        setTextWorkaround(inputControl(), text);
     inputControl()->text = text;
+}
+
+void KeyboardDelegate::setTextWorkaround(ak::TextControl* control, const std::string& text)
+{
+    control->SelectAll();
+    control->InsertText(text);
 }
 
 // ---- C entry points

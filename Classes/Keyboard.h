@@ -44,6 +44,8 @@ public:
     ak::Rect queryArea() const;
     std::string getText() const;
     void setText(const std::string& text);
+    // Selects the editor's whole text and inserts the new text over it, as typing would.
+    void setTextWorkaround(ak::TextControl* control, const std::string& text);
     void textInputDone();
     void textInputCancel();
 

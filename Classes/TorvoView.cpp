@@ -195,6 +195,9 @@ void TorvoView::LayoutSubviews()
     if (m_SurfaceSize.width != b.width || m_SurfaceSize.height != b.height)
         m_RecreateView = true;
     onUpdateSurfaceSize(b);
+    for (const auto& subview : std::vector<std::shared_ptr<ak::View>>(Subviews()))
+        if (auto* listener = dynamic_cast<TorvoViewLayoutListener*>(subview.get()))
+            listener->onTorvoUpdateViewLayout();
     ak::View::LayoutSubviews();
 }
 

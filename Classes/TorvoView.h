@@ -19,6 +19,14 @@ public:
     ak::LayerKind LayerKindForView() const override;
 };
 
+// What the game view tells each of its subviews that is one at its layout.
+class TorvoViewLayoutListener
+{
+public:
+    virtual ~TorvoViewLayoutListener() = default;
+    virtual void onTorvoUpdateViewLayout() = 0;
+};
+
 class TorvoView : public TorvoRenderingView
 {
 public:

@@ -1,5 +1,8 @@
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 
+#include "Classes/Torvo/CVTextureCache.h"
+#include "platform/appkit/CoreVideo.h"
+
 #include <GLES3/gl3.h>
 
 #include <cstdio>
@@ -205,9 +208,28 @@ void BuildTargetSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
         surface->useCVTextureCache)
     {
-        // No pixel-buffer-backed textures on this platform: the target is always a plain texture.
-        glGenTextures(1, &surface->targetColorRT);
-        TORVO_GLES_CHECK();
+        // With the CoreVideo cache the target is a texture over a BGRA pixel buffer (which owns its GL
+        // name); without it, or when the cache cannot be made, a plain texture.
+        if (surface->useCVTextureCache)
+        {
+            ak::CFType* cache = CreateCVTextureCache();
+            surface->cvTextureCache = cache;
+            if (cache != nullptr)
+            {
+                ak::CVPixelBuffer* buffer = nullptr;
+                ak::CFType* texture = CreateReadableRTFromCVTextureCache(cache, surface->targetWidth,
+                                                                         surface->targetHeight, &buffer);
+                surface->cvPixelBuffer = buffer;
+                surface->cvTextureCacheTexture = texture;
+                if (texture != nullptr)
+                    surface->targetColorRT = GetGLTextureFromCVTextureCache(texture);
+            }
+        }
+        if (surface->targetColorRT == 0)
+        {
+            glGenTextures(1, &surface->targetColorRT);
+            TORVO_GLES_CHECK();
+        }
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         TORVO_GLES_CHECK();
@@ -258,7 +280,11 @@ void ReleaseTargetSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
     surface->targetColorRT = 0;
     BindFramebufferThroughStateCache(0, 0);
     BindFramebufferThroughStateCache(1, 0);
-    surface->cvTextureCacheTexture = surface->cvPixelBuffer = surface->cvTextureCache = nullptr;
+    for (void** cv : {&surface->cvTextureCacheTexture, &surface->cvPixelBuffer, &surface->cvTextureCache})
+    {
+        ak::CFRelease(static_cast<ak::CFType*>(*cv));
+        *cv = nullptr;
+    }
     for (uint32_t* fb : {&surface->targetFB, &surface->msaaFB})
         if (*fb != 0)
         {

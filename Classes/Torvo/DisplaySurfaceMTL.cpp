@@ -1,5 +1,8 @@
 #include "Classes/Torvo/DisplaySurfaceMTL.h"
 
+#include "Classes/Torvo/CVTextureCache.h"
+#include "platform/appkit/CoreVideo.h"
+
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
@@ -80,7 +83,23 @@ void BuildTargetSurfaceMTL(TorvoDisplaySurfaceMTL* s)
     if (s->device == nullptr)
         return;
     const uint32_t usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
-    if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight)
+    if (s->useCVTextureCache)
+    {
+        ak::CFType* cache = CreateCVTextureCache();
+        s->cvTextureCache = cache;
+        if (cache != nullptr)
+        {
+            ak::CVPixelBuffer* buffer = nullptr;
+            ak::CFType* texture =
+                CreateReadableRTFromCVTextureCache(cache, s->targetWidth, s->targetHeight, &buffer);
+            s->cvPixelBuffer = buffer;
+            s->cvTextureCacheTexture = texture;
+            if (texture != nullptr)
+                s->targetColorRT = mtl::Ref<mtl::Texture>(GetMetalTextureFromCVTextureCache(texture));
+        }
+    }
+    if (!s->targetColorRT &&
+        (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight || s->useCVTextureCache))
     {
         s->targetColorRT = mtl::Ref<mtl::Texture>::Adopt(NewTexture(
             s->device, mtl::kTextureType2D, s->colorFormat, s->targetWidth, s->targetHeight, 1, usage));
@@ -101,6 +120,11 @@ void ReleaseTargetSurfaceMTL(TorvoDisplaySurfaceMTL* s)
 {
     s->targetColorRT.Reset();
     s->targetAAColorRT.Reset();
+    for (void** cv : {&s->cvTextureCacheTexture, &s->cvPixelBuffer, &s->cvTextureCache})
+    {
+        ak::CFRelease(static_cast<ak::CFType*>(*cv));
+        *cv = nullptr;
+    }
 }
 
 void BuildDepthSurfaceMTL(TorvoDisplaySurfaceMTL* s)

@@ -25,11 +25,12 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/ShellSystemBindings.h"
-#include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/AdViews.h"
 #include "Classes/Torvo/WebViewController.h"
+#include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
+#include "Classes/VideoPlayback.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/BuildSettings.h"
@@ -37,12 +38,18 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
+#include "platform/appkit/AVKit.h"
+#include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GestureRecognizers.h"
+#include "platform/appkit/MediaPlayer.h"
 #include "platform/appkit/Notifications.h"
+#include "platform/appkit/Presenter.h"
 #include "platform/gamekit/GameCenterView.h"
 #include "platform/gamekit/GameKit.h"
+#include <fstream>
 
 namespace
 {
@@ -1276,3 +1283,233 @@ TEST_F(AppControllerTest, AWebPageShowsOnTheKeyWindowAFailureInRedAndCloseLetsTh
     EXPECT_FALSE(page.closeButton()->Tap()); // off the window it takes no taps
     ak::SetStatusBarHidden(false);
 }
+
+namespace
+{
+// The full-screen movie on the movie-player controller (no AVKit): the engine pauses from the start to the
+// finish, the movie view (inside the cancel view with cancel on touch) fills the root view and follows its
+// layout, and each way of ending it takes it away and lets the engine run; known source and media types
+// keep it playing.
+TEST_F(AppControllerTest, AMoviePlayerMoviePausesTheEngineFromItsStartToEachOfItsEndings)
+{
+    LaunchAndStart();
+    ak::UninstallAllFrameworks();
+    AVKitVideoPlayback::ResetClassForTests();
+    ak::View* root = controller->rootView();
+    ASSERT_NE(root, nullptr);
+    enum Ending
+    {
+        kPlayedToEnd,
+        kTouch,
+        kUnknownSource,
+        kNoMedia,
+        kExitFullscreen
+    };
+    const struct
+    {
+        const char* name;
+        Ending ending;
+        bool cancelOnTouch;
+    } cases[] = {
+        {"played to its end", kPlayedToEnd, false},     {"a touch ended", kTouch, true},
+        {"unknown source type", kUnknownSource, false}, {"no media types", kNoMedia, true},
+        {"left full screen", kExitFullscreen, false},
+    };
+    for (const auto& c : cases)
+    {
+        g_Events.clear();
+        PlayFullScreenMovieIOS("file:///movies/intro.mp4", 0x102030ff, 2, 1, c.cancelOnTouch);
+        EXPECT_TRUE(PlayerIsPausedIOS()) << c.name;
+        backend->RunFrames(1);
+        auto* movie = dynamic_cast<MPVideoPlayback*>(CurrentFullScreenMovie());
+        ASSERT_NE(movie, nullptr) << c.name;
+        ak::MoviePlayerController* player = movie->moviePlayer();
+        ASSERT_NE(player, nullptr) << c.name;
+        EXPECT_EQ(player->ContentURL(), "file:///movies/intro.mp4");
+        EXPECT_EQ(player->backgroundColor, 0x102030ffu);
+        EXPECT_EQ(player->controlStyle, 2);
+        EXPECT_EQ(player->PrepareCount(), 1);
+        std::shared_ptr<ak::View> movieView = player->GetView();
+        EXPECT_EQ(movieView->Frame(), root->Bounds()) << c.name;
+        ak::View* outermost = c.cancelOnTouch ? movie->cancelOnTouchView() : movieView.get();
+        ASSERT_NE(outermost, nullptr) << c.name;
+        EXPECT_EQ(outermost->Superview(), root) << c.name;
+        if (c.cancelOnTouch)
+        {
+            EXPECT_EQ(movieView->Superview(), movie->cancelOnTouchView()) << c.name;
+        }
+        player->ScriptSourceType(1);
+        player->ScriptMediaTypes(3);
+        // A touch that has only begun, one that was cancelled, and one that ends without cancel on touch
+        // end nothing.
+        const int touch = backend->TouchBegan(ak::Point{100, 100});
+        backend->RunFrames(1);
+        if (c.ending != kTouch)
+        {
+            if (c.cancelOnTouch)
+                backend->TouchCancelled(touch);
+            else
+                backend->TouchEnded(touch);
+        }
+        ASSERT_TRUE(IsFullScreenMoviePlayingIOS()) << c.name;
+        EXPECT_TRUE(PlayerIsPausedIOS()) << c.name;
+        switch (c.ending)
+        {
+        case kPlayedToEnd:
+            player->ScriptFinish(0);
+            break;
+        case kTouch:
+            backend->TouchEnded(touch);
+            break;
+        case kUnknownSource:
+            player->ScriptSourceType(0);
+            break;
+        case kNoMedia:
+            player->ScriptMediaTypes(0);
+            break;
+        case kExitFullscreen:
+            ak::NotificationCenter::Default().Post(ak::kMoviePlayerDidExitFullscreenNotification, player);
+            break;
+        }
+        backend->RunFrames(1);
+        EXPECT_FALSE(IsFullScreenMoviePlayingIOS()) << c.name;
+        EXPECT_FALSE(PlayerIsPausedIOS()) << c.name;
+        EXPECT_EQ(movieView->Superview(), nullptr) << c.name;
+        EXPECT_EQ(root->Subviews().size(), 0u) << c.name;
+        EXPECT_TRUE(std::find(g_Events.begin(), g_Events.end(), "pause 1") != g_Events.end()) << c.name;
+        EXPECT_EQ(g_Events.back(), "pause 0") << c.name;
+    }
+}
+
+// The natural size decides between aspect fit and fill once it is known; the root view's layout keeps
+// the movie view on its bounds.
+TEST_F(AppControllerTest, AMoviePlayerMovieOfTheScreensShapeSwitchesFromAspectFitToFill)
+{
+    LaunchAndStart();
+    ak::UninstallAllFrameworks();
+    AVKitVideoPlayback::ResetClassForTests();
+    const ak::Size screen = controller->rootView()->Bounds().size;
+    const struct
+    {
+        ak::Size video;
+        int32_t mode, expected;
+    } cases[] = {
+        {screen, 1, 2},
+        {ak::Size{screen.width * 3, screen.height * 3}, 1, 2},
+        {ak::Size{640, 480}, 1, 1},
+        {screen, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        PlayFullScreenMovieIOS("file:///movies/intro.mp4", 0, 0, c.mode, true);
+        backend->RunFrames(1);
+        auto* movie = dynamic_cast<MPVideoPlayback*>(CurrentFullScreenMovie());
+        ASSERT_NE(movie, nullptr);
+        movie->moviePlayer()->ScriptNaturalSize(c.video);
+        EXPECT_EQ(movie->moviePlayer()->scalingMode, c.expected) << c.video.width << " x " << c.video.height;
+        FinishFullScreenMovieIOS();
+    }
+    PlayFullScreenMovieIOS("file:///movies/intro.mp4", 0, 0, 1, true);
+    backend->RunFrames(1);
+    auto* movie = dynamic_cast<MPVideoPlayback*>(CurrentFullScreenMovie());
+    ASSERT_NE(movie, nullptr);
+    movie->moviePlayer()->GetView()->SetFrame(ak::Rect{ak::Point{}, ak::Size{10, 10}});
+    movie->cancelOnTouchView()->SetFrame(ak::Rect{ak::Point{}, ak::Size{10, 10}});
+    ak::NotificationCenter::Default().Post(kTorvoViewDidLayoutSubviews, nullptr);
+    EXPECT_EQ(movie->moviePlayer()->GetView()->Frame(), controller->rootView()->Bounds());
+    controller->rootView()->LayoutSubviews();
+    EXPECT_EQ(movie->cancelOnTouchView()->Frame(), controller->rootView()->Bounds());
+    StopAllMoviesIOS();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+}
+
+// The full-screen movie on AVKit's player controller: presented from the top-most controller once the
+// video is ready (aspect fill for a video of the screen's shape), turning as the root controller allows,
+// and finished by its end, a failure, the Done button or a tap with cancel on touch.
+TEST_F(AppControllerTest, AnAVKitMovieIsPresentedWhenReadyAndEachEndingDismissesItAndResumes)
+{
+    LaunchAndStart();
+    ak::InstallAVKitFramework();
+    AVKitVideoPlayback::ResetClassForTests();
+    ASSERT_TRUE(AVKitVideoPlayback::IsSupported());
+    const std::string file = m_Folder + "/intro.mp4";
+    std::ofstream(file) << "movie";
+    const std::string url = "file://" + file;
+    const ak::Size screen = controller->rootView()->Bounds().size;
+    ak::AVItemScript script;
+    script.videoWidth = int(screen.width);
+    script.videoHeight = int(screen.height);
+    script.duration = 2;
+    ak::AVScripts::Set(url, script);
+    ak::AVItemScript failing = script;
+    failing.ready = false;
+    ak::AVScripts::Set(url + "?broken", failing);
+    enum Ending
+    {
+        kEnd,
+        kDone,
+        kTap,
+        kFailure
+    };
+    const struct
+    {
+        const char* name;
+        Ending ending;
+        std::string url;
+    } cases[] = {
+        {"played to its end", kEnd, url},
+        {"the Done button", kDone, url},
+        {"a tap", kTap, url},
+        {"a failing item", kFailure, url + "?broken"},
+    };
+    ak::ViewController* root = controller->window()->RootViewController();
+    for (const auto& c : cases)
+    {
+        PlayFullScreenMovieIOS(c.url.c_str(), 0, 0, 1, c.ending == kTap);
+        EXPECT_TRUE(PlayerIsPausedIOS()) << c.name;
+        auto* movie = dynamic_cast<AVKitVideoPlayback*>(CurrentFullScreenMovie());
+        ASSERT_NE(movie, nullptr) << c.name;
+        backend->RunFrames(3);
+        if (c.ending != kFailure)
+        {
+            ak::AVPlayerViewController* shown = movie->videoViewController();
+            ASSERT_NE(shown, nullptr) << c.name;
+            EXPECT_EQ(TopMostController(), shown) << c.name;
+            EXPECT_FALSE(shown->showsPlaybackControls) << c.name;
+            EXPECT_EQ(shown->videoGravity, ak::kAVLayerVideoGravityResizeAspectFill) << c.name;
+            ASSERT_NE(shown->player, nullptr) << c.name;
+            EXPECT_NE(shown->player->Rate(), 0) << c.name;
+            EXPECT_EQ(shown->SupportedInterfaceOrientations(), root->SupportedInterfaceOrientations())
+                << c.name;
+            EXPECT_TRUE(PlayerIsPausedIOS()) << c.name;
+            // A tap without cancel on touch ends nothing.
+            if (c.ending != kTap)
+            {
+                EXPECT_EQ(ak::TapGestureRecognizer::Tap(*shown->GetView(), 1), 0) << c.name;
+            }
+            switch (c.ending)
+            {
+            case kEnd:
+                backend->AdvanceTime(2.5);
+                backend->Turn();
+                break;
+            case kDone:
+                shown->UserDone();
+                break;
+            case kTap:
+                EXPECT_EQ(ak::TapGestureRecognizer::Tap(*shown->GetView(), 1), 1);
+                break;
+            case kFailure:
+                break;
+            }
+        }
+        backend->RunFrames(30);
+        EXPECT_FALSE(IsFullScreenMoviePlayingIOS()) << c.name;
+        EXPECT_FALSE(PlayerIsPausedIOS()) << c.name;
+        EXPECT_EQ(TopMostController(), root) << c.name;
+    }
+    ak::UninstallAllFrameworks();
+    AVKitVideoPlayback::ResetClassForTests();
+}
+
+} // namespace

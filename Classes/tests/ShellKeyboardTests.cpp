@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "Classes/Keyboard.h"
+#include "Classes/OSVersion.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/TextInput.h"
 
 namespace
 {
@@ -136,5 +138,77 @@ TEST(KeyboardEmoji, TextWithAnEmojiIsRefusedWhole)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextContainsEmoji(c.text), c.emoji) << std::string(c.text.begin(), c.text.end());
+}
+} // namespace
+
+namespace
+{
+// Text set while the editor is up: on iOS 7 it goes in as an edit of the whole document first, so the
+// caret ends after the new text whatever was selected; on other versions the selection stays where it was.
+TEST_F(KeyboardTest, SetTextOnIOS7ReplacesTheWholeDocumentAndLeavesTheCaretAtItsEnd)
+{
+    const OSVersionFlags saved = GetOSVersionFlags();
+    const struct
+    {
+        const char* version;
+        bool multiline;
+        const char* afterTyping;
+    } cases[] = {
+        {"7.1", false, "Hello!"},
+        {"7.0", true, "Hello!"},
+        {"8.0", false, "!Hello"},
+        {"6.1", true, "!Hello"},
+    };
+    for (const auto& c : cases)
+    {
+        SetOSVersionFlagsForTests(ComputeOSVersionFlags(c.version));
+        Open(0, "old text", c.multiline);
+        ak::TextControl* editor = ak::TextControl::FirstResponder();
+        ASSERT_NE(editor, nullptr) << c.version;
+        editor->SetSelectedRange(ak::TextControl::Range{0, 0});
+        KeyboardSetText("Hello");
+        EXPECT_EQ(KeyboardGetText(), "Hello") << c.version;
+        ASSERT_TRUE(ak::TypeText("!")) << c.version;
+        EXPECT_EQ(KeyboardGetText(), c.afterTyping) << c.version;
+        // Text the editor's delegate refuses (an emoji) is still set.
+        KeyboardSetText("a \xF0\x9F\x98\x80");
+        EXPECT_EQ(KeyboardGetText(), "a \xF0\x9F\x98\x80") << c.version;
+        ak::DismissKeyboard();
+    }
+    SetOSVersionFlagsForTests(saved);
+}
+
+// The editors' selection: an insert replaces it and leaves a caret after the insert; without one the caret
+// follows the end; a range past the text is clamped.
+TEST(TextControlSelection, AnInsertReplacesTheSelectionAndLeavesTheCaretAfterIt)
+{
+    ak::TextField field;
+    field.text = "h\xC3\xA9llo"; // five UTF-16 units
+    EXPECT_FALSE(field.HasSelection());
+    EXPECT_EQ(field.SelectedRange(), (ak::TextControl::Range{5, 0}));
+    const struct
+    {
+        ak::TextControl::Range selection;
+        const char* insert;
+        const char* text;
+        ak::TextControl::Range caret;
+    } cases[] = {
+        {{1, 1}, "e", "hello", {2, 0}},
+        {{0, 0}, ">", ">hello", {1, 0}},
+        {{4, 99}, "!", ">hel!", {5, 0}},
+        {{99, 0}, "?", ">hel!?", {6, 0}},
+    };
+    field.text = "h\xC3\xA9llo";
+    for (const auto& c : cases)
+    {
+        field.SetSelectedRange(c.selection);
+        ASSERT_TRUE(field.InsertText(c.insert));
+        EXPECT_EQ(field.text, c.text);
+        EXPECT_EQ(field.SelectedRange(), c.caret) << c.text;
+    }
+    field.SelectAll();
+    EXPECT_EQ(field.SelectedRange(), (ak::TextControl::Range{0, 6}));
+    ASSERT_TRUE(field.InsertText("new"));
+    EXPECT_EQ(field.text, "new");
 }
 } // namespace

@@ -22,6 +22,7 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/ShadowCulling.h"
 #include "engine/camera/SharedRendererScene.h"
+#include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/BuiltinShaderParams.h"
@@ -361,9 +362,11 @@ void Camera::Clear(bool colorOnly)
                            GammaToLinearSpace(color.b), color.a);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     GfxDevice& device = GetGfxDevice();
+    const uint64_t start = GetMonotonicTicks();
     device.SetScissorRect(RectToRectInt(GetRenderRectangle()));
     device.Clear(flags, rgba, 1.0f, 0);
     device.DisableScissor();
+    device.GetFrameStats().AddOtherTicks(int64_t(GetMonotonicTicks() - start));
 }
 
 void Camera::RenderSkybox()

@@ -48,6 +48,9 @@ public:
     void AddGrabCopy() { m_Draw.grabCopies++; }
     void AddRenderTargetChange() { m_Draw.renderTargetChanges++; }
     void AddDynamicBatchTicks(int64_t ticks) { m_DynamicBatchTicks += ticks; }
+    // Device time outside draws and batching (the cameras' clears), in monotonic ticks; a part of the
+    // frame time like the batching ticks, not added to it.
+    void AddOtherTicks(int64_t ticks) { m_OtherTicks += ticks; }
 
     const GfxDrawCounters& GetDrawCounters() const { return m_Draw; }
     GfxDrawCounters& GetDrawCounters() { return m_Draw; }

@@ -5,7 +5,9 @@
 // playback); playback time runs on the platform clock while the rate is 1. The player reports its rate
 // changes, runs periodic observers on the main queue while it plays, and posts the item's end and
 // failed-to-end notifications with the item as object.
+#include "platform/appkit/CoreVideo.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/UIKit.h"
 
 #include <functional>
 #include <map>
@@ -29,7 +31,23 @@ struct AVItemScript
     double failAfter = -1;  // playback fails when it reaches this time (negative: never)
     double stallAt = -1;    // the rate drops to 0 when playback reaches this time (negative: never)
     std::string error = "The operation could not be completed";
+    // The tracks: a video track when both sides of its natural size are above 0 (frames synthesised at
+    // the frame rate, see VideoFramePixel) and audio tracks.
+    int videoWidth = 0;
+    int videoHeight = 0;
+    double frameRate = 30;
+    int audioTracks = 1;
+    bool playable = true;     // the asset's "playable" value
+    bool readerStarts = true; // an asset reader of it starts reading (else it fails with readerError)
+    std::string readerError = "Cannot Decode";
 };
+
+// The pixel (x, y) of video frame n of every scripted asset, as 32-bit BGRA: blue n, green x, red y (each
+// modulo 256), alpha 255.
+inline uint32_t VideoFramePixel(int64_t frame, uint32_t x, uint32_t y)
+{
+    return uint32_t(frame & 255) | (uint32_t(x & 255) << 8) | (uint32_t(y & 255) << 16) | 0xff000000u;
+}
 
 class AVScripts
 {
@@ -49,6 +67,16 @@ enum AVKeyValueStatus : int
     kAVKeyValueStatusFailed = 3
 };
 
+extern const char* const kAVMediaTypeVideo; // "vide"
+extern const char* const kAVMediaTypeAudio; // "soun"
+
+struct AVAssetTrack
+{
+    int32_t trackID = 0;
+    std::string mediaType;
+    Size naturalSize;
+};
+
 class AVURLAsset
 {
 public:
@@ -60,6 +88,10 @@ public:
     AVKeyValueStatus StatusOfValue(const std::string& key) const;
     const std::string& Error() const { return m_Error; }
     const AVItemScript& Script() const { return m_Script; }
+    // The asset's "playable" value: its keys loaded and its script playable.
+    bool IsPlayable() const { return m_Script.tracksLoad && m_Script.playable; }
+    // The tracks of the media type (empty until the "tracks" key loaded).
+    std::vector<AVAssetTrack> TracksWithMediaType(const std::string& mediaType) const;
 
 private:
     AVURLAsset() = default;
@@ -92,6 +124,13 @@ public:
     double CurrentTime() const;
     void SetStatusObserver(std::function<void()> observer) { m_StatusObserver = std::move(observer); }
     const AVURLAsset& Asset() const { return *m_Asset; }
+    // The audio mix: a volume per audio track ID, from time 0.
+    struct AudioMixInput
+    {
+        int32_t trackID;
+        float volume;
+    };
+    std::vector<AudioMixInput> audioMix;
 
 private:
     friend class AVPlayer;
@@ -112,12 +151,21 @@ public:
     ~AVPlayer();
 
     const std::shared_ptr<AVPlayerItem>& CurrentItem() const { return m_Item; }
+    // Makes item the current item (playback from its start) and tells the current-item observer.
+    void ReplaceCurrentItem(std::shared_ptr<AVPlayerItem> item);
+    void SetCurrentItemObserver(std::function<void()> observer) { m_ItemObserver = std::move(observer); }
     bool automaticallyWaitsToMinimizeStalling = true;
+    bool allowsExternalPlayback = true;
     void Play();
     void Pause();
+    void SetRate(float rate);
     float Rate() const { return m_Rate; }
     // Seconds of the item played.
     double CurrentTime() const;
+    // The current time in the item's timescale (600).
+    CMTime CurrentCMTime() const;
+    // Moves playback to the time (clamped to the item); a finished item plays again from there.
+    void Seek(CMTime time);
     void SetRateObserver(std::function<void()> observer) { m_RateObserver = std::move(observer); }
     // Runs fn with the current time every interval seconds while the rate is not 0.
     ObserverToken AddPeriodicTimeObserver(double interval, std::function<void(double)> fn);
@@ -129,7 +177,6 @@ public:
 private:
     friend class AVPlayerItem;
     AVPlayer() = default;
-    void SetRate(float rate);
     void Schedule();
     void Reached(int what);
 
@@ -145,10 +192,74 @@ private:
     double m_Position = 0;
     double m_PlayingSince = 0;
     std::function<void()> m_RateObserver;
+    std::function<void()> m_ItemObserver;
     std::map<ObserverToken, Periodic> m_Periodic;
     ObserverToken m_NextToken = 1;
     // Cleared when the schedule changes: timers of an older schedule do nothing.
     std::shared_ptr<bool> m_Schedule;
+};
+
+// ---- Reading an asset's frames -----------------------------------------------------------------------
+enum AVAssetReaderStatus : int
+{
+    kAVAssetReaderStatusUnknown = 0,
+    kAVAssetReaderStatusReading = 1,
+    kAVAssetReaderStatusCompleted = 2,
+    kAVAssetReaderStatusFailed = 3,
+    kAVAssetReaderStatusCancelled = 4
+};
+
+class AVAssetReader;
+
+// The frames of one video track as sample buffers of the output settings' pixel format (only 32-bit BGRA
+// is decoded), each with its presentation time (frame n at n / frame rate, timescale 600).
+class AVAssetReaderTrackOutput
+{
+public:
+    // Output settings: kCVPixelBufferPixelFormatTypeKey. A null track gives an output no reader takes.
+    static std::shared_ptr<AVAssetReaderTrackOutput> Create(const AVAssetTrack* track,
+                                                            const Value& outputSettings);
+    bool alwaysCopiesSampleData = true;
+    // The next frame, owned by the caller, or null when the reader is not reading or the range is done
+    // (the reader's status then becomes completed).
+    CMSampleBuffer* CopyNextSampleBuffer();
+
+private:
+    friend class AVAssetReader;
+    AVAssetReaderTrackOutput() = default;
+    bool m_HasTrack = false;
+    AVAssetTrack m_Track;
+    uint32_t m_Format = 0;
+    AVAssetReader* m_Reader = nullptr;
+    int64_t m_Next = 0;
+};
+
+class AVAssetReader
+{
+public:
+    // A reader of the asset, or null with the error's description when the asset cannot be opened (a file
+    // that is not there, a non-file URL).
+    static std::shared_ptr<AVAssetReader> Create(std::shared_ptr<AVURLAsset> asset, std::string* error);
+    ~AVAssetReader();
+    CMTimeRange timeRange{kCMTimeZero, CMTime{}}; // an invalid duration: to the asset's end
+    bool CanAddOutput(const AVAssetReaderTrackOutput& output) const;
+    void AddOutput(std::shared_ptr<AVAssetReaderTrackOutput> output);
+    // False, with the status failed and the error set, when the script says reading does not start.
+    bool StartReading();
+    void CancelReading();
+    AVAssetReaderStatus Status() const { return m_Status; }
+    const std::string& Error() const { return m_Error; }
+
+    // The readers alive (tests).
+    static size_t LiveCount();
+
+private:
+    friend class AVAssetReaderTrackOutput;
+    AVAssetReader() = default;
+    std::shared_ptr<AVURLAsset> m_Asset;
+    std::vector<std::shared_ptr<AVAssetReaderTrackOutput>> m_Outputs;
+    AVAssetReaderStatus m_Status = kAVAssetReaderStatusUnknown;
+    std::string m_Error;
 };
 
 } // namespace ak

@@ -10,6 +10,8 @@ namespace ak
 // kAudioSessionInterruptionTypeKey: 1 the interruption began, 0 it ended.
 extern const char* const kAudioSessionInterruptionNotification;
 extern const char* const kAudioSessionInterruptionTypeKey;
+// Posted by the shared session when the audio route changes (headphones in or out).
+extern const char* const kAudioSessionRouteChangeNotification;
 
 class AudioSession
 {
@@ -24,9 +26,10 @@ public:
     int SetActiveCalls() const;
 
     // Test hooks: every later SetActive fails with this description (empty: succeeds again); post an
-    // interruption notification of a type; back to the start state.
+    // interruption notification of a type or a route change; back to the start state.
     void FailSetActive(const std::string& description);
     void PostInterruption(int type);
+    void PostRouteChange();
     void ResetForTests();
 };
 

@@ -17,6 +17,21 @@ extern const char* const kMoviePlayerPlaybackStateDidChangeNotification;
 // User info of the finish notification: the reason (0 ended, 1 error, 2 user exited) and, for errors, an
 // "error" dictionary with "domain" and "code".
 extern const char* const kMoviePlayerPlaybackDidFinishReasonUserInfoKey;
+// Posted when the movie leaves full screen, and when its source type, media types and natural size become
+// known (ScriptSourceType, ScriptMediaTypes, ScriptNaturalSize).
+extern const char* const kMoviePlayerDidExitFullscreenNotification;
+extern const char* const kMovieSourceTypeAvailableNotification;
+extern const char* const kMovieMediaTypesAvailableNotification;
+extern const char* const kMovieNaturalSizeAvailableNotification;
+
+// Scaling modes of the movie view.
+enum MovieScalingMode : int
+{
+    kMovieScalingModeNone = 0,
+    kMovieScalingModeAspectFit = 1,
+    kMovieScalingModeAspectFill = 2,
+    kMovieScalingModeFill = 3
+};
 
 enum MovieLoadState : int
 {
@@ -42,6 +57,9 @@ public:
     const std::string& ContentURL() const { return m_URL; }
     const std::shared_ptr<View>& GetView() const { return m_View; }
     int controlStyle = 0;
+    int scalingMode = kMovieScalingModeAspectFit;
+    // The background view's colour, 0xRRGGBBAA.
+    uint32_t backgroundColor = 0x000000ff;
     bool fullscreen = false;
     double initialPlaybackTime = 0;
 
@@ -55,12 +73,19 @@ public:
     int LoadState() const { return m_LoadState; }
     int PlaybackState() const { return m_PlaybackState; }
     int PrepareCount() const { return m_Prepared; }
+    // 0 until known: the source type (1 file, 2 streaming) and the media types (1 video, 2 audio, bits).
+    int MovieSourceType() const { return m_SourceType; }
+    int MovieMediaTypes() const { return m_MediaTypes; }
+    Size NaturalSize() const { return m_NaturalSize; }
 
     // Test hooks: the players alive, newest last; the load state changes (posting the notification); the
     // movie's duration; a finish with a reason and optional error.
     static std::vector<MoviePlayerController*> Players();
     void ScriptLoadState(int state);
     void ScriptDuration(double seconds) { m_Duration = seconds; }
+    void ScriptSourceType(int type);
+    void ScriptMediaTypes(int types);
+    void ScriptNaturalSize(Size size);
     void ScriptFinish(int reason, const std::string& errorDomain = std::string(), int errorCode = 0);
 
 private:
@@ -76,6 +101,9 @@ private:
     int m_LoadState = kMovieLoadStateUnknown;
     int m_PlaybackState = kMoviePlaybackStateStopped;
     int m_Prepared = 0;
+    int m_SourceType = 0;
+    int m_MediaTypes = 0;
+    Size m_NaturalSize;
     std::shared_ptr<bool> m_EndTimer;
 };
 

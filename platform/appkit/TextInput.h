@@ -54,12 +54,32 @@ public:
     TextInputDelegate* delegate = nullptr;
     std::shared_ptr<View> inputAccessoryView;
 
+    // The selected range in UTF-16 units of the text (length 0: a caret); none: the caret follows the
+    // text's end. A range beyond the text counts as clamped to it.
+    struct Range
+    {
+        size_t location = 0, length = 0;
+        bool operator==(const Range&) const = default;
+    };
+    bool HasSelection() const { return m_HasSelection; }
+    Range SelectedRange() const;
+    void SetSelectedRange(Range range);
+    // Selects from the beginning of the document to its end.
+    void SelectAll();
+    // As typed: the delegate is asked first (false when it refuses); the text replaces the selection and
+    // the caret follows it.
+    bool InsertText(const std::string& utf8);
+
     // The system keyboard comes up for the first responder (after ShouldBeginEditing).
     bool BecomeFirstResponder();
     bool ResignFirstResponder();
     bool IsFirstResponder() const;
     static TextControl* FirstResponder();
     virtual bool IsMultiline() const = 0;
+
+private:
+    Range m_Selection;
+    bool m_HasSelection = false;
 };
 
 class TextField : public TextControl
@@ -110,8 +130,8 @@ Rect SystemKeyboardFrame();
 bool IsSystemKeyboardVisible();
 
 // Back ends and tests.
-// Typed text goes to the first responder, after its delegate agreed; false when refused or no control
-// has the focus.
+// Typed text goes to the first responder's selection (InsertText); false when refused or no control has
+// the focus.
 bool TypeText(const std::string& utf8);
 // The return key: a text field asks its delegate's ShouldReturn; a text view gets a new line. A text field
 // that resigns posts kTextFieldTextDidEndEditingNotification.

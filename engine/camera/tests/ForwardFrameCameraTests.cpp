@@ -343,8 +343,11 @@ TEST(ForwardFrameClear, ASkyboxCameraClearsColourOnlyWhereTheDeviceNeedsIt)
         ASSERT_TRUE(RenderTexture::SetActive(target));
         const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
         device.Clear(kGfxClearAll, red, 1.0f, 0);
+        device.GetFrameStats().ResetFrameStats();
         camera->Clear(true);
         ExpectPixel(Read(*target), 128, 128, c.r, c.g, c.b, c.what);
+        // The camera's clear counts its device time; a clear that clears nothing counts none.
+        EXPECT_EQ(device.GetFrameStats().GetOtherTicks() > 0, c.mustClear) << c.what;
     }
     caps.mustClearColorBeforeSkybox = savedFlag;
     settings->SetSkyboxMaterialID(savedSky);

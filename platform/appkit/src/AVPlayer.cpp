@@ -2,6 +2,7 @@
 #include "platform/appkit/PercentEscapes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace ak
@@ -9,6 +10,8 @@ namespace ak
 
 const char* const kAVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 const char* const kAVPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";
+const char* const kAVMediaTypeVideo = "vide";
+const char* const kAVMediaTypeAudio = "soun";
 
 namespace
 {
@@ -103,6 +106,26 @@ AVKeyValueStatus AVURLAsset::StatusOfValue(const std::string& key) const
     return found != m_Status.end() ? found->second : kAVKeyValueStatusUnknown;
 }
 
+std::vector<AVAssetTrack> AVURLAsset::TracksWithMediaType(const std::string& mediaType) const
+{
+    std::vector<AVAssetTrack> tracks;
+    if (StatusOfValue("tracks") != kAVKeyValueStatusLoaded)
+        return tracks;
+    // Track IDs from 1: the video track first, then the audio tracks.
+    int32_t id = 1;
+    if (m_Script.videoWidth > 0 && m_Script.videoHeight > 0)
+    {
+        if (mediaType == kAVMediaTypeVideo)
+            tracks.push_back(AVAssetTrack{id, kAVMediaTypeVideo,
+                                          Size{double(m_Script.videoWidth), double(m_Script.videoHeight)}});
+        ++id;
+    }
+    if (mediaType == kAVMediaTypeAudio)
+        for (int i = 0; i < m_Script.audioTracks; ++i)
+            tracks.push_back(AVAssetTrack{id + i, kAVMediaTypeAudio, Size{}});
+    return tracks;
+}
+
 // ---- Item
 
 std::shared_ptr<AVPlayerItem> AVPlayerItem::Create(std::shared_ptr<AVURLAsset> asset)
@@ -173,6 +196,42 @@ AVPlayer::~AVPlayer()
 std::vector<AVPlayer*> AVPlayer::Players()
 {
     return LivePlayers();
+}
+
+void AVPlayer::ReplaceCurrentItem(std::shared_ptr<AVPlayerItem> item)
+{
+    if (m_Item && m_Item->m_Player == this)
+        m_Item->m_Player = nullptr;
+    m_Item = std::move(item);
+    if (m_Item)
+        m_Item->m_Player = this;
+    m_Position = 0;
+    m_PlayingSince = CurrentMediaTime();
+    m_Ended = false;
+    m_Stalled = false;
+    Schedule();
+    if (m_ItemObserver)
+    {
+        auto observer = m_ItemObserver;
+        observer();
+    }
+}
+
+CMTime AVPlayer::CurrentCMTime() const
+{
+    return CMTimeMakeWithSeconds(CurrentTime(), 600);
+}
+
+void AVPlayer::Seek(CMTime time)
+{
+    const double duration = m_Item ? m_Item->Duration() : 0;
+    double t = std::max(0.0, CMTimeIsValid(time) ? CMTimeGetSeconds(time) : 0.0);
+    if (duration > 0)
+        t = std::min(t, duration);
+    m_Position = t;
+    m_PlayingSince = CurrentMediaTime();
+    m_Ended = false;
+    Schedule();
 }
 
 double AVPlayer::CurrentTime() const
@@ -323,6 +382,136 @@ void AVPlayer::Reached(int what)
         NotificationCenter::Default().Post(kAVPlayerItemFailedToPlayToEndTimeNotification, item.get(), info);
     }
     SetRate(0);
+}
+
+// ---- Asset reader
+
+namespace
+{
+size_t& LiveReaders()
+{
+    static size_t count = 0;
+    return count;
+}
+} // namespace
+
+std::shared_ptr<AVAssetReaderTrackOutput> AVAssetReaderTrackOutput::Create(const AVAssetTrack* track,
+                                                                           const Value& outputSettings)
+{
+    std::shared_ptr<AVAssetReaderTrackOutput> output(new AVAssetReaderTrackOutput());
+    if (track != nullptr)
+    {
+        output->m_HasTrack = true;
+        output->m_Track = *track;
+    }
+    if (const Value* format = outputSettings.Find(kCVPixelBufferPixelFormatTypeKey))
+        output->m_Format = uint32_t(format->AsInteger());
+    return output;
+}
+
+CMSampleBuffer* AVAssetReaderTrackOutput::CopyNextSampleBuffer()
+{
+    AVAssetReader* reader = m_Reader;
+    if (reader == nullptr || reader->m_Status != kAVAssetReaderStatusReading)
+        return nullptr;
+    const AVItemScript& script = reader->m_Asset->Script();
+    const double rate = script.frameRate > 0 ? script.frameRate : 30;
+    const double start = CMTimeGetSeconds(reader->timeRange.start);
+    double end = script.duration;
+    if (CMTimeIsValid(reader->timeRange.duration))
+        end = std::min(end, start + CMTimeGetSeconds(reader->timeRange.duration));
+    // The first frame of the range, then one after the other while they start before its end.
+    m_Next = std::max<int64_t>(m_Next, (int64_t)std::ceil(start * rate - 1e-9));
+    const double t = double(m_Next) / rate;
+    if (t >= end - 1e-9)
+    {
+        reader->m_Status = kAVAssetReaderStatusCompleted;
+        return nullptr;
+    }
+    const auto w = (size_t)m_Track.naturalSize.width, h = (size_t)m_Track.naturalSize.height;
+    CVPixelBuffer* image = nullptr;
+    if (CVPixelBufferCreate(nullptr, w, h, kCVPixelFormatType_32BGRA, nullptr, &image) != kCVReturnSuccess)
+    {
+        reader->m_Status = kAVAssetReaderStatusFailed;
+        reader->m_Error = "Cannot Decode";
+        return nullptr;
+    }
+    uint8_t* bytes = image->Bytes();
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x)
+        {
+            const uint32_t p = VideoFramePixel(m_Next, uint32_t(x), uint32_t(y));
+            uint8_t* px = bytes + y * image->BytesPerRow() + x * 4;
+            px[0] = uint8_t(p);
+            px[1] = uint8_t(p >> 8);
+            px[2] = uint8_t(p >> 16);
+            px[3] = uint8_t(p >> 24);
+        }
+    CMSampleBuffer* sample =
+        CMSampleBuffer::Create(image, CMTimeMake(std::llround(double(m_Next) * 600 / rate), 600));
+    CFRelease(image);
+    ++m_Next;
+    return sample;
+}
+
+std::shared_ptr<AVAssetReader> AVAssetReader::Create(std::shared_ptr<AVURLAsset> asset, std::string* error)
+{
+    if (!asset || !asset->IsFileURL() || !asset->Script().tracksLoad)
+    {
+        if (error != nullptr)
+            *error = "Cannot Open";
+        return nullptr;
+    }
+    std::shared_ptr<AVAssetReader> reader(new AVAssetReader());
+    reader->m_Asset = std::move(asset);
+    ++LiveReaders();
+    return reader;
+}
+
+AVAssetReader::~AVAssetReader()
+{
+    for (auto& output : m_Outputs)
+        output->m_Reader = nullptr;
+    --LiveReaders();
+}
+
+size_t AVAssetReader::LiveCount()
+{
+    return LiveReaders();
+}
+
+bool AVAssetReader::CanAddOutput(const AVAssetReaderTrackOutput& output) const
+{
+    return m_Status == kAVAssetReaderStatusUnknown && output.m_HasTrack && output.m_Reader == nullptr &&
+           output.m_Track.mediaType == kAVMediaTypeVideo && output.m_Format == kCVPixelFormatType_32BGRA;
+}
+
+void AVAssetReader::AddOutput(std::shared_ptr<AVAssetReaderTrackOutput> output)
+{
+    if (!output || !CanAddOutput(*output))
+        return;
+    output->m_Reader = this;
+    m_Outputs.push_back(std::move(output));
+}
+
+bool AVAssetReader::StartReading()
+{
+    if (m_Status != kAVAssetReaderStatusUnknown)
+        return false;
+    if (!m_Asset->Script().readerStarts || m_Outputs.empty())
+    {
+        m_Status = kAVAssetReaderStatusFailed;
+        m_Error = m_Outputs.empty() ? "Operation Stopped" : m_Asset->Script().readerError;
+        return false;
+    }
+    m_Status = kAVAssetReaderStatusReading;
+    return true;
+}
+
+void AVAssetReader::CancelReading()
+{
+    if (m_Status == kAVAssetReaderStatusReading || m_Status == kAVAssetReaderStatusUnknown)
+        m_Status = kAVAssetReaderStatusCancelled;
 }
 
 } // namespace ak

@@ -8,6 +8,7 @@ namespace ak
 
 const char* const kAudioSessionInterruptionNotification = "AVAudioSessionInterruptionNotification";
 const char* const kAudioSessionInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+const char* const kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 
 namespace
 {
@@ -75,6 +76,11 @@ void AudioSession::PostInterruption(int type)
     Value info = Value::Dictionary();
     info.Set(kAudioSessionInterruptionTypeKey, Value(type));
     NotificationCenter::Default().Post(kAudioSessionInterruptionNotification, this, std::move(info));
+}
+
+void AudioSession::PostRouteChange()
+{
+    NotificationCenter::Default().Post(kAudioSessionRouteChangeNotification, this);
 }
 
 void AudioSession::ResetForTests()

@@ -16,6 +16,10 @@ const char* const kMoviePlayerPlaybackStateDidChangeNotification =
     "MPMoviePlayerPlaybackStateDidChangeNotification";
 const char* const kMoviePlayerPlaybackDidFinishReasonUserInfoKey =
     "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
+const char* const kMoviePlayerDidExitFullscreenNotification = "MPMoviePlayerDidExitFullscreenNotification";
+const char* const kMovieSourceTypeAvailableNotification = "MPMovieSourceTypeAvailableNotification";
+const char* const kMovieMediaTypesAvailableNotification = "MPMovieMediaTypesAvailableNotification";
+const char* const kMovieNaturalSizeAvailableNotification = "MPMovieNaturalSizeAvailableNotification";
 
 namespace
 {
@@ -48,6 +52,24 @@ MoviePlayerController::~MoviePlayerController()
 std::vector<MoviePlayerController*> MoviePlayerController::Players()
 {
     return LiveMoviePlayers();
+}
+
+void MoviePlayerController::ScriptSourceType(int type)
+{
+    m_SourceType = type;
+    NotificationCenter::Default().Post(kMovieSourceTypeAvailableNotification, this);
+}
+
+void MoviePlayerController::ScriptMediaTypes(int types)
+{
+    m_MediaTypes = types;
+    NotificationCenter::Default().Post(kMovieMediaTypesAvailableNotification, this);
+}
+
+void MoviePlayerController::ScriptNaturalSize(Size size)
+{
+    m_NaturalSize = size;
+    NotificationCenter::Default().Post(kMovieNaturalSizeAvailableNotification, this);
 }
 
 void MoviePlayerController::PrepareToPlay()

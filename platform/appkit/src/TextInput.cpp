@@ -1,6 +1,9 @@
 #include "platform/appkit/TextInput.h"
 
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/TextRangeEditing.h"
+
+#include <algorithm>
 
 namespace ak
 {
@@ -22,35 +25,6 @@ Value KeyboardInfo()
     info.Set(kKeyboardFrameEndUserInfoKey,
              Value::Array({Value(r.origin.x), Value(r.origin.y), Value(r.size.width), Value(r.size.height)}));
     return info;
-}
-
-std::u16string ToUtf16(const std::string& s)
-{
-    std::u16string out;
-    for (size_t i = 0; i < s.size();)
-    {
-        const unsigned char c = (unsigned char)s[i];
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0 && i + 3 < s.size() + 0)
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-                 (s[i + 3] & 0x3Fu),
-            n = 4;
-        else if (c >= 0xE0 && i + 2 < s.size())
-            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu), n = 3;
-        else if (c >= 0xC0 && i + 1 < s.size())
-            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu), n = 2;
-        i += n;
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            out.push_back((char16_t)(0xD800 + (cp >> 10)));
-            out.push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
-        }
-        else
-            out.push_back((char16_t)cp);
-    }
-    return out;
 }
 
 Toolbar* ToolbarAround(TextControl* control)
@@ -148,9 +122,44 @@ bool TypeText(const std::string& utf8)
     TextControl* c = g_FirstResponder;
     if (c == nullptr)
         return false;
-    if (c->delegate != nullptr && !c->delegate->ShouldChangeText(*c, ToUtf16(utf8)))
+    return c->InsertText(utf8);
+}
+
+TextControl::Range TextControl::SelectedRange() const
+{
+    const size_t size = TextToUtf16(text).size();
+    if (!m_HasSelection)
+        return Range{size, 0};
+    const size_t location = std::min(m_Selection.location, size);
+    return Range{location, std::min(m_Selection.length, size - location)};
+}
+
+void TextControl::SetSelectedRange(Range range)
+{
+    m_Selection = range;
+    m_HasSelection = true;
+}
+
+void TextControl::SelectAll()
+{
+    SetSelectedRange(Range{0, TextToUtf16(text).size()});
+}
+
+bool TextControl::InsertText(const std::string& utf8)
+{
+    const std::u16string insert = TextToUtf16(utf8);
+    if (delegate != nullptr && !delegate->ShouldChangeText(*this, insert))
         return false;
-    c->text += utf8;
+    if (!m_HasSelection)
+    {
+        text += utf8;
+        return true;
+    }
+    const Range r = SelectedRange();
+    std::u16string whole = TextToUtf16(text);
+    whole.replace(r.location, r.length, insert);
+    text = TextToUtf8(whole);
+    SetSelectedRange(Range{r.location + insert.size(), 0});
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/appkit/UIKit.h"
+#include "platform/appkit/AVKit.h"
 #include "platform/appkit/GameController.h"
 
 #include "platform/appkit/Backend.h"
@@ -1064,8 +1065,10 @@ int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
     }
     Backend* b = backend.get();
     InstallBackend(std::move(backend));
-    // Both back ends offer the game-controller framework (SDL's controllers need no display).
+    // Both back ends offer the game-controller framework (SDL's controllers need no display) and AVKit's
+    // player view controller.
     InstallGameControllerFramework();
+    InstallAVKitFramework();
     Application& app = Application::Shared();
     app.SetDelegate(std::move(delegate));
     const int exitCode = b->Run(app);

@@ -151,4 +151,72 @@ TEST_F(AVPlayerTest, FilesThatAreNotThereHaveNoTracks)
     EXPECT_EQ(m_Log, (std::vector<std::string>{"loaded", "no tracks"}));
 }
 
+// The asset reader hands out the frames of its time range, each with its presentation time, then
+// completes; outputs it cannot decode are refused.
+TEST_F(AVPlayerTest, TheAssetReaderReadsTheFramesOfItsRangeAndRefusesOtherOutputs)
+{
+    const std::string path = ::testing::TempDir() + "avreader.mp4";
+    std::ofstream(path) << "mp4";
+    const std::string url = "file://" + path;
+    AVItemScript script;
+    script.videoWidth = 3;
+    script.videoHeight = 2;
+    script.frameRate = 10;
+    script.duration = 1;
+    AVScripts::Set(url, script);
+    auto asset = AVURLAsset::Create(url);
+    asset->LoadValuesAsynchronously({"tracks"}, nullptr);
+    Run(0.1);
+    const std::vector<AVAssetTrack> video = asset->TracksWithMediaType(kAVMediaTypeVideo);
+    const std::vector<AVAssetTrack> audio = asset->TracksWithMediaType(kAVMediaTypeAudio);
+    ASSERT_EQ(video.size(), 1u);
+    ASSERT_EQ(audio.size(), 1u);
+    Value bgra = Value::Dictionary();
+    bgra.Set(kCVPixelBufferPixelFormatTypeKey, Value(int64_t(kCVPixelFormatType_32BGRA)));
+    Value rgba = Value::Dictionary();
+    rgba.Set(kCVPixelBufferPixelFormatTypeKey, Value(int64_t(0x52474241)));
+
+    std::string error;
+    EXPECT_EQ(AVAssetReader::Create(AVURLAsset::Create("https://cdn.example.org/a.mp4"), &error), nullptr);
+    EXPECT_EQ(error, "Cannot Open");
+    auto reader = AVAssetReader::Create(asset, &error);
+    ASSERT_NE(reader, nullptr);
+    const struct
+    {
+        const char* name;
+        const AVAssetTrack* track;
+        const Value& settings;
+    } refused[] = {
+        {"no track", nullptr, bgra},
+        {"audio track", &audio[0], bgra},
+        {"not BGRA", &video[0], rgba},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(reader->CanAddOutput(*AVAssetReaderTrackOutput::Create(r.track, r.settings))) << r.name;
+
+    reader->timeRange = CMTimeRange{CMTimeMakeWithSeconds(0.25, 600), CMTimeMakeWithSeconds(0.3, 600)};
+    auto output = AVAssetReaderTrackOutput::Create(&video[0], bgra);
+    ASSERT_TRUE(reader->CanAddOutput(*output));
+    reader->AddOutput(output);
+    EXPECT_EQ(output->CopyNextSampleBuffer(), nullptr); // not reading yet
+    ASSERT_TRUE(reader->StartReading());
+    EXPECT_FALSE(reader->CanAddOutput(*AVAssetReaderTrackOutput::Create(&video[0], bgra)));
+    // Frames 3, 4 and 5 start inside [0.25, 0.55).
+    for (int64_t n : {3, 4, 5})
+    {
+        CMSampleBuffer* sample = output->CopyNextSampleBuffer();
+        ASSERT_NE(sample, nullptr) << n;
+        EXPECT_EQ(sample->PresentationTimeStamp().value, n * 60) << n;
+        EXPECT_EQ(sample->PresentationTimeStamp().timescale, 600);
+        CVPixelBuffer* image = sample->ImageBuffer();
+        ASSERT_EQ(image->Width(), 3u);
+        const uint8_t* px = image->Bytes() + image->BytesPerRow() + 2 * 4; // pixel (2, 1)
+        const uint32_t want = VideoFramePixel(n, 2, 1);
+        EXPECT_EQ(px[0] | (px[1] << 8) | (px[2] << 16) | (uint32_t(px[3]) << 24), want) << n;
+        CFRelease(sample);
+    }
+    EXPECT_EQ(output->CopyNextSampleBuffer(), nullptr);
+    EXPECT_EQ(reader->Status(), kAVAssetReaderStatusCompleted);
+    std::filesystem::remove(path);
+}
 } // namespace
