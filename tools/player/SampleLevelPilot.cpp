@@ -69,6 +69,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/player/GamePartsBarPilot.h"
 #include "tools/player/GaragePickerPilot.h"
 #include "tools/player/PilotPoints.h"
 
@@ -865,6 +866,20 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::Picker:
         {
             const char* failure = "";
+            if (!IsGarage())
+            {
+                const game_parts_bar::Progress step = game_parts_bar::Update(LevelName(), &failure);
+                if (step == game_parts_bar::Progress::Done)
+                    Enter(Phase::PressEntry);
+                else if (step == game_parts_bar::Progress::Failed)
+                    Fail(failure);
+                else if (step == game_parts_bar::Progress::Stop)
+                {
+                    s_State.phase = Phase::Done;
+                    TE::Application::Quit();
+                }
+                break;
+            }
             const garage_picker::Progress progress = garage_picker::Update(&failure);
             if (progress == garage_picker::Progress::Done)
                 Enter(Phase::PressEntry);
@@ -1130,7 +1145,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
                             chain->m_links->get_Count(), end.x, end.y);
             }
         }
-        Enter(IsGarage() ? Phase::Picker : Phase::PressEntry);
+        Enter(IsGarage() || game_parts_bar::Wanted(LevelName()) ? Phase::Picker : Phase::PressEntry);
     }
 
     void PressEntry(LevelManager* level)

@@ -247,6 +247,8 @@ struct ShopManager : Singleton<ShopManager>
     // Opens the shop screen at a page (null or empty: its default page), with a callback for its closing.
     // Without a screen the callback runs at once, so the caller is never left waiting.
     void ForwardToPanel(GameAction* onClosed, rt::String* page);
+    // The shop has a screen to open: its own panel's or the scene's.
+    bool HasShopScreen();
     // The shop offers the store's features (purchases, restore) in this build.
     bool HasStoreFeature() { return m_awake; }
     // Owned one-off products (2, 23 and 42, as the delivery marks them); every other product reads as

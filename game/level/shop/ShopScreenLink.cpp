@@ -25,6 +25,13 @@ void ShopManager::ForwardToPanel(GameAction* onClosed, rt::String* page)
     screen->Open(onClosed, page);
 }
 
+bool ShopManager::HasShopScreen()
+{
+    return (TE::Object::op_Implicit(m_shopPanel) &&
+            TE::Object::op_Implicit(m_shopPanel->GetComponent<ItemListScreen>())) ||
+           TE::Object::op_Implicit(rt::As<ItemListScreen>(s_screen));
+}
+
 bool ShopManager::IsOwned(int32_t kind)
 {
     // The one-off products the delivery marks (2, 23, 42); kind 1 is never marked owned.
