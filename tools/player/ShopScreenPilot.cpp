@@ -133,11 +133,12 @@ struct ShopScreenPilot : TE::MonoBehaviour
         {
         case 0:
         {
-            // The title with its menu, and the shop's screen made, once the store's list has come.
+            // The title with its menu, and the shop's screen made, once the store's list has come (a run
+            // without a store goes on after ten seconds: its prices stay loading).
             TE::GameObject* menuObject = TE::GameObject::Find(rt::StringNew("Title Menu"));
             auto* menu = Alive(menuObject) ? menuObject->GetComponent<MainMenu>() : nullptr;
-            if (!Alive(menu) || !Shown(menu->m_mainPage) || !Alive(screen) || !shop->IsReady() ||
-                m_frames < 60)
+            if (!Alive(menu) || !Shown(menu->m_mainPage) || !Alive(screen) ||
+                !(shop->IsReady() || m_frames > 600) || m_frames < 60)
             {
                 if (m_frames > 3 * kBound)
                     Fail("the title or the shop never came");
