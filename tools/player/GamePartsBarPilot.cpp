@@ -20,6 +20,7 @@
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/ui/GameData.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -181,15 +182,23 @@ CustomizationPanel* Panel()
     return TE::Object::op_Implicit(panel) ? panel : nullptr;
 }
 
+// The shop's page on screen: its currency page when that is open (it hides the shop's screen), else the
+// screen itself; null while neither shows.
 TE::GameObject* ShopPanel()
 {
     if (!ShopManager::IsInstantiated())
         return nullptr;
     TE::GameObject* panel = ShopManager::get_Instance()->m_shopPanel;
-    return TE::Object::op_Implicit(panel) && panel->get_activeSelf() ? panel : nullptr;
+    if (!TE::Object::op_Implicit(panel))
+        return nullptr;
+    if (auto* screen = panel->GetComponent<ItemListScreen>(); TE::Object::op_Implicit(screen))
+        if (ShopSubPanel* page = screen->get_SubPanel();
+            TE::Object::op_Implicit(page) && page->get_gameObject()->get_activeInHierarchy())
+            return page->get_gameObject();
+    return panel->get_activeSelf() ? panel : nullptr;
 }
 
-// "CoinPack1 x250 $0.99, ...": the open shop's items with their amounts and prices.
+// "CoinPack1 $0.99, ...": the open shop page's items with their prices.
 std::string ShopItems(TE::GameObject* panel)
 {
     std::string items;
@@ -199,7 +208,7 @@ std::string ShopItems(TE::GameObject* panel)
         ShopItemView* view = (*views)[i];
         const char* kind = shop::KindName(view->m_productId);
         items += (i > 0 ? ", " : "") + std::string(kind != nullptr ? kind : "?") + " " +
-                 TextOf(view->get_transform(), "Amount") + " " + TextOf(view->get_transform(), "Price/Label");
+                 TextOf(view->get_transform(), "Price/Label");
     }
     return items;
 }
