@@ -131,6 +131,7 @@ struct PlayerOptions
     int32_t width = 1280, height = 720;
     bool wholeFrames = false; // the sink takes every presented frame whole
     int workers = -1;         // job workers (-1: the start-up's own choice)
+    std::vector<std::string> overrides; // the data builder's "key=value" overrides of the sample's lines
 };
 
 // The player's frame sink: the draw counters of each frame and, when the frame came whole, its centre.
@@ -187,8 +188,10 @@ inline bool StartPlayer(Player& player, const PlayerOptions& options, const char
         return (player.error = "no scratch folder"), false;
     player.scratch = folder;
     setenv("TORVO_APP_ROOT", folder.c_str(), 1);
-    const std::string command = Quoted(databuilder) + " " + Quoted(options.sample) + " " + Quoted(folder) +
-                                " >" + Quoted(folder + "/databuilder.log") + " 2>&1";
+    std::string command = Quoted(databuilder) + " " + Quoted(options.sample) + " " + Quoted(folder);
+    for (const std::string& line : options.overrides)
+        command += " " + Quoted(line);
+    command += " >" + Quoted(folder + "/databuilder.log") + " 2>&1";
     if (std::system(command.c_str()) != 0)
         return (player.error = "the data builder failed: " + command), false;
     const std::string data = folder + "/Data";

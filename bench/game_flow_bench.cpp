@@ -18,6 +18,10 @@
 // Goals: every screen's median under 16.7 ms, its main-thread CPU under 4 ms, the start-up to the title's
 // first interactive frame under 2 s.
 //
+// TORVO_GAME_FLOW_BENCH_SHOP=1 plays the shop instead (tools/player/ShopScreenPilot.* in place of the game's
+// pilots, with the ads network's test videos): the title's Shop button, its pages, a store purchase, the
+// currency page and the reward video dialog, each by touches; their frames count as "shop".
+//
 // TORVO_GAME_FLOW_BENCH_FRAMES bounds the refreshes (default 12000; the pilot quits before). The
 // engine's console log is kept off standard output (TORVO_GAME_FLOW_BENCH_LOG=1 prints it); the pilots'
 // lines are off too unless TORVO_GAME_FLOW_BENCH_PILOTS=1.
@@ -36,7 +40,10 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/ui/menus/MainMenu.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "platform/ads/TorvoAds.h"
 
 namespace TE = TorvoEngine;
 
@@ -47,6 +54,19 @@ constexpr int32_t kWidth = 1334;
 constexpr int32_t kHeight = 750;
 constexpr int kDefaultFrames = 12000;
 constexpr int kEmptyFrames = 200;
+
+// Whether the shop's screen or its currency page is up.
+bool ShopShown()
+{
+    ShopManager* shop = ShopManager::IsInstantiated() ? ShopManager::get_Instance() : nullptr;
+    if (shop == nullptr || !TE::Object::op_Implicit(shop->m_shopPanel))
+        return false;
+    if (shop->m_shopPanel->get_activeInHierarchy())
+        return true;
+    auto* screen = shop->m_shopPanel->GetComponent<ItemListScreen>();
+    return TE::Object::op_Implicit(screen) && TE::Object::op_Implicit(screen->m_subPanel) &&
+           screen->m_subPanel->get_gameObject()->get_activeInHierarchy();
+}
 
 // The screen the last refresh showed (empty while the start-up's splashes are up).
 std::string ScreenOf()
@@ -71,6 +91,8 @@ std::string ScreenOf()
         return "selection";
     if (scene != "Home")
         return "";
+    if (ShopShown())
+        return "shop";
     MainMenu* menu = FindComponent<MainMenu>("Title Menu");
     if (menu == nullptr)
         return "";
@@ -127,6 +149,12 @@ void BM_GameFlow(benchmark::State& state)
         options.scratchName = "torvo_game_flow_bench";
         options.width = kWidth;
         options.height = kHeight;
+        if (EnvInt("TORVO_GAME_FLOW_BENCH_SHOP", 0) != 0)
+        {
+            options.overrides = {"scene2.scripted.21=Game Pilot | Demo.ShopScreenPilot",
+                                 "scene2.scripted.8=Shop Pilot | none"};
+            ads::torvoads::TorvoAds::SetTestAds(1.0);
+        }
         std::fflush(stdout);
         const int savedOut = dup(STDOUT_FILENO);
         if (!pilots && std::freopen("/dev/null", "w", stdout) == nullptr)

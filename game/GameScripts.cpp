@@ -211,6 +211,7 @@
 #include "game/services/GameBackendSession.h"
 #include "game/services/InertServiceProvider.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/LocalAdsBannerView.h"
 #include "game/services/LocalNotifications.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/OnlineServicesManager.h"
@@ -466,6 +467,7 @@ void RegisterGameClasses(rt::Image* image)
     // Game flow and content delivery.
     RegisterAssetBundleRecordClasses(image);
     OnlineServicesManager::RegisterClass(image);
+    LocalAdsBannerView::RegisterClass(image);
     AssetBundleManager::RegisterClass(image);
     RegisterLevelReferenceClasses(image);
     EpisodeView::RegisterClass(image);

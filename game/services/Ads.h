@@ -9,7 +9,10 @@
 // LocalAds is the one of this machine: it serves the placements from the rewarded-video network's
 // library (platform/ads' TorvoAds, whose test hooks make placements ready, deliver creatives and end
 // views as completed, skipped or failed), reports what the library tells on the main thread, and logs
-// every call ("Ads: ...") and keeps it, so a run shows what the menus asked of it.
+// every call ("Ads: ...") and keeps it, so a run shows what the menus asked of it. A banner (a placement
+// with a rectangle) is the service's own view: shown, it asks the network for its creative once and keeps
+// the creative the network delivers for it; the banner view (LocalAdsBannerView) draws every shown banner
+// over the game's frame in its rectangle.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +102,18 @@ public:
     // The banner rectangle last set for a placement (x, y, width, height); empty when none was.
     std::vector<float> rectOf(const std::string& placement) const;
 
+    // A banner on the screen: its rectangle, the creative the network delivered for it (empty before
+    // one came; `creativeVersion` counts the deliveries) and the number of its showing (from 1).
+    struct ShownBanner
+    {
+        std::string placement;
+        std::vector<float> rect;
+        const std::vector<uint8_t>* creative = nullptr;
+        int creativeVersion = 0;
+        int showing = 0;
+    };
+    std::vector<ShownBanner> shownBanners() const;
+
     class Listener;
 
 private:
@@ -115,6 +130,10 @@ private:
         Renderer renderer;
         std::vector<float> rect;
         bool shown = false; // a banner shown by the game
+        int showings = 0;
+        bool creativeAsked = false;
+        std::vector<uint8_t> creative; // a banner's creative
+        int creativeVersion = 0;
     };
     std::unique_ptr<Listener> m_listener;
     bool m_started = false;

@@ -3,6 +3,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/services/Ads.h"
+#include "game/services/LocalAdsBannerView.h"
 #include "platform/ads/TorvoAds.h"
 
 namespace game
@@ -98,6 +99,16 @@ std::vector<float> LocalAds::rectOf(const std::string& placement) const
     return found == m_placements.end() ? std::vector<float>() : found->second.rect;
 }
 
+std::vector<LocalAds::ShownBanner> LocalAds::shownBanners() const
+{
+    std::vector<ShownBanner> shown;
+    for (const auto& [id, entry] : m_placements)
+        if (entry.shown && !entry.rect.empty())
+            shown.push_back(ShownBanner{id, entry.rect, entry.creative.empty() ? nullptr : &entry.creative,
+                                        entry.creativeVersion, entry.showings});
+    return shown;
+}
+
 int32_t LocalAds::getState(const std::string& placement)
 {
     if (m_playing.count(placement) != 0)
@@ -120,8 +131,14 @@ bool LocalAds::show(const std::string& placement)
         if (!found->second.shown)
         {
             found->second.shown = true;
+            ++found->second.showings;
             LogAds("show banner " + placement + " " + RectText(found->second.rect));
+            LocalAdsBannerView::Ensure();
+            const bool ask = !found->second.creativeAsked;
+            found->second.creativeAsked = true;
             reportState(placement, kShowing);
+            if (ask && m_started)
+                network::TorvoAds::LoadBanner(placement);
         }
         return true;
     }
@@ -219,6 +236,15 @@ void LocalAds::onCreative(const std::string& placement, const std::string& conte
                           const std::vector<uint8_t>& content)
 {
     auto found = m_placements.find(placement);
+    if (found != m_placements.end() && !found->second.renderer && !found->second.rect.empty())
+    {
+        // A banner's creative: its view draws it.
+        found->second.creative = content;
+        ++found->second.creativeVersion;
+        LogAds("creative for banner " + placement + " kept (" + contentType + ", " +
+               std::to_string(content.size()) + " bytes)");
+        return;
+    }
     if (found == m_placements.end() || !found->second.renderer)
     {
         LogAds("creative for " + placement + " dropped: no renderer");

@@ -5,7 +5,7 @@
 // except that showing a placement makes it not ready (state 3) until the test says otherwise. In test
 // mode (SetTestAds, as a developer build starts the network) it serves test ads instead: a placement
 // nobody set has a video, and showing one plays a test video that ends completed after the set seconds
-// on the main run loop, the placement ready again after it.
+// on the main run loop, the placement ready again after it; a banner asked for gets the test banner.
 #include "platform/appkit/UIKit.h"
 
 #include <cstdint>
@@ -67,6 +67,12 @@ public:
     // video again.
     static void SetTestAds(double videoSeconds);
     static double TestAdsSeconds();
+    // Asks for a banner placement's creative. In test mode the library answers at once with its test
+    // banner (a 320 x 180 PNG, content type "image/png") through the listener's creative notice; outside
+    // it nothing arrives by itself (CreativeForTests delivers one).
+    static void LoadBanner(const std::string& placementId);
+    // Banner requests so far (test mode or not).
+    static int BannerRequests();
 
     // Test hooks. A placement nobody set is waiting (3).
     static void SetPlacementStateForTests(const std::string& placementId, int state, bool notify = true);

@@ -499,7 +499,7 @@ constexpr int kAudioClipCount = 4;
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 600;
+constexpr int kPrefabObjectCount = 700;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 // Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
@@ -615,8 +615,11 @@ bool SplitComponentKey(const std::string& name, std::string* objectKey, std::str
             number[0] > '0' + kMaxComponentsOfAKind)
             return false;
     }
-    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) == std::end(kComponentKinds) &&
-        rest != "particles.renderer")
+    // "active" is no component: "active = false" stores the object inactive (a dialog that waits to be
+    // opened).
+    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) ==
+            std::end(kComponentKinds) &&
+        rest != "particles.renderer" && rest != "active")
         return false;
     if (FindSampleKey(name.substr(0, dot)) == nullptr)
         return false;
@@ -3950,6 +3953,10 @@ int main(int argc, char** argv)
                     GameObject& gameObject = *owner->second.gameObject;
                     const ObjectFileBuild& to = owner->second.file;
                     const std::vector<std::string> f = SplitFields(value, '|');
+                    if (kind == "active")
+                        return value == "true" || value == "false"
+                                   ? std::string()
+                                   : std::string("expected \"true\" or \"false\"");
                     if (kind == "pose")
                     {
                         float position[3], euler[3], scale[3];
@@ -5421,10 +5428,10 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-    // Active as stored, now that their components are there.
+    // Active as stored, now that their components are there (unless the object's "active" key says false).
     for (const auto& [key, owner] : fieldOwners)
         if (owner.gameObject != nullptr)
-            owner.gameObject->SetSelfActiveInternal(true);
+            owner.gameObject->SetSelfActiveInternal(Get(sample, (key + ".active").c_str()) != "false");
     // The physics managers the components need.
     if (physics3D)
         managers.push_back(

@@ -307,6 +307,7 @@ expect_component() {
   expect "$1" 2 "argument 3: $2" -- "$samples/level.txt" "$work/out" "$3"
 }
 expect_component "pose with too few fields" 'prefab.9.pose: expected "x y z | rx ry rz | sx sy sz"' "prefab.9.pose=0 0 0"
+expect_component "active neither true nor false" 'prefab.9.active: expected "true" or "false"' "prefab.9.active=no"
 expect_component "unknown layer" 'prefab.6.layer: no layer "Roof"' "prefab.6.layer=Roof"
 expect_component "layer number out of range" 'prefab.6.layer: no layer "32"' "prefab.6.layer=32"
 expect_component "unknown tag" 'prefab.6.tag: no tag "Wheel"' "prefab.6.tag=Wheel"

@@ -5,6 +5,7 @@
 #include "tools/player/TutorialPilot.h"
 #include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/ShopScreenPilot.h"
 #include "tools/player/PromoPilot.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/SelectionPilot.h"
@@ -369,6 +370,7 @@ void RegisterDemoScripts()
     RegisterShopPilot(image);
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
+    RegisterShopScreenPilot(image);
     RegisterGamePilot(image);
     RegisterSelectionPilot(image);
     RegisterMapPilot(image);

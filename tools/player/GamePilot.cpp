@@ -20,6 +20,7 @@
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/level/SlideShowSequence.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
@@ -27,6 +28,7 @@
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/appkit/AlertView.h"
@@ -167,6 +169,17 @@ struct GamePilot : TE::MonoBehaviour
         else
             m_story->Continue();
         return true;
+    }
+
+    static void CloseCurrencyPage()
+    {
+        ShopManager* shop = ShopManager::IsInstantiated() ? ShopManager::get_Instance() : nullptr;
+        auto* screen = shop != nullptr && TE::Object::op_Implicit(shop->m_shopPanel)
+                           ? shop->m_shopPanel->GetComponent<ItemListScreen>()
+                           : nullptr;
+        ShopSubPanel* page = TE::Object::op_Implicit(screen) ? screen->m_subPanel : nullptr;
+        if (TE::Object::op_Implicit(page) && page->get_gameObject()->get_activeSelf())
+            page->Close();
     }
 
     static MainMenu* Menu()
@@ -607,6 +620,9 @@ struct GamePilot : TE::MonoBehaviour
             confirm->m_offer = offer;
             const int32_t before = GameProgress::GetBalance();
             const bool bought = confirm->OnConfirmed();
+            // Short of coins for a pack it owns, the player is sent to the shop's currency page: the pilot
+            // closes it again, as a person who wanted no coins would.
+            CloseCurrencyPage();
             const int32_t spent = before - GameProgress::GetBalance();
             std::printf("GamePilot: a second confirm of break: %s, %s\n", bought ? "bought" : "refused",
                         spent == 0 ? "nothing spent" : ("spent " + std::to_string(spent)).c_str());

@@ -41,6 +41,7 @@
 #include "game/level/creatures/Bird.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/parts/SwitchablePropPart.h"
+#include "game/level/pickups/Collectibles.h"
 #include "game/level/props/CarrierTarget.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
@@ -69,6 +70,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/player/GamePartsBarPilot.h"
 #include "tools/player/GaragePickerPilot.h"
 #include "tools/player/PilotPoints.h"
 
@@ -865,6 +867,20 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::Picker:
         {
             const char* failure = "";
+            if (!IsGarage())
+            {
+                const game_parts_bar::Progress step = game_parts_bar::Update(LevelName(), &failure);
+                if (step == game_parts_bar::Progress::Done)
+                    Enter(Phase::PressEntry);
+                else if (step == game_parts_bar::Progress::Failed)
+                    Fail(failure);
+                else if (step == game_parts_bar::Progress::Stop)
+                {
+                    s_State.phase = Phase::Done;
+                    TE::Application::Quit();
+                }
+                break;
+            }
             const garage_picker::Progress progress = garage_picker::Update(&failure);
             if (progress == garage_picker::Progress::Done)
                 Enter(Phase::PressEntry);
@@ -1130,7 +1146,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
                             chain->m_links->get_Count(), end.x, end.y);
             }
         }
-        Enter(IsGarage() ? Phase::Picker : Phase::PressEntry);
+        Enter(IsGarage() || game_parts_bar::Wanted(LevelName()) ? Phase::Picker : Phase::PressEntry);
     }
 
     void PressEntry(LevelManager* level)
@@ -1670,9 +1686,48 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::printf(
             "SampleLevelPilot: garage done at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             step, s_State.updates + 1, (unsigned long long)hash, bodies);
+        RevisitCollectibles();
         std::fflush(stdout);
         s_State.phase = Phase::Done;
         TE::Application::Quit();
+    }
+
+    // The garage's pickups as a later visit of the level meets them (each starts again, as the level's
+    // load starts it) and collects them: in the mode they were collected in they start collected and count
+    // nothing; in another mode (the level opened from the other set) they show and count again.
+    static void RevisitCollectibles()
+    {
+        GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+        rt::Array<CollectibleItem*>* items = TE::Object::FindObjectsOfType<CollectibleItem>();
+        if (session == nullptr || items == nullptr)
+            return;
+        auto visit = [&](const char* when)
+        {
+            int32_t shown = 0;
+            for (CollectibleItem* item : *items)
+            {
+                item->OnDestroy();
+                item->SetHidden(false);
+                if (auto* first = rt::As<PrimaryCollectible>(item))
+                    first->Start();
+                else if (auto* second = rt::As<SecondaryCollectible>(item))
+                    second->Start();
+                else
+                    item->Start();
+                shown += item->m_collected ? 0 : 1;
+                item->Collect();
+            }
+            std::printf(
+                "SampleLevelPilot: %s in mode %s: %d of %d pickups shown at their start; collectibles "
+                "counted: %d of the first kind, %d of the second\n",
+                when, rt::StringToUtf8(session->GetModeIdentifier()).c_str(), shown, items->Length(),
+                GameProgress::GetCollectedCountA(), GameProgress::GetCollectedCountB());
+        };
+        visit("again");
+        session->m_levelKind = 2;
+        session->m_setBLevelName = rt::StringNew("garage_b");
+        visit("switched");
+        visit("again");
     }
 
     // The workshop's run ends a fixed number of steps after the explosion, with its bodies' hash.

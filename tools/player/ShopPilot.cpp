@@ -61,19 +61,6 @@ std::string ItemState(ShopItemView* view)
     return Alive(mesh) ? "\"" + rt::StringToUtf8(mesh->get_text()) + "\"" : "?";
 }
 
-std::string PageStates(TE::GameObject* page)
-{
-    std::string out;
-    int count = 0;
-    auto* views = page->GetComponentsInChildren(TE::TypeOf<ShopItemView>(), true);
-    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
-    {
-        auto* view = rt::As<ShopItemView>((*views)[i]);
-        out += (count++ ? ", " : "") + std::string(shop::KindName(view->m_productId)) + " " + ItemState(view);
-    }
-    return std::to_string(count) + " items: " + out;
-}
-
 struct ShopPilot : TE::MonoBehaviour
 {
     bool m_done;
@@ -219,8 +206,8 @@ struct ShopPilot : TE::MonoBehaviour
                         screen->m_currentPage,
                         rt::StringToUtf8((*screen->m_pages)[screen->m_currentPage]->get_name()).c_str(),
                         GameProgress::GetCounterA());
-            std::printf("ShopPilot: consumables: %s\n", PageStates((*screen->m_pages)[0]).c_str());
-            std::printf("ShopPilot: offers: %s\n", PageStates((*screen->m_pages)[2]).c_str());
+            std::printf("ShopPilot: consumables: %s\n", ShopPageStates((*screen->m_pages)[0]).c_str());
+            std::printf("ShopPilot: offers: %s\n", ShopPageStates((*screen->m_pages)[2]).c_str());
             {
                 TE::GameObject* countdown = (*screen->m_pages)[0]
                                                 ->get_transform()
@@ -235,9 +222,9 @@ struct ShopPilot : TE::MonoBehaviour
             break;
         case 2:
             std::printf("ShopPilot: consumables once the store answered: %s\n",
-                        PageStates((*screen->m_pages)[0]).c_str());
+                        ShopPageStates((*screen->m_pages)[0]).c_str());
             std::printf("ShopPilot: offers once the store answered: %s\n",
-                        PageStates((*screen->m_pages)[2]).c_str());
+                        ShopPageStates((*screen->m_pages)[2]).c_str());
             // The store delivers UnlockA (as the wallet's voucher would); the player turns to its page.
             shop->DeliverProduct(shop->GetProductId(2));
             shop->OnProductDelivered(shop->GetProductId(2));
@@ -246,7 +233,7 @@ struct ShopPilot : TE::MonoBehaviour
             break;
         case 3:
             std::printf("ShopPilot: offers after the purchase: %s\n",
-                        PageStates((*screen->m_pages)[2]).c_str());
+                        ShopPageStates((*screen->m_pages)[2]).c_str());
             // The owned marker the screen keeps for UnlockA goes: the next refresh makes it anew.
             if (TE::Transform* item = (*screen->m_pages)[2]->get_transform()->Find(S("Item1")); Alive(item))
                 if (TE::Transform* price = item->Find(S(ItemListScreen::kPriceAnchor)); Alive(price))
@@ -254,7 +241,7 @@ struct ShopPilot : TE::MonoBehaviour
                         TE::Object::DestroyImmediate(owned->get_gameObject());
             screen->RefreshItems(0, true);
             std::printf("ShopPilot: offers after their owned marker went: %s\n",
-                        PageStates((*screen->m_pages)[2]).c_str());
+                        ShopPageStates((*screen->m_pages)[2]).c_str());
             // A coin product with too few coins: the consumables page's fourth item (PowerUp2Small) is
             // pressed and its button opens the purchase dialog.
             if (TE::Transform* item = (*screen->m_pages)[0]->get_transform()->Find(S("Item4")); Alive(item))
@@ -279,7 +266,7 @@ struct ShopPilot : TE::MonoBehaviour
             break;
         case 5:
             std::printf("ShopPilot: currency page: %s\n",
-                        PageStates(screen->m_subPanel->get_gameObject()).c_str());
+                        ShopPageStates(screen->m_subPanel->get_gameObject()).c_str());
             // The currency page's close button.
             screen->m_subPanel->Close();
             std::printf("ShopPilot: currency page closed: shop %s, purchase dialog %s\n",
@@ -422,6 +409,19 @@ struct ShopPilot : TE::MonoBehaviour
     }
 };
 } // namespace
+
+std::string ShopPageStates(TorvoEngine::GameObject* page)
+{
+    std::string out;
+    int count = 0;
+    auto* views = page->GetComponentsInChildren(TE::TypeOf<ShopItemView>(), true);
+    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
+    {
+        auto* view = rt::As<ShopItemView>((*views)[i]);
+        out += (count++ ? ", " : "") + std::string(shop::KindName(view->m_productId)) + " " + ItemState(view);
+    }
+    return std::to_string(count) + " items: " + out;
+}
 
 void BuyThePowerUpPackTwice(const char* who, ShopManager* shop)
 {

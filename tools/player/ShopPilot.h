@@ -5,7 +5,13 @@
 // again (refused, nothing spent), and a coin pack of the store (refused while no store is ready). Each
 // step prints a "ShopPilot:" line.
 
+#include <string>
+
 struct ShopManager;
+namespace TorvoEngine
+{
+struct GameObject;
+}
 
 namespace rt
 {
@@ -18,3 +24,7 @@ void RegisterShopPilot(rt::Image* image);
 // price, the balance left and the power-ups that arrived printed after `who`), then the same pack again
 // (refused: the balance printed).
 void BuyThePowerUpPackTwice(const char* who, ShopManager* shop);
+
+// The item views under a page (or panel), in hierarchy order: "N items: " and each view's product and what
+// its price shows (the price text in quotes, or the loading, unavailable or owned marker).
+std::string ShopPageStates(TorvoEngine::GameObject* page);

@@ -110,6 +110,10 @@ public:
         AssetBundleManager::s_entries = nullptr;
         AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested =
             false;
+        // A manager's Awake listens to the services' answers: a later test's answer must not reach the
+        // destroyed managers of this one.
+        OnlineServicesManager::s_servicesReady = nullptr;
+        OnlineServicesManager::s_servicesFailed = nullptr;
     }
     fs::path BuiltIn(const std::string& name) const
     {

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/LevelManager.h"
@@ -19,6 +20,7 @@ void ConstructionScreen::Ctor()
     m_extraEntries = rt::NewObject<rt::List<PartEntry*>>();
     m_shown = true;
     m_inputEnabled = true;
+    m_building = -1;
 }
 
 ConstructionScreen* ConstructionScreen::Find()
@@ -29,10 +31,21 @@ ConstructionScreen* ConstructionScreen::Find()
 
 void ConstructionScreen::Update()
 {
-    if (m_entriesHanded)
-        return;
     auto* level = TE::Object::FindObjectOfType<LevelManager>();
-    if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
+    if (!TE::Object::op_Implicit(level))
+        return;
+    const bool building = level->get_GameState() == LevelState::Building;
+    if (static_cast<int32_t>(building) != m_building)
+    {
+        // Only the looks go: the children's colliders stay where they are, so that the bodies of the level
+        // meet the same world while it runs.
+        m_building = building ? 1 : 0;
+        if (rt::Array<TE::Renderer*>* renderers =
+                get_gameObject()->GetComponentsInChildren<TE::Renderer>(true))
+            for (TE::Renderer* renderer : *renderers)
+                renderer->set_enabled(building);
+    }
+    if (m_entriesHanded || !building)
         return;
     // Handed once: a scene without a bar has nobody to hand them to.
     m_entriesHanded = true;
@@ -105,6 +118,7 @@ void ConstructionScreen::RegisterClass(rt::Image* image)
         .field("m_inputEnabled", &C::m_inputEnabled, H)
         .field("m_dialogOpen", &C::m_dialogOpen, H)
         .field("m_entriesHanded", &C::m_entriesHanded, H)
+        .field("m_building", &C::m_building, H)
         .field("m_selectedEntry", &C::m_selectedEntry, H)
         .field("m_takenCount", &C::m_takenCount, H)
         .constructor<&C::Ctor>()

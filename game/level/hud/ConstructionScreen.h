@@ -1,7 +1,8 @@
 // The construction screen's part entries and the calls the parts bar and the customization button make on
 // it: its two lists of part entries (the level's stock and the extra parts), the parts-changed
 // notification, its showing and input, the selection relays and the dialog-open flag. Once the level is
-// building it hands its entries to the parts bar of the scene.
+// building it hands its entries to the parts bar of the scene; its children (the bar and the buttons under
+// it) show and take presses only while the level builds.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -43,12 +44,17 @@ struct ConstructionScreen : TorvoEngine::MonoBehaviour
     bool m_inputEnabled;
     bool m_dialogOpen;
     bool m_entriesHanded;
+    // Whether the level was building at the last update (-1 before the first).
+    int32_t m_building;
     PartEntry* m_selectedEntry;
     int32_t m_takenCount;
 
     void Ctor();
-    // Hands the entries to the scene's parts bar once the level is building.
+    // Hands the entries to the scene's parts bar once the level is building; hides the children's looks
+    // while the level does anything else (its preview, the run, its results).
     void Update();
+    // Shown and the level building (before the first update: as last set).
+    bool get_IsShowing() { return m_shown && m_building != 0; }
     // The first construction screen of the scene, else null.
     static ConstructionScreen* Find();
     void SetShown(bool shown, bool input);

@@ -39,6 +39,9 @@ void CustomizationButton::Start()
         EventManager::Handler<PartSelectedEvent, &CustomizationButton::OnPartSelected>(this));
     EventManager::AddListener<CustomPartChangedEvent>(
         EventManager::Handler<CustomPartChangedEvent, &CustomizationButton::OnCustomPartChanged>(this));
+    // A custom part found in the level (a hidden part's taps) is new: the badge shows at once.
+    CollectibleProgress::add_Collected(
+        rt::NewDelegate<CustomPartEvent, &CustomizationButton::OnPartCollected>(this));
     EnsurePanel();
     RefreshBadge();
     if (m_constructionScreen != nullptr)
@@ -48,6 +51,8 @@ void CustomizationButton::Start()
 
 void CustomizationButton::OnDestroy()
 {
+    CollectibleProgress::remove_Collected(
+        rt::NewDelegate<CustomPartEvent, &CustomizationButton::OnPartCollected>(this));
     if (TE::Object::op_Implicit(m_constructionScreen))
         m_constructionScreen->remove_PartsChanged(
             rt::NewDelegate<GameAction, &CustomizationButton::OnPartsChanged>(this));
@@ -129,6 +134,9 @@ void CustomizationButton::OpenFor(BasePart* part, CustomizationChoiceCallback* c
 
 void CustomizationButton::Open()
 {
+    // Hidden with its building screen (the level runs), the button opens nothing.
+    if (TE::Object::op_Implicit(m_constructionScreen) && !m_constructionScreen->get_IsShowing())
+        return;
     m_level = customization_button::SceneLevel();
     m_stateBeforeOpen = m_level != nullptr ? m_level->get_GameState() : 1;
     if (TE::Object::op_Implicit(m_constructionScreen))
@@ -276,5 +284,6 @@ void CustomizationButton::RegisterClass(rt::Image* image)
         .method<&C::Open>("Open")
         .method<&C::OpenFor>("OpenFor")
         .method<&C::OnPanelClosed>("OnPanelClosed")
-        .method<&C::OnPartsChanged>("OnPartsChanged");
+        .method<&C::OnPartsChanged>("OnPartsChanged")
+        .method<&C::OnPartCollected>("OnPartCollected");
 }

@@ -69,6 +69,7 @@ struct CustomizationButton : HudElement
     void OnDestroy();
     void OnPartSelected(PartSelectedEvent* event) { m_selectedPartType = event->partType; }
     void OnCustomPartChanged(CustomPartChangedEvent) { RefreshBadge(); }
+    void OnPartCollected(BasePart*) { RefreshBadge(); }
     void OnPartsChanged();
     void OpenFor(BasePart* part, CustomizationChoiceCallback* callback);
     void Open();

@@ -9,7 +9,9 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/PressButton.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/PartsBar.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/GameData.h"
@@ -48,6 +50,10 @@ void PartUnlockPurchase::OnLockedSlotPressed(int32_t kind, rt::Object*)
 {
     if (kind != PressButton::kPressed || !TE::Object::op_Implicit(m_dialog))
         return;
+    // A slot whose building screen is hidden (the level runs) offers nothing.
+    if (m_bar != nullptr && TE::Object::op_Implicit(m_bar) && m_bar->m_constructionScreen != nullptr &&
+        TE::Object::op_Implicit(m_bar->m_constructionScreen) && !m_bar->m_constructionScreen->get_IsShowing())
+        return;
     m_dialog->SetText(part_unlock_purchase::Number(m_price));
     m_dialog->set_PanelSelector(
         m_bar != nullptr ? m_bar->ConfirmCondition()
@@ -82,10 +88,18 @@ void PartUnlockPurchase::OnPurchaseConfirmed()
         return;
     }
     m_dialog->Close();
-    if (affordable || !Singleton<ScreenHost>::IsInstantiated())
+    if (affordable)
         return;
-    ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &DialogWindow::Close>(m_dialog),
-                               rt::StringNew(kShopPanel));
+    // Short of coins: the game's shop opens on its coins page when it has a screen, else the host's panel.
+    GameAction* done = rt::NewDelegate<GameAction, &DialogWindow::Close>(m_dialog);
+    if (ShopManager* shop = ShopManager::IsInstantiated() ? ShopManager::get_Instance() : nullptr;
+        shop != nullptr && shop->HasShopScreen())
+    {
+        shop->ForwardToPanel(done, rt::StringNew(kShopPanel));
+        return;
+    }
+    if (Singleton<ScreenHost>::IsInstantiated())
+        ScreenHost::ForwardToPanel(done, rt::StringNew(kShopPanel));
 }
 
 void PartUnlockPurchase::RegisterClass(rt::Image* image)

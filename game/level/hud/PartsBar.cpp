@@ -99,6 +99,9 @@ void PartsBar::Ctor()
 
 void PartsBar::Start()
 {
+    // A level scene's bar reads the game's persistent data when its own scene holds none.
+    if (m_gameData == nullptr || !parts_bar::Alive(m_gameData))
+        m_gameData = rt::As<GameData>(GameBehaviour::get_GameData());
     if (TE::Transform* child = get_transform()->Find(rt::StringNew(kGridName)); parts_bar::Alive(child))
         m_grid = child->GetComponent<ScrollingItemGrid>();
     if (m_grid != nullptr && !parts_bar::Alive(m_grid))

@@ -95,6 +95,8 @@ struct ShopManager : Singleton<ShopManager>
     static void remove_ShopMessageB(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageB, h); }
     // The stored restore flag (local and cloud storage).
     static constexpr const char* kRestoredKey = "ShopPurchasesRestored";
+    // How far before the main camera the shop's object stands while its screen is open.
+    static constexpr float kInFrontDistance = 10.0f;
 
     static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
     static constexpr const char* kPurchaseFailedText = "SHOP_PURCHASE_FAILED";
@@ -247,6 +249,11 @@ struct ShopManager : Singleton<ShopManager>
     // Opens the shop screen at a page (null or empty: its default page), with a callback for its closing.
     // Without a screen the callback runs at once, so the caller is never left waiting.
     void ForwardToPanel(GameAction* onClosed, rt::String* page);
+    // The shop has a screen to open: its own panel's or the scene's.
+    bool HasShopScreen();
+    // Moves the shop's object (and with it the shop's panels) 10 units before the main camera, along its
+    // view: the panels made under it show before whatever scene is up.
+    void PlaceInFrontOfCamera();
     // The shop offers the store's features (purchases, restore) in this build.
     bool HasStoreFeature() { return m_awake; }
     // Owned one-off products (2, 23 and 42, as the delivery marks them); every other product reads as

@@ -1,6 +1,9 @@
 // The shop's side of its screen: opening the screen at a page, the owned one-off products, and redeem
 // codes checked and redeemed through the purchase manager.
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameBehaviour.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
@@ -23,6 +26,22 @@ void ShopManager::ForwardToPanel(GameAction* onClosed, rt::String* page)
         return;
     }
     screen->Open(onClosed, page);
+}
+
+bool ShopManager::HasShopScreen()
+{
+    return (TE::Object::op_Implicit(m_shopPanel) &&
+            TE::Object::op_Implicit(m_shopPanel->GetComponent<ItemListScreen>())) ||
+           TE::Object::op_Implicit(rt::As<ItemListScreen>(s_screen));
+}
+
+void ShopManager::PlaceInFrontOfCamera()
+{
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(camera))
+        return;
+    TE::Transform* view = camera->get_transform();
+    get_transform()->set_position(view->get_position() + view->get_forward() * kInFrontDistance);
 }
 
 bool ShopManager::IsOwned(int32_t kind)

@@ -1,13 +1,16 @@
 // The banner controller over the ads service of this machine: shown at once when allowed, pending until a
 // dialog closes or the level reaches state 9 or 10, shown again on a ready report for the banner only,
 // notifications 1, 3 and 4 (not 2) show it and close the blocking panel, hidden on disable; the playback
-// of the last gameplay recording only with a ready client and an ended recording.
+// of the last gameplay recording only with a ready client and an ended recording. The ads service's banner
+// asks the network for its creative once per placement and keeps what the network delivers for it; the
+// banner view makes the creative's texture once per delivery and frees the one it replaces.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/AdPlacements.h"
@@ -15,9 +18,11 @@
 #include "game/level/LevelManager.h"
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/LocalAdsBannerView.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/DialogWindow.h"
+#include "platform/ads/src/TestBanner.h"
 
 namespace banner_ad_tests
 {
@@ -123,6 +128,91 @@ TEST_F(BannerAdTest, NotificationsOneThreeAndFourShowItAndCloseThePanelTwoDoesNe
         EXPECT_EQ(panel->get_gameObject()->get_activeSelf(), value == 2) << value;
     }
 }
+TEST_F(BannerAdTest, AShownBannerAsksForItsCreativeOnceAndKeepsWhatTheNetworkDelivers)
+{
+    namespace network = ::ads::torvoads;
+    const std::string banner = rt::StringToUtf8(AdPlacements::get_BannerPlacementId());
+    const struct
+    {
+        const char* name;
+        double testSeconds; // the network's test mode (0: off)
+        bool delivered;     // a creative arrives by the test hook after the showing
+        int32_t versions;   // deliveries the shown banner carries
+    } cases[] = {
+        {"test mode: the test banner at once", 1.0, false, 1},
+        {"no test mode: nothing by itself", 0.0, false, 0},
+        {"no test mode: the hook's creative", 0.0, true, 1},
+        {"test mode and a later creative", 1.0, true, 2},
+    };
+    for (const auto& c : cases)
+    {
+        m_ads = std::make_unique<gametest::TestAds>();
+        network::TorvoAds::SetTestAds(c.testSeconds);
+        Enable();
+        if (c.delivered)
+            network::TorvoAds::CreativeForTests(banner, "image/png", {1, 2, 3});
+        Disable();
+        Enable();
+        EXPECT_EQ(network::TorvoAds::BannerRequests(), 1) << c.name << ": once, not at each showing";
+        const auto shown = m_ads->ads().shownBanners();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].showing, 2) << c.name;
+        EXPECT_EQ(shown[0].creativeVersion, c.versions) << c.name;
+        EXPECT_EQ(shown[0].creative != nullptr, c.versions > 0) << c.name;
+        if (c.versions == 1 && !c.delivered)
+            EXPECT_EQ(*shown[0].creative, network::TestBannerPng()) << c.name;
+        Disable();
+        EXPECT_TRUE(m_ads->ads().shownBanners().empty()) << c.name;
+    }
+}
+
+// Textures get a native object of their own, destroying one takes it away, and only PNG bytes decode.
+int g_textureNative = 0;
+class BannerViewTest : public BannerAdTest
+{
+protected:
+    void SetUp() override
+    {
+        BannerAdTest::SetUp();
+        using Id = TE::icall::Id;
+        gametest::ReplaceBody<Id::Texture2D_Internal_Create>(
+            [](TE::Texture2D* texture, int32_t, int32_t, int32_t, bool, bool, void*)
+            { texture->m_NativePtr = &g_textureNative; });
+        gametest::ReplaceBody<Id::Object_Destroy>(
+            [](TE::Object* object, float)
+            {
+                if (object->m_NativePtr == &g_textureNative)
+                    object->m_NativePtr = nullptr;
+                else
+                    gametest::Destroy(object);
+            });
+        gametest::ReplaceBody<Id::Texture2D_LoadImage>(
+            [](TE::Texture2D*, rt::Array<uint8_t>* bytes, bool) -> bool
+            { return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P'; });
+    }
+};
+
+TEST_F(BannerViewTest, ItMakesATextureOncePerCreativeAndFreesTheOneItReplaces)
+{
+    auto* view = gametest::Create<LocalAdsBannerView>();
+    view->Awake();
+    rt::String* id = AdPlacements::get_BannerPlacementId();
+    const std::vector<uint8_t> png = ::ads::torvoads::TestBannerPng();
+    TE::Texture2D* first = view->TextureFor(id, &png, 1);
+    ASSERT_TRUE(TE::Object::op_Implicit(first));
+    EXPECT_EQ(view->TextureFor(id, &png, 1), first) << "the same delivery keeps its texture";
+    TE::Texture2D* second = view->TextureFor(id, &png, 2);
+    ASSERT_TRUE(TE::Object::op_Implicit(second));
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(TE::Object::op_Implicit(first)) << "the replaced texture is freed";
+    const std::vector<uint8_t> damaged{1, 2, 3, 4};
+    EXPECT_EQ(view->TextureFor(id, &damaged, 3), nullptr) << "a creative that does not decode shows nothing";
+    EXPECT_FALSE(TE::Object::op_Implicit(second));
+    EXPECT_EQ(view->TextureFor(id, nullptr, 3), nullptr);
+    EXPECT_EQ(view->TextureFor(rt::StringNew("other"), nullptr, 0), nullptr)
+        << "a placement with no creative";
+}
+
 TEST_F(BannerAdTest, TheLastRecordingPlaysBackOnlyWithAReadyClientAndAnEndedRecording)
 {
     const struct

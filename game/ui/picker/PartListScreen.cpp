@@ -339,6 +339,9 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
             {
                 auto* binding = rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, copy,
                                                                  Alive(effect) ? effect : nullptr);
+                if (m_bindings == nullptr)
+                    m_bindings = rt::NewObject<rt::List<PickerSlotBinding*>>();
+                m_bindings->Add(binding);
                 notifier->add_EnabledChanged(
                     rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::RefreshIcon>(binding));
                 notifier->add_VisibilityChanged(
@@ -409,10 +412,21 @@ void PartListScreen::OnEnable()
     BackgroundCover::Show(true, this, m_sortingLayerName, get_transform(), 0, TE::Vector3{0.0f, 0.0f, 0.1f});
     InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PartListScreen::OnKey>(this));
+    CollectibleProgress::add_Collected(rt::NewDelegate<CustomPartEvent, &PartListScreen::OnPartCollected>(this));
+}
+
+void PartListScreen::OnPartCollected(BasePart* part)
+{
+    for (int32_t i = 0; m_bindings != nullptr && i < m_bindings->get_Count(); ++i)
+        if (PickerSlotBinding* binding = m_bindings->get_Item(i);
+            binding->m_group != nullptr && binding->m_group->GetVariant(binding->m_tier, binding->m_column) == part)
+            binding->RefreshIcon(true);
 }
 
 void PartListScreen::OnDisable()
 {
+    CollectibleProgress::remove_Collected(
+        rt::NewDelegate<CustomPartEvent, &PartListScreen::OnPartCollected>(this));
     if (BackgroundCover::Exists())
         BackgroundCover::Show(false, this, rt::StringNew(""), nullptr, 0, TE::Vector3{});
     if (Singleton<InputListenerHub>::IsInstantiated())
@@ -559,6 +573,8 @@ void PartListScreen::ResetBoard()
     if (Alive(m_content))
         TE::Object::Destroy(m_content->get_gameObject());
     m_content = nullptr;
+    if (m_bindings != nullptr)
+        m_bindings->Clear();
     if (m_snapPositions != nullptr)
         m_snapPositions->Clear();
     for (int32_t type = 0; m_groups != nullptr && type < kPartTypeCount; ++type)
@@ -683,6 +699,7 @@ void PartListScreen::RegisterClass(rt::Image* image)
         .field("m_groups", &P::m_groups, H)
         .field("m_markerByIcon", &P::m_markerByIcon, H)
         .field("m_newBadges", &P::m_newBadges, H)
+        .field("m_bindings", &P::m_bindings, H)
         .field("m_partOrder", &P::m_partOrder, H)
         .field("m_levelPartTypes", &P::m_levelPartTypes, H)
         .field("m_pool", &P::m_pool, H)

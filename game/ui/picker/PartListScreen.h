@@ -94,6 +94,8 @@ struct PartListScreen : HudElement
     rt::Dictionary<int32_t, PartGroup*>* m_groups;
     rt::Dictionary<TorvoEngine::GameObject*, TorvoEngine::GameObject*>* m_markerByIcon;
     rt::List<TorvoEngine::GameObject*>* m_newBadges;
+    // Every frame's binding, refreshed when its variant is collected while the picker is open.
+    rt::List<struct PickerSlotBinding*>* m_bindings;
     rt::List<int32_t>* m_partOrder;
     rt::List<int32_t>* m_levelPartTypes;
     rt::List<TorvoEngine::GameObject*>* m_pool;
@@ -108,6 +110,8 @@ struct PartListScreen : HudElement
     void Awake() { Initialise(); }
     void OnEnable();
     void OnDisable();
+    // A variant collected while the picker is open: its frames take their collected look at once.
+    void OnPartCollected(BasePart* part);
 
     // The picker of the scene: made from the game data's picker prefab when there is none (or it was
     // destroyed).

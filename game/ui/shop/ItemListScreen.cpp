@@ -254,6 +254,10 @@ void ItemListScreen::OnDestroy()
         !TE::Object::RtIsNull(scheduler))
         scheduler->remove_EnabledChanged(
             rt::NewDelegate<PermissionAnswerCallback, &ItemListScreen::OnNotificationsEnabledChanged>(this));
+    // The currency page was made under the shop's object, out of the screen: it goes with the screen (a
+    // new screen, as a scene load makes, makes its own).
+    if (ScAlive(m_subPanel))
+        TE::Object::Destroy(m_subPanel->get_gameObject());
     if (ScAlive(m_purchaseOverlay))
         TE::Object::Destroy(m_purchaseOverlay);
     if (ShopManager::s_screen == this)
@@ -270,6 +274,8 @@ void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
         Close();
         return;
     }
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        shop->PlaceInFrontOfCamera();
     if (ScAlive(m_subPanelPrefab) && pageName != nullptr &&
         rt::StringEquals(m_subPanelPrefab->get_name(), pageName))
     {

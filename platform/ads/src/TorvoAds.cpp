@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "platform/ads/src/TestBanner.h"
+
 #include "platform/appkit/Foundation.h"
 
 namespace ads::torvoads
@@ -17,6 +19,7 @@ struct Library
     Listener* listener = nullptr;
     std::map<std::string, int> states;
     int queries = 0;
+    int bannerRequests = 0;
     // Test mode: the test videos' length (0: off), and the view each placement is playing by number.
     double testSeconds = 0.0;
     int lastView = 0;
@@ -114,6 +117,20 @@ void TorvoAds::Show(ak::ViewController*, const std::string& placementId)
                                          [placementId, view] { EndTestVideo(placementId, view); });
 }
 
+void TorvoAds::LoadBanner(const std::string& placementId)
+{
+    ++library().bannerRequests;
+    if (library().testSeconds <= 0.0 || library().listener == nullptr)
+        return;
+    static const std::vector<uint8_t> kTestBanner = TestBannerPng();
+    library().listener->TorvoAdsCreative(placementId, "image/png", kTestBanner);
+}
+
+int TorvoAds::BannerRequests()
+{
+    return library().bannerRequests;
+}
+
 void TorvoAds::RemoveListener(Listener* listener)
 {
     if (library().listener == listener)
@@ -162,6 +179,7 @@ void TorvoAds::ResetForTests()
 {
     library().states.clear();
     library().queries = 0;
+    library().bannerRequests = 0;
     library().playing.clear();
     library().testVideos.clear();
     library().testSeconds = 0.0;

@@ -225,6 +225,31 @@ TEST_F(Customization, OpeningHidesTheConstructionScreenAndTheLevelWaitsInStateTw
     }
 }
 
+// While its construction screen is hidden (the level runs, or the screen was switched off), the button's
+// press opens nothing: the screen stays as it was and the level keeps its state.
+TEST_F(Customization, TheButtonOpensNothingWhileItsConstructionScreenIsHidden)
+{
+    auto* screen = gametest::Create<ConstructionScreen>();
+    auto* level = gametest::Create<LevelManager>();
+    level->m_gameMode = rt::NewObject<LevelGameMode>();
+    level->m_gameMode->Initialize(level);
+    level->m_gameState = 2;
+    auto* button = gametest::Create<CustomizationButton>();
+    button->m_constructionScreen = screen;
+    button->m_panel = m_panel;
+    button->m_availablePartTypes = rt::NewObject<rt::List<int32_t>>();
+    screen->m_building = 0;
+    button->Open();
+    EXPECT_TRUE(screen->m_shown);
+    EXPECT_EQ(level->get_GameState(), 2);
+    screen->m_building = 1;
+    button->Open();
+    EXPECT_FALSE(screen->m_shown) << "building: the panel opens";
+    EXPECT_EQ(level->get_GameState(), CustomizationButton::kPanelState);
+    m_panel->Close();
+    gametest::Destroy(level);
+}
+
 // The badge shows a new custom part only of the part types the level offers.
 TEST_F(Customization, TheBadgeIgnoresNewPartsOfPartTypesTheLevelDoesNotOffer)
 {

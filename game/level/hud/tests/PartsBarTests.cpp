@@ -200,6 +200,29 @@ TEST_F(PartsBarTest, ALockedSlotIsBoughtForTheGapAtTheUnitPriceOrOpensTheShop)
     }
 }
 
+// A locked slot's press opens its offer only while its construction screen shows: hidden by the level
+// leaving its building state, or by the customization panel, it offers nothing.
+TEST_F(PartsBarTest, ALockedSlotOffersNothingWhileItsBuildingScreenIsHidden)
+{
+    auto* screen = gametest::Create<ConstructionScreen>();
+    m_bar->SetConstructionScreen(screen);
+    auto* dialog = gametest::Create<PurchaseDialog>();
+    struct Case
+    {
+        int32_t building; // -1: no update yet
+        bool shown;
+        bool opens;
+    } const table[] = {{-1, true, true}, {1, true, true}, {0, true, false}, {1, false, false}};
+    for (const Case& c : table)
+    {
+        screen->m_building = c.building;
+        screen->m_shown = c.shown;
+        dialog->Close();
+        rt::NewObject<PartUnlockPurchase>(m_bar, dialog, 10, 7, 9)->OnLockedSlotPressed(PressButton::kPressed, nullptr);
+        EXPECT_EQ(dialog->get_IsOpen(), c.opens) << c.building << " " << c.shown;
+    }
+}
+
 // The grid's relays reach the construction screen, unless the level waits in state 12 or 19.
 TEST_F(PartsBarTest, TheGridsChoicesReachTheConstructionScreenOutsideTheBlockingStates)
 {

@@ -665,6 +665,39 @@ TEST_F(PartPicker, AFrameEnabledAgainFollowsItsVariantAndASeenBadgeClearsTheNewF
         << "no longer new: the badge goes";
 }
 
+// A variant collected while the picker is open takes its collected look at once: the tier-4 frame's locked
+// overlay goes without the frame being enabled again; closed, the picker refreshes nothing.
+TEST_F(PartPicker, AVariantCollectedWhileThePickerIsOpenLosesItsLockedLookAtOnce)
+{
+    KeepNoLayers();
+    Type(7, {1, 1, 0, 0, 2});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    struct Case
+    {
+        int32_t column;
+        bool open;
+        bool overlayAfter;
+    } const table[] = {{0, true, false}, {1, false, true}};
+    for (const Case& c : table)
+    {
+        TorvoEngine::GameObject* tier4 = m_picker->GetIcons(7, 4)->get_Item(c.column);
+        auto* overlay = gametest::Create<BasePart>();
+        gametest::Place(overlay, PickerSlotBinding::kTier4OverlayName, tier4->GetComponent<TorvoEngine::Transform>());
+        if (c.open)
+            m_picker->OnEnable();
+        CollectibleProgress::Unlock(group->GetVariant(4, c.column), S("test"));
+        if (c.open)
+            m_picker->OnDisable();
+        EXPECT_EQ(overlay->get_gameObject()->get_activeSelf(), c.overlayAfter) << c.column;
+    }
+}
+
 // Frames made from a prefab carry a glow child here (the test engine's copies have no children).
 TorvoEngine::Object* FrameWithGlow(TorvoEngine::Object*)
 {

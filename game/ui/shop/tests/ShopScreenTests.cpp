@@ -1,7 +1,8 @@
 // The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
 // the running-sale search of the configuration, the sale notifications' numbers and times, the time a
 // sale has left, the store's price text shown as text only, and the redeem keypad's typing, checking and
-// redemption rules over a shop without a ready store.
+// redemption rules over a shop without a ready store; where the shop stands while its screen is open and
+// the currency page going with the screen that made it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
@@ -85,6 +88,33 @@ protected:
     }
     std::string m_dir;
 };
+
+TEST_F(ShopScreen, TheShopStandsBeforeTheMainCameraAndItsCurrencyPageGoesWithTheScreen)
+{
+    namespace TE = TorvoEngine;
+    // The camera looks along +z, unturned.
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_rotation>(
+        [](TE::Transform*, TE::Quaternion* rotation) { *rotation = TE::Quaternion::get_identity(); });
+    auto* camera = gametest::Create<TE::Camera>();
+    camera->get_transform()->set_position(TE::Vector3{3.0f, 2.0f, -50.0f});
+    GameBehaviour::s_mainCamera = camera;
+    auto* shop = gametest::Create<ShopManager>();
+    shop->PlaceInFrontOfCamera();
+    const TE::Vector3 at = shop->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 3.0f);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, -50.0f + ShopManager::kInFrontDistance);
+    GameBehaviour::s_mainCamera = nullptr;
+    shop->get_transform()->set_position(TE::Vector3{1.0f, 1.0f, 1.0f});
+    shop->PlaceInFrontOfCamera();
+    EXPECT_FLOAT_EQ(shop->get_transform()->get_position().z, 1.0f) << "no camera: the shop stays";
+
+    auto* screen = gametest::Create<ItemListScreen>();
+    auto* page = gametest::Create<ShopSubPanel>();
+    screen->m_subPanel = page;
+    screen->OnDestroy();
+    EXPECT_FALSE(TE::Object::op_Implicit(page->get_gameObject())) << "the currency page goes with its screen";
+}
 
 TEST_F(ShopScreen, SaleDatesMatchOnlyTheEightFormatsExactly)
 {

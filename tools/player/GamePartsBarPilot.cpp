@@ -1,0 +1,482 @@
+#include "tools/player/GamePartsBarPilot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/ExperienceSystem.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/CustomizationPanel.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/level/hud/ScrollingItemGrid.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/level/pickups/HiddenPartPickup.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/ui/GameData.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/PurchaseDialog.h"
+#include "game/ui/shop/ShopItemView.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/Runtime.h"
+#include "tools/player/PilotPoints.h"
+
+namespace game_parts_bar
+{
+namespace
+{
+namespace TE = TorvoEngine;
+
+// The frame's custom look: hidden in the lift level, then offered by the customization panel.
+constexpr const char* kLook = "Frame Gold";
+constexpr int32_t kFrameType = 5;
+// The balances tried on the locked slot: one coin short of its price, then its price.
+constexpr int32_t kShortBalance = 8;
+constexpr int32_t kFullBalance = 9;
+constexpr int32_t kAnswerFrames = 90;
+constexpr uint64_t kFrameRefreshes = 2;
+constexpr int32_t kHiddenTaps = 3;
+
+enum class Step
+{
+    WaitBar,
+    TapLocked,
+    WaitDialog,
+    TapBuy,
+    WaitAnswer,
+    TapShopClose,
+    WaitShopClosed,
+    Reload,
+    WaitReloaded,
+    DashDone,
+    TapHidden,
+    WaitHidden,
+    TapCustomize,
+    WaitPanel,
+    TapLook,
+    WaitLook,
+    TapClose,
+    WaitPanelClosed,
+    Done,
+};
+
+struct State
+{
+    Step step = Step::WaitBar;
+    int32_t waited = 0;
+    int32_t balance = kShortBalance;
+    int32_t choices = 0;
+    int32_t experience = 0;
+    int32_t taps = 0;
+    // The bar of the level before its reload: the reloaded level's is another.
+    int32_t barId = 0;
+    // The lift level's bar, kept while the open panel hides the building screen.
+    PartsBar* liftBar = nullptr;
+};
+State s_state;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+void Go(Step step)
+{
+    s_state.step = step;
+    s_state.waited = 0;
+}
+
+// A tap with the second finger on a world point: down, then up two player frames later.
+bool TapAt(TE::Vector3 world)
+{
+    ak::Point point{};
+    if (!pilot::ViewPointOf(world, &point))
+        return false;
+    const uint64_t k = pilot::NextPilotRefresh();
+    pilot::AddPilotScript("GamePartsBarPilot", std::to_string(k) + ":touch 2 " + pilot::PointText(point) +
+                                                   ";" + std::to_string(k + 2 * kFrameRefreshes) + ":lift 2");
+    return true;
+}
+
+std::string TextOf(TE::Transform* under, const char* path)
+{
+    TE::Transform* label = TE::Object::op_Implicit(under) ? under->Find(S(path)) : nullptr;
+    auto* text = TE::Object::op_Implicit(label) ? label->GetComponent<TE::TextMesh>() : nullptr;
+    return TE::Object::op_Implicit(text) ? rt::StringToUtf8(text->get_text()) : std::string("?");
+}
+
+PartsBar* Bar()
+{
+    auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+    return TE::Object::op_Implicit(bar) && bar->m_grid != nullptr ? bar : nullptr;
+}
+
+bool Locked(TE::GameObject* slot)
+{
+    return !TE::Object::op_Implicit(slot->GetComponent<ItemButton>());
+}
+
+int32_t Highlighted(TE::GameObject* slot)
+{
+    int32_t found = 0;
+    for (int32_t c = 0; c < slot->get_transform()->get_childCount(); ++c)
+        found += rt::StringToUtf8(slot->get_transform()->GetChild(c)->get_gameObject()->get_name())
+                             .rfind("BarUnlockEffect", 0) == 0
+                     ? 1
+                     : 0;
+    return found;
+}
+
+// "Driver 1 left, Frame 1 left, Rocket locked, 3 missing": the bar's slots in their order.
+std::string Slots(PartsBar* bar, int32_t* locked, int32_t* highlighted)
+{
+    std::string slots;
+    *locked = *highlighted = 0;
+    for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+    {
+        TE::GameObject* slot = bar->m_grid->m_items->get_Item(i);
+        const bool isLocked = Locked(slot);
+        *locked += isLocked ? 1 : 0;
+        *highlighted += Highlighted(slot);
+        const char* name = vehicle::PartTypeName(bar->m_entries->get_Item(i)->m_part->m_partType);
+        slots +=
+            (i > 0 ? ", " : "") + std::string(name != nullptr ? name : "?") +
+            (isLocked ? " locked, " + TextOf(slot->get_transform(), PartsBar::kMissingLabelName) + " missing"
+                      : " " + TextOf(slot->get_transform(), PartsBar::kCountLabelName) + " left");
+    }
+    return slots;
+}
+
+// The name of the icon the bar's frame slot shows (its look's copy).
+std::string FrameIcon(PartsBar* bar)
+{
+    for (int32_t i = 0; i < bar->m_entries->get_Count(); ++i)
+        if (PartEntry* entry = bar->m_entries->get_Item(i);
+            entry->m_part->m_partType == kFrameType && TE::Object::op_Implicit(entry->m_icon))
+            return rt::StringToUtf8(entry->m_icon->get_gameObject()->get_name());
+    return "none";
+}
+
+BasePart* Look(const char* name)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return data != nullptr ? data->GetCustomPart(kFrameType, data->GetCustomPartIndex(kFrameType, S(name)))
+                           : nullptr;
+}
+
+int32_t Experience()
+{
+    ExperienceSystem* system = ExperienceSystem::get_Instance();
+    return TE::Object::RtIsNull(system) ? 0 : system->get_Experience();
+}
+
+CustomizationPanel* Panel()
+{
+    CustomizationPanel* panel = CustomizationPanel::s_instance;
+    return TE::Object::op_Implicit(panel) ? panel : nullptr;
+}
+
+// The shop's page on screen: its currency page when that is open (it hides the shop's screen), else the
+// screen itself; null while neither shows.
+TE::GameObject* ShopPanel()
+{
+    if (!ShopManager::IsInstantiated())
+        return nullptr;
+    TE::GameObject* panel = ShopManager::get_Instance()->m_shopPanel;
+    if (!TE::Object::op_Implicit(panel))
+        return nullptr;
+    if (auto* screen = panel->GetComponent<ItemListScreen>(); TE::Object::op_Implicit(screen))
+        if (ShopSubPanel* page = screen->get_SubPanel();
+            TE::Object::op_Implicit(page) && page->get_gameObject()->get_activeInHierarchy())
+            return page->get_gameObject();
+    return panel->get_activeSelf() ? panel : nullptr;
+}
+
+// "CoinPack1 $0.99, ...": the open shop page's items with their prices.
+std::string ShopItems(TE::GameObject* panel)
+{
+    std::string items;
+    rt::Array<ShopItemView*>* views = panel->GetComponentsInChildren<ShopItemView>(false);
+    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
+    {
+        ShopItemView* view = (*views)[i];
+        const char* kind = shop::KindName(view->m_productId);
+        items += (i > 0 ? ", " : "") + std::string(kind != nullptr ? kind : "?") + " " +
+                 TextOf(view->get_transform(), "Price/Label");
+    }
+    return items;
+}
+
+bool StopAt(const char* frame)
+{
+    const char* wanted = std::getenv("TORVO_GAME_PARTS_FRAME");
+    return wanted != nullptr && std::string(wanted) == frame;
+}
+
+HiddenPartPickup* Hidden()
+{
+    auto* hidden = TE::Object::FindObjectOfType<HiddenPartPickup>();
+    return TE::Object::op_Implicit(hidden) ? hidden : nullptr;
+}
+} // namespace
+
+bool Wanted(const std::string& level)
+{
+    const char* part = std::getenv("TORVO_GAME_PART");
+    if (part == nullptr || std::string(part) != "bar")
+        return false;
+    if (level == "dash")
+        return s_state.step < Step::DashDone;
+    return level == "lift" && s_state.step < Step::Done;
+}
+
+Progress Update(const std::string& level, const char** failure)
+{
+    ++s_state.waited;
+    auto fail = [&](const char* why)
+    {
+        *failure = why;
+        return Progress::Failed;
+    };
+    if (level == "lift" && s_state.step < Step::TapHidden)
+        Go(Step::TapHidden);
+    if (level != "lift" && s_state.step >= Step::TapHidden)
+        return Progress::Done;
+    PartsBar* bar = Bar();
+    if (level == "lift" && bar != nullptr)
+        s_state.liftBar = bar;
+    else if (level == "lift" && s_state.liftBar != nullptr && TE::Object::op_Implicit(s_state.liftBar))
+        bar = s_state.liftBar;
+    switch (s_state.step)
+    {
+    case Step::WaitBar:
+    {
+        if (bar == nullptr || bar->m_grid->get_ItemCount() < 2)
+            return s_state.waited > kAnswerFrames ? fail("the parts bar shows no slots") : Progress::Running;
+        int32_t locked = 0, highlighted = 0;
+        const std::string slots = Slots(bar, &locked, &highlighted);
+        std::printf("GamePartsBarPilot: the parts bar in mode %s with %d stars: %s; %d offer%s\n",
+                    rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), GameProgress::GetTotalStars(),
+                    slots.c_str(), bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
+        Go(Step::TapLocked);
+        return Progress::Running;
+    }
+    case Step::TapLocked:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        GameProgress::SetBalance(s_state.balance);
+        for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
+            if (TE::GameObject* slot = bar->m_grid->m_items->get_Item(i); Locked(slot))
+            {
+                if (!TapAt(slot->get_transform()->get_position()))
+                    return fail("no main camera");
+                Go(Step::WaitDialog);
+                return Progress::Running;
+            }
+        return fail("the parts bar has no locked slot");
+    }
+    case Step::WaitDialog:
+    {
+        PurchaseDialog* dialog = bar->m_unlockDialog;
+        if (dialog == nullptr || !TE::Object::op_Implicit(dialog) || !dialog->get_IsOpen())
+            return s_state.waited > kAnswerFrames ? fail("the locked slot's press opened no dialog")
+                                                  : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        std::printf("GamePartsBarPilot: with a balance of %d the locked slot's dialog asks %s\n",
+                    s_state.balance, rt::StringToUtf8(dialog->get_Text()).c_str());
+        Go(Step::TapBuy);
+        return Progress::Running;
+    }
+    case Step::TapBuy:
+    {
+        TE::Transform* buy = bar->m_unlockDialog->get_transform()->Find(S("Buy"));
+        if (!TE::Object::op_Implicit(buy) || !TapAt(buy->get_position()))
+            return fail("the dialog has no buy button");
+        Go(Step::WaitAnswer);
+        return Progress::Running;
+    }
+    case Step::WaitAnswer:
+    {
+        const bool shortOfCoins = s_state.balance < kFullBalance;
+        TE::GameObject* shop = ShopPanel();
+        if (bar->m_unlockDialog->get_IsOpen() || (shortOfCoins && shop == nullptr))
+            return s_state.waited > kAnswerFrames ? fail(shortOfCoins ? "the short balance opened no shop"
+                                                                      : "the buy did not close the dialog")
+                                                  : Progress::Running;
+        if (s_state.waited < 6)
+            return Progress::Running;
+        int32_t locked = 0, highlighted = 0;
+        const std::string slots = Slots(bar, &locked, &highlighted);
+        if (shortOfCoins)
+        {
+            std::printf(
+                "GamePartsBarPilot: confirmed with %d: the shop opened (%s), balance %d, %d locked slot%s\n",
+                s_state.balance, ShopItems(shop).c_str(), GameProgress::GetBalance(), locked,
+                locked == 1 ? "" : "s");
+            std::fflush(stdout);
+            Go(Step::TapShopClose);
+            return StopAt("shop") ? Progress::Stop : Progress::Running;
+        }
+        std::printf(
+            "GamePartsBarPilot: confirmed with %d: balance %d, bought progress %d, %s, %d highlighted\n",
+            s_state.balance, GameProgress::GetBalance(), PartsBar::GetBoughtCount(), slots.c_str(),
+            highlighted);
+        std::fflush(stdout);
+        Go(Step::Reload);
+        return StopAt("bar") ? Progress::Stop : Progress::Running;
+    }
+    case Step::TapShopClose:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        TE::GameObject* shop = ShopPanel();
+        TE::Transform* close = shop != nullptr ? shop->get_transform()->Find(S("Close")) : nullptr;
+        if (!TE::Object::op_Implicit(close) || !TapAt(close->get_position()))
+            return fail("the shop has no close button");
+        Go(Step::WaitShopClosed);
+        return Progress::Running;
+    }
+    case Step::WaitShopClosed:
+        if (ShopPanel() != nullptr)
+            return s_state.waited > kAnswerFrames ? fail("the shop's close button did not close it")
+                                                  : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        std::printf("GamePartsBarPilot: the shop closed\n");
+        s_state.balance = kFullBalance;
+        Go(Step::TapLocked);
+        return Progress::Running;
+    case Step::TapCustomize:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        TE::GameObject* badge = TE::GameObject::Find(S("HUD/Construction/CustomizeButton/CustomizeBadge"));
+        std::printf("GamePartsBarPilot: the customization button's new badge %s\n",
+                    TE::Object::op_Implicit(badge) && badge->get_activeInHierarchy() ? "shown" : "hidden");
+        TE::GameObject* button = TE::GameObject::Find(S("HUD/Construction/CustomizeButton"));
+        if (!TE::Object::op_Implicit(button) || !TapAt(button->get_transform()->get_position()))
+            return fail("no HUD/Construction/CustomizeButton to tap");
+        Go(Step::WaitPanel);
+        return Progress::Running;
+    }
+    case Step::WaitPanel:
+    {
+        CustomizationPanel* panel = Panel();
+        if (panel == nullptr || !panel->get_gameObject()->get_activeSelf())
+            return s_state.waited > kAnswerFrames ? fail("the customization button's tap opened no panel")
+                                                  : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        std::printf("GamePartsBarPilot: the customization panel opened, the bar's frame icon %s\n",
+                    FrameIcon(bar).c_str());
+        Go(Step::TapLook);
+        return Progress::Running;
+    }
+    case Step::TapLook:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        TE::Transform* button = Panel()->get_transform()->Find(S(kLook));
+        if (!TE::Object::op_Implicit(button) || !TapAt(button->get_position()))
+            return fail("the panel has no button of the frame's custom look");
+        s_state.experience = Experience();
+        Go(Step::WaitLook);
+        return Progress::Running;
+    }
+    case Step::WaitLook:
+    {
+        if (s_state.waited < 8)
+            return Progress::Running;
+        BasePart* look = Look(kLook);
+        ++s_state.choices;
+        std::printf("GamePartsBarPilot: %s chosen%s: the frame's custom part %d, the bar's frame icon %s, "
+                    "experience +%d, first uses %d, new %s\n",
+                    kLook, s_state.choices > 1 ? " again" : "",
+                    CollectibleProgress::GetSelectedCustomPart(kFrameType), FrameIcon(bar).c_str(),
+                    Experience() - s_state.experience, Panel()->m_firstUses,
+                    CollectibleProgress::IsNew(look) ? "yes" : "no");
+        Go(s_state.choices > 1 ? Step::TapClose : Step::TapLook);
+        return Progress::Running;
+    }
+    case Step::TapClose:
+    {
+        TE::Transform* button = Panel()->get_transform()->Find(S("Close"));
+        if (!TE::Object::op_Implicit(button) || !TapAt(button->get_position()))
+            return fail("the panel has no close button");
+        Go(Step::WaitPanelClosed);
+        return Progress::Running;
+    }
+    case Step::WaitPanelClosed:
+        if (Panel() != nullptr && Panel()->get_gameObject()->get_activeSelf())
+            return s_state.waited > kAnswerFrames ? fail("the close button did not close the panel")
+                                                  : Progress::Running;
+        std::printf("GamePartsBarPilot: the customization panel closed\n");
+        std::fflush(stdout);
+        Go(Step::Done);
+        return Progress::Done;
+    case Step::Reload:
+        if (!GameSession::IsInstantiated())
+            return fail("no game session to reload the level");
+        std::printf("GamePartsBarPilot: reloading the level\n");
+        std::fflush(stdout);
+        s_state.barId = bar != nullptr ? bar->GetInstanceID() : 0;
+        GameSession::get_Instance()->ReloadActiveScene(true);
+        Go(Step::WaitReloaded);
+        return Progress::Running;
+    case Step::WaitReloaded:
+    {
+        // Called again by the reloaded level's pilot once it builds.
+        if (bar == nullptr || bar->GetInstanceID() == s_state.barId || bar->m_grid->get_ItemCount() < 2)
+            return s_state.waited > 4 * kAnswerFrames ? fail("the reloaded level's bar shows no slots")
+                                                      : Progress::Running;
+        if (s_state.waited < 4)
+            return Progress::Running;
+        int32_t locked = 0, highlighted = 0;
+        const std::string slots = Slots(bar, &locked, &highlighted);
+        std::printf("GamePartsBarPilot: after the reload: %s, %d highlighted\n", slots.c_str(), highlighted);
+        Go(Step::DashDone);
+        return Progress::Done;
+    }
+    case Step::DashDone:
+        return Progress::Done;
+    case Step::TapHidden:
+    {
+        HiddenPartPickup* hidden = Hidden();
+        if (hidden == nullptr)
+            return fail("the lift level has no hidden part");
+        if (s_state.waited < 4)
+            return Progress::Running;
+        if (!TapAt(hidden->get_transform()->get_position()))
+            return fail("no main camera");
+        ++s_state.taps;
+        Go(Step::WaitHidden);
+        return Progress::Running;
+    }
+    case Step::WaitHidden:
+    {
+        if (s_state.waited < 6)
+            return Progress::Running;
+        HiddenPartPickup* hidden = Hidden();
+        BasePart* look = Look(kLook);
+        std::printf("GamePartsBarPilot: hidden part tap %d: %d more needed, %s %s\n", s_state.taps,
+                    hidden != nullptr ? hidden->m_tapsNeeded : -1, kLook,
+                    TE::Object::op_Implicit(look) && CollectibleProgress::IsCollected(look)
+                        ? "collected"
+                        : "not collected");
+        Go(s_state.taps < kHiddenTaps ? Step::TapHidden : Step::TapCustomize);
+        return Progress::Running;
+    }
+    case Step::Done:
+        return Progress::Done;
+    }
+    return Progress::Running;
+}
+} // namespace game_parts_bar
