@@ -35,12 +35,15 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/cakerace/SeasonRewardDialog.h"
+#include "game/level/shop/ShopGoods.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/menus/League.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -985,6 +988,104 @@ TEST_F(CakeRaceModeTest, TheHubMakesItsUnlockPopupOnce)
     gametest::PutBackBodies();
     GameBehaviour::s_gameData = nullptr;
     GameBehaviour::s_mainCamera = nullptr;
+}
+
+// A new season outside the intro phase presents the last one: a paying place of last season's league
+// opens the reward dialog with the place and the coins (paid at once) and grants the league's item when
+// it closes; a place that pays nothing shows the league screen when the league changed; a first season
+// (no league stored) shows the league screen once the rewards are idle.
+namespace
+{
+TE::GameObject* g_hubMade = nullptr;
+} // namespace
+
+TEST_F(CakeRaceModeTest, ANewSeasonPaysLastSeasonsPlaceOrShowsTheLeague)
+{
+    const struct
+    {
+        const char* name;
+        int32_t storedLeague; // 0: none stored
+        int32_t position, value;
+        bool dialog;
+        int32_t place, coins, item;
+        int32_t leagueShown; // 0: the league screen stays shut
+    } cases[] = {
+        {"second place of league 2", 2, 1, 10, true, 2, 450, 11, 0},
+        {"position 499 still pays", 2, 499, 10, true, 500, 30, -1, 0},
+        {"position 500 pays nothing, the league changed", 2, 500, 10, false, 0, 0, -1, 1},
+        {"a value of 0 pays nothing", 1, 0, 0, false, 0, 0, -1, 0},
+        {"no league stored yet", 0, 0, 10, false, 0, 0, -1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        gametest::InstallBuildConfig("{}");
+        Configure(R"({"cake_race_seasons":{"0":"1-3_2,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0"},)"
+                  R"("cake_race_place_rewards":{"1":"500","3":"300","10":"100","500":"20"},)"
+                  R"("cake_race_league_bonus":{"2":"50"},"cake_race_league_items":{"2":"11"}})");
+        CakeRaceHub::LoadSeasonTracks();
+        GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 5, GameProgress::kLocal);
+        GameProgress::SetInt(S(CakeRaceHub::kSeasonIdKey), 41, GameProgress::kLocal);
+        if (c.storedLeague > 0)
+            GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), c.storedLeague, GameProgress::kLocal);
+        BackendIntegration::s_boardPosition = c.position;
+        BackendIntegration::s_boardValue = c.value;
+        const int32_t coinsBefore = GameProgress::GetBalance();
+        const int32_t itemsBefore = ShopGoods::GetRewardCount(11);
+
+        auto* hub = gametest::Create<CakeRaceHub>();
+        hub->Awake();
+        auto* dialog = gametest::Create<SeasonRewardDialog>();
+        dialog->Ctor();
+        auto* screen = gametest::Create<RankedListScreen>();
+        screen->Ctor();
+        hub->m_rewardDialogPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+        hub->m_leagueScreenPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+        // Each prefab's copy is the prepared object of its kind.
+        static SeasonRewardDialog* s_dialog;
+        static RankedListScreen* s_screen;
+        static CakeRaceHub* s_hub;
+        s_dialog = dialog;
+        s_screen = screen;
+        s_hub = hub;
+        gametest::ReplaceBody<TE::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+            [](TE::Object* original, TE::Vector3*, TE::Quaternion*) -> TE::Object*
+            {
+                g_hubMade = original == s_hub->m_rewardDialogPrefab ? s_dialog->get_gameObject()
+                                                                    : s_screen->get_gameObject();
+                return g_hubMade;
+            });
+        hub->OnSeasonIdReceived(S("42"));
+        gametest::PutBackBodies();
+
+        EXPECT_EQ(hub->m_rewardDialog != nullptr, c.dialog);
+        EXPECT_EQ(GameProgress::GetBalance() - coinsBefore, c.coins);
+        if (c.dialog)
+        {
+            EXPECT_EQ(dialog->m_place, c.place);
+            EXPECT_EQ(dialog->m_amount, c.coins);
+            EXPECT_EQ(dialog->m_itemId, c.item);
+            EXPECT_TRUE(dialog->get_IsOpen());
+            EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kBestPlaceKey), 0, GameProgress::kLocal, nullptr),
+                      c.place);
+            EXPECT_EQ(ShopGoods::GetRewardCount(11), itemsBefore) << "granted only when the dialog closes";
+            dialog->Close();
+            EXPECT_EQ(ShopGoods::GetRewardCount(11) - itemsBefore, c.item == 11 ? 1 : 0);
+            EXPECT_EQ(hub->m_rewardDialog, nullptr);
+            EXPECT_EQ(hub->m_resultLeague, 1);
+        }
+        EXPECT_FALSE(hub->m_showingSeasonResult);
+        EXPECT_EQ(screen->get_IsOpen(), c.leagueShown > 0);
+        if (c.leagueShown > 0)
+        {
+            EXPECT_EQ(screen->m_shownLeague, c.leagueShown);
+            EXPECT_TRUE(GameProgress::GetBool(S(CakeRaceHub::kLeagueNewsSeenKey), false, GameProgress::kLocal,
+                                              nullptr));
+        }
+        hub->OnDestroy();
+    }
 }
 
 // The finish shot: 19 units beside the camera towards the running vehicle's part of type 48, 5 ahead.
