@@ -7,6 +7,7 @@
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/HintPointer.h"
@@ -28,6 +29,7 @@ void RegisterCakeRaceClasses(rt::Image* image)
     CakeRaceHub::RegisterClass(image);
     SeasonRewardDialog::RegisterClass(image);
     CakeRaceHud::RegisterClass(image);
+    CakeRaceResultScreen::RegisterClass(image);
     CakeRaceLevelSelector::RegisterClass(image);
     HintPointer::RegisterClass(image);
     BackendIntegration::RegisterClass(image);
