@@ -874,6 +874,9 @@ TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflin
     BackendIntegration::s_seasonId = S("45");
     InternetReachability::s_instance = nullptr;
     OnlineServicesManager::s_isUnavailable = false;
+    // Only the hub hears the services' news here (objects of earlier tests may still be subscribed).
+    OnlineServicesManager::s_servicesReady = nullptr;
+    OnlineServicesManager::s_servicesFailed = nullptr;
     gametest::Engine().reachability = 2;
     auto* hub = gametest::Create<CakeRaceHub>();
     hub->Awake();
