@@ -308,7 +308,9 @@ void CakeRaceHub::OnConnectionChecked(bool online)
     if (!online || OnlineServicesManager::get_IsUnavailable())
     {
         SetPlayButton(true, m_offlineText, false);
-        HubLog(online ? "the online services are unavailable" : "offline");
+        HubLog(std::string(online ? "the online services are unavailable" : "offline") +
+               ": the play button reads \"" +
+               (m_offlineText != nullptr ? rt::StringToUtf8(m_offlineText) : "") + "\", no race starts");
         return;
     }
     Refresh();
