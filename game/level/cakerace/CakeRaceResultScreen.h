@@ -29,8 +29,9 @@ struct CakeRaceResultScreen : GameBehaviour
     // The third character's event that places the balance marker.
     static constexpr const char* kBalanceEvent = "balance";
     static constexpr const char* kScoreFormat = "%d";
-    // The player's name when not logged in to the social network (a localisation key).
-    static constexpr const char* kPlayerLabelKey = "cake_race_you";
+    // The player's name when not logged in to the social network (a localisation key that reads as
+    // the name where there is no localisation).
+    static constexpr const char* kPlayerLabelKey = "You";
     static constexpr const char* kEventSortingLayer = "Foreground";
     static constexpr float kPanelDrop = 10.0f;
     static constexpr float kBurstSeconds = 0.6f;
