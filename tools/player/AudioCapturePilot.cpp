@@ -7,6 +7,8 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
+#include "game/core/EventManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -24,6 +26,23 @@ constexpr int kHum = 105;
 constexpr int kMuteOn = 120;
 constexpr int kMuteOff = 150;
 constexpr int kPlainRequests = 21;
+// The music: the hum stops, the menu's track starts (mode 1), the listener's volume goes to 0 and back, the
+// level's mode (4) fades the menu out and queues the level's track; back to the menu (the level's track
+// stops at once) and into the level again, this time with the time scale at 0 for a second early in the
+// fade; then out of the level (mode 5) with no music.
+constexpr int kHumStop = 170;
+constexpr int kMenuMusic = 180;
+constexpr int kListenerOff = 195;
+constexpr int kListenerOn = 200;
+constexpr int kLevelMusic = 210;
+constexpr int kMenuAgain = 240;
+constexpr int kLevelAgain = 255;
+constexpr int kFreeze = 258;
+constexpr int kThaw = 288;
+constexpr int kNoMusic = 312;
+// The driver's voice: plain, then carrying copies of the driver's filters.
+constexpr int kVoicePlain = 320;
+constexpr int kVoiceFiltered = 340;
 
 const char* YesNo(bool value)
 {
@@ -36,7 +55,11 @@ struct AudioCapturePilot : TE::MonoBehaviour
     TE::GameObject* shot;
     TE::GameObject* click;
     TE::GameObject* hum;
+    TE::GameObject* driver;
+    TE::GameObject* voice;
     int32_t m_frame;
+    TE::GameObject* m_hum;
+    int32_t m_mode;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -44,6 +67,36 @@ struct AudioCapturePilot : TE::MonoBehaviour
     {
         TE::AudioSource* source = TE::Object::op_Implicit(prefab) ? prefab->GetComponent<TE::AudioSource>() : nullptr;
         return TE::Object::op_Implicit(source) ? source->get_clip() : nullptr;
+    }
+
+    void ChangeMode(int32_t mode)
+    {
+        ModeChangedEvent event{};
+        event.previousMode = m_mode;
+        event.mode = mode;
+        m_mode = mode;
+        EventManager::Send<ModeChangedEvent>(event);
+        std::printf("AudioCapturePilot: frame %d: mode %d -> %d at %.2f s game time\n", m_frame,
+                    event.previousMode, mode, TE::Time::get_time());
+    }
+
+    void SpeakVoice(AudioManager* audio, bool filtered)
+    {
+        auto* voices = rt::NewObject<rt::List<TE::GameObject*>>();
+        voices->Add(voice);
+        TE::GameObject* played = audio->SpawnRandomAttached(voices, get_transform());
+        const bool live = TE::Object::op_Implicit(played);
+        DriverCharacter* character = nullptr;
+        if (filtered && live && TE::Object::op_Implicit(driver))
+            if (auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(driver));
+                TE::Object::op_Implicit(made))
+                character = made->GetComponent<DriverCharacter>();
+        // The instance's start-up took the filters on the driver's object as its templates.
+        if (TE::Object::op_Implicit(character))
+            character->CopyFilters(played);
+        const bool lowPass = live && TE::Object::op_Implicit(played->GetComponent<TE::AudioLowPassFilter>());
+        std::printf("AudioCapturePilot: frame %d: the driver's voice %s: spoken %s, low-pass %s\n", m_frame,
+                    filtered ? "with its filters" : "plain", YesNo(live), YesNo(lowPass));
     }
 
     void Update()
@@ -82,7 +135,10 @@ struct AudioCapturePilot : TE::MonoBehaviour
         {
             auto* loop = TE::Object::Instantiate(hum);
             if (auto* object = rt::As<TE::GameObject>(loop); TE::Object::op_Implicit(object))
+            {
                 audio->PlayLoop(object, audio->get_transform());
+                m_hum = object;
+            }
             std::printf("AudioCapturePilot: frame %d: the hum loops\n", m_frame);
         }
         if (m_frame == kMuteOn || m_frame == kMuteOff)
@@ -90,6 +146,31 @@ struct AudioCapturePilot : TE::MonoBehaviour
             audio->ToggleMute();
             std::printf("AudioCapturePilot: frame %d: sound %s\n", m_frame, audio->m_muted ? "off" : "on");
         }
+        if (m_frame == kHumStop && TE::Object::op_Implicit(m_hum))
+        {
+            audio->StopLoop(m_hum);
+            std::printf("AudioCapturePilot: frame %d: the hum stops\n", m_frame);
+        }
+        if (m_frame == kMenuMusic || m_frame == kMenuAgain)
+            ChangeMode(1);
+        if (m_frame == kLevelMusic || m_frame == kLevelAgain)
+            ChangeMode(4);
+        if (m_frame == kNoMusic)
+            ChangeMode(5);
+        if (m_frame == kListenerOff || m_frame == kListenerOn)
+        {
+            TE::AudioListener::set_volume(m_frame == kListenerOff ? 0.0f : 1.0f);
+            std::printf("AudioCapturePilot: frame %d: listener volume %d\n", m_frame,
+                        m_frame == kListenerOff ? 0 : 1);
+        }
+        if (m_frame == kFreeze || m_frame == kThaw)
+        {
+            TE::Time::set_timeScale(m_frame == kFreeze ? 0.0f : 1.0f);
+            std::printf("AudioCapturePilot: frame %d: time scale %g at %.2f s game time\n", m_frame,
+                        TE::Time::get_timeScale(), TE::Time::get_time());
+        }
+        if (m_frame == kVoicePlain || m_frame == kVoiceFiltered)
+            SpeakVoice(audio, m_frame == kVoiceFiltered);
     }
 };
 } // namespace
@@ -104,7 +185,11 @@ void RegisterAudioCapturePilot(rt::Image* image)
         .field("shot", &P::shot)
         .field("click", &P::click)
         .field("hum", &P::hum)
+        .field("driver", &P::driver)
+        .field("voice", &P::voice)
         .field("m_frame", &P::m_frame, H)
+        .field("m_hum", &P::m_hum, H)
+        .field("m_mode", &P::m_mode, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

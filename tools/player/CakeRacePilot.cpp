@@ -17,6 +17,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
@@ -26,12 +27,13 @@
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/RaceCake.h"
-#include "game/flow/AssetBundleRecords.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/ExplosiveLevelProp.h"
 #include "game/services/BackendIntegration.h"
+#include "game/ui/level/GameDataRecord.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/ExplosivePart.h"
@@ -47,6 +49,8 @@ enum class Phase
 {
     WaitBuilding,
     Running,
+    // The run is reported; the result screen's presentation plays to its end.
+    ResultScreen,
     Done
 };
 
@@ -59,6 +63,8 @@ struct PilotState
     int32_t exitCode = 0;
     int32_t lastState = -1;
     int32_t stateFrom = 0;
+    // The game time the result state came at.
+    float resultAt = 0.0f;
     int32_t referenceCredited = 0;
     bool clockStarted = false;
     int32_t entriesSeen = 0;
@@ -73,6 +79,8 @@ constexpr const char* kBallNames[] = {"Ball Light", "Ball Middle", "Ball Heavy"}
 constexpr int32_t kBallCount = 3;
 
 PilotState s_state;
+// The result screen's object in the level's screen set, while its presentation plays.
+TE::GameObject* s_resultScreen = nullptr;
 
 void Line(const std::string& text)
 {
@@ -213,6 +221,7 @@ struct CakeRacePilot : TE::MonoBehaviour
             s_state.stateFrom = s_state.steps;
         if (event.state == CakeRaceMode::kResultState)
         {
+            s_state.resultAt = TE::Time::get_time();
             std::snprintf(text, sizeof text, "the result screen %.2f s after the run finished",
                           static_cast<float>(s_state.steps - s_state.stateFrom) * TE::Time::get_fixedDeltaTime());
             Line(text);
@@ -436,6 +445,46 @@ struct CakeRacePilot : TE::MonoBehaviour
         std::snprintf(text, sizeof text, "cakerace done at step %d in frame %d, bodies hash %016llx over %d bodies",
                       s_state.steps, s_state.frames, static_cast<unsigned long long>(hash), bodies);
         Line(text);
+        // A level whose screen set holds a result screen for this state: its presentation plays out first
+        // (the set shows it after this listener has heard the state).
+        auto* screens = level != nullptr && level->get_GameState() == CakeRaceMode::kResultState
+                            ? TE::Object::FindObjectOfType<GameDataRecord>()
+                            : nullptr;
+        if (TE::Object::op_Implicit(screens))
+            if (TE::GameObject* screen =
+                    screens->Screen(GameDataRecord::SlotOfState(CakeRaceMode::kResultState));
+                TE::Object::op_Implicit(screen) &&
+                TE::Object::op_Implicit(screen->GetComponent<CakeRaceResultScreen>()))
+            {
+                s_resultScreen = screen;
+                s_state.phase = Phase::ResultScreen;
+                return;
+            }
+        s_state.phase = Phase::Done;
+        if (s_state.driving)
+            TE::Application::Quit();
+    }
+
+    // The result screen's end: its scores, names and result line, then the player stops.
+    void ReportResultScreen(CakeRaceResultScreen* screen)
+    {
+        auto first = [](rt::Array<TE::TextMesh*>* texts)
+        {
+            return texts != nullptr && texts->Length() > 0 && TE::Object::op_Implicit((*texts)[0])
+                       ? rt::StringToUtf8((*texts)[0]->get_text())
+                       : std::string();
+        };
+        const bool lost =
+            TE::Object::op_Implicit(screen->m_loseObject) && screen->m_loseObject->get_activeSelf();
+        char text[300];
+        std::snprintf(
+            text, sizeof text,
+            "the result screen shows %s (%s) against %s (%s): \"%s\", lost mark %s, after %.2f s in frame %d",
+            first(screen->m_playerScoreTexts).c_str(), first(screen->m_playerNameTexts).c_str(),
+            first(screen->m_referenceScoreTexts).c_str(), first(screen->m_referenceNameTexts).c_str(),
+            first(screen->m_resultTexts).c_str(), lost ? "on" : "off",
+            TE::Time::get_time() - s_state.resultAt, s_state.frames);
+        Line(text);
         s_state.phase = Phase::Done;
         if (s_state.driving)
             TE::Application::Quit();
@@ -444,6 +493,17 @@ struct CakeRacePilot : TE::MonoBehaviour
     void Update()
     {
         ++s_state.frames;
+        if (s_state.phase == Phase::ResultScreen)
+        {
+            auto* screen = TE::Object::op_Implicit(s_resultScreen)
+                               ? s_resultScreen->GetComponent<CakeRaceResultScreen>()
+                               : nullptr;
+            if (!TE::Object::op_Implicit(screen))
+                Fail("the result screen went away");
+            else if (screen->get_IsFinished())
+                ReportResultScreen(screen);
+            return;
+        }
         LevelManager* level = FindLevel();
         CakeRaceMode* mode = Mode(level);
         if (s_state.phase == Phase::WaitBuilding && level != nullptr && level->get_GameState() == LevelState::Building)

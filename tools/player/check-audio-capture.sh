@@ -6,9 +6,15 @@
 #   "blast onset at sample S, frame F"
 #   "click: frame 90 heard, frame 93 silent, frame 99 heard" (each as found)
 #   "hum: before the switch-off P, while off M, after the switch-on Q" (peaks of the left channel)
+#   "music: ..." (the menu's track, the listener's volume 0, the two fades into the level's track)
+#   "voice: spectral centroid plain A Hz, with the driver's filters B Hz"
 # and "audio capture checks pass" when the blast starts in its frame or the next, the clicks sound where
 # they were let through and not where the throttle held one back, the hum sounds before and after the
-# sound was off, and every sample while off is exactly zero; else "audio capture checks fail: ...".
+# sound was off, every sample while off (and while the listener's volume is 0) is exactly zero, the music
+# fades linearly over 0.4 s of game time with the level's track at 0.6 s (both a second later when the
+# time scale stood at 0 for a second, the volume held meanwhile), and the driver's voice carrying the
+# driver's low-pass sounds lower (a lower spectral centroid) than the plain voice; else "audio capture
+# checks fail: ...".
 # Usage: check-audio-capture.sh <databuilder> <player> <sample.txt> <bundle> -- [player args ...]
 builder=$1 player=$2 sample=$3 bundle=$4
 shift 4
@@ -67,6 +73,46 @@ echo "hum: before the switch-off $before, while off $off, after the switch-on $a
 [ "$before" -gt 0 ] || failed+=("no hum before the sound went off")
 [ "$off" -eq 0 ] || failed+=("not silent while the sound is off")
 [ "$after" -gt 0 ] || failed+=("no hum after the sound came back")
+# The music (frames of the pilot's lines: mode 1 at 180, listener volume 0 at 195 and 1 at 200, mode 4 at
+# 210, mode 1 at 240, mode 4 at 255 with the time scale 0 from 258 to 288, mode 5 at 312).
+lastHeard() { echo "$peaks" | awk -v a="$1" -v b="$2" 'BEGIN { l = -1 } $1 == "frame" { f = $2 + 0; if (f >= a && f <= b && $3 > 0) l = f } END { print l }'; }
+firstHeard() { echo "$peaks" | awk -v a="$1" -v b="$2" 'BEGIN { l = -1 } $1 == "frame" { f = $2 + 0; if (l < 0 && f >= a && f <= b && $3 > 0) l = f } END { print l }'; }
+near() { [ "$1" -ge $(( $2 - 1 )) ] && [ "$1" -le $(( $2 + 1 )) ]; }
+menu=$(range 182 194) listenerOff=$(range 196 199)
+echo "music: the menu's track $menu, while the listener's volume is 0 $listenerOff"
+[ "$menu" -gt 0 ] || failed+=("no menu track")
+[ "$listenerOff" -eq 0 ] || failed+=("not silent while the listener's volume is 0")
+end1=$(lastHeard 211 227) onset1=$(firstHeard $(( end1 + 1 )) 240)
+half=$(awk -v a="$(peak 216)" -v b="$(peak 209)" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "music: the fade from frame 210 last heard in frame $end1 (half way $half), the level's track from frame $onset1"
+near "$end1" 222 || failed+=("the fade does not last 0.4 s")
+awk -v h="$half" 'BEGIN { exit !(h >= 0.4 && h <= 0.6) }' || failed+=("the fade is not linear")
+near "$onset1" 228 || failed+=("the level's track does not start 0.6 s after the mode change")
+heldLow=$(echo "$peaks" | awk '$1 == "frame" { f = $2 + 0; if (f >= 260 && f <= 288) { if (lo == "" || $3 < lo) lo = $3 } } END { print lo + 0 }')
+heldHigh=$(range 260 288)
+end2=$(lastHeard 256 302) onset2=$(firstHeard $(( end2 + 1 )) 312)
+echo "music: the fade from frame 255 held at $heldLow to $heldHigh while the time stood, last heard in frame $end2, the level's track from frame $onset2"
+[ "$heldLow" -eq "$heldHigh" ] && [ "$heldLow" -gt 0 ] && [ "$heldLow" -lt "$menu" ] ||
+  failed+=("the fade does not hold while the time scale is 0")
+near "$end2" 297 || failed+=("the held fade does not end a second late")
+near "$onset2" 303 || failed+=("the level's track does not start a second late")
+[ "$(range 314 319)" -eq 0 ] || failed+=("the music plays on out of the level")
+# The driver's voice (frames 320 and 340, 0.3 s each): the spectral centroid of 2048 samples of the left
+# channel from the frame after each start (a plain discrete Fourier transform up to half the rate).
+centroid() {
+  od -An -v -t d2 -j $(( 44 + ($1 - 2) * rate / 30 * channels * 2 )) -N $(( 2048 * channels * 2 )) "$wav" |
+    awk -v channels="$channels" -v rate="$rate" '
+      { for (i = 1; i <= NF; i++) { if (n % channels == 0) x[m++] = $i; n++ } }
+      END { pi = atan2(0, -1); num = 0; den = 0
+        for (b = 1; b < m / 2; b++) { re = 0; im = 0
+          for (t = 0; t < m; t++) { a = 2 * pi * b * t / m; re += x[t] * cos(a); im -= x[t] * sin(a) }
+          mag = sqrt(re * re + im * im); num += mag * b * rate / m; den += mag }
+        printf "%d", (den > 0 ? num / den : 0) }'
+}
+plain=$(centroid 321) filtered=$(centroid 341)
+echo "voice: spectral centroid plain $plain Hz, with the driver's filters $filtered Hz"
+[ "$plain" -gt 0 ] && [ "$filtered" -gt 0 ] && [ "$filtered" -lt "$plain" ] ||
+  failed+=("the driver's low-pass does not lower the voice")
 if [ ${#failed[@]} -eq 0 ]; then
   echo "audio capture checks pass"
 else

@@ -1,8 +1,9 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
+#include "game/level/cakerace/SeasonRewardDialog.h"
+#include "game/level/shop/ShopGoods.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/InputLockRegistry.h"
@@ -37,6 +41,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/menus/League.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -303,7 +308,9 @@ void CakeRaceHub::OnConnectionChecked(bool online)
     if (!online || OnlineServicesManager::get_IsUnavailable())
     {
         SetPlayButton(true, m_offlineText, false);
-        HubLog(online ? "the online services are unavailable" : "offline");
+        HubLog(std::string(online ? "the online services are unavailable" : "offline") +
+               ": the play button reads \"" +
+               (m_offlineText != nullptr ? rt::StringToUtf8(m_offlineText) : "") + "\", no race starts");
         return;
     }
     Refresh();
@@ -520,14 +527,24 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
             CakeRaceMode::ClearDayRecords();
             for (int32_t day = 0; day < 7; ++day)
                 BackendIntegration::UpdateUserData(CakeRaceMode::DayUploadKey(day), rt::StringNew(""));
+            const int32_t previous = CurrentLeague();
+            const bool hadLeague = GameProgress::HasKey(HubText(kLeagueKey), kHubStore, nullptr);
             const int32_t league = LeagueForPlayerLevel(CakeRaceMode::PlayerLevel());
-            if (league != CurrentLeague())
+            if (league != previous)
             {
                 GameProgress::SetInt(HubText(kLeagueKey), league, kHubStore);
                 GameProgress::SetBool(HubText(kLeagueChangedKey), true, kHubStore);
             }
+            if (hadLeague || league != previous)
+                ShowSeasonResult(previous);
+            else
+            {
+                GameProgress::SetInt(HubText(kLeagueKey), league, kHubStore);
+                StartCoroutine(ShowLeagueWhenIdle());
+            }
         }
     }
+    HubLog(std::string("league ") + kStatisticNames[std::clamp(CurrentLeague(), 1, 6)]);
     const int32_t offset = GameConfiguration::GetValue<int32_t>(HubText(kRaceSection), HubText(kSeasonOffsetKey));
     s_seasonIndex = SeasonIndexFor(id, offset);
     HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
@@ -535,6 +552,154 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
     ShowDaysLeft();
     if (!m_showingSeasonResult)
         UpdatePlayButton();
+}
+
+bool CakeRaceHub::RewardSlotsBusy()
+{
+    return AssetBundleManager::get_IsBusy();
+}
+
+void CakeRaceHub::ShowSeasonResult(int32_t league)
+{
+    m_resultLeague = league;
+    m_showingSeasonResult = true;
+    int32_t position = -1;
+    int32_t value = 0;
+    if (!BackendIntegration::GetLeagueBoardAroundPlayer(league, &position, &value))
+    {
+        HubLog("no board of last season's league " + std::to_string(league));
+        m_showingSeasonResult = false;
+        ShowLeague(false);
+        UpdatePlayButton();
+        return;
+    }
+    OnSeasonBoard(position, value);
+}
+
+rt::Iterator CakeRaceHub::RetrySeasonBoard(int32_t position, int32_t value)
+{
+    co_yield rt::NewObject<TE::WaitForSeconds>(kBusyRetrySeconds);
+    OnSeasonBoard(position, value);
+}
+
+void CakeRaceHub::OnSeasonBoard(int32_t position, int32_t value)
+{
+    if (!s_hubActive)
+        return;
+    if (RewardSlotsBusy())
+    {
+        StartCoroutine(RetrySeasonBoard(position, value));
+        return;
+    }
+    if (value <= 0 || position < 0 || position > kLastPayingPosition)
+    {
+        // Nothing to present: the result is over and the play button comes back.
+        HubLog("last season's place pays nothing");
+        m_showingSeasonResult = false;
+        ShowLeague(false);
+        UpdatePlayButton();
+        return;
+    }
+    const int32_t league = std::clamp(m_resultLeague, 1, 6);
+    const int32_t place = position + 1;
+    const int32_t best = GameProgress::GetInt(HubText(kBestPlaceKey), 0, kHubStore, nullptr);
+    if (best <= 0 || place < best)
+        GameProgress::SetInt(HubText(kBestPlaceKey), place, kHubStore);
+    if (place <= 3)
+    {
+        rt::String* key = HubText(kPlaceCountKeys[place - 1]);
+        GameProgress::SetInt(key, GameProgress::GetInt(key, 0, kHubStore, nullptr) + 1, kHubStore);
+    }
+    const int32_t amount = RewardAmount(league, place);
+    if (amount > 0)
+    {
+        GameProgress::AddToStoredCount(amount);
+        AnalyticsReporter::ReportCoinGain(HubText(kCoinGainItem), amount);
+        rt::String* total = HubText(kRewardTotalKey);
+        GameProgress::SetInt(total, GameProgress::GetInt(total, 0, kHubStore, nullptr) + amount, kHubStore);
+    }
+    m_rewardItem = RewardItem(league, place);
+    HubLog("last season's place " + std::to_string(place) + " in league " + std::to_string(league) + ": " +
+           std::to_string(amount) + " coins, item " + std::to_string(m_rewardItem));
+    m_rewardDialog = nullptr;
+    if (TE::Object::op_Implicit(m_rewardDialogPrefab))
+        if (auto* made = rt::As<TE::GameObject>(
+                TE::Object::Instantiate(m_rewardDialogPrefab, TE::Vector3{}, TE::Quaternion::get_identity()));
+            TE::Object::op_Implicit(made))
+        {
+            made->get_transform()->set_position(TE::Vector3{0.0f, 0.0f, kRewardDialogDepth});
+            if (auto* dialog = made->GetComponent<SeasonRewardDialog>(); TE::Object::op_Implicit(dialog))
+                m_rewardDialog = dialog;
+        }
+    if (m_rewardDialog == nullptr)
+    {
+        // No dialog to present it: the item is granted at once.
+        OnRewardDialogClosed();
+        return;
+    }
+    m_rewardDialog->Prepare(true);
+    m_rewardDialog->add_Closed(rt::NewDelegate<DialogNotification, &CakeRaceHub::OnRewardDialogClosed>(this));
+    m_rewardDialog->Show(m_rewardItem, place, amount);
+    m_showingSeasonResult = false;
+}
+
+void CakeRaceHub::OnRewardDialogClosed()
+{
+    if (m_rewardItem != -1)
+    {
+        const int32_t league = std::clamp(m_resultLeague, 1, 6);
+        std::string reason = kGrantReasonFormat;
+        reason.replace(reason.find("{0}"), 3, kStatisticNames[league]);
+        ShopGoods::AddRewardCount(m_rewardItem, 1);
+        HubLog("granted item " + std::to_string(m_rewardItem) + " for " + reason);
+        m_rewardItem = -1;
+    }
+    if (m_rewardDialog != nullptr)
+    {
+        TE::Object::Destroy(m_rewardDialog->get_gameObject());
+        m_rewardDialog = nullptr;
+    }
+    OnSeasonResultDone();
+}
+
+rt::Iterator CakeRaceHub::ShowLeagueWhenIdle()
+{
+    while (RewardSlotsBusy())
+        co_yield rt::NewObject<TE::WaitForSeconds>(kBusyRetrySeconds);
+    ShowLeague(true);
+}
+
+void CakeRaceHub::ShowLeague(bool force)
+{
+    rt::String* changed = HubText(kLeagueChangedKey);
+    if (!force && !GameProgress::GetBool(changed, false, kHubStore, nullptr))
+        return;
+    GameProgress::SetBool(changed, false, kHubStore);
+    if (!TE::Object::op_Implicit(m_leagueScreenPrefab))
+        return;
+    if (!TE::Object::op_Implicit(m_leagueScreen))
+    {
+        m_leagueScreen = nullptr;
+        if (auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(
+                m_leagueScreenPrefab, TE::Vector3{0.0f, kLeagueScreenY, kLeagueScreenZ},
+                TE::Quaternion::get_identity()));
+            TE::Object::op_Implicit(made))
+            if (auto* screen = made->GetComponent<RankedListScreen>(); TE::Object::op_Implicit(screen))
+                m_leagueScreen = screen;
+    }
+    if (m_leagueScreen == nullptr)
+        return;
+    m_leagueScreen->Open();
+    if (!GameProgress::GetBool(HubText(kLeagueNewsSeenKey), false, kHubStore, nullptr))
+    {
+        GameProgress::SetBool(HubText(kLeagueNewsSeenKey), true, kHubStore);
+        if (TE::Object::op_Implicit(m_infoPanel))
+            if (TE::Transform* news = m_infoPanel->get_transform()->Find(HubText(kLeagueNewsChild));
+                TE::Object::op_Implicit(news))
+                news->get_gameObject()->SetActive(false);
+    }
+    m_leagueScreen->ShowLeague(CurrentLeague());
+    HubLog("the league screen shows league " + std::to_string(CurrentLeague()));
 }
 
 rt::String* CakeRaceHub::FormatCount(rt::String* key, int32_t value)
@@ -696,6 +861,11 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_daysLeftKey", &H::m_daysLeftKey)
         .field("m_winsTexts", &H::m_winsTexts)
         .field("m_winsKey", &H::m_winsKey)
+        .field("m_leagueScreenPrefab", &H::m_leagueScreenPrefab)
+        .field("m_rewardDialogPrefab", &H::m_rewardDialogPrefab)
+        .field("m_leagueScreen", &H::m_leagueScreen, rt::FieldAttr::Private)
+        .field("m_rewardDialog", &H::m_rewardDialog, rt::FieldAttr::Private)
+        .field("m_rewardItem", &H::m_rewardItem, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
@@ -712,6 +882,10 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .method<&H::UpdatePlayButton>("UpdatePlayButton")
         .method<&H::ShowOpeningPanels>("ShowOpeningPanels")
         .method<&H::OnSeasonResultDone>("OnSeasonResultDone")
+        .method<&H::ShowSeasonResult>("ShowSeasonResult")
+        .method<&H::OnSeasonBoard>("OnSeasonBoard")
+        .method<&H::OnRewardDialogClosed>("OnRewardDialogClosed")
+        .method<&H::ShowLeague>("ShowLeague")
         .method<&H::ShowDaysLeft>("ShowDaysLeft")
         .method<&H::ShowWinCount>("ShowWinCount")
         .method<&H::FormatCount>("FormatCount", St)

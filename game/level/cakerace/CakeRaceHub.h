@@ -8,6 +8,7 @@
 #include "game/audio/InternetReachability.h"
 
 #include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -17,6 +18,9 @@ namespace TorvoEngine
 struct Renderer;
 struct TextMesh;
 }
+
+struct RankedListScreen;
+struct SeasonRewardDialog;
 
 struct CakeRaceHub : GameBehaviour
 {
@@ -66,6 +70,21 @@ struct CakeRaceHub : GameBehaviour
     static constexpr const char* kCachedStatisticPrefix = "cached_statistic_";
     static constexpr const char* kUnlockPopupShownKey = "cake_race_unlock_popup_shown";
     static constexpr float kUnlockPopupDistance = 5.0f;
+    // Last season's result: the best place, the count of each of the first three places, the coins the
+    // seasons paid in all, the item text of the coin gain and the reason format of an item grant ("{0}":
+    // the league's statistic name).
+    static constexpr const char* kBestPlaceKey = "cake_race_best_place";
+    static constexpr const char* kPlaceCountKeys[3] = {"cake_race_first_places", "cake_race_second_places",
+                                                       "cake_race_third_places"};
+    static constexpr const char* kRewardTotalKey = "cake_race_season_coins";
+    static constexpr const char* kCoinGainItem = "CakeRaceSeasonReward";
+    static constexpr const char* kGrantReasonFormat = "season reward {0}";
+    // Where the league screen opens, and how far behind the origin the reward dialog stands.
+    static constexpr float kLeagueScreenY = -1.0f;
+    static constexpr float kLeagueScreenZ = -15.0f;
+    static constexpr float kRewardDialogDepth = 20.0f;
+    // While rewards are being presented the season's own presentations retry this often.
+    static constexpr float kBusyRetrySeconds = 0.1f;
 
     static inline int32_t s_winCount = -1;
     static inline int32_t s_seasonIndex = 0;
@@ -103,6 +122,13 @@ struct CakeRaceHub : GameBehaviour
     rt::String* m_daysLeftKey;
     rt::Array<TorvoEngine::TextMesh*>* m_winsTexts;
     rt::String* m_winsKey;
+    // The league screen made on a promotion (once) and the season reward dialog, and their prefabs; the
+    // item the open reward dialog grants when it closes.
+    TorvoEngine::GameObject* m_leagueScreenPrefab;
+    TorvoEngine::GameObject* m_rewardDialogPrefab;
+    RankedListScreen* m_leagueScreen;
+    SeasonRewardDialog* m_rewardDialog;
+    int32_t m_rewardItem;
 
     // --- the season side ---
     static bool IsRaceSuspended();
@@ -129,6 +155,7 @@ struct CakeRaceHub : GameBehaviour
     {
         GameBehaviour::Ctor();
         m_scrollSpeed = 0.1f;
+        m_rewardItem = -1;
     }
     // The hub is open; its unlock popup shows once, unless the player is logged in to the social network.
     void Awake();
@@ -179,6 +206,20 @@ struct CakeRaceHub : GameBehaviour
     static rt::String* CachedWinsKey();
     void RequestSeason();
     void OnSeasonIdReceived(rt::String* text);
+    // Last season's board of the league around the player: its answer is OnSeasonBoard, a failed request
+    // shows the league instead.
+    void ShowSeasonResult(int32_t league);
+    // The board's first entry (0-based position, value): while rewards are being presented it waits; no
+    // paying place shows the league; else the reward dialog with the place, the coins (paid at once) and
+    // the item (granted when the dialog closes).
+    void OnSeasonBoard(int32_t position, int32_t value);
+    rt::Iterator RetrySeasonBoard(int32_t position, int32_t value);
+    void OnRewardDialogClosed();
+    // The league screen (made once) with the current league; unless forced only after a league change.
+    void ShowLeague(bool force);
+    rt::Iterator ShowLeagueWhenIdle();
+    // Rewards are being presented (bundles loading hold them back too).
+    static bool RewardSlotsBusy();
     // Visit bookkeeping with the server time: true when a new visit day was counted.
     static bool CountVisit(int64_t now);
     void StartDailyRace();

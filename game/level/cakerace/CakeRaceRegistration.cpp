@@ -5,12 +5,14 @@
 #include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
-#include "game/level/cakerace/HintPointer.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
+#include "game/level/cakerace/HintPointer.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/cakerace/SeasonRewardDialog.h"
 #include "game/services/BackendIntegration.h"
 
 void RegisterCakeRaceClasses(rt::Image* image)
@@ -25,7 +27,9 @@ void RegisterCakeRaceClasses(rt::Image* image)
     BonusPartSelector::RegisterClass(image);
     CakeRaceMode::RegisterClass(image);
     CakeRaceHub::RegisterClass(image);
+    SeasonRewardDialog::RegisterClass(image);
     CakeRaceHud::RegisterClass(image);
+    CakeRaceResultScreen::RegisterClass(image);
     CakeRaceLevelSelector::RegisterClass(image);
     HintPointer::RegisterClass(image);
     BackendIntegration::RegisterClass(image);

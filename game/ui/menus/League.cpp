@@ -599,10 +599,24 @@ void RankedListScreen::SetStatusIfIdle(int32_t status)
         SetStatus(status, league_view::S(""));
 }
 
+int32_t RankedListScreen::ShownTier()
+{
+    return m_shownLeague > 0 ? m_shownLeague : LeagueRules::GetCurrentTier();
+}
+
+void RankedListScreen::ShowLeague(int32_t league)
+{
+    m_shownLeague = league;
+    if (!m_isOpen)
+        return;
+    league_view::SetTexts(m_statusTexts, TitleText());
+    StartCoroutine(LoadStandings());
+}
+
 rt::String* RankedListScreen::TitleText()
 {
     const std::string tier = rt::StringToUtf8(
-        league_view::Localised(league_view::Format(kTierKeyFormat, std::to_string(LeagueRules::GetCurrentTier()))));
+        league_view::Localised(league_view::Format(kTierKeyFormat, std::to_string(ShownTier()))));
     return league_view::S(league_view::Format(kTitleFormat, tier, std::to_string(LeagueRules::GetLeagueCounter())));
 }
 
@@ -706,7 +720,7 @@ rt::Iterator RankedListScreen::LoadStandings()
     m_pending = 2;
     m_topEntries = nullptr;
     m_playerEntries = nullptr;
-    const int32_t tier = LeagueRules::GetCurrentTier();
+    const int32_t tier = ShownTier();
     LeagueFailure* failed = rt::NewDelegate<LeagueFailure, &RankedListScreen::OnLeaderboardFailed>(this);
     LeagueBackend::RequestLeaderboard(
         tier, rt::NewDelegate<LeagueEntriesAnswer, &RankedListScreen::OnTopEntriesLoaded>(this), failed, false, 0,
@@ -1173,6 +1187,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_listOrigin", &D::m_listOrigin, P)
         .field("m_shownTopRows", &D::m_shownTopRows, P)
         .field("m_scrollArea", &D::m_scrollArea, P)
+        .field("m_shownLeague", &D::m_shownLeague, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)
@@ -1185,6 +1200,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&D::OnPlayerDataFailed>("OnPlayerDataFailed")
         .method<&D::ShowPlayerInfo>("ShowPlayerInfo")
         .method<&D::AnimateTierChange>("AnimateTierChange")
+        .method<&D::ShowLeague>("ShowLeague")
         .method<&D::OnTierAnimationDone>("OnTierAnimationDone")
         .method<&D::ShowTierInfo>("ShowTierInfo")
         .method<&D::get_IsTierAnimationPending>("get_IsTierAnimationPending")

@@ -239,6 +239,8 @@ struct RankedListScreen : DialogWindow
     // The top list's drag-scroll area, when it has one: a finger drags the list, the list's length and
     // the scroll to the player's row go through it.
     DragScrollArea* m_scrollArea;
+    // The league whose board the screen shows; 0 for the player's current tier.
+    int32_t m_shownLeague;
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
@@ -293,6 +295,9 @@ struct RankedListScreen : DialogWindow
     int32_t ExtraCount();
     rt::String* TitleText();
     static int32_t DaysLeft(int64_t serverSeconds);
+    // Shows the given league's board (the standings load again when the screen is open).
+    void ShowLeague(int32_t league);
+    int32_t ShownTier();
 
     static void RegisterClass(rt::Image* image);
 };

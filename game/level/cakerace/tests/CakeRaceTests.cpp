@@ -32,15 +32,20 @@
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/cakerace/SeasonRewardDialog.h"
+#include "game/level/shop/ShopGoods.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/menus/League.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -869,6 +874,9 @@ TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflin
     BackendIntegration::s_seasonId = S("45");
     InternetReachability::s_instance = nullptr;
     OnlineServicesManager::s_isUnavailable = false;
+    // Only the hub hears the services' news here (objects of earlier tests may still be subscribed).
+    OnlineServicesManager::s_servicesReady = nullptr;
+    OnlineServicesManager::s_servicesFailed = nullptr;
     gametest::Engine().reachability = 2;
     auto* hub = gametest::Create<CakeRaceHub>();
     hub->Awake();
@@ -985,6 +993,224 @@ TEST_F(CakeRaceModeTest, TheHubMakesItsUnlockPopupOnce)
     gametest::PutBackBodies();
     GameBehaviour::s_gameData = nullptr;
     GameBehaviour::s_mainCamera = nullptr;
+}
+
+// A new season outside the intro phase presents the last one: a paying place of last season's league
+// opens the reward dialog with the place and the coins (paid at once) and grants the league's item when
+// it closes; a place that pays nothing shows the league screen when the league changed; a first season
+// (no league stored) shows the league screen once the rewards are idle.
+namespace
+{
+TE::GameObject* g_hubMade = nullptr;
+} // namespace
+
+TEST_F(CakeRaceModeTest, ANewSeasonPaysLastSeasonsPlaceOrShowsTheLeague)
+{
+    const struct
+    {
+        const char* name;
+        int32_t storedLeague; // 0: none stored
+        int32_t position, value;
+        bool dialog;
+        int32_t place, coins, item;
+        int32_t leagueShown; // 0: the league screen stays shut
+    } cases[] = {
+        {"second place of league 2", 2, 1, 10, true, 2, 450, 11, 0},
+        {"position 499 still pays", 2, 499, 10, true, 500, 30, -1, 0},
+        {"position 500 pays nothing, the league changed", 2, 500, 10, false, 0, 0, -1, 1},
+        {"a value of 0 pays nothing", 1, 0, 0, false, 0, 0, -1, 0},
+        {"no league stored yet", 0, 0, 10, false, 0, 0, -1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        gametest::InstallBuildConfig("{}");
+        Configure(R"({"cake_race_seasons":{"0":"1-3_2,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0"},)"
+                  R"("cake_race_place_rewards":{"1":"500","3":"300","10":"100","500":"20"},)"
+                  R"("cake_race_league_bonus":{"2":"50"},"cake_race_league_items":{"2":"11"}})");
+        CakeRaceHub::LoadSeasonTracks();
+        GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 5, GameProgress::kLocal);
+        GameProgress::SetInt(S(CakeRaceHub::kSeasonIdKey), 41, GameProgress::kLocal);
+        if (c.storedLeague > 0)
+            GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), c.storedLeague, GameProgress::kLocal);
+        BackendIntegration::s_boardPosition = c.position;
+        BackendIntegration::s_boardValue = c.value;
+        const int32_t coinsBefore = GameProgress::GetBalance();
+        const int32_t itemsBefore = ShopGoods::GetRewardCount(11);
+
+        auto* hub = gametest::Create<CakeRaceHub>();
+        hub->Awake();
+        auto* dialog = gametest::Create<SeasonRewardDialog>();
+        dialog->Ctor();
+        auto* screen = gametest::Create<RankedListScreen>();
+        screen->Ctor();
+        hub->m_rewardDialogPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+        hub->m_leagueScreenPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+        // Each prefab's copy is the prepared object of its kind.
+        static SeasonRewardDialog* s_dialog;
+        static RankedListScreen* s_screen;
+        static CakeRaceHub* s_hub;
+        s_dialog = dialog;
+        s_screen = screen;
+        s_hub = hub;
+        gametest::ReplaceBody<TE::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+            [](TE::Object* original, TE::Vector3*, TE::Quaternion*) -> TE::Object*
+            {
+                g_hubMade = original == s_hub->m_rewardDialogPrefab ? s_dialog->get_gameObject()
+                                                                    : s_screen->get_gameObject();
+                return g_hubMade;
+            });
+        hub->OnSeasonIdReceived(S("42"));
+        gametest::PutBackBodies();
+
+        EXPECT_EQ(hub->m_rewardDialog != nullptr, c.dialog);
+        EXPECT_EQ(GameProgress::GetBalance() - coinsBefore, c.coins);
+        if (c.dialog)
+        {
+            EXPECT_EQ(dialog->m_place, c.place);
+            EXPECT_EQ(dialog->m_amount, c.coins);
+            EXPECT_EQ(dialog->m_itemId, c.item);
+            EXPECT_TRUE(dialog->get_IsOpen());
+            EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kBestPlaceKey), 0, GameProgress::kLocal, nullptr),
+                      c.place);
+            EXPECT_EQ(ShopGoods::GetRewardCount(11), itemsBefore) << "granted only when the dialog closes";
+            dialog->Close();
+            EXPECT_EQ(ShopGoods::GetRewardCount(11) - itemsBefore, c.item == 11 ? 1 : 0);
+            EXPECT_EQ(hub->m_rewardDialog, nullptr);
+            EXPECT_EQ(hub->m_resultLeague, 1);
+        }
+        EXPECT_FALSE(hub->m_showingSeasonResult);
+        EXPECT_EQ(screen->get_IsOpen(), c.leagueShown > 0);
+        if (c.leagueShown > 0)
+        {
+            EXPECT_EQ(screen->m_shownLeague, c.leagueShown);
+            EXPECT_TRUE(GameProgress::GetBool(S(CakeRaceHub::kLeagueNewsSeenKey), false, GameProgress::kLocal,
+                                              nullptr));
+        }
+        hub->OnDestroy();
+    }
+}
+
+// The result screen's bar: the marker leans towards the winner, halfway for a tie (and for 0 against 0),
+// on the reference end for no score against one.
+TEST(CakeRaceResultScreen, TheBalanceLeansTowardsTheWinner)
+{
+    const struct
+    {
+        int32_t player, reference;
+        float balance;
+    } cases[] = {{500, 500, 0.0f},  {0, 0, 0.0f},       {0, 700, -1.0f},
+                 {300, 600, -0.5f}, {2000, 1000, 0.5f}, {700, 0, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CakeRaceResultScreen::Balance(c.player, c.reference), c.balance)
+            << c.player << " against " << c.reference;
+    EXPECT_EQ(CakeRaceResultScreen::EventIndex(S("burst_right")), 10);
+    EXPECT_EQ(CakeRaceResultScreen::EventIndex(S("unknown")), -1);
+}
+
+// The sequence, played on the virtual clock in the cake race's level: the texts start empty, the scores,
+// names and result line come, the lose object shows only after a loss, the win effects only after a win,
+// the panel slides from 10 below back to its rest, and the balance event places the marker between the
+// bar's ends. In another mode nothing plays.
+TEST_F(CakeRaceModeTest, TheResultScreenPresentsTheScoresNamesAndOutcomeInTheCakeRaceOnly)
+{
+    static std::map<const void*, std::string> s_texts;
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t)
+        { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
+    // The objects here have no parent: their local position is their position.
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_localPosition>(
+        [](TE::Transform* t, TE::Vector3* out) { *out = gametest::NativeOf(t->get_gameObject())->position; });
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_set_localPosition>(
+        [](TE::Transform* t, TE::Vector3* value)
+        { gametest::NativeOf(t->get_gameObject())->position = *value; });
+    const struct
+    {
+        int32_t player, reference;
+        bool won;
+        float markerX;
+    } cases[] = {{2285, 1000, true, 4.0f * (1.0f - 1000.0f / 2285.0f)}, {300, 600, false, -2.0f}};
+    for (const auto& c : cases)
+    {
+        s_texts.clear();
+        auto* level = gametest::Create<LevelManager>();
+        level->m_gameMode = m_mode;
+        GameBehaviour::s_levelController = level;
+        m_mode->m_playerScore = c.player;
+        m_mode->m_referenceScore = c.reference;
+        auto* screen = gametest::Create<CakeRaceResultScreen>();
+        const auto mesh = []
+        {
+            auto* meshes = rt::NewArray<TE::TextMesh*>(1);
+            (*meshes)[0] = gametest::Create<TE::TextMesh>();
+            return meshes;
+        };
+        const auto text = [](rt::Array<TE::TextMesh*>* meshes)
+        { return s_texts[gametest::NativeOf((*meshes)[0])]; };
+        screen->m_playerScoreTexts = mesh();
+        screen->m_referenceScoreTexts = mesh();
+        screen->m_playerNameTexts = mesh();
+        screen->m_referenceNameTexts = mesh();
+        screen->m_resultTexts = mesh();
+        screen->m_winTextKey = S("you won");
+        screen->m_loseTextKey = S("you lost");
+        screen->m_loseObject = gametest::Create<gametest::Plain>()->get_gameObject();
+        auto* effect = gametest::Create<SkeletonAnimation>();
+        screen->m_winEffects = rt::NewArray<SkeletonAnimation*>(1);
+        (*screen->m_winEffects)[0] = effect;
+        auto* panel = gametest::Create<gametest::Plain>()->get_transform();
+        panel->set_localPosition(TE::Vector3{0.0f, 2.0f, 0.0f});
+        screen->m_panel = panel;
+        screen->m_playerEnd = gametest::Create<gametest::Plain>()->get_transform();
+        screen->m_playerEnd->set_position(TE::Vector3{4.0f, 0.0f, 0.0f});
+        screen->m_referenceEnd = gametest::Create<gametest::Plain>()->get_transform();
+        screen->m_referenceEnd->set_position(TE::Vector3{-4.0f, 0.0f, 0.0f});
+        screen->m_balanceMarker = gametest::Create<gametest::Plain>()->get_transform();
+        screen->m_balanceMarker->set_position(TE::Vector3{0.0f, 1.0f, 0.0f});
+        const auto active = [](TE::GameObject* o) { return gametest::NativeOf(o)->active; };
+
+        screen->Awake();
+        EXPECT_EQ(panel->get_localPosition().y, -8.0f);
+        gametest::Engine().timedWaits = true;
+        screen->Start();
+        EXPECT_EQ(text(screen->m_playerScoreTexts), "");
+        EXPECT_EQ(text(screen->m_playerNameTexts), "");
+        EXPECT_FALSE(active(effect->get_gameObject()));
+        for (int frame = 0; frame < 600 && !screen->get_IsFinished(); ++frame)
+            gametest::AdvanceFrame();
+        gametest::Engine().timedWaits = false;
+        ASSERT_TRUE(screen->get_IsFinished());
+        EXPECT_EQ(text(screen->m_playerScoreTexts), std::to_string(c.player));
+        EXPECT_EQ(text(screen->m_referenceScoreTexts), std::to_string(c.reference));
+        EXPECT_EQ(text(screen->m_playerNameTexts), CakeRaceResultScreen::kPlayerLabelKey);
+        EXPECT_EQ(text(screen->m_referenceNameTexts), "Rival");
+        EXPECT_EQ(text(screen->m_resultTexts), c.won ? "you won" : "you lost");
+        EXPECT_EQ(active(screen->m_loseObject), !c.won);
+        EXPECT_EQ(active(effect->get_gameObject()), c.won);
+        EXPECT_EQ(panel->get_localPosition(), (TE::Vector3{0.0f, 2.0f, 0.0f}));
+        screen->OnBalanceEvent(0, nullptr, S(CakeRaceResultScreen::kBalanceEvent));
+        EXPECT_NEAR(screen->m_balanceMarker->get_position().x, c.markerX, 1e-5f);
+        EXPECT_EQ(screen->m_balanceMarker->get_position().y, 1.0f);
+    }
+
+    {
+        // Another mode: the screen stays passive.
+        auto* level = gametest::Create<LevelManager>();
+        level->m_gameMode = nullptr;
+        GameBehaviour::s_levelController = level;
+        auto* screen = gametest::Create<CakeRaceResultScreen>();
+        screen->m_loseObject = gametest::Create<gametest::Plain>()->get_gameObject();
+        screen->Start();
+        EXPECT_EQ(screen->m_mode, nullptr);
+        EXPECT_EQ(screen->m_renderers, nullptr);
+        for (int frame = 0; frame < 300; ++frame)
+            gametest::AdvanceFrame();
+        EXPECT_FALSE(screen->get_IsFinished());
+    }
+    GameBehaviour::s_levelController = nullptr;
+    gametest::PutBackBodies();
 }
 
 // The finish shot: 19 units beside the camera towards the running vehicle's part of type 48, 5 ahead.
