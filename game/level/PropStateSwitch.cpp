@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/GameConstants.h"
+#include "game/level/RewardedVideoRequest.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void PropStateSwitch::Ctor(rt::String* placement)
@@ -23,6 +24,11 @@ void PropStateSwitch::SetCallbacks(GameAction* show, GameAction* hide, GameActio
 }
 
 bool PropStateSwitch::IsOfferAvailable(rt::String* placement)
+{
+    return placement != nullptr && (IsListed(placement) || RewardedVideoRequest::HasVideo(placement));
+}
+
+bool PropStateSwitch::IsListed(rt::String* placement)
 {
     if (s_availablePlacements == nullptr || placement == nullptr)
         return false;
@@ -50,10 +56,39 @@ void PropStateSwitch::Show()
 {
     if (m_state != kStateAvailable)
         return;
+    if (IsListed(m_placement))
+    {
+        OnVideoRewarded();
+        return;
+    }
+    if (m_request == nullptr)
+    {
+        m_request = rt::NewObject<RewardedVideoRequest>(m_placement);
+        m_request->m_onRewarded = rt::NewDelegate<GameAction, &PropStateSwitch::OnVideoRewarded>(this);
+        m_request->m_onClosed = rt::NewDelegate<GameAction, &PropStateSwitch::OnVideoClosed>(this);
+        m_request->m_onFailed = rt::NewDelegate<GameAction, &PropStateSwitch::OnVideoFailed>(this);
+    }
+    m_request->Show();
+}
+
+void PropStateSwitch::OnVideoRewarded()
+{
     ++s_shown;
     m_state = kStateWatched;
     if (m_onGrantReward != nullptr)
         m_onGrantReward->Invoke();
+}
+
+void PropStateSwitch::OnVideoClosed()
+{
+    Refresh();
+}
+
+void PropStateSwitch::OnVideoFailed()
+{
+    m_state = kStateNone;
+    if (m_onHide != nullptr)
+        m_onHide->Invoke();
 }
 
 void PropStateSwitch::Refresh()
@@ -66,6 +101,9 @@ void PropStateSwitch::Refresh()
 void PropStateSwitch::Dispose()
 {
     SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (m_request != nullptr)
+        m_request->Dispose();
+    m_request = nullptr;
 }
 
 void PropStateSwitch::RegisterClass(rt::Image* image)
@@ -84,6 +122,7 @@ void PropStateSwitch::RegisterClass(rt::Image* image)
         .field("m_onRecheckAfterOffer", &P::m_onRecheckAfterOffer, H)
         .field("m_onGrantReward", &P::m_onGrantReward, H)
         .field("m_onShowPrompt", &P::m_onShowPrompt, H)
+        .field("m_request", &P::m_request, H)
         .constructor<&P::Ctor>()
         .method<&P::SetCallbacks>("SetCallbacks")
         .method<&P::UpdateState>("UpdateState")
@@ -91,5 +130,9 @@ void PropStateSwitch::RegisterClass(rt::Image* image)
         .method<&P::Refresh>("Refresh")
         .method<&P::CheckConnection>("CheckConnection", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&P::IsOfferAvailable>("IsOfferAvailable", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&P::IsListed>("IsListed", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&P::OnVideoRewarded>("OnVideoRewarded")
+        .method<&P::OnVideoClosed>("OnVideoClosed")
+        .method<&P::OnVideoFailed>("OnVideoFailed")
         .method<&P::Dispose>("Dispose");
 }

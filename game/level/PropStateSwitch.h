@@ -1,13 +1,17 @@
 // The offer state switch of a level prop: for one offer placement it holds the prop's callbacks and
 // calls the one of the state it finds: state 3 while an offer is available for the placement, state 0
-// otherwise. Offers are available for the placements listed in `s_availablePlacements` (filled by the
-// offer service; empty without one). Disposal drops the callbacks. Show plays an available offer: with
-// no offer client linked, a shown offer counts as watched to its end at once (state 6, the reward
-// callback; `s_shown` counts them). Refresh goes back to waiting (state 5, the wait callback).
+// otherwise. An offer is available while the ads service reports the placement's video ready, or while
+// the placement is listed in `s_availablePlacements` (an offer another service grants). Show plays an
+// available offer: the ads service's video through a rewarded video request (a completed view is state
+// 6 with the reward callback, counted in `s_shown`; a view closed early goes back to waiting, state 5; a
+// failed one, or one without a connection, is state 0); a listed offer counts as watched at once.
+// Refresh goes back to waiting (state 5, the wait callback). Disposal drops the callbacks and the request.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/List.h"
+
+struct RewardedVideoRequest;
 
 struct PropStateSwitch : rt::Object
 {
@@ -25,6 +29,7 @@ struct PropStateSwitch : rt::Object
     GameAction* m_onRecheckAfterOffer;
     GameAction* m_onGrantReward;
     GameAction* m_onShowPrompt;
+    RewardedVideoRequest* m_request; // the video being shown through the ads service, once one was
 
     void Ctor(rt::String* placement);
     void SetCallbacks(GameAction* show, GameAction* hide, GameAction* hideAndWait, GameAction* recheck,
@@ -37,6 +42,10 @@ struct PropStateSwitch : rt::Object
     // Whether the device can reach the network (an offer needs it).
     static bool CheckConnection();
     static bool IsOfferAvailable(rt::String* placement);
+    static bool IsListed(rt::String* placement);
+    void OnVideoRewarded();
+    void OnVideoClosed();
+    void OnVideoFailed();
     void Dispose();
 
     static void RegisterClass(rt::Image* image);

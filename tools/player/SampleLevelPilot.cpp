@@ -802,12 +802,32 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.reported = false;
     }
 
+    // TORVO_GAME_FLOW_STOP names a moment of the first level played at which the run ends, its frame the
+    // last one: "building" (every part placed, before the play button's tap) or "running" (the run's step
+    // kRunningFrameStep).
+    static constexpr int32_t kRunningFrameStep = 120;
+    static bool StopsAt(const char* moment)
+    {
+        static bool s_stopped = false;
+        const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+        if (s_stopped || stop == nullptr || std::string(stop) != moment)
+            return false;
+        s_stopped = true;
+        s_State.phase = Phase::Done;
+        std::printf("SampleLevelPilot: stopping at the %s frame\n", moment);
+        std::fflush(stdout);
+        TE::Application::Quit();
+        return true;
+    }
+
     void FixedUpdate()
     {
         ++s_stepsThisFrame;
         if (!s_State.running || s_State.goal || s_State.ended)
             return;
         ++s_State.steps;
+        if (s_State.steps == kRunningFrameStep && StopsAt("running"))
+            return;
         WatchCrate();
         WatchChain();
         WatchGate();
@@ -909,6 +929,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 Fail("the dragged part did not land on its cell");
             break;
         case Phase::TapPlay:
+            if (StopsAt("building"))
+                break;
             TapPlay();
             break;
         case Phase::WaitRun:

@@ -18,6 +18,7 @@
 #include "game/level/AdPlacements.h"
 #include "game/level/AdState.h"
 #include "game/level/BannerAdController.h"
+#include "game/level/PropStateSwitch.h"
 #include "game/level/RewardedVideoRequest.h"
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
@@ -331,6 +332,55 @@ TEST_F(AdPlacementsTest, ARewardedVideoIsReadyShowsAndOnlyACompletedViewRewardsO
     request->OnConnection(true);
     EXPECT_EQ(request->m_state, 8);
     request->Dispose();
+}
+
+// A prop's offer switch over the ads service: a ready video is an offer (state 3); showing it plays the
+// video through a rewarded request, and the view decides: completed pays (state 6), closed early waits
+// again (5), failed hides the offer (0). Without a video there is no offer.
+struct SwitchProbe
+{
+    static inline int shown = 0, hidden = 0, waiting = 0, rewards = 0;
+    static void Show() { ++shown; }
+    static void Hide() { ++hidden; }
+    static void Wait() { ++waiting; }
+    static void Reward() { ++rewards; }
+};
+
+TEST_F(AdPlacementsTest, APropsOfferSwitchPlaysTheServicesVideoAndItsViewDecides)
+{
+    rt::String* id = AdState::GetRewardedPlacement();
+    const struct
+    {
+        int finish;
+        int32_t state;
+        int rewards, waiting, hidden;
+    } cases[] = {{::ads::torvoads::kFinishCompleted, PropStateSwitch::kStateWatched, 1, 0, 0},
+                 {::ads::torvoads::kFinishSkipped, PropStateSwitch::kStateWaiting, 0, 1, 0},
+                 {::ads::torvoads::kFinishError, PropStateSwitch::kStateNone, 0, 0, 1}};
+    for (const auto& c : cases)
+    {
+        SwitchProbe::shown = SwitchProbe::hidden = SwitchProbe::waiting = SwitchProbe::rewards = 0;
+        auto* offer = rt::NewObject<PropStateSwitch>(id);
+        offer->SetCallbacks(rt::NewDelegate<GameAction, &SwitchProbe::Show>(),
+                            rt::NewDelegate<GameAction, &SwitchProbe::Hide>(),
+                            rt::NewDelegate<GameAction, &SwitchProbe::Wait>(), nullptr, nullptr,
+                            rt::NewDelegate<GameAction, &SwitchProbe::Reward>(), nullptr);
+        m_ads->SetVideo(id, false);
+        EXPECT_EQ(offer->UpdateState(), PropStateSwitch::kStateNone) << c.finish << ": no video, no offer";
+        m_ads->SetVideo(id, true);
+        EXPECT_EQ(offer->UpdateState(), PropStateSwitch::kStateAvailable) << c.finish;
+        EXPECT_EQ(SwitchProbe::shown, 1) << c.finish;
+        SwitchProbe::hidden = 0;
+        offer->Show();
+        offer->m_request->OnConnection(true); // the connectivity check's answer before the video
+        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+        EXPECT_EQ(offer->m_state, c.state) << c.finish;
+        EXPECT_EQ(SwitchProbe::rewards, c.rewards) << c.finish;
+        EXPECT_EQ(SwitchProbe::waiting, c.waiting) << c.finish;
+        EXPECT_EQ(SwitchProbe::hidden, c.hidden) << c.finish;
+        offer->Dispose();
+        EXPECT_EQ(offer->m_request, nullptr);
+    }
 }
 
 // The network's test ads: a placement nobody set has a video and shows it; a state the test hooks set

@@ -160,7 +160,9 @@ TEST_F(BannerAdTest, AShownBannerAsksForItsCreativeOnceAndKeepsWhatTheNetworkDel
         EXPECT_EQ(shown[0].creativeVersion, c.versions) << c.name;
         EXPECT_EQ(shown[0].creative != nullptr, c.versions > 0) << c.name;
         if (c.versions == 1 && !c.delivered)
+        {
             EXPECT_EQ(*shown[0].creative, network::TestBannerPng()) << c.name;
+        }
         Disable();
         EXPECT_TRUE(m_ads->ads().shownBanners().empty()) << c.name;
     }
