@@ -179,8 +179,7 @@ void BM_SpriteBatchChunk(benchmark::State& state)
         {
             v = WriteSpriteVertices(in.quad.data(), in.quad.data() + 4, v,
                                     in.matrices[static_cast<size_t>(s)], 0xFFFFFFFFu, false, false);
-            for (uint16_t index : in.indices)
-                *i++ = static_cast<uint16_t>(index + first);
+            i = WriteSpriteIndices(in.indices.data(), in.indices.data() + in.indices.size(), i, first);
             first += 4;
         }
         benchmark::DoNotOptimize(vertices.data());

@@ -18,8 +18,8 @@ constexpr int kDraws = 1000;
 
 struct Matrices
 {
-    float mvp[16];
-    float world[16];
+    Matrix4x4f mvp;
+    Matrix4x4f world;
 };
 
 std::vector<Matrices> MakeMatrices()
@@ -78,11 +78,9 @@ void RingFrame(benchmark::State& state)
                       ring.BeginDraw();
                       ring.Reserve(1, sizeof(Matrices));
                       ring.Commit();
-                      // The stage's part of the block is taken once, as the device's built-in matrix
-                      // writes do.
-                      uint8_t* data = ring.StageData(1);
-                      std::memcpy(data, matrices[d].mvp, sizeof(matrices[d].mvp));
-                      std::memcpy(data + 64, matrices[d].world, sizeof(matrices[d].world));
+                      // The device's built-in matrix writes.
+                      ring.WriteMatrix(1, 0, matrices[d].mvp);
+                      ring.WriteMatrix(1, 64, matrices[d].world);
                       ring.CopyForward();
                   }
                   benchmark::DoNotOptimize(ring.Block());
@@ -100,8 +98,8 @@ void RingBuffersOnly(benchmark::State& state)
                   uint8_t* out = ring.Block();
                   for (int d = 0; d < kDraws; ++d)
                   {
-                      std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
-                      std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+                      std::memcpy(out, matrices[d].mvp.m_Data, sizeof(Matrix4x4f));
+                      std::memcpy(out + 64, matrices[d].world.m_Data, sizeof(Matrix4x4f));
                       out += 256;
                   }
                   benchmark::DoNotOptimize(ring.Block());
@@ -119,8 +117,8 @@ void MemcpyFrame(benchmark::State& state)
         uint8_t* out = flat.data();
         for (int d = 0; d < kDraws; ++d)
         {
-            std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
-            std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+            std::memcpy(out, matrices[d].mvp.m_Data, sizeof(Matrix4x4f));
+            std::memcpy(out + 64, matrices[d].world.m_Data, sizeof(Matrix4x4f));
             out += 256;
         }
         benchmark::DoNotOptimize(flat.data());
@@ -145,8 +143,8 @@ void MemcpyFrameFourBuffers(benchmark::State& state)
         uint8_t* out = flats[index].data();
         for (int d = 0; d < kDraws; ++d)
         {
-            std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
-            std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+            std::memcpy(out, matrices[d].mvp.m_Data, sizeof(Matrix4x4f));
+            std::memcpy(out + 64, matrices[d].world.m_Data, sizeof(Matrix4x4f));
             out += 256;
         }
         benchmark::DoNotOptimize(flats[index].data());

@@ -5,6 +5,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -31,6 +34,14 @@ inline void Load3(const uint8_t* p, float* v)
 {
     std::memcpy(v, p, 12);
 }
+
+#if defined(__SSE2__)
+// Lane k of v in every lane (a copying integer shuffle: no register move before it).
+template <int k> inline __m128 Spread(__m128 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), k * 0x55));
+}
+#endif
 } // namespace
 
 void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination)
@@ -130,41 +141,36 @@ void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, 
     }
 }
 
-void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end,
-                             const Matrix4x4f& matrix, uint8_t* destination, uint32_t color)
+uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end,
+                                 const Matrix4x4f& matrix, uint8_t* destination, uint32_t color)
 {
     const float* m = matrix.GetPtr();
-#if defined(__SSE__)
+#if defined(__SSE2__)
     if (member == 0)
     {
         // The batching case (position, colour, UV0: 24 bytes): the matrix columns stay in registers, and
-        // each vertex is one 16-byte store of the position with the colour in its last lane, then its UV.
+        // each vertex is one 16-byte store of the position (its fourth lane then overwritten by the
+        // colour), the colour and its UV.
         const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
                      c3 = _mm_loadu_ps(m + 12);
-        float colorBits;
-        std::memcpy(&colorBits, &color, 4);
-        const __m128 colorLane = _mm_set1_ps(colorBits);
         for (const uint8_t* v = first; v + 20 <= end; v += 20, destination += 24)
         {
-            // Each value read straight from the vertex (a copy through one stack array makes the UV's
-            // load straddle two earlier stores, which the processor cannot forward).
-            float x, y, z;
-            std::memcpy(&x, v, 4);
-            std::memcpy(&y, v + 4, 4);
-            std::memcpy(&z, v + 8, 4);
+            // The position (and the UV's first half) in one load straight from the vertex (a copy through
+            // one stack array makes the UV's load straddle two earlier stores, which the processor cannot
+            // forward).
+            const __m128 xyz = _mm_loadu_ps(reinterpret_cast<const float*>(v));
             // Summed in the scalar routine's order, so both give the same bits.
             const __m128 p = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(x)), _mm_mul_ps(c1, _mm_set1_ps(y))),
-                           _mm_mul_ps(c2, _mm_set1_ps(z))),
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, Spread<0>(xyz)), _mm_mul_ps(c1, Spread<1>(xyz))),
+                           _mm_mul_ps(c2, Spread<2>(xyz))),
                 c3);
-            // (x, y, z, colour): z and the colour from the high halves, after x and y.
-            const __m128 out = _mm_movelh_ps(p, _mm_unpackhi_ps(p, colorLane));
             float packed[4];
-            _mm_storeu_ps(packed, out);
+            _mm_storeu_ps(packed, p);
             std::memcpy(destination, packed, 16);
+            std::memcpy(destination + 12, &color, 4);
             std::memcpy(destination + 16, v + 12, 8);
         }
-        return;
+        return destination;
     }
 #endif
     const float normal[3] = {-m[8], -m[9], -m[10]};
@@ -190,6 +196,7 @@ void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t
             destination += 16;
         }
     }
+    return destination;
 }
 
 void SkinVertices(int32_t bonesPerVertex, int32_t channels, const Matrix4x4f* bones, const uint8_t* first,

@@ -28,8 +28,9 @@ size_t TransformedVertexSize(int32_t group, int32_t extraBytes);
 
 // Sprite vertices (position, texture coordinate: 20 bytes): member 0 position, color, uv; 1 with the normal
 // (minus the matrix's third column) after the position; 2 also the tangent (first column, w = -1) last.
-void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end,
-                             const Matrix4x4f& matrix, uint8_t* destination, uint32_t color);
+// Returns the end of the written vertices.
+uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end,
+                                 const Matrix4x4f& matrix, uint8_t* destination, uint32_t color);
 
 // bonesPerVertex 1, 2 or 4; channels 0 positions, 1 positions and normals, 2 also tangents. Source and
 // destination share the packed layout (12, 24 or 40 bytes a vertex).

@@ -8,6 +8,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -246,31 +249,75 @@ uint32_t SpriteOutputVertexSize(bool wantsNormal, bool wantsTangent)
     return 12 + (wantsNormal ? 12 : 0) + 4 + 8 + (wantsTangent ? 16 : 0);
 }
 
+namespace
+{
+// No device writer has this layout (position, colour, UV0, tangent: 40 bytes): the normal-and-tangent
+// writer's values, without the normal. Kept out of line, so the common layouts' calls save no registers.
+[[gnu::noinline]] uint8_t* WriteSpriteVerticesWithTangentOnly(const SpriteVertex* first,
+                                                              const SpriteVertex* end, uint8_t* output,
+                                                              const Matrix4x4f& matrix, uint32_t color)
+{
+    const float* m = matrix.GetPtr();
+    const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+    for (const SpriteVertex* v = first; v < end; ++v)
+    {
+        float r[3];
+        ApplyPoint(m, &v->pos.x, r);
+        std::memcpy(output, r, 12);
+        std::memcpy(output + 12, &color, 4);
+        std::memcpy(output + 16, &v->uv, 8);
+        std::memcpy(output + 24, tangent, 16);
+        output += 40;
+    }
+    return output;
+}
+} // namespace
+
 uint8_t* WriteSpriteVertices(const SpriteVertex* first, const SpriteVertex* end, uint8_t* output,
                              const Matrix4x4f& matrix, uint32_t color, bool wantsNormal, bool wantsTangent)
 {
-    const uint8_t* begin = reinterpret_cast<const uint8_t*>(first);
-    const uint8_t* stop = reinterpret_cast<const uint8_t*>(end);
-    const size_t count = static_cast<size_t>(end - first);
-    if (wantsTangent && !wantsNormal)
-    {
-        // No device writer has this layout (position, colour, UV0, tangent: 40 bytes): the normal-and-tangent
-        // writer's values, without the normal.
-        const float* m = matrix.GetPtr();
-        const float tangent[4] = {m[0], m[1], m[2], -1.0f};
-        for (const SpriteVertex* v = first; v < end; ++v)
-        {
-            float r[3];
-            ApplyPoint(m, &v->pos.x, r);
-            std::memcpy(output, r, 12);
-            std::memcpy(output + 12, &color, 4);
-            std::memcpy(output + 16, &v->uv, 8);
-            std::memcpy(output + 24, tangent, 16);
-            output += 40;
-        }
-        return output;
-    }
+    if (wantsTangent && !wantsNormal) [[unlikely]]
+        return WriteSpriteVerticesWithTangentOnly(first, end, output, matrix, color);
     const int32_t member = wantsNormal ? (wantsTangent ? 2 : 1) : 0;
-    TransformSpriteVertices(member, begin, stop, matrix, output, color);
-    return output + count * SpriteOutputVertexSize(wantsNormal, wantsTangent);
+    return TransformSpriteVertices(member, reinterpret_cast<const uint8_t*>(first),
+                                   reinterpret_cast<const uint8_t*>(end), matrix, output, color);
+}
+
+uint16_t* WriteSpriteIndices(const uint16_t* first, const uint16_t* end, uint16_t* output,
+                             uint32_t firstVertex)
+{
+    const uint16_t base = static_cast<uint16_t>(firstVertex);
+    size_t left = static_cast<size_t>(end - first);
+    uint16_t* const written = output + left;
+#if defined(__SSE2__)
+    // Eight, four, then two at a time (a quad's six are one four and one two); 16-bit lanes wrap as the
+    // scalar sum does.
+    const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    for (; left >= 8; left -= 8, first += 8, output += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), add));
+    if (left >= 4)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(output),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), add));
+        left -= 4;
+        first += 4;
+        output += 4;
+    }
+    if (left >= 2)
+    {
+        int32_t pair;
+        std::memcpy(&pair, first, 4);
+        pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), add));
+        std::memcpy(output, &pair, 4);
+        first += 2;
+        output += 2;
+    }
+    if ((left & 1) != 0)
+        *output = static_cast<uint16_t>(*first + base);
+#else
+    for (; left > 0; --left)
+        *output++ = static_cast<uint16_t>(*first++ + base);
+#endif
+    return written;
 }

@@ -53,3 +53,7 @@ uint8_t* WriteSpriteVertices(const SpriteVertex* first, const SpriteVertex* end,
                              const Matrix4x4f& matrix, uint32_t color, bool wantsNormal, bool wantsTangent);
 // The bytes one written sprite vertex takes.
 uint32_t SpriteOutputVertexSize(bool wantsNormal, bool wantsTangent);
+// Writes a sprite's indices moved to its first vertex in the chunk (each plus firstVertex, kept to 16 bits).
+// Returns the end of the written indices.
+uint16_t* WriteSpriteIndices(const uint16_t* first, const uint16_t* end, uint16_t* output,
+                             uint32_t firstVertex);

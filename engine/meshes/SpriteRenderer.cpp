@@ -70,8 +70,7 @@ void WriteSpriteGeometry(const SharedSpriteRenderData& data, const Matrix4x4f& m
 {
     vertices = WriteSpriteVertices(data.vertices.begin(), data.vertices.end(), vertices, matrix, color,
                                    (channelMask & kNormalBit) != 0, (channelMask & kTangentBit) != 0);
-    for (uint16_t index : data.indices)
-        *indices++ = static_cast<uint16_t>(index + firstVertex);
+    indices = WriteSpriteIndices(data.indices.begin(), data.indices.end(), indices, firstVertex);
 }
 
 // One job of a batch chunk: up to 64 sprites, each with its own reference to its render mesh.

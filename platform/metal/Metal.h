@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,20 @@ struct ClearColor
 // ---- Resources -----------------------------------------------------------------------------------------
 class Device;
 
+// A buffer's bytes start on a 256-byte boundary, as a device's shared buffers start on a page: offsets
+// that callers align (constant blocks in 256-byte slices) are then aligned in memory too, and a block
+// takes no more cache lines than its size needs.
+template <typename T> struct BufferBytesAllocator
+{
+    static constexpr std::align_val_t kAlignment{256};
+    using value_type = T;
+    BufferBytesAllocator() = default;
+    template <typename U> BufferBytesAllocator(const BufferBytesAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, kAlignment); }
+    template <typename U> bool operator==(const BufferBytesAllocator<U>&) const { return true; }
+};
+
 class Buffer : public Object
 {
 public:
@@ -286,7 +301,7 @@ public:
 
     Buffer(Device& device, size_t length);
     // The bytes a replayed command reads are copied to GL when it runs.
-    std::vector<uint8_t> m_Bytes;
+    std::vector<uint8_t, BufferBytesAllocator<uint8_t>> m_Bytes;
 };
 
 class TextureDescriptor : public Object

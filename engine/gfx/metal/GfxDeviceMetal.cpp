@@ -841,11 +841,10 @@ void GfxDeviceMetal::WriteBuiltinMatrices()
             any = any || offsets[i] >= 0;
         if (!any)
             continue;
-        uint8_t* data = m_ConstantBuffers->StageData(uint32_t(stage));
         auto put = [&](int32_t slot, const Matrix4x4f& m)
         {
             if (offsets[slot] >= 0 && offsets[slot] + 64 <= block->size)
-                std::memcpy(data + offsets[slot], m.GetPtr(), 64);
+                m_ConstantBuffers->WriteMatrix(uint32_t(stage), uint32_t(offsets[slot]), m);
         };
         put(0, GetDeviceProjectionMatrix() * worldView);
         put(1, worldView);

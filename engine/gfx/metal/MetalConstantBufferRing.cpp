@@ -24,7 +24,8 @@ void MetalConstantBufferRing::NextFrame()
 {
     m_Index = (m_Index + 1) % kBufferCount;
     Acquire();
-    std::memset(m_StageOffsets, 0, sizeof(m_StageOffsets));
+    // Every stage starts at its block's start again.
+    m_Cursor &= ~(uint64_t(~kSizeMask & ~kCopyPending) << 32);
 }
 
 void MetalConstantBufferRing::Acquire()
@@ -49,20 +50,20 @@ void MetalConstantBufferRing::Acquire()
     }
     m_FrameStamps[m_Index] = frame;
     m_Contents = buffer != nullptr ? static_cast<uint8_t*>(buffer->contents()) : nullptr;
-    m_WriteOffset = 0;
-    m_CopyPending = false;
+    // Offset 0, the size and stage places kept, no copy pending.
+    m_Cursor &= ~(uint64_t(kCopyPending) << 32 | 0xffffffffu);
 }
 
 void MetalConstantBufferRing::Bind(uint32_t stage, mtl::RenderCommandEncoder* encoder)
 {
     if (encoder == nullptr)
         return;
-    if (m_CopyPending)
+    if ((m_Cursor >> 32 & kCopyPending) != 0)
         MakePendingCopy();
     if (stage == 1)
-        encoder->setVertexBuffer(CurrentBuffer(), m_WriteOffset + m_StageOffsets[1], 0);
+        encoder->setVertexBuffer(CurrentBuffer(), WriteOffset() + StageOffset(1), 0);
     else
-        encoder->setFragmentBuffer(CurrentBuffer(), m_WriteOffset + m_StageOffsets[2], 0);
+        encoder->setFragmentBuffer(CurrentBuffer(), WriteOffset() + StageOffset(2), 0);
 }
 
 void MetalConstantBufferRing::CopyForwardIntoFreshBuffer()
@@ -70,14 +71,16 @@ void MetalConstantBufferRing::CopyForwardIntoFreshBuffer()
     // The source is taken before the new buffer replaces the current one, and the old buffer stays alive
     // through the copy (and through every command buffer that bound it).
     const mtl::Ref<mtl::Buffer> source(CurrentBuffer());
-    const uint8_t* from = m_Contents + m_WriteOffset;
+    const uint8_t* from = m_Contents + WriteOffset();
     Acquire();
     if (m_Contents != nullptr)
-        std::memcpy(m_Contents, from, m_DrawSize);
+        std::memcpy(m_Contents, from, DrawSize());
 }
 
 void MetalConstantBufferRing::MakePendingCopy()
 {
-    m_CopyPending = false;
-    std::memcpy(m_Contents + m_WriteOffset, m_Contents + m_CopyFrom, m_DrawSize);
+    const uint32_t size = DrawSize();
+    const uint32_t from = uint32_t(m_Cursor);
+    std::memcpy(m_Contents + from + size, m_Contents + from, size);
+    m_Cursor = (m_Cursor & ~(uint64_t(kCopyPending) << 32 | 0xffffffffu)) | uint32_t(from + size);
 }

@@ -267,3 +267,23 @@ TEST(BatchVertexTransform, SpriteWritersByRequestedChannels)
         }
     }
 }
+
+// Each count through the writer's eight-, four-, two- and one-index steps, with a first vertex that makes
+// some sums wrap past 16 bits: every index moved by the first vertex, nothing written past the last.
+TEST(BatchVertexTransform, SpriteIndicesMoveToTheFirstVertexForEveryCount)
+{
+    std::vector<uint16_t> source(19);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint16_t>(i * 3 + 1);
+    source[5] = 0xFFFF;
+    for (uint32_t firstVertex : {0u, 4u, 65530u, 70000u})
+        for (size_t count = 0; count <= source.size(); ++count)
+        {
+            std::vector<uint16_t> out(count + 2, 0xEEEE);
+            uint16_t* end = WriteSpriteIndices(source.data(), source.data() + count, out.data(), firstVertex);
+            EXPECT_EQ(end, out.data() + count) << count;
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ(out[i], static_cast<uint16_t>(source[i] + firstVertex)) << count << " " << i;
+            EXPECT_EQ(out[count], 0xEEEE) << count << ": nothing past the indices";
+        }
+}

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace mtl;
@@ -133,6 +134,75 @@ TEST_F(MetalRingTest, BlocksTakeWholeSlicesAndAFullBufferContinuesInAFreshOne)
     fresh.BeginDraw();
     // The written copy (first + 256) stays; the unwritten copy after it gives its place.
     EXPECT_EQ(fresh.WriteOffset(), first + 512);
+}
+
+// A draw's stages sit where its own reservations put them: a stage it does not reserve is at the block's
+// start, whatever an earlier draw placed it at.
+TEST_F(MetalRingTest, EachDrawPlacesOnlyTheStagesItReserves)
+{
+    struct Draw
+    {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> reserves; // stage, size
+        uint32_t size;
+        long stage1, stage2;
+    };
+    const Draw draws[] = {
+        {"vertex then fragment", {{1, 100}, {2, 16}}, 512, 0, 256},
+        {"fragment then vertex", {{2, 300}, {1, 16}}, 768, 512, 0},
+        {"fragment only after both", {{2, 16}}, 256, 0, 0},
+        {"vertex then fragment again", {{1, 16}, {2, 16}}, 512, 0, 256},
+        {"vertex only after both", {{1, 16}}, 256, 0, 0},
+        {"a stage past the last is ignored", {{7, 4096}, {2, 16}}, 256, 0, 0},
+    };
+    MetalConstantBufferRing ring(m_Device.Get());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (const Draw& d : draws)
+        {
+            ring.BeginDraw();
+            for (const auto& [stage, size] : d.reserves)
+                ring.Reserve(stage, size);
+            ring.Commit();
+            EXPECT_EQ(ring.DrawSize(), d.size) << d.name;
+            EXPECT_EQ(ring.StageData(1) - ring.Block(), d.stage1) << d.name;
+            EXPECT_EQ(ring.StageData(2) - ring.Block(), d.stage2) << d.name;
+        }
+        // A new frame starts with no stage placed.
+        ring.NextFrame();
+        EXPECT_EQ(ring.StageData(1), ring.StageData(2)) << frame;
+    }
+}
+
+// Matrices land at their byte offsets of the stage, also off the floats' alignment, and a matrix written
+// after the block was copied forward goes into the copy, which carries the rest of the block along.
+TEST_F(MetalRingTest, MatricesLandAtTheirOffsetsAndInTheForwardCopy)
+{
+    Matrix4x4f a, b;
+    for (int i = 0; i < 16; ++i)
+    {
+        a[i] = float(i + 1);
+        b[i] = float(-i - 1);
+    }
+    MetalConstantBufferRing ring(m_Device.Get());
+    ring.BeginDraw();
+    ring.Reserve(2, 16);
+    ring.Reserve(1, 200);
+    ring.Commit();
+    ring.WriteMatrix(1, 0, a);
+    ring.WriteMatrix(1, 66, b);
+    const uint8_t* first = ring.StageData(1);
+    EXPECT_EQ(std::memcmp(first, a.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(first + 66, b.GetPtr(), 64), 0);
+    const uint32_t firstOffset = ring.WriteOffset();
+    ring.CopyForward();
+    ring.WriteMatrix(1, 64, a);
+    EXPECT_EQ(ring.WriteOffset(), firstOffset + 512);
+    const uint8_t* copy = ring.StageData(1);
+    EXPECT_EQ(std::memcmp(copy, a.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(copy + 64, a.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(first + 66, b.GetPtr(), 64), 0); // the drawn block is unchanged
+    EXPECT_EQ(copy[129], first[129]);                      // the rest came along
 }
 
 // Each frame draws the left half with one tint, copies the block forward and draws the right half with
