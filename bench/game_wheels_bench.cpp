@@ -284,12 +284,16 @@ struct BulletScene
         world.addRigidBody(body);
         return body;
     }
+    // The vehicle's fixed joint belongs to the left part of a pair and holds at that part's centre (its
+    // anchor at the owner's origin): the frame on the right part is the left part's centre in its own
+    // coordinates. (Held at the right part's centre instead, the hand-made vehicle pitched back and forth
+    // under the wheels' pushes and ended 5 % short: 39.7 against 41.8.)
     void Joint(btRigidBody* a, btRigidBody* b)
     {
         btTransform fa, fb;
         fa.setIdentity();
         fb.setIdentity();
-        fa.setOrigin(b->getWorldTransform().getOrigin() - a->getWorldTransform().getOrigin());
+        fb.setOrigin(a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin());
         auto* c = new btGeneric6DofSpring2Constraint(*a, *b, fa, fb, RO_XYZ);
         c->setLinearLowerLimit(btVector3(0, 0, 0));
         c->setLinearUpperLimit(btVector3(0, 0, 0));
