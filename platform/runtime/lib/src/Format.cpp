@@ -6,12 +6,15 @@
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/lib/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace rt
 {
@@ -70,6 +73,36 @@ Decimal FromDouble(double v)
     d.point = std::atoi(e + 1) + 1;
     d.Trim();
     return d;
+}
+
+// The decimal of a normal double rounded to `precision` (at most 15) significant digits, taken from its
+// shortest round-trip digits when there are no more than `precision` of them; false otherwise. The two
+// agree: neighbouring decimals of 15 or fewer digits lie further apart (at least 1e-15 of the value) than
+// the span of values that read back as this double (at most 2^-52 of it, 2.2e-16), so the shortest digits
+// are the one such decimal in that span, and the nearest `precision`-digit decimal, being at least as
+// close, lies in the span too: they are the same decimal, and no half-way case can arise.
+bool ShortestRounded(double v, int precision, Decimal* d)
+{
+    if (precision > 15 || !std::isnormal(v))
+        return false;
+    char buf[40];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const char* e = std::find(buf, r.ptr, 'e');
+    if (r.ec != std::errc() || e == r.ptr)
+        return false;
+    d->digits.clear();
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.')
+            d->digits.push_back(*p);
+    if (static_cast<int>(d->digits.size()) > precision)
+        return false;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+    d->point = exponent + 1;
+    d->negative = std::signbit(v);
+    d->Trim();
+    return true;
 }
 
 // Keeps `count` significant digits, rounding a dropped half away from zero.
@@ -478,7 +511,19 @@ std::u16string FormatDouble(double value, std::u16string_view format, bool invar
     if (IsHexFormat(format, &precision))
         BadFormat();
     char16_t letter = 0;
-    if (ParseStandard(format, &letter, &precision) && (letter == u'R' || letter == u'r'))
+    const bool standard = ParseStandard(format, &letter, &precision);
+    if (!isSingle && standard && (letter == u'G' || letter == u'g' || letter == u'R' || letter == u'r'))
+    {
+        // The usual general form: its digits straight from the shortest round-trip digits. "R" gives the
+        // 15-digit form whenever that reads back, which it does exactly when the shortest digits number 15
+        // or fewer.
+        const bool general = letter == u'G' || letter == u'g';
+        const int p = general && precision > 0 ? precision : 15;
+        Decimal d;
+        if (ShortestRounded(value, p, &d))
+            return FormatDecimal(std::move(d), general ? format : u"G15", invariant, 15, false);
+    }
+    if (standard && (letter == u'R' || letter == u'r'))
     {
         // The 15-digit form (7 for floats) when it reads back as the same value, else 17 (9).
         const int first = isSingle ? 7 : 15, last = isSingle ? 9 : 17;
@@ -501,6 +546,20 @@ std::u16string FormatDouble(double value, std::u16string_view format, bool invar
 
 String* Int32ToString(int32_t value, String* format, bool invariant)
 {
+    if (ViewOf(format).empty())
+    {
+        // The general form of an int is its digits after the culture's negative sign.
+        char digits[12];
+        const uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        const char* end = std::to_chars(digits, digits + sizeof digits, mag).ptr;
+        char16_t text[12];
+        size_t n = 0;
+        if (value < 0)
+            text[n++] = CultureNumberFormat(invariant).negativeSign;
+        for (const char* p = digits; p < end; ++p)
+            text[n++] = static_cast<char16_t>(*p);
+        return StringNewUtf16(text, static_cast<int32_t>(n));
+    }
     int precision;
     if (IsHexFormat(ViewOf(format), &precision))
         return StringFromUtf16(FormatHex(static_cast<uint32_t>(value), ViewOf(format)[0], precision));

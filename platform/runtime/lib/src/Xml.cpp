@@ -22,6 +22,12 @@ namespace
     detail::RaiseLibException("System.Xml", "XmlException", format, detail);
 }
 
+[[noreturn]] void RaiseInvalidChar(char16_t c)
+{
+    RaiseArgumentException(nullptr, "'\\u%04X', hexadecimal value 0x%02X, is an invalid character.",
+                           static_cast<unsigned>(c), static_cast<unsigned>(c));
+}
+
 // Characters allowed in XML 1.0 text; surrogates must pair up.
 void CheckChars(std::u16string_view s)
 {
@@ -35,9 +41,65 @@ void CheckChars(std::u16string_view s)
         }
         if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
             c == 0xFFFE || c == 0xFFFF)
-            RaiseArgumentException(nullptr, "'\\u%04X', hexadecimal value 0x%02X, is an invalid character.",
-                                   static_cast<unsigned>(c), static_cast<unsigned>(c));
+            RaiseInvalidChar(c);
     }
+}
+
+// Appends an attribute's value with its markup characters, line breaks and tabs escaped, checking each
+// character on the way (as CheckChars does; the first invalid one raises).
+void AppendAttributeValue(std::u16string& out, std::u16string_view v)
+{
+    size_t run = 0; // start of the characters written as they are
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const char16_t c = v[i];
+        if (c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"')
+            continue;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF)
+        {
+            ++i;
+            continue;
+        }
+        if (c >= 0xE000 && c != 0xFFFE && c != 0xFFFF)
+            continue;
+        out.append(v.substr(run, i - run));
+        run = i + 1;
+        switch (c)
+        {
+        case u'&':
+            out.append(u"&amp;");
+            break;
+        case u'<':
+            out.append(u"&lt;");
+            break;
+        case u'>':
+            out.append(u"&gt;");
+            break;
+        case u'"':
+            out.append(u"&quot;");
+            break;
+        case u'\n':
+            out.append(u"&#xA;");
+            break;
+        case u'\r':
+            out.append(u"&#xD;");
+            break;
+        case u'\t':
+            out.append(u"&#x9;");
+            break;
+        default:
+            RaiseInvalidChar(c);
+        }
+    }
+    out.append(v.substr(run));
+}
+
+// A per-thread buffer a tag is put together in before it goes to the writer's text in one append.
+std::u16string& TagScratch()
+{
+    thread_local std::u16string s_text;
+    s_text.clear();
+    return s_text;
 }
 
 void CheckName(String* name)
@@ -148,10 +210,17 @@ void XmlWriter::WriteStartElement(String* name)
         flags |= 1;
         indent = (flags & 2) == 0; // mixed content is written as it stands
     }
-    if (indent)
-        NewLineAndIndent(depth);
-    m_text->AppendChar(u'<');
-    m_text->Append(name);
+    std::u16string& text = TagScratch();
+    if (indent && m_settings->m_indent)
+    {
+        if (m_text->get_Length() > 0)
+            text.append(StringView(m_settings->m_newLineChars));
+        for (int32_t i = 0; i < depth; ++i)
+            text.append(StringView(m_settings->m_indentChars));
+    }
+    text.push_back(u'<');
+    text.append(StringView(name));
+    m_text->AppendUtf16(text);
     m_names->Add(name);
     m_flags->Add(0);
     m_state = 1;
@@ -163,46 +232,13 @@ void XmlWriter::WriteAttributeString(String* name, String* value)
         RaiseInvalidOperationException("Token StartAttribute in state Content would result in an invalid XML "
                                        "document.");
     CheckName(name);
-    CheckChars(StringView(value));
-    m_text->AppendChar(u' ');
-    m_text->Append(name);
-    m_text->AppendUtf16(u"=\"");
-    const auto v = StringView(value);
-    size_t run = 0; // start of the characters written as they are
-    for (size_t i = 0; i < v.size(); ++i)
-    {
-        const char16_t c = v[i];
-        if (c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\n' && c != u'\r' && c != u'\t')
-            continue;
-        m_text->AppendUtf16(v.substr(run, i - run));
-        run = i + 1;
-        switch (c)
-        {
-        case u'&':
-            m_text->AppendUtf16(u"&amp;");
-            break;
-        case u'<':
-            m_text->AppendUtf16(u"&lt;");
-            break;
-        case u'>':
-            m_text->AppendUtf16(u"&gt;");
-            break;
-        case u'"':
-            m_text->AppendUtf16(u"&quot;");
-            break;
-        case u'\n':
-            m_text->AppendUtf16(u"&#xA;");
-            break;
-        case u'\r':
-            m_text->AppendUtf16(u"&#xD;");
-            break;
-        case u'\t':
-            m_text->AppendUtf16(u"&#x9;");
-            break;
-        }
-    }
-    m_text->AppendUtf16(v.substr(run));
-    m_text->AppendChar(u'"');
+    std::u16string& text = TagScratch();
+    text.push_back(u' ');
+    text.append(StringView(name));
+    text.append(u"=\"");
+    AppendAttributeValue(text, StringView(value));
+    text.push_back(u'"');
+    m_text->AppendUtf16(text);
 }
 
 void XmlWriter::WriteString(String* text)
@@ -293,10 +329,14 @@ Array<uint8_t>* XmlWriter::GetBytes()
 {
     Encoding* e = m_settings->m_encoding ? m_settings->m_encoding : Encoding::get_UTF8();
     Array<uint8_t>* preamble = e->GetPreamble();
-    std::string data(reinterpret_cast<const char*>(preamble->Data()),
-                     static_cast<size_t>(preamble->Length()));
-    data += e->EncodeToBytes(StringView(m_text->ToString()));
-    return ByteArray(data.data(), data.size());
+    const std::string body =
+        e->EncodeToBytes(m_text->m_length > 0 ? std::u16string_view(m_text->m_chars->Data(),
+                                                                    static_cast<size_t>(m_text->m_length))
+                                              : std::u16string_view());
+    Array<uint8_t>* bytes = NewArray<uint8_t>(preamble->Length() + static_cast<int32_t>(body.size()));
+    std::memcpy(bytes->Data(), preamble->Data(), static_cast<size_t>(preamble->Length()));
+    std::memcpy(bytes->Data() + preamble->Length(), body.data(), body.size());
+    return bytes;
 }
 
 Class* XmlWriter::RtInstantiate()

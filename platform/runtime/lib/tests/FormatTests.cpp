@@ -82,6 +82,28 @@ TEST(NumberFormat, FloatTable)
         {0.1f, true, "R", "0.1"},
         {0.1, false, "R", "0.1"},
         {1.0 / 3.0, false, "R", "0.33333333333333331"},
+        // The general form: digits, signs, where the exponent starts, and values whose shortest digits
+        // are more than the precision (rounded from the exact value, a half away from zero).
+        {37.5, false, "", "37.5"},
+        {-37.5, false, "", "-37.5"},
+        {999999999999999.0, false, "", "999999999999999"},
+        {1000000000000005.0, false, "", "1.00000000000001E+15"},
+        {0.1 + 0.2, false, "", "0.3"},
+        {1.234e-5, false, "", "1.234E-05"},
+        {1.5e300, false, "", "1.5E+300"},
+        {-2.5e-300, false, "", "-2.5E-300"},
+        {1e21, false, "g", "1e+21"},
+        {1.7976931348623157e308, false, "", "1.79769313486232E+308"},
+        {2.2250738585072014e-308, false, "", "2.2250738585072E-308"},
+        {4.9406564584124654e-324, false, "", "4.94065645841247E-324"}, // the least denormal
+        {0.125, false, "G2", "0.13"},
+        {0.125, false, "G3", "0.125"},
+        {123.456, false, "G5", "123.46"},
+        {-0.0, false, "R", "0"},
+        {1e21, false, "R", "1E+21"},
+        {0.1 + 0.2, false, "R", "0.30000000000000004"},
+        {-INFINITY, false, "R", "-Infinity"},
+        {NAN, false, "G5", "NaN"},
     };
     for (const Case& c : cases)
     {
@@ -125,6 +147,28 @@ TEST(NumberFormat, IntegerTable)
     EXPECT_EQ(ThrownClass([] { rt::FormatInt64(1, u"Q", true); }), "FormatException");
     EXPECT_EQ(ThrownClass([] { rt::FormatDouble(1.5, u"D", true); }), "FormatException");
     EXPECT_EQ(ThrownClass([] { rt::FormatDouble(1.5, u"X", true); }), "FormatException");
+}
+
+TEST(NumberFormat, Int32Text)
+{
+    struct Case
+    {
+        int32_t value;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "", "0"},
+        {7, "", "7"},
+        {-42, "", "-42"},
+        {INT32_MAX, "", "2147483647"},
+        {INT32_MIN, "", "-2147483648"},
+        {7, "D3", "007"},
+        {-1, "X", "FFFFFFFF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U(rt::Int32ToString(c.value, c.format[0] ? S(c.format) : nullptr, true)), c.expected)
+            << c.value;
 }
 
 TEST(NumberFormat, CurrentCultureSeparators)

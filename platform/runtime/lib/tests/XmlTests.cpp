@@ -1,5 +1,6 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
+#include "platform/runtime/lib/Text.h"
 #include "platform/runtime/lib/Xml.h"
 #include "platform/runtime/lib/tests/TestUtil.h"
 
@@ -78,7 +79,19 @@ TEST(XmlWriter, EmptyRootNoIndentAndErrors)
     EXPECT_EQ(ThrownClass([&] { e->WriteEndElement(); }), "InvalidOperationException");
     EXPECT_EQ(ThrownClass([&] { e->WriteStartElement(S("1bad")); }), "ArgumentException");
     e->WriteStartElement(S("ok"));
-    EXPECT_EQ(ThrownClass([&] { e->WriteAttributeString(S("k"), S("\x01")); }), "ArgumentException");
+    // A value with a character XML cannot hold raises, and nothing of that attribute is written.
+    const std::u16string invalid[] = {u"\x01",
+                                      u"a\xD800",
+                                      u"\xDC00"
+                                      u"b",
+                                      u"\xD800\xD800\xDC00",
+                                      u"\xFFFE",
+                                      u"\xFFFF"};
+    for (const std::u16string& v : invalid)
+        EXPECT_EQ(ThrownClass([&] { e->WriteAttributeString(S("k"), rt::StringFromUtf16(v)); }),
+                  "ArgumentException");
+    e->WriteAttributeString(S("pair"), rt::StringFromUtf16(u"\xD83D\xDE00\xE000\xFFFD\t"));
+    EXPECT_EQ(rt::StringView(e->ToString()), u"<ok pair=\"\xD83D\xDE00\xE000\xFFFD&#x9;\"");
     e->WriteString(S("t"));
     EXPECT_EQ(ThrownClass([&] { e->WriteAttributeString(S("late"), S("v")); }), "InvalidOperationException");
 }
