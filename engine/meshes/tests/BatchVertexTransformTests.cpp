@@ -96,11 +96,15 @@ TEST(BatchVertexTransform, TheVectorRoutinesMatchTheGeneralLoops)
             EXPECT_NEAR(got.x, p.x, 1e-5f) << what;
             EXPECT_NEAR(got.z, p.z, 1e-5f) << what;
             if (words > 0)
+            {
                 EXPECT_EQ(
                     std::memcmp(fast.data() + 12 + (variant >= 1 ? 12 : 0), source.data() + 24, words * 4), 0)
                     << what;
+            }
             if (variant == 2)
+            {
                 EXPECT_EQ(std::memcmp(fast.data() + size - 4, source.data() + 44 + 12, 4), 0) << "tangent w";
+            }
         }
     }
 }
