@@ -78,8 +78,6 @@ void OnAdEvent(AdStateEvent* event)
     g_lastKind = event->state;
 }
 
-int g_textureNative = 0;
-
 // A PNG the test engine's decoder takes: the signature is enough.
 const std::vector<uint8_t> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
 
@@ -89,21 +87,7 @@ protected:
     void SetUp() override
     {
         m_store.Open();
-        // Textures get a native object of their own; destroying one takes it away.
-        gametest::ReplaceBody<Id::Texture2D_Internal_Create>(
-            [](TE::Texture2D* texture, int32_t, int32_t, int32_t, bool, bool, void*)
-            { texture->m_NativePtr = &g_textureNative; });
-        gametest::ReplaceBody<Id::Object_Destroy>(
-            [](TE::Object* object, float)
-            {
-                if (object->m_NativePtr == &g_textureNative)
-                    object->m_NativePtr = nullptr;
-                else
-                    gametest::Destroy(object);
-            });
-        gametest::ReplaceBody<Id::Texture2D_LoadImage>(
-            [](TE::Texture2D*, rt::Array<uint8_t>* bytes, bool) -> bool
-            { return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P'; });
+        gametest::InstallFakeTextureNatives();
         gametest::Engine().screenWidth = 2048;
         gametest::Engine().screenHeight = 1536;
         AdPlacements::s_nextInterstitialTime = 0.0f;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/tests/GameTestNative.h"
 #include "game/level/AdPlacements.h"
 #include "game/services/Ads.h"
 #include "game/services/OnlineServicesManager.h"
@@ -50,4 +53,25 @@ public:
 private:
     game::LocalAds m_ads;
 };
+// Textures get a native object of their own, destroying one takes it away, and only PNG bytes decode
+// (the signature is enough): what the ads' creatives need of the test engine.
+inline int g_fakeTextureNative = 0;
+inline void InstallFakeTextureNatives()
+{
+    using Id = TorvoEngine::icall::Id;
+    ReplaceBody<Id::Texture2D_Internal_Create>(
+        [](TorvoEngine::Texture2D* texture, int32_t, int32_t, int32_t, bool, bool, void*)
+        { texture->m_NativePtr = &g_fakeTextureNative; });
+    ReplaceBody<Id::Object_Destroy>(
+        [](TorvoEngine::Object* object, float)
+        {
+            if (object->m_NativePtr == &g_fakeTextureNative)
+                object->m_NativePtr = nullptr;
+            else
+                Destroy(object);
+        });
+    ReplaceBody<Id::Texture2D_LoadImage>(
+        [](TorvoEngine::Texture2D*, rt::Array<uint8_t>* bytes, bool) -> bool
+        { return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P'; });
+}
 } // namespace gametest

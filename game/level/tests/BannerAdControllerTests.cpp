@@ -168,29 +168,14 @@ TEST_F(BannerAdTest, AShownBannerAsksForItsCreativeOnceAndKeepsWhatTheNetworkDel
     }
 }
 
-// Textures get a native object of their own, destroying one takes it away, and only PNG bytes decode.
-int g_textureNative = 0;
+// The creatives decode into textures of the test engine.
 class BannerViewTest : public BannerAdTest
 {
 protected:
     void SetUp() override
     {
         BannerAdTest::SetUp();
-        using Id = TE::icall::Id;
-        gametest::ReplaceBody<Id::Texture2D_Internal_Create>(
-            [](TE::Texture2D* texture, int32_t, int32_t, int32_t, bool, bool, void*)
-            { texture->m_NativePtr = &g_textureNative; });
-        gametest::ReplaceBody<Id::Object_Destroy>(
-            [](TE::Object* object, float)
-            {
-                if (object->m_NativePtr == &g_textureNative)
-                    object->m_NativePtr = nullptr;
-                else
-                    gametest::Destroy(object);
-            });
-        gametest::ReplaceBody<Id::Texture2D_LoadImage>(
-            [](TE::Texture2D*, rt::Array<uint8_t>* bytes, bool) -> bool
-            { return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P'; });
+        gametest::InstallFakeTextureNatives();
     }
 };
 
