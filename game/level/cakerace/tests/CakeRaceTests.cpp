@@ -15,6 +15,8 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
@@ -1108,6 +1110,66 @@ TEST(CakeRaceResultScreen, TheBalanceLeansTowardsTheWinner)
             << c.player << " against " << c.reference;
     EXPECT_EQ(CakeRaceResultScreen::EventIndex(S("burst_right")), 10);
     EXPECT_EQ(CakeRaceResultScreen::EventIndex(S("unknown")), -1);
+}
+
+// The characters' animation events: the first seven play the game library's sound of the event's name,
+// the eighth the first cheer sound, the ninth one of the crowd sounds, the last two drop the event prefab;
+// another name does nothing.
+TEST(CakeRaceResultScreen, AnimationEventsPlayTheirSoundsOrDropTheEventPrefab)
+{
+    gametest::ResetEngine();
+    InstallRandomBodies();
+    // The dropped prefab takes the screen's layer (the test engine keeps no layers: every object's is 5).
+    gametest::ReplaceBody<TE::icall::Id::GameObject_get_layer>([](TE::GameObject*) -> int32_t { return 5; });
+    gametest::ReplaceBody<TE::icall::Id::GameObject_set_layer>([](TE::GameObject*, int32_t) {});
+    auto* audio = gametest::Create<AudioManager>();
+    audio->Ctor();
+    AudioManager::s_instance = audio;
+    const auto prefab = [](const char* name) { return rt::NewObject<TE::GameObject>(S(name)); };
+    auto* data = gametest::Create<GameData>();
+    data->m_audioSettings->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
+    data->m_audioSettings->m_sounds = rt::NewObject<rt::List<TE::GameObject*>>();
+    for (const char* name : {"step", "whoosh"})
+    {
+        data->m_audioSettings->m_soundNames->Add(S(name));
+        data->m_audioSettings->m_sounds->Add(prefab((std::string("Sound ") + name).c_str()));
+    }
+    GameBehaviour::s_gameData = data;
+    auto* screen = gametest::Create<CakeRaceResultScreen>();
+    screen->m_cheerSounds = rt::NewArray<TE::GameObject*>(2);
+    (*screen->m_cheerSounds)[0] = prefab("Cheer A");
+    (*screen->m_cheerSounds)[1] = prefab("Cheer B");
+    screen->m_crowdSounds = rt::NewArray<TE::GameObject*>(1);
+    (*screen->m_crowdSounds)[0] = prefab("Crowd");
+    screen->m_eventPrefab = prefab("Confetti");
+    const struct
+    {
+        const char* event;
+        const char* sound; // the one-shot started, "" for none
+        int clones;        // objects made in all (one per sound or prefab)
+    } cases[] = {{"step", "OneShot_Sound step", 1},
+                 {"whoosh", "OneShot_Sound whoosh", 1},
+                 {"clap", "", 0},
+                 {"fanfare", "OneShot_Cheer A", 1},
+                 {"crowd", "OneShot_Crowd", 1},
+                 {"burst_left", "", 1},
+                 {"burst_right", "", 1},
+                 {"dance", "", 0}};
+    for (const auto& c : cases)
+    {
+        const int before = gametest::Engine().clones;
+        const int32_t shots = audio->m_spawnedOneShots->get_Count();
+        screen->OnCharacterEvent(0, nullptr, S(c.event));
+        EXPECT_EQ(gametest::Engine().clones - before, c.clones) << c.event;
+        const bool played = audio->m_spawnedOneShots->get_Count() > shots;
+        EXPECT_EQ(played, *c.sound != '\0') << c.event;
+        if (played)
+            EXPECT_EQ(Utf8(audio->m_spawnedOneShots->get_Item(shots)->get_name()), c.sound) << c.event;
+    }
+    GameBehaviour::s_gameData = nullptr;
+    AudioManager::s_instance = nullptr;
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
 }
 
 // The sequence, played on the virtual clock in the cake race's level: the texts start empty, the scores,
