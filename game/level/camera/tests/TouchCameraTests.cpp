@@ -1095,6 +1095,29 @@ TEST_F(TouchCameraTest, TheModesTourOfThreeOrMorePointsReplacesTheDefaultPathAnd
     EXPECT_NEAR(Size(), 4.0f, 0.5f);
 }
 
+TEST_F(TouchCameraTest, TheWiderBuildViewEndsTheTourFurtherOutOnlyWhenItIsATour)
+{
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    struct Row
+    {
+        bool option10;
+        int32_t points;
+        float lastZoom;
+    };
+    for (const Row& r : {Row{false, 3, 4.0f}, Row{true, 3, 4.35f}, Row{true, 2, 4.0f}})
+    {
+        config->m_data->m_option10 = r.option10;
+        auto* tour = gametest::Create<CameraTourPath>();
+        for (int32_t i = 0; i < r.points; ++i)
+            tour->m_points->Add(rt::NewObject<CameraTourPoint>(
+                TorvoEngine::Vector2{static_cast<float>(i), 0.0f}, i + 1 == r.points ? 4.0f : 2.0f, 3));
+        tour->Start();
+        EXPECT_FLOAT_EQ(tour->m_points->get_Item(tour->m_points->get_Count() - 1)->m_zoom, r.lastZoom)
+            << r.option10 << " " << r.points;
+    }
+}
+
 TEST_F(TouchCameraTest, WithoutAPreviewTargetOrPathTheCameraHasNoPath)
 {
     RegisterPathLevel();
