@@ -1164,7 +1164,9 @@ TEST(CakeRaceResultScreen, AnimationEventsPlayTheirSoundsOrDropTheEventPrefab)
         const bool played = audio->m_spawnedOneShots->get_Count() > shots;
         EXPECT_EQ(played, *c.sound != '\0') << c.event;
         if (played)
+        {
             EXPECT_EQ(Utf8(audio->m_spawnedOneShots->get_Item(shots)->get_name()), c.sound) << c.event;
+        }
     }
     GameBehaviour::s_gameData = nullptr;
     AudioManager::s_instance = nullptr;
