@@ -598,7 +598,7 @@ void GameSession::SelectLevelOfOpenedScene(bool setBLevel, bool setALevel)
         for (int32_t e = 0; e < episodes->get_Count(); ++e)
         {
             EpisodeRecord* episode = episodes->get_Item(e);
-            rt::List<LevelReference*>* levels = episode->m_levels;
+            rt::List<LevelReference*>* levels = TE::Deref(episode)->m_levels;
             for (int32_t l = 0; levels != nullptr && l < levels->get_Count(); ++l)
             {
                 if (rt::StringEquals(levels->get_Item(l)->get_LevelName(), m_currentLevelName))

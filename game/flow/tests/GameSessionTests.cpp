@@ -646,6 +646,11 @@ TEST_F(GameSessionTest, ALevelSceneOpenedDirectlyBecomesTheSessionsLevel)
     m_session->SelectLevelOfOpenedScene(false, true);
     EXPECT_EQ(m_session->get_LevelKind(), 3);
     EXPECT_EQ(U(m_session->m_setALevelName), "A02");
+
+    // An episode record the bundle could not load is a missing entry of the list: the walk stops with the
+    // null-reference error there.
+    data->m_episodes->Add(nullptr);
+    EXPECT_THROW(m_session->SelectLevelOfOpenedScene(false, false), rt::ManagedException);
 }
 
 TEST_F(GameSessionTest, ALevelSceneWithALevelManagerPutsTheSessionInTheLevelModeOfItsKind)
