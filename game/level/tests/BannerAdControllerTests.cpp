@@ -22,7 +22,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/DialogWindow.h"
-#include "platform/ads/src/TestBanner.h"
+#include "platform/ads/TestBanner.h"
 
 namespace banner_ad_tests
 {

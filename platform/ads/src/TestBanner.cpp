@@ -1,4 +1,4 @@
-#include "platform/ads/src/TestBanner.h"
+#include "platform/ads/TestBanner.h"
 
 #include <png.h>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/ads/src/TestBanner.h"
+#include "platform/ads/TestBanner.h"
 
 #include "platform/appkit/Foundation.h"
 
