@@ -134,10 +134,11 @@ bool LocalAds::show(const std::string& placement)
             ++found->second.showings;
             LogAds("show banner " + placement + " " + RectText(found->second.rect));
             LocalAdsBannerView::Ensure();
-            const bool ask = !found->second.creativeAsked;
-            found->second.creativeAsked = true;
+            // Asked of the network once it is started, once per placement.
+            const bool ask = !found->second.creativeAsked && m_started;
+            found->second.creativeAsked = found->second.creativeAsked || ask;
             reportState(placement, kShowing);
-            if (ask && m_started)
+            if (ask)
                 network::TorvoAds::LoadBanner(placement);
         }
         return true;

@@ -104,6 +104,10 @@ public:
     }
     static void ResetManagerStatics()
     {
+        // The managers a test made leave no services handlers behind for the tests after (a later ready
+        // notice would reach a manager that is gone).
+        OnlineServicesManager::s_servicesReady = nullptr;
+        OnlineServicesManager::s_servicesFailed = nullptr;
         AssetBundleManager::OnBundlesReady = nullptr;
         AssetBundleManager::OnDownloadProgress = nullptr;
         AssetBundleManager::s_instance = nullptr;
