@@ -22,6 +22,7 @@ std::atomic<uint32_t> g_ComputeBufferIDCounter{0};
 GpuProgramFactory g_ProgramFactory = nullptr;
 VertexDeclarationLookup g_DeclarationLookup = nullptr;
 AsyncUploadHooks g_UploadHooks;
+void (*g_ResourceReloadHook)() = nullptr;
 PluginRenderEventEnumerator g_RenderEventEnumerator = nullptr;
 GfxFrameListener g_FrameListener = nullptr;
 
@@ -1516,6 +1517,15 @@ void SetVertexDeclarationLookup(VertexDeclarationLookup lookup)
 void SetAsyncUploadHooks(const AsyncUploadHooks& hooks)
 {
     g_UploadHooks = hooks;
+}
+void SetGfxResourceReloadHook(void (*hook)())
+{
+    g_ResourceReloadHook = hook;
+}
+void CallGfxResourceReloadHook()
+{
+    if (g_ResourceReloadHook != nullptr)
+        g_ResourceReloadHook();
 }
 void SetPluginRenderEventEnumerator(PluginRenderEventEnumerator enumerator)
 {

@@ -639,6 +639,11 @@ struct AsyncUploadHooks
 };
 void SetAsyncUploadHooks(const AsyncUploadHooks& hooks);
 
+// The engine's reload of what it keeps on the device (textures, shaders, render textures), which a device
+// asks for from its ReloadResources; the player's start-up sets it. Calling does nothing while none is set.
+void SetGfxResourceReloadHook(void (*hook)());
+void CallGfxResourceReloadHook();
+
 // Loaded native plug-ins' render-event functions that SendPluginEvent calls.
 typedef void (*PluginRenderEventFunc)(int32_t eventID);
 typedef int32_t (*PluginRenderEventEnumerator)(PluginRenderEventFunc* out, int32_t capacity);

@@ -365,6 +365,13 @@ void ReloadAllTextures(bool unload, bool reload, bool unloadArgument)
         g_TextureSettings.reloaded(unload, reload);
 }
 
+void ReloadEngineGfxResources()
+{
+    ReloadAllTextures(true, true, false);
+    TORVO_LOG("Cannot reload shaders on this platform");
+    RenderTexture::ReleaseAll();
+}
+
 int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                             int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t usageMode,
                             int32_t colorSpace, int32_t masterLimit, GfxDevice& device)

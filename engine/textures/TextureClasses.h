@@ -154,6 +154,10 @@ int32_t GetMasterTextureLimit();
 void ReloadAllTextures(bool unload, bool reload, bool unloadArgument);
 // Called after textures were reloaded (procedural materials, sprites); set by their owners.
 void SetTexturesReloadedCallback(void (*callback)(bool unload, bool reload));
+// The engine's reload of what it keeps on the graphics device, which a device's ReloadResources asks for:
+// every texture unloaded and uploaded again, the shaders (which this platform cannot reload: it says so)
+// and every render texture released, to be made again on its next use.
+void ReloadEngineGfxResources();
 
 // The names the quality settings use for the same operations.
 inline void SetGlobalAnisotropicTextures(int32_t mode, bool force)

@@ -258,7 +258,8 @@ void FunctionTableGLES::DeleteBuffer(uint32_t& name)
     unbindPoints(m_Cache.shaderStorageBindings, kMaxShaderStorageBindingsGLES, GL_SHADER_STORAGE_BUFFER);
     unbindPoints(m_Cache.atomicCounterBindings, kMaxAtomicCounterBindingsGLES, GL_ATOMIC_COUNTER_BUFFER);
     const GLuint glName = name;
-    glDeleteBuffers(1, &glName);
+    if (!m_ForgetNames)
+        glDeleteBuffers(1, &glName);
     name = kInvalidNameGLES;
 }
 

@@ -137,7 +137,8 @@ void FunctionTableGLES::DeleteFramebuffer(uint32_t& name, uint32_t replacement)
     if (m_Cache.readFramebuffer == name)
         BindFramebuffer(1, replacement);
     const GLuint glName = name;
-    glDeleteFramebuffers(1, &glName);
+    if (!m_ForgetNames)
+        glDeleteFramebuffers(1, &glName);
     name = kInvalidNameGLES;
 }
 
@@ -245,7 +246,8 @@ void FunctionTableGLES::DeleteRenderbuffer(uint32_t& name)
         return;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     const GLuint glName = name;
-    glDeleteRenderbuffers(1, &glName);
+    if (!m_ForgetNames)
+        glDeleteRenderbuffers(1, &glName);
     name = kInvalidNameGLES;
 }
 
@@ -1010,6 +1012,21 @@ void FramebufferStateGLES::ReleaseFramebuffers()
     }
 }
 
+void FramebufferStateGLES::ForgetFramebuffers(bool current)
+{
+    const FramebufferKeyGLES backBuffer = BuildFramebufferKey(m_BackBufferSet);
+    ReleaseFramebuffers();
+    m_Cache[backBuffer] = m_DefaultFramebuffer;
+    m_ActiveSet = m_BackBufferSet;
+    m_CurrentSet = m_BackBufferSet;
+    m_ActiveFramebuffer = m_DefaultFramebuffer;
+    m_ActiveValid = true;
+    m_CurrentValid = true;
+    m_Dirty = true;
+    if (current)
+        BindSet(0);
+}
+
 BlitterGLES& FramebufferStateGLES::GetBlitter()
 {
     if (!m_Blitter)
@@ -1081,6 +1098,12 @@ uint32_t ContextMapGLES::CurrentVertexArray()
 uint32_t ContextMapGLES::CurrentDefaultFramebuffer() const
 {
     return m_Current ? m_Current->framebuffers.DefaultFramebuffer() : 0;
+}
+
+void ContextMapGLES::ForgetAllFramebuffers()
+{
+    for (auto& [key, record] : m_Contexts)
+        record->framebuffers.ForgetFramebuffers(record.get() == m_Current);
 }
 
 void ContextMapGLES::ReleaseAllContexts()

@@ -169,6 +169,11 @@ public:
     void MarkDirty() { m_Dirty = true; }
     // Forgets every cached framebuffer without deleting it (the context is gone) and releases the blitter.
     void ReleaseFramebuffers();
+    // The same for a context whose objects are made again (the resource reload), keeping the back buffer's
+    // framebuffer, which is the shell's; the active set becomes the back buffer's, and a render target's
+    // framebuffer is made afresh when the target is next activated. `current`: this context is the current
+    // one, so its binding follows at once (otherwise at its next activation).
+    void ForgetFramebuffers(bool current);
     // Built on first use (keep alpha, no sRGB conversion).
     BlitterGLES& GetBlitter();
 
@@ -244,6 +249,8 @@ public:
     uint32_t CurrentVertexArray();
     uint32_t CurrentDefaultFramebuffer() const;
     void ReleaseAllContexts();
+    // Every context's cached framebuffers forgotten without deleting them (see ForgetFramebuffers).
+    void ForgetAllFramebuffers();
     // Every context other than the current one queues the surface's objects.
     void QueueSurfaceDeletion(const RenderSurfaceGLES& surface);
     size_t Size() const { return m_Contexts.size(); }

@@ -360,6 +360,17 @@ public:
     uint32_t CreateRenderbuffer(int32_t samples, int32_t row, int32_t width, int32_t height);
     void DeleteRenderbuffer(uint32_t& name);
 
+    // While set, the Delete* calls of the table drop the names they are given without deleting the objects:
+    // the names are those of a context that is gone, and in the current one they may name objects made since.
+    void SetForgetNames(bool forget)
+    {
+        m_ForgetNames = forget;
+    }
+    bool IsForgettingNames() const
+    {
+        return m_ForgetNames;
+    }
+
     // The real glBindBuffer behind the array-buffer rebind wrapper (null when no wrapper is installed).
     static PFNGLBINDBUFFERPROC s_RealBindBuffer;
     static uint32_t s_RememberedArrayBuffer;
@@ -374,6 +385,7 @@ private:
     std::thread::id m_OwnerThread;
     void* m_OwnerContext = nullptr;
     bool m_LoggedBaseVertex = false;
+    bool m_ForgetNames = false;
     DeviceStateGLES* m_DeviceState = nullptr;
 };
 

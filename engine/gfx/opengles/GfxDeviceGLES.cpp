@@ -807,14 +807,21 @@ void GfxDeviceGLES::SetActiveContext(const void* savedState)
 
 void GfxDeviceGLES::ReloadResources()
 {
-    // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
+    // The objects made in the context the device had are forgotten, not deleted: in the context current now
+    // their names may belong to objects made since. What is needed again is made on its next use.
+    m_Api.SetForgetNames(true);
+    // The uniform blocks are declared again by the next programs applied.
     m_ConstantBuffers.Forget();
+    // The dynamic vertex buffer first, so that its buffers are in the pool when the pool is emptied.
+    ReleaseDynamicVBO();
     BufferManagerGLES::Get().ForgetAll();
     ReleaseSkinPrograms(true);
-    // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
-    // give it. The dynamic
-    // vertex buffer and the contexts' framebuffer objects stay: releasing them deletes their GL names, which
-    // in a new context may name objects made since, until buffers and framebuffers can be forgotten too.
+    // The framebuffers before the engine's reload: a render texture released with its framebuffers still
+    // cached would have them stripped, which binds names that may no longer be the device's.
+    m_Contexts.ForgetAllFramebuffers();
+    // Textures unloaded and uploaded again, shaders, render textures released (made again on their next use).
+    CallGfxResourceReloadHook();
+    m_Api.SetForgetNames(false);
     InvalidateState();
 }
 

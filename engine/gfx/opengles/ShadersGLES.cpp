@@ -55,7 +55,7 @@ bool FunctionTableGLES::CheckShader(uint32_t& shader)
 
 void FunctionTableGLES::DeleteShader(uint32_t& shader)
 {
-    if (IsValidNameGLES(shader))
+    if (IsValidNameGLES(shader) && !m_ForgetNames)
         glDeleteShader(shader);
     shader = kInvalidNameGLES;
 }
@@ -121,7 +121,8 @@ void FunctionTableGLES::DeleteProgram(uint32_t& program)
         m_Cache.programUsesTessellation = false;
         glUseProgram(0);
     }
-    glDeleteProgram(program);
+    if (!m_ForgetNames)
+        glDeleteProgram(program);
     program = kInvalidNameGLES;
 }
 

@@ -341,7 +341,8 @@ void FunctionTableGLES::DeleteTexture(uint32_t& name)
     if (active < (uint32_t)kMaxTextureUnitsGLES)
         ActivateTextureUnit(active);
     const GLuint glName = name;
-    glDeleteTextures(1, &glName);
+    if (!m_ForgetNames)
+        glDeleteTextures(1, &glName);
     name = kInvalidNameGLES;
 }
 
@@ -363,7 +364,7 @@ uint32_t FunctionTableGLES::CreateSampler(int32_t filter, int32_t wrap, int32_t 
 
 void FunctionTableGLES::DeleteSampler(uint32_t& name)
 {
-    if (IsValidNameGLES(name))
+    if (IsValidNameGLES(name) && !m_ForgetNames)
     {
         const GLuint glName = name;
         glDeleteSamplers(1, &glName);

@@ -3,6 +3,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -144,6 +145,8 @@ void InstallGfxPlayerLoopServices()
     services.resetGfxFrameStats = &ResetFrameStats;
     services.advanceDynamicGeometryFrame = &AdvanceDynamicGeometryFrame;
     services.passAsyncUploadSettings = &PassAsyncUploadSettings;
+    // A device's resource reload reaches the engine's textures, shaders and render textures.
+    SetGfxResourceReloadHook(&ReloadEngineGfxResources);
 }
 
 void RemoveGfxPlayerLoopServices()
@@ -165,6 +168,7 @@ void RemoveGfxPlayerLoopServices()
     services.resetGfxFrameStats = nullptr;
     services.advanceDynamicGeometryFrame = nullptr;
     services.passAsyncUploadSettings = nullptr;
+    SetGfxResourceReloadHook(nullptr);
     g_DynamicGeometryFrame = 0;
 }
 

@@ -1,13 +1,17 @@
 // The dynamic vertex buffer on the OpenGL ES device: the chunks of a frame share one GL buffer per kind at
 // growing offsets and still draw their own vertices, also at an offset that is no whole number of vertices;
-// the frame's end gives the shared buffers back; draw ranges name their first vertex in vertices.
+// the frame's end gives the shared buffers back; draw ranges name their first vertex in vertices; the
+// resource reload forgets the buffers and framebuffers, and the next draw makes them afresh.
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/DrawBuffersGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/opengles/tests/GlesSceneSupport.h"
+#include "engine/gfx/opengles/tests/RecordingShimGLES.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/shaders/GpuProgramParameters.h"
+#include "engine/textures/TextureClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -265,5 +269,84 @@ TEST_F(GlesDynamicVBO, ImmediateQuadsUnderTheOrthoProjectionTakeTheWorldMatrix)
         m_Device->ImmediateVertex(corner[0], corner[1], 0.0f);
     m_Device->ImmediateEnd();
     ExpectLeftBlackRightGreen("ImmediateOrthoWorld.png");
+}
+
+// The resource reload (the context's objects made again after the context went) forgets the device's GL
+// objects instead of deleting them, since in a new context their names may be those of objects made since:
+// not one delete reaches the driver, the old buffer and framebuffer still exist, the engine's reload step
+// runs (its shader line is logged), and the next frame draws with a fresh dynamic buffer and a fresh
+// framebuffer for the same target.
+TEST_F(GlesDynamicVBO, AReloadForgetsTheContextsObjectsAndTheNextDrawMakesThemAfresh)
+{
+    VertexDeclaration* declaration = VertexDeclarationOf(*m_Device);
+    RenderTargetSetup target;
+    target.color[0] = m_Color;
+    target.colorCount = 1;
+    FunctionTableGLES& gl = m_Device->Api();
+    // A full-target quad of one red through the dynamic buffer; answers the GL names it drew with.
+    auto drawQuad = [&](uint8_t red, uint32_t* buffer, GLint* framebuffer)
+    {
+        m_Device->SetRenderTargets(target);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        // The pass and its states are set for each draw, as the engine's materials do.
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{0, 8}));
+        GpuProgram* programs[kShaderStageCount] = {m_Program};
+        const GpuProgramParameters* params[kShaderStageCount] = {&m_Params};
+        m_Device->SetShadersThreadable(programs, params);
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+        DynamicVBO* vbo = m_Device->GetDynamicVBO();
+        ASSERT_NE(vbo, nullptr);
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 6, 0, kPrimitiveTriangles, &chunk));
+        const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        auto* v = static_cast<Vertex*>(chunk.vertices);
+        for (int i = 0; i < 6; ++i)
+            v[i] = Vertex{{corners[i][0], corners[i][1], 0.5f}, {red, 0, 255, 255}};
+        vbo->ReleaseChunk(chunk, 6, 0);
+        DynamicVBODrawParams drawParams;
+        drawParams.stride = sizeof(Vertex);
+        vbo->DrawChunk(chunk, drawParams, 0x05, declaration, nullptr, 0);
+        *buffer = VerticesOf(*vbo, chunk)->GLName();
+        gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, framebuffer);
+        const std::vector<uint8_t> pixels = Read();
+        for (size_t p = 0; p < pixels.size(); p += 4)
+        {
+            ASSERT_EQ(pixels[p], red) << "pixel " << p / 4;
+            ASSERT_EQ(pixels[p + 2], 255) << "pixel " << p / 4;
+        }
+    };
+    uint32_t oldBuffer = 0, newBuffer = 0;
+    GLint oldFramebuffer = 0, newFramebuffer = 0;
+    drawQuad(60, &oldBuffer, &oldFramebuffer);
+    ASSERT_NE(oldBuffer, 0u);
+    ASSERT_NE(oldFramebuffer, 0);
+
+    SetGfxResourceReloadHook(&ReloadEngineGfxResources);
+    objects_test::LogCapture log;
+    {
+        gles_test::RecordingShim shim(gl);
+        m_Device->ReloadResources();
+        for (const char* call :
+             {"glDeleteBuffers", "glDeleteTextures", "glDeleteFramebuffers", "glDeleteRenderbuffers",
+              "glDeleteProgram", "glDeleteShader", "glDeleteSamplers"})
+            EXPECT_EQ(shim.Count(call), 0u) << call;
+    }
+    SetGfxResourceReloadHook(nullptr);
+    EXPECT_EQ(log.CountExact("Cannot reload shaders on this platform"), 1u);
+    const auto isBuffer = reinterpret_cast<PFNGLISBUFFERPROC>(LoadGLFunction("glIsBuffer"));
+    const auto isFramebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(LoadGLFunction("glIsFramebuffer"));
+    ASSERT_TRUE(isBuffer != nullptr && isFramebuffer != nullptr);
+    EXPECT_TRUE(isBuffer(oldBuffer));
+    EXPECT_TRUE(isFramebuffer((GLuint)oldFramebuffer));
+
+    const uint32_t ended = DynamicVBO::EndFrame();
+    m_Device->AdvanceDynamicVBOFrame(static_cast<uint16_t>(ended & 0xFFFFu));
+    drawQuad(200, &newBuffer, &newFramebuffer);
+    EXPECT_NE(newBuffer, oldBuffer);
+    EXPECT_NE(newFramebuffer, oldFramebuffer);
 }
 } // namespace
