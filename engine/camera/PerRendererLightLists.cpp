@@ -27,7 +27,13 @@ struct LightListJobs
     dynamic_array<uint8_t> needsList = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobRange ranges[kMaxJobRanges];
     int32_t rangeCount = 0;
-    dynamic_array<LightListEntry> entries[kMaxJobRanges];
+    // Each range's entries on a cache line of their own: every push writes the array's size, and two
+    // ranges' arrays on one line would have their threads take the line from each other at every entry.
+    struct alignas(64) RangeEntries
+    {
+        dynamic_array<LightListEntry> list;
+    };
+    RangeEntries entries[kMaxJobRanges];
     dynamic_array<uint32_t> offsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
     PerRendererLightLists* output = nullptr;
 };
@@ -96,12 +102,27 @@ bool PointTouchesNode(const ActiveLight& light, const RenderNode& node)
     return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags, sphere);
 }
 
+// Most important first, equal importances in light order. A node's list holds a few lights, so an
+// insertion sort in place: a library stable sort takes a buffer from the heap at every call, and the heap's
+// bookkeeping is shared by every thread that builds lists.
+void SortByImportance(LightListEntry* begin, LightListEntry* end)
+{
+    for (LightListEntry* i = begin + 1; i < end; ++i)
+    {
+        const LightListEntry entry = *i;
+        LightListEntry* j = i;
+        for (; j > begin && (j - 1)->importance < entry.importance; --j)
+            *j = *(j - 1);
+        *j = entry;
+    }
+}
+
 void BuildLightListsJob(void* userData, unsigned rangeIndex)
 {
     LightListJobs& jobs = *static_cast<LightListJobs*>(userData);
     const ActiveLights& lights = *jobs.lights;
     const JobRange& range = jobs.ranges[rangeIndex];
-    dynamic_array<LightListEntry>& out = jobs.entries[rangeIndex];
+    dynamic_array<LightListEntry>& out = jobs.entries[rangeIndex].list;
     const int32_t directionalEnd = lights.GetGroupStart(kGroupOnscreenSpot);
     const int32_t onscreenPointEnd = lights.GetGroupStart(kGroupOffscreenSpot);
     const int32_t total = lights.GetTotalCount();
@@ -134,10 +155,8 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
             if (i >= onscreenPointEnd)
                 offscreen = true;
         }
-        if (out.size() > start)
-            std::stable_sort(out.begin() + start, out.end(),
-                             [](const LightListEntry& a, const LightListEntry& b)
-                             { return a.importance > b.importance; });
+        if (out.size() > start + 1)
+            SortByImportance(out.begin() + start, out.end());
         if (offscreen)
             jobs.offsets[(size_t)n] |= kLightListOffscreenBit;
     }
@@ -149,7 +168,7 @@ void CombineLightLists(void* userData)
     PerRendererLightLists& output = *jobs->output;
     size_t total = 0;
     for (int32_t r = 0; r < jobs->rangeCount; ++r)
-        total += jobs->entries[r].size();
+        total += jobs->entries[r].list.size();
     output.m_LightEntries.clear();
     output.m_LightEntries.reserve(total);
     output.m_LightOffsets.resize_initialized((size_t)jobs->nodeCount + 1);
@@ -164,7 +183,7 @@ void CombineLightLists(void* userData)
                 (((offset & ~kLightListOffscreenBit) + base) & ~kLightListOffscreenBit) |
                 (offset & kLightListOffscreenBit);
         }
-        for (const LightListEntry& entry : jobs->entries[r])
+        for (const LightListEntry& entry : jobs->entries[r].list)
             output.m_LightEntries.push_back(entry);
     }
     output.m_LightOffsets[(size_t)jobs->nodeCount] = static_cast<uint32_t>(output.m_LightEntries.size());
@@ -206,7 +225,7 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
         output.m_LightOffsets.resize_initialized((size_t)std::max(nodeCount, 0) + 1);
         return;
     }
-    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(LightListJobs));
+    void* memory = TORVO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(LightListJobs), alignof(LightListJobs));
     LightListJobs* jobs = new (memory) LightListJobs();
     jobs->nodes = nodes;
     jobs->lights = &lights;
@@ -224,7 +243,7 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
     jobs->rangeCount = CalculateJobChunks(jobs->ranges, nodeCount, minimum);
     for (int32_t r = 0; r < jobs->rangeCount; ++r)
     {
-        jobs->entries[r].reserve((size_t)jobs->ranges[r].count * 5);
+        jobs->entries[r].list.reserve((size_t)jobs->ranges[r].count * 5);
     }
     ScheduleJobForEach(output.fence, &BuildLightListsJob, jobs, jobs->rangeCount, &CombineLightLists);
 }
