@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
@@ -24,7 +25,6 @@ struct LightListJobs
     int32_t renderingPath = 0;
     LightListFlags flags;
     int32_t nodeCount = 0;
-    dynamic_array<uint8_t> needsList = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobRange ranges[kMaxJobRanges];
     int32_t rangeCount = 0;
     // Each range's entries on a cache line of their own: every push writes the array's size, and two
@@ -130,9 +130,9 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
     {
         const uint32_t start = static_cast<uint32_t>(out.size());
         jobs.offsets[(size_t)n] = start;
-        if (jobs.needsList[(size_t)n] == 0)
-            continue;
         const RenderNode& node = jobs.nodes[n];
+        if (!NeedsLightList(node, jobs.renderingPath))
+            continue;
         const bool baked = IsBakedNode(node, jobs.renderingPath, jobs.flags);
         const uint32_t layerBit = 1u << (node.layer & 31);
         const Vector3f centre = node.rendererData.m_WorldAABB.GetCenter();
@@ -183,8 +183,11 @@ void CombineLightLists(void* userData)
                 (((offset & ~kLightListOffscreenBit) + base) & ~kLightListOffscreenBit) |
                 (offset & kLightListOffscreenBit);
         }
-        for (const LightListEntry& entry : jobs->entries[r].list)
-            output.m_LightEntries.push_back(entry);
+        const dynamic_array<LightListEntry>& entries = jobs->entries[r].list;
+        output.m_LightEntries.resize_uninitialized(base + entries.size());
+        if (!entries.empty())
+            std::memcpy(output.m_LightEntries.data() + base, entries.data(),
+                        entries.size() * sizeof(LightListEntry));
     }
     output.m_LightOffsets[(size_t)jobs->nodeCount] = static_cast<uint32_t>(output.m_LightEntries.size());
     jobs->~LightListJobs();
@@ -233,10 +236,8 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
     jobs->flags = flags;
     jobs->nodeCount = nodeCount;
     jobs->output = &output;
-    jobs->needsList.resize_initialized((size_t)nodeCount);
-    for (int32_t n = 0; n < nodeCount; ++n)
-        jobs->needsList[(size_t)n] = NeedsLightList(nodes[n], renderingPath) ? 1 : 0;
-    jobs->offsets.resize_initialized((size_t)nodeCount);
+    // Every node's offset is written by its range's job.
+    jobs->offsets.resize_uninitialized((size_t)nodeCount);
     // About 500 node-light pairs per job.
     const int64_t c = ((int64_t)nodeCount * lightCount + 499) / 500;
     const int32_t minimum = std::max(static_cast<int32_t>(nodeCount / std::max<int64_t>(c, 1)), 1);
