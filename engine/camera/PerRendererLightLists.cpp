@@ -18,6 +18,15 @@ namespace
 {
 constexpr uint16_t kNoLightmap = 0xFFFE;
 
+// A local light's share of its tests against the nodes: its bounds, and for a spot light its projection
+// times the flip to a left-handed view times its world-to-local matrix (a node's world matrix completes the
+// product, in the same order as one multiplication after another).
+struct LocalLightTest
+{
+    AABB bounds;
+    Matrix4x4f spotClip;
+};
+
 struct LightListJobs
 {
     const RenderNode* nodes = nullptr;
@@ -35,6 +44,8 @@ struct LightListJobs
     };
     RangeEntries entries[kMaxJobRanges];
     dynamic_array<uint32_t> offsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    // What the tests of every node against a local light share, made once per light.
+    dynamic_array<LocalLightTest> tests = dynamic_array<LocalLightTest>(kMemTempJobAlloc);
     PerRendererLightLists* output = nullptr;
 };
 
@@ -70,20 +81,57 @@ AABB LightBounds(const ActiveLight& light)
                 Vector3f(light.m_Bounds[3], light.m_Bounds[4], light.m_Bounds[5]));
 }
 
-bool SpotTouchesNode(const ActiveLight& light, const RenderNode& node)
+LocalLightTest MakeLocalLightTest(const ActiveLight& light)
+{
+    LocalLightTest test;
+    test.bounds = LightBounds(light);
+    if (light.m_Type == kLightSpot)
+    {
+        const SharedLightData& shared = *light.m_Light;
+        const float range = light.m_Range;
+        Matrix4x4f projection;
+        projection.SetPerspectiveCotan(shared.m_SpotCotangent, std::max(range * 1e-5f, 1e-4f), range);
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        test.spotClip = projection;
+        test.spotClip.Multiply(flip);
+        test.spotClip.Multiply(shared.m_WorldToLocal);
+    }
+    return test;
+}
+
+// The first tests of a node against a light, inline: the list loop makes them for every node and local
+// light. The arithmetic of IntersectAABBAABB and of IntersectSphereAABB's squared distance (a box of
+// negative extent, which that distance treats apart, goes to it).
+inline bool BoxesOverlap(const AABB& a, const AABB& b)
+{
+    const Vector3f d = Abs(a.m_Center - b.m_Center);
+    const Vector3f e = a.m_Extent + b.m_Extent;
+    return static_cast<bool>(static_cast<int>(d.x < e.x) & static_cast<int>(d.y < e.y) &
+                             static_cast<int>(d.z < e.z));
+}
+
+inline bool SphereReachesBox(const Vector3f& centre, float radius, const AABB& box)
+{
+    const Vector3f& e = box.m_Extent;
+    if (!(e.x >= 0.0f && e.y >= 0.0f && e.z >= 0.0f)) [[unlikely]]
+        return IntersectSphereAABB(Sphere(centre, radius), box);
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float outside = std::fabs(centre[i] - box.m_Center[i]) - e[i];
+        const float t = outside > 0.0f ? outside : 0.0f;
+        sum += t * t;
+    }
+    return sum < radius * radius;
+}
+
+bool SpotTouchesNode(const LocalLightTest& test, const RenderNode& node)
 {
     const BaseRendererData& data = node.rendererData;
-    if (!IntersectAABBAABB(data.m_WorldAABB, LightBounds(light)))
+    if (!BoxesOverlap(data.m_WorldAABB, test.bounds))
         return false;
-    const SharedLightData& shared = *light.m_Light;
-    const float range = light.m_Range;
-    Matrix4x4f projection;
-    projection.SetPerspectiveCotan(shared.m_SpotCotangent, std::max(range * 1e-5f, 1e-4f), range);
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1, 1, -1));
-    Matrix4x4f m = projection;
-    m.Multiply(flip);
-    m.Multiply(shared.m_WorldToLocal);
+    Matrix4x4f m = test.spotClip;
     m.Multiply(data.m_WorldMatrix);
     Plane planes[6];
     ExtractProjectionPlanes(m, planes);
@@ -93,13 +141,13 @@ bool SpotTouchesNode(const ActiveLight& light, const RenderNode& node)
 bool PointTouchesNode(const ActiveLight& light, const RenderNode& node)
 {
     const BaseRendererData& data = node.rendererData;
-    const Sphere sphere(light.m_Position, light.m_Range);
-    if (!IntersectSphereAABB(sphere, data.m_WorldAABB))
+    if (!SphereReachesBox(light.m_Position, light.m_Range, data.m_WorldAABB))
         return false;
     const int scaleFlags = (data.m_TransformType & kTransformNonUniformScale) != 0 ? 2
                            : (data.m_TransformType & kTransformUniformScale) != 0  ? 1
                                                                                    : 0;
-    return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags, sphere);
+    return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags,
+                                          Sphere(light.m_Position, light.m_Range));
 }
 
 // Most important first, equal importances in light order. A node's list holds a few lights, so an
@@ -146,8 +194,8 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
                 continue;
             if (i >= directionalEnd)
             {
-                const bool touches =
-                    light.m_Type == kLightSpot ? SpotTouchesNode(light, node) : PointTouchesNode(light, node);
+                const bool touches = light.m_Type == kLightSpot ? SpotTouchesNode(jobs.tests[(size_t)i], node)
+                                                                : PointTouchesNode(light, node);
                 if (!touches)
                     continue;
             }
@@ -238,6 +286,10 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
     jobs->output = &output;
     // Every node's offset is written by its range's job.
     jobs->offsets.resize_uninitialized((size_t)nodeCount);
+    const int32_t localStart = lights.GetGroupStart(kGroupOnscreenSpot);
+    jobs->tests.resize_initialized((size_t)lightCount);
+    for (int32_t i = localStart; i < lightCount; ++i)
+        jobs->tests[(size_t)i] = MakeLocalLightTest(lights.lights[(size_t)i]);
     // About 500 node-light pairs per job.
     const int64_t c = ((int64_t)nodeCount * lightCount + 499) / 500;
     const int32_t minimum = std::max(static_cast<int32_t>(nodeCount / std::max<int64_t>(c, 1)), 1);
