@@ -527,7 +527,9 @@ TEST(PerRendererLightLists, EqualImportancesKeepTheActiveLightOrder)
         const LightListEntry& b = lists.m_LightEntries[k];
         ASSERT_GE(a.importance, b.importance) << "entry " << k;
         if (a.importance == b.importance)
+        {
             EXPECT_LT(a.lightIndex, b.lightIndex) << "entry " << k;
+        }
     }
     EXPECT_EQ(1004, active.lights[(size_t)lists.m_LightEntries[0].lightIndex].m_Light->m_InstanceID);
 }
