@@ -3,10 +3,12 @@
 // job workers and the writes through the animators' bindings, against a hand-written single-threaded loop
 // that evaluates the same Hermite keys at the same time and sets the same local positions (goal with 1
 // worker: 1.3 times its time or less; 0, 4 and 7 workers reported beside it, 0 running every evaluation on
-// the main thread, so the hand-off's share shows).
+// the main thread, so the hand-off's share shows), with the time of the controllers' step, the first pass
+// and the second pass per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -143,8 +145,13 @@ void BM_AnimatorsFrame(benchmark::State& state)
     for (size_t i = 0; i < scene.animators.size(); ++i)
         entries.push_back({&graphs[i], scene.animators[i], -1, scene.animators[i]->GetControllerPlayable(), 0});
     double time = 0.0;
+    // Each step's time per frame beside the total: the controllers' step and the writes run on the main
+    // thread whatever the worker count; the first pass holds the wave of evaluations.
+    using Clock = std::chrono::steady_clock;
+    double stepUs = 0, firstUs = 0, secondUs = 0;
     for (auto _ : state)
     {
+        const Clock::time_point t0 = Clock::now();
         time += kFrame;
         // The controllers' step, as the director's prepare walk makes it, then the two passes.
         for (OutputEntry& entry : entries)
@@ -154,9 +161,19 @@ void BM_AnimatorsFrame(benchmark::State& state)
             if (AnimatorControllerPlayable* playable = static_cast<Animator*>(entry.player)->GetControllerPlayable())
                 playable->PrepareFrame(entry.graph->frame);
         }
+        const Clock::time_point t1 = Clock::now();
         Animator::UpdateFirstPass(entries);
+        const Clock::time_point t2 = Clock::now();
         Animator::UpdateSecondPass(entries);
+        const Clock::time_point t3 = Clock::now();
+        stepUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        firstUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        secondUs += std::chrono::duration<double, std::micro>(t3 - t2).count();
     }
+    const double frames = double(state.iterations());
+    state.counters["step_us"] = stepUs / frames;
+    state.counters["first_us"] = firstUs / frames;
+    state.counters["second_us"] = secondUs / frames;
     if (!scene.animators[0]->IsBound())
         state.SkipWithError("the animators did not bind");
     state.counters["animators"] = kAnimators;

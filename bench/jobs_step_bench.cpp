@@ -10,13 +10,22 @@
 // BM_ScheduleThenBlockOutside: the main thread schedules one job and then blocks on a condition
 // variable that only the job signals, without helping the queue; the time from the schedule call
 // to the start of the job (manual time) is what such a scheduler waits for a worker.
+//
+// BM_ParallelForAfterGap: after a gap on the main thread alone (60 us, about a lit frame's serial light
+// blocks, or 1 ms, by which the workers sleep), a parallel-for of 16 ranges of about 10 us each, the main
+// thread waiting for its fence (helping). Reported at 1 and 7 workers: the wall time from the schedule call
+// to the end of the wait (manual time), the time the schedule call itself takes (schedule_us), the time to
+// the first range a worker starts (worker_start_us) and how many threads ran ranges (threads).
 #include "engine/core/threads/JobQueue.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <time.h>
@@ -151,6 +160,97 @@ void BM_ScheduleThenBlockOutside(benchmark::State& state)
 BENCHMARK(BM_ScheduleThenBlockOutside)
     ->Arg(1)
     ->Arg(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+
+struct ParallelFor
+{
+    std::atomic<int64_t> firstWorkerStartNs{INT64_MAX};
+    std::thread::id mainThread;
+    std::atomic<uint32_t> threadSlots[16];
+    std::atomic<int32_t> threadCount{0};
+    Clock::time_point start;
+};
+
+void ParallelRange(void* data, unsigned)
+{
+    ParallelFor* run = static_cast<ParallelFor*>(data);
+    const std::thread::id self = std::this_thread::get_id();
+    if (self != run->mainThread)
+    {
+        const int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - run->start).count();
+        int64_t seen = run->firstWorkerStartNs.load(std::memory_order_relaxed);
+        while (ns < seen && !run->firstWorkerStartNs.compare_exchange_weak(seen, ns))
+        {
+        }
+    }
+    const uint32_t key = (uint32_t)std::hash<std::thread::id>()(self) | 1u;
+    bool known = false;
+    const int32_t count = run->threadCount.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < count && !known; ++i)
+        known = run->threadSlots[i].load(std::memory_order_relaxed) == key;
+    if (!known)
+    {
+        const int32_t slot = run->threadCount.fetch_add(1);
+        if (slot < 16)
+            run->threadSlots[slot].store(key, std::memory_order_relaxed);
+    }
+    const int64_t begin = ThreadCpuNs();
+    uint64_t x = 88172645463325252ull;
+    while (ThreadCpuNs() - begin < 10000)
+        for (int i = 0; i < 64; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+        }
+    benchmark::DoNotOptimize(x);
+}
+
+void BM_ParallelForAfterGap(benchmark::State& state)
+{
+    JobQueue queue((uint32_t)state.range(0), 0x40000, -1, 0, "Bench For Jobs", "Bench For Worker");
+    const auto gap = std::chrono::microseconds(state.range(1));
+    double scheduleSeconds = 0, workerStartSeconds = 0, threads = 0;
+    int64_t workerStarts = 0;
+    for (auto _ : state)
+    {
+        // The gap is spent running, as a frame's serial work is, not sleeping.
+        const Clock::time_point gapEnd = Clock::now() + gap;
+        while (Clock::now() < gapEnd)
+        {
+        }
+        ParallelFor run;
+        run.mainThread = std::this_thread::get_id();
+        run.start = Clock::now();
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, &ParallelRange, &run, 16);
+        const Clock::time_point scheduled = Clock::now();
+        queue.WaitForFence(fence);
+        const Clock::time_point end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - run.start).count());
+        scheduleSeconds += std::chrono::duration<double>(scheduled - run.start).count();
+        const int64_t first = run.firstWorkerStartNs.load();
+        if (first != INT64_MAX)
+        {
+            workerStartSeconds += (double)first * 1e-9;
+            ++workerStarts;
+        }
+        threads += (double)std::min(run.threadCount.load(), 16);
+    }
+    const double frames = (double)state.iterations();
+    state.counters["schedule_us"] = scheduleSeconds * 1e6 / frames;
+    state.counters["worker_start_us"] =
+        workerStarts > 0 ? workerStartSeconds * 1e6 / (double)workerStarts : 0.0;
+    state.counters["threads"] = threads / frames;
+}
+BENCHMARK(BM_ParallelForAfterGap)
+    ->Args({1, 60})
+    ->Args({7, 60})
+    ->Args({1, 1000})
+    ->Args({7, 1000})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);

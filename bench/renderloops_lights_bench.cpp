@@ -1,10 +1,12 @@
 // A forward-lit frame's light work over 2,000 renderers with 1 directional, 8 point and 8 spot lights:
 // light setup for the camera, the per-renderer light lists and the objects' light blocks, at 0 and 7
-// workers. References: a hand-written brute force of the same light and box tests (goal: at most 0.5x of
-// it with 7 workers, at most 1.2x with 0), and the same frame without lights (reported, no goal).
+// workers, each phase's time per frame reported beside the total. References: a hand-written brute force
+// of the same light and box tests (goal: at most 0.5x of it with 7 workers, at most 1.2x with 0), and the
+// same frame without lights (reported, no goal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -106,8 +108,13 @@ void LitFrame(benchmark::State& state, bool withLights)
     Scene& scene = GetScene();
     const int32_t lightCount = withLights ? static_cast<int32_t>(scene.lights.size()) : 0;
     float ambient[27] = {};
+    // Each phase's share of the frame, in microseconds per frame: what the workers shorten (the lists) and
+    // what stays on the calling thread (the setup and the blocks).
+    using Clock = std::chrono::steady_clock;
+    double setupUs = 0, listsUs = 0, blocksUs = 0;
     for (auto _ : state)
     {
+        const Clock::time_point t0 = Clock::now();
         ActiveLights active;
         LightCullLists lists;
         GatherLights(scene.lights.data(), lightCount, 0xFFFFFFFFu, lists, active);
@@ -118,10 +125,12 @@ void LitFrame(benchmark::State& state, bool withLights)
         WaitForFence(fence);
         fence.Clear();
         SetupLocalActiveLights(lists, result, scene.view, active);
+        const Clock::time_point t1 = Clock::now();
         PerRendererLightLists lightLists;
         StartPerRendererLightLists(1, scene.nodes.data(), kNodes, active, LightListFlags(), lightLists);
         WaitForFence(lightLists.fence);
         lightLists.fence.Clear();
+        const Clock::time_point t2 = Clock::now();
         dynamic_array<ObjectLightBlock> blocks(kMemTempJobAlloc);
         dynamic_array<const ActiveLight*> refs(kMemTempJobAlloc);
         blocks.reserve(kNodes);
@@ -137,7 +146,15 @@ void LitFrame(benchmark::State& state, bool withLights)
                                   flags);
         }
         benchmark::DoNotOptimize(blocks.data());
+        const Clock::time_point t3 = Clock::now();
+        setupUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        listsUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        blocksUs += std::chrono::duration<double, std::micro>(t3 - t2).count();
     }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["setup_us"] = setupUs / frames;
+    state.counters["lists_us"] = listsUs / frames;
+    state.counters["blocks_us"] = blocksUs / frames;
     UseWorkers(0);
 }
 

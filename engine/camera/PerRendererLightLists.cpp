@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
@@ -17,6 +18,15 @@ namespace
 {
 constexpr uint16_t kNoLightmap = 0xFFFE;
 
+// A local light's share of its tests against the nodes: its bounds, and for a spot light its projection
+// times the flip to a left-handed view times its world-to-local matrix (a node's world matrix completes the
+// product, in the same order as one multiplication after another).
+struct LocalLightTest
+{
+    AABB bounds;
+    Matrix4x4f spotClip;
+};
+
 struct LightListJobs
 {
     const RenderNode* nodes = nullptr;
@@ -24,11 +34,18 @@ struct LightListJobs
     int32_t renderingPath = 0;
     LightListFlags flags;
     int32_t nodeCount = 0;
-    dynamic_array<uint8_t> needsList = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobRange ranges[kMaxJobRanges];
     int32_t rangeCount = 0;
-    dynamic_array<LightListEntry> entries[kMaxJobRanges];
+    // Each range's entries on a cache line of their own: every push writes the array's size, and two
+    // ranges' arrays on one line would have their threads take the line from each other at every entry.
+    struct alignas(64) RangeEntries
+    {
+        dynamic_array<LightListEntry> list;
+    };
+    RangeEntries entries[kMaxJobRanges];
     dynamic_array<uint32_t> offsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
+    // What the tests of every node against a local light share, made once per light.
+    dynamic_array<LocalLightTest> tests = dynamic_array<LocalLightTest>(kMemTempJobAlloc);
     PerRendererLightLists* output = nullptr;
 };
 
@@ -64,20 +81,57 @@ AABB LightBounds(const ActiveLight& light)
                 Vector3f(light.m_Bounds[3], light.m_Bounds[4], light.m_Bounds[5]));
 }
 
-bool SpotTouchesNode(const ActiveLight& light, const RenderNode& node)
+LocalLightTest MakeLocalLightTest(const ActiveLight& light)
+{
+    LocalLightTest test;
+    test.bounds = LightBounds(light);
+    if (light.m_Type == kLightSpot)
+    {
+        const SharedLightData& shared = *light.m_Light;
+        const float range = light.m_Range;
+        Matrix4x4f projection;
+        projection.SetPerspectiveCotan(shared.m_SpotCotangent, std::max(range * 1e-5f, 1e-4f), range);
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        test.spotClip = projection;
+        test.spotClip.Multiply(flip);
+        test.spotClip.Multiply(shared.m_WorldToLocal);
+    }
+    return test;
+}
+
+// The first tests of a node against a light, inline: the list loop makes them for every node and local
+// light. The arithmetic of IntersectAABBAABB and of IntersectSphereAABB's squared distance (a box of
+// negative extent, which that distance treats apart, goes to it).
+inline bool BoxesOverlap(const AABB& a, const AABB& b)
+{
+    const Vector3f d = Abs(a.m_Center - b.m_Center);
+    const Vector3f e = a.m_Extent + b.m_Extent;
+    return static_cast<bool>(static_cast<int>(d.x < e.x) & static_cast<int>(d.y < e.y) &
+                             static_cast<int>(d.z < e.z));
+}
+
+inline bool SphereReachesBox(const Vector3f& centre, float radius, const AABB& box)
+{
+    const Vector3f& e = box.m_Extent;
+    if (!(e.x >= 0.0f && e.y >= 0.0f && e.z >= 0.0f)) [[unlikely]]
+        return IntersectSphereAABB(Sphere(centre, radius), box);
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float outside = std::fabs(centre[i] - box.m_Center[i]) - e[i];
+        const float t = outside > 0.0f ? outside : 0.0f;
+        sum += t * t;
+    }
+    return sum < radius * radius;
+}
+
+bool SpotTouchesNode(const LocalLightTest& test, const RenderNode& node)
 {
     const BaseRendererData& data = node.rendererData;
-    if (!IntersectAABBAABB(data.m_WorldAABB, LightBounds(light)))
+    if (!BoxesOverlap(data.m_WorldAABB, test.bounds))
         return false;
-    const SharedLightData& shared = *light.m_Light;
-    const float range = light.m_Range;
-    Matrix4x4f projection;
-    projection.SetPerspectiveCotan(shared.m_SpotCotangent, std::max(range * 1e-5f, 1e-4f), range);
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1, 1, -1));
-    Matrix4x4f m = projection;
-    m.Multiply(flip);
-    m.Multiply(shared.m_WorldToLocal);
+    Matrix4x4f m = test.spotClip;
     m.Multiply(data.m_WorldMatrix);
     Plane planes[6];
     ExtractProjectionPlanes(m, planes);
@@ -87,13 +141,28 @@ bool SpotTouchesNode(const ActiveLight& light, const RenderNode& node)
 bool PointTouchesNode(const ActiveLight& light, const RenderNode& node)
 {
     const BaseRendererData& data = node.rendererData;
-    const Sphere sphere(light.m_Position, light.m_Range);
-    if (!IntersectSphereAABB(sphere, data.m_WorldAABB))
+    if (!SphereReachesBox(light.m_Position, light.m_Range, data.m_WorldAABB))
         return false;
     const int scaleFlags = (data.m_TransformType & kTransformNonUniformScale) != 0 ? 2
                            : (data.m_TransformType & kTransformUniformScale) != 0  ? 1
                                                                                    : 0;
-    return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags, sphere);
+    return IntersectTransformedAABBSphere(data.m_LocalAABB, data.m_WorldMatrix, scaleFlags,
+                                          Sphere(light.m_Position, light.m_Range));
+}
+
+// Most important first, equal importances in light order. A node's list holds a few lights, so an
+// insertion sort in place: a library stable sort takes a buffer from the heap at every call, and the heap's
+// bookkeeping is shared by every thread that builds lists.
+void SortByImportance(LightListEntry* begin, LightListEntry* end)
+{
+    for (LightListEntry* i = begin + 1; i < end; ++i)
+    {
+        const LightListEntry entry = *i;
+        LightListEntry* j = i;
+        for (; j > begin && (j - 1)->importance < entry.importance; --j)
+            *j = *(j - 1);
+        *j = entry;
+    }
 }
 
 void BuildLightListsJob(void* userData, unsigned rangeIndex)
@@ -101,7 +170,7 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
     LightListJobs& jobs = *static_cast<LightListJobs*>(userData);
     const ActiveLights& lights = *jobs.lights;
     const JobRange& range = jobs.ranges[rangeIndex];
-    dynamic_array<LightListEntry>& out = jobs.entries[rangeIndex];
+    dynamic_array<LightListEntry>& out = jobs.entries[rangeIndex].list;
     const int32_t directionalEnd = lights.GetGroupStart(kGroupOnscreenSpot);
     const int32_t onscreenPointEnd = lights.GetGroupStart(kGroupOffscreenSpot);
     const int32_t total = lights.GetTotalCount();
@@ -109,9 +178,9 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
     {
         const uint32_t start = static_cast<uint32_t>(out.size());
         jobs.offsets[(size_t)n] = start;
-        if (jobs.needsList[(size_t)n] == 0)
-            continue;
         const RenderNode& node = jobs.nodes[n];
+        if (!NeedsLightList(node, jobs.renderingPath))
+            continue;
         const bool baked = IsBakedNode(node, jobs.renderingPath, jobs.flags);
         const uint32_t layerBit = 1u << (node.layer & 31);
         const Vector3f centre = node.rendererData.m_WorldAABB.GetCenter();
@@ -125,8 +194,8 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
                 continue;
             if (i >= directionalEnd)
             {
-                const bool touches =
-                    light.m_Type == kLightSpot ? SpotTouchesNode(light, node) : PointTouchesNode(light, node);
+                const bool touches = light.m_Type == kLightSpot ? SpotTouchesNode(jobs.tests[(size_t)i], node)
+                                                                : PointTouchesNode(light, node);
                 if (!touches)
                     continue;
             }
@@ -134,10 +203,8 @@ void BuildLightListsJob(void* userData, unsigned rangeIndex)
             if (i >= onscreenPointEnd)
                 offscreen = true;
         }
-        if (out.size() > start)
-            std::stable_sort(out.begin() + start, out.end(),
-                             [](const LightListEntry& a, const LightListEntry& b)
-                             { return a.importance > b.importance; });
+        if (out.size() > start + 1)
+            SortByImportance(out.begin() + start, out.end());
         if (offscreen)
             jobs.offsets[(size_t)n] |= kLightListOffscreenBit;
     }
@@ -149,7 +216,7 @@ void CombineLightLists(void* userData)
     PerRendererLightLists& output = *jobs->output;
     size_t total = 0;
     for (int32_t r = 0; r < jobs->rangeCount; ++r)
-        total += jobs->entries[r].size();
+        total += jobs->entries[r].list.size();
     output.m_LightEntries.clear();
     output.m_LightEntries.reserve(total);
     output.m_LightOffsets.resize_initialized((size_t)jobs->nodeCount + 1);
@@ -164,8 +231,11 @@ void CombineLightLists(void* userData)
                 (((offset & ~kLightListOffscreenBit) + base) & ~kLightListOffscreenBit) |
                 (offset & kLightListOffscreenBit);
         }
-        for (const LightListEntry& entry : jobs->entries[r])
-            output.m_LightEntries.push_back(entry);
+        const dynamic_array<LightListEntry>& entries = jobs->entries[r].list;
+        output.m_LightEntries.resize_uninitialized(base + entries.size());
+        if (!entries.empty())
+            std::memcpy(output.m_LightEntries.data() + base, entries.data(),
+                        entries.size() * sizeof(LightListEntry));
     }
     output.m_LightOffsets[(size_t)jobs->nodeCount] = static_cast<uint32_t>(output.m_LightEntries.size());
     jobs->~LightListJobs();
@@ -206,7 +276,7 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
         output.m_LightOffsets.resize_initialized((size_t)std::max(nodeCount, 0) + 1);
         return;
     }
-    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(LightListJobs));
+    void* memory = TORVO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(LightListJobs), alignof(LightListJobs));
     LightListJobs* jobs = new (memory) LightListJobs();
     jobs->nodes = nodes;
     jobs->lights = &lights;
@@ -214,17 +284,19 @@ void StartPerRendererLightLists(int32_t renderingPath, const RenderNode* nodes, 
     jobs->flags = flags;
     jobs->nodeCount = nodeCount;
     jobs->output = &output;
-    jobs->needsList.resize_initialized((size_t)nodeCount);
-    for (int32_t n = 0; n < nodeCount; ++n)
-        jobs->needsList[(size_t)n] = NeedsLightList(nodes[n], renderingPath) ? 1 : 0;
-    jobs->offsets.resize_initialized((size_t)nodeCount);
+    // Every node's offset is written by its range's job.
+    jobs->offsets.resize_uninitialized((size_t)nodeCount);
+    const int32_t localStart = lights.GetGroupStart(kGroupOnscreenSpot);
+    jobs->tests.resize_initialized((size_t)lightCount);
+    for (int32_t i = localStart; i < lightCount; ++i)
+        jobs->tests[(size_t)i] = MakeLocalLightTest(lights.lights[(size_t)i]);
     // About 500 node-light pairs per job.
     const int64_t c = ((int64_t)nodeCount * lightCount + 499) / 500;
     const int32_t minimum = std::max(static_cast<int32_t>(nodeCount / std::max<int64_t>(c, 1)), 1);
     jobs->rangeCount = CalculateJobChunks(jobs->ranges, nodeCount, minimum);
     for (int32_t r = 0; r < jobs->rangeCount; ++r)
     {
-        jobs->entries[r].reserve((size_t)jobs->ranges[r].count * 5);
+        jobs->entries[r].list.reserve((size_t)jobs->ranges[r].count * 5);
     }
     ScheduleJobForEach(output.fence, &BuildLightListsJob, jobs, jobs->rangeCount, &CombineLightLists);
 }

@@ -502,6 +502,38 @@ TEST(PerRendererLightLists, ImportanceOrderMixedLightsAndTheOffscreenBit)
     EXPECT_FLOAT_EQ(1.0f / (1.0f + 25.0f / 9.0f), first[3].second);
 }
 
+TEST(PerRendererLightLists, EqualImportancesKeepTheActiveLightOrder)
+{
+    // Six lamps at one spot: equal importances in pairs and one important lamp among them.
+    Lights lights;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        SharedLightData& lamp = lights.Add(kLightPoint, Vector3f(0, 0, -10), 3);
+        lamp.m_Intensity = i % 2 == 0 ? 1.0f : 2.0f;
+        if (i == 4)
+            lamp.m_RenderMode = 1;
+    }
+    TestView test;
+    ActiveLights active;
+    RunLightSetup(lights, test, active);
+    TestNodes nodes(1);
+    nodes.Set(0, Vector3f(0, 0, -10));
+    PerRendererLightLists lists;
+    BuildLists(1, nodes, active, lists);
+    ASSERT_EQ(6u, lists.m_LightEntries.size());
+    for (size_t k = 1; k < lists.m_LightEntries.size(); ++k)
+    {
+        const LightListEntry& a = lists.m_LightEntries[k - 1];
+        const LightListEntry& b = lists.m_LightEntries[k];
+        ASSERT_GE(a.importance, b.importance) << "entry " << k;
+        if (a.importance == b.importance)
+        {
+            EXPECT_LT(a.lightIndex, b.lightIndex) << "entry " << k;
+        }
+    }
+    EXPECT_EQ(1004, active.lights[(size_t)lists.m_LightEntries[0].lightIndex].m_Light->m_InstanceID);
+}
+
 TEST(PerRendererLightLists, DeferredPathsListOnlyTransparentNodesAndRangesCombineInOrder)
 {
     Lights lights;

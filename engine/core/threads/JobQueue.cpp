@@ -346,8 +346,8 @@ JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBas
     : m_WorkerCount(workerCount), m_Workers(nullptr), m_WakeSemaphore((int64_t)workerCount), m_PendingJobs(0),
       m_TakenJobs(0), m_CountedJobs(0), m_FinishedJobs(0), m_MainJobWaiters(0), m_ActiveWorkers(0),
       m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0), m_CancelJobs(0),
-      m_StartedWorkers(0), m_ShutDown(false), m_OwedWakes(0), m_StandbyArmed(0), m_StandbyQuit(0),
-      m_Serial(AtomicIncrement(&s_QueueSerial)), m_Standby(nullptr)
+      m_StartedWorkers(0), m_ShutDown(false), m_WakeDebt(0), m_OwedWakes(0), m_StandbyArmed(0),
+      m_StandbyQuit(0), m_Serial(AtomicIncrement(&s_QueueSerial)), m_Standby(nullptr)
 {
     AcquireFreeLists();
     m_ReadyStackCount = workerCount > 0 ? workerCount : 1;
@@ -481,16 +481,31 @@ void* JobQueue::WorkerEntry(void* queue)
 
 // Polls before sleeping: jobs usually come in streams, and a sleep and its wake-up cost far more
 // than a short job (two system calls and a switch on each side). Between two looks the thread
-// pauses a little, so that its reads do not keep taking the lines that schedulers write.
-const int kSpinsBeforeSleep = 256;
+// pauses a little, so that its reads do not keep taking the lines that schedulers write. The poll
+// lasts a time, not a count of pauses: a pause takes a few nanoseconds on some processors and tens
+// on others, and what the poll must outlast is a stretch of a frame's serial work between two
+// parallel phases (a camera's light blocks between its light lists and the next culling, about
+// 50-60 us), so that the workers are still awake for the next phase.
+const int64_t kSpinBeforeSleepNs = 100000;
 const int kPausesPerSpin = 8;
+
+namespace
+{
+inline int64_t MonotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+} // namespace
 
 bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
 {
     // A worker watches its own stack at every look and the others' at every fourth, so that the
     // lines schedulers push onto are not read by every spinning thread.
     const int32_t own = OwnReadyStack();
-    for (int i = 0; i < kSpinsBeforeSleep; ++i)
+    const int64_t end = MonotonicNs() + kSpinBeforeSleepNs;
+    for (int i = 0;; ++i)
     {
         const bool ready = own >= 0 && (i & 3) != 0 ? !m_ReadyStacks[own].stack.IsEmpty() : HasReadyJobs();
         if (ready || !m_GroupQueue->IsEmpty() || AtomicLoadRelaxed(&m_QuitMode) != 0)
@@ -499,8 +514,9 @@ bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
             return true;
         for (int p = 0; p < kPausesPerSpin; ++p)
             AtomicProcessorYield();
+        if ((i & 3) == 3 && MonotonicNs() >= end)
+            return false;
     }
-    return false;
 }
 
 int32_t JobQueue::GetPendingJobCount() const
@@ -583,6 +599,7 @@ void JobQueue::WorkerLoop()
             AtomicDecrement(&m_ActiveWorkers);
             m_WakeSemaphore.Wait();
             AtomicIncrement(&m_ActiveWorkers);
+            PassWakeOn();
         }
         else
         {
@@ -595,12 +612,47 @@ void JobQueue::WorkerLoop()
     AtomicDecrement(&m_ActiveWorkers);
 }
 
+// Waking a sleeping worker is a system call on the waking thread (and on a virtual machine an
+// interrupt to another processor): a scheduler that woke a worker per job would stall for all of
+// them before it could run a job itself, as the workers could. So a scheduler wakes one worker and
+// leaves the other wake-ups it owes as a debt; each worker that wakes takes up to two of them
+// (PassWakeOn), so the wake-ups spread over the workers in a tree, as many in all as before.
 void JobQueue::WakeWorkers(int32_t jobCount)
 {
     const int32_t workers = (int32_t)m_WorkerCount;
     const int32_t n = jobCount < workers ? jobCount : workers;
-    if (n > 0)
-        m_WakeSemaphore.Signal(n);
+    if (n <= 0)
+        return;
+    if (n > 1)
+    {
+        // Capped at the worker count: a debt nobody takes (the workers were awake) must not grow.
+        for (;;)
+        {
+            const int32_t debt = AtomicLoad(&m_WakeDebt);
+            const int32_t next = debt + n - 1 < workers ? debt + n - 1 : workers;
+            if (next == debt || AtomicCompareExchange(&m_WakeDebt, debt, next))
+                break;
+        }
+    }
+    m_WakeSemaphore.Signal(1);
+}
+
+void JobQueue::PassWakeOn()
+{
+    int32_t debt = AtomicLoad(&m_WakeDebt);
+    while (debt > 0)
+    {
+        // Jobs that were taken meanwhile need nobody: a debt without ready work is dropped.
+        const bool work = HasReadyJobs() || !m_GroupQueue->IsEmpty();
+        const int32_t take = !work ? debt : (debt < 2 ? debt : 2);
+        if (AtomicCompareExchange(&m_WakeDebt, debt, debt - take))
+        {
+            if (work)
+                m_WakeSemaphore.Signal(take);
+            return;
+        }
+        debt = AtomicLoad(&m_WakeDebt);
+    }
 }
 
 // A thread that makes a job ready and then helps the queue (a waiter, a worker back in its loop,

@@ -135,7 +135,11 @@ private:
     bool RunMainQueueItem();
     void ReleaseLink(JobGroup* group);
     void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMainQueue);
+    // Wakes one worker for jobCount new jobs and leaves the rest of the wake-ups (up to the worker
+    // count) as a debt that woken workers pay (PassWakeOn).
     void WakeWorkers(int32_t jobCount);
+    // A worker that just woke pays up to two wake-ups of the debt while jobs are ready.
+    void PassWakeOn();
     // The calling thread keeps the wake-up of one job it just made ready, because it is about to
     // take a job itself (true), unless it already keeps one or there are no workers (false).
     bool OweWake();
@@ -187,6 +191,8 @@ private:
     // Workers started so far; each takes the next ready stack.
     int32_t m_StartedWorkers;
     bool m_ShutDown;
+    // Wake-ups owed to sleeping workers beyond the one a scheduler gave (WakeWorkers).
+    alignas(64) int32_t m_WakeDebt;
     // Wake-ups that scheduling threads kept for themselves (see OweWake): the standby epoch in
     // bits 32-63, the count kept during the previous epoch in bits 16-31 and during the current
     // one in bits 0-15. The standby thread ends an epoch every kStandbyTickNs while any are owed

@@ -1068,3 +1068,49 @@ TEST(JobQueueOutsideBlockTest, JobOfASchedulerBlockedOutsideTheQueueStillRuns)
         }
     }
 }
+
+namespace
+{
+// Each job waits until `needed` jobs run at once (or gives up after two seconds).
+struct Rendezvous
+{
+    int32_t needed = 0;
+    std::atomic<int32_t> arrived{0};
+    std::atomic<int32_t> metAll{0};
+};
+
+void MeetTheOthers(void* data)
+{
+    Rendezvous* meeting = static_cast<Rendezvous*>(data);
+    meeting->arrived.fetch_add(1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (meeting->arrived.load() < meeting->needed && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    if (meeting->arrived.load() >= meeting->needed)
+        meeting->metAll.fetch_add(1);
+}
+} // namespace
+
+TEST(JobQueueOutsideBlockTest, JobsScheduledWhileEveryWorkerSleepsEachGetAWorker)
+{
+    // The scheduler wakes one sleeping worker and the woken ones wake the rest: jobs that can only finish
+    // together must all start, on as many workers, while the scheduler stays out of the queue.
+    for (uint32_t workers : {4u, 7u})
+    {
+        JobQueue queue(workers, 0x10000, -1, 0, "Wake Tree", "Wake Tree");
+        for (int round = 0; round < 3; ++round)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Rendezvous meeting;
+            meeting.needed = (int32_t)workers;
+            std::vector<JobArrayItem> items(workers, JobArrayItem{&MeetTheOthers, &meeting});
+            JobFence fence;
+            queue.ScheduleJobArray(fence, items.data(), (int32_t)workers, JobFence());
+            // Not helped: a job the scheduler ran itself would stand for a worker.
+            while (!JobQueue::IsFenceDone(fence))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            queue.SyncFence(fence);
+            EXPECT_EQ((int32_t)workers, meeting.metAll.load()) << workers << " workers, round " << round;
+        }
+    }
+}
