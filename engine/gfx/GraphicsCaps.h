@@ -92,6 +92,10 @@ struct GraphicsCaps
     bool readsDepthFromGBuffer = false;
     // The deferred paths add the forward objects' depth with a global depth bias of 1.
     bool usesForwardObjectsDepthBias = false;
+    // Work handed over with FlushCommands starts drawing while the rest of the pass is recorded (a
+    // software rasteriser's threads); false where the rasteriser bins a pass per tile, as a tile-based GPU
+    // does, which stores and reloads its tiles on a flush inside a target.
+    bool drawsFlushedWorkEarly = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).

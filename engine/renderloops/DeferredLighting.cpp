@@ -214,6 +214,9 @@ GfxStencilState LightPassStencil(uint32_t readMask, bool marksVolume)
 
 namespace
 {
+// The lights a group handed to the device holds (see RenderDeferredLights).
+constexpr uint32_t kLightsPerFlush = 8;
+
 // Only the shape's positions and normals feed the light's passes.
 ShaderChannelsRecord LightShapeChannels(const Tintwork::ChannelAssignment* applied)
 {
@@ -440,6 +443,10 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     RenderSurface* depth =
         cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
 
+    // Where the device draws flushed work at once, the lights go to it in groups, so that it draws the
+    // first ones while the rest are recorded (else a pass of many lights is drawn only once it is whole).
+    const bool flushGroups = GetGraphicsCaps().drawsFlushedWorkEarly;
+    uint32_t unflushedLights = 0;
     // Every light but the main one in order, then the main light: it is drawn last.
     const size_t total = list.entries.size() + (list.main.light != nullptr ? 1u : 0u);
     for (size_t n = 0; n < total; ++n)
@@ -527,6 +534,11 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
             device.SetRasterState(RasterState(device, shape.insideVolume ? 1 : 2));
             device.SetDepthState(DepthState(device, shape.insideVolume ? 5 : 4)); // greater : less or equal
             DrawLightShape(device, camera, light, shape.asRectangle, applied);
+            if (flushGroups && ++unflushedLights == kLightsPerFlush)
+            {
+                device.FlushCommands();
+                unflushedLights = 0;
+            }
         }
         // The map (a directional light's screen-space mask) stays in the cache for the forward pass when it
         // has receivers; otherwise it goes back to the pool.

@@ -186,6 +186,7 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     d.isNVIDIA = Contains(r, "NVIDIA");
     d.isAMD = Contains(r, "AMD") || Contains(r, "ATI");
     d.isVivante = Contains(r, "Vivante");
+    d.isSoftwareRasterizer = Contains(r, "llvmpipe") || Contains(r, "softpipe") || Contains(r, "SwiftShader");
     if (es2)
         for (const char* legacy :
              {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
@@ -561,6 +562,9 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     // From ES 3.0 on the deferred paths copy the depth buffer they drew into a texture, so a deferred
     // camera renders no depth texture of its own.
     g.readsDepthFromGBuffer = !es2 && d.hasDepthTextures;
+    // A software rasteriser's threads draw a flushed part of a pass while the rest is recorded (this
+    // platform counts every GPU as PowerVR-family, so the tile-based default holds for the others).
+    g.drawsFlushedWorkEarly = d.isSoftwareRasterizer;
     g.forbidsDepthAsTexture = false;
     g.hasUpsideDownRenderTargets = false;
     g.hasMultisampling = d.hasMultisample || d.hasMultisampledRenderToTexture;

@@ -30,6 +30,8 @@ struct DeviceCapsGLES
 
     bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false;
     bool isNVIDIA = false, isAMD = false, isVivante = false, isLegacyES2Gpu = false;
+    // The renderer is a software rasteriser (its renderer string names one).
+    bool isSoftwareRasterizer = false;
     bool discardDontCareWithInvalidate = false, clearDontCareAttachments = false;
 
     int32_t maxTextureImageUnits = 0, maxTextureSize = 0, maxCubeMapSize = 0, maxTextureArraySlices = 1;

@@ -3061,6 +3061,62 @@ TEST(RenderLoopShareFrame, DeferredScene)
     EXPECT_LT(std::abs(near[2] - near[0]), 15);
 }
 
+// Many point lights over a deferred floor, each lighting its own pool: handed to the device in groups
+// (a flush after every few lights, as a software rasteriser gets them) they give the same picture as all
+// at once, near and far lights alike (fine and coarse spheres, each marked in the stencil first), into the
+// LDR light buffer and into the HDR camera target.
+TEST(RenderLoopShareFrame, DeferredLightsHandedOverInGroupsDrawTheSamePicture)
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredHDR);
+    LitScene scene(false);
+    Material* shading = MakeGlslShaderMaterialOfSources(
+        kDeferredShadingText, {kDeferredSceneLightGlsl, kDeferredSceneFinalGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, shading);
+    DeferredShaderSetting setting(*graphics, shading->GetShader());
+    Material* floor = MakeGlslShaderMaterialOfSources(
+        kDeferredLitSurfaceText, {kDeferredLitSurfaceGlsl, kDeferredCasterGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, floor);
+    const float grey[4] = {0.8f, 0.8f, 0.8f, 1};
+    floor->SetColor(FastPropertyName("_Color"), grey);
+    scene.camera->SetRenderingPath(3);
+    scene.AddMesh("Plane.fbx", *floor, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    // 18 lights: two whole groups and a part of one.
+    std::vector<Vector3f> pools;
+    for (const float z : {-1.5f, 1.0f, 3.5f})
+        for (const float x : {-3.75f, -2.25f, -0.75f, 0.75f, 2.25f, 3.75f})
+        {
+            pools.push_back(Vector3f(x, 0, z));
+            scene.AddLight(kLightPoint, Vector3f(x, 0.3f, z), ColorRGBAf(1, 0.7f, 0.4f, 1), 2.0f, 1.0f, 1);
+        }
+
+    struct GroupsScope
+    {
+        bool saved = GetGraphicsCaps().drawsFlushedWorkEarly;
+        ~GroupsScope() { GetGraphicsCaps().drawsFlushedWorkEarly = saved; }
+    } groups;
+    for (const bool hdr : {false, true})
+    {
+        scene.camera->SetHDR(hdr);
+        GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), hdr ? 1.0f : 0.0f);
+        GetGraphicsCaps().drawsFlushedWorkEarly = true;
+        const LitScene::Frame grouped = scene.Render();
+        GetGraphicsCaps().drawsFlushedWorkEarly = false;
+        const LitScene::Frame whole = scene.Render();
+        EXPECT_EQ(whole.image.rgba, grouped.image.rgba) << "hdr " << hdr;
+        // Between the pools, out of every light's reach, the floor keeps its unlit shade; each pool is
+        // brighter.
+        const float unlit = scene.LuminanceAt(grouped.image, Vector3f(-3.0f, 0, -0.25f));
+        EXPECT_EQ(unlit, scene.LuminanceAt(grouped.image, Vector3f(1.5f, 0, 2.25f))) << "hdr " << hdr;
+        for (size_t i = 0; i < pools.size(); ++i)
+            EXPECT_GT(scene.LuminanceAt(grouped.image, pools[i]), unlit + 30.0f)
+                << "light " << i << ", hdr " << hdr;
+    }
+    GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), 0.0f);
+}
+
 // The deferred lights keep their shadow maps in the camera's cache when objects left to the forward pass
 // receive shadows: the forward pass takes the sun's mask from there instead of drawing its casters again, so
 // a frame with a shadow-receiving forward cube draws as many casters as one where it receives none.

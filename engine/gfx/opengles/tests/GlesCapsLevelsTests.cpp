@@ -215,6 +215,8 @@ struct FakedDriver
     int32_t major, minor;
     std::vector<std::string> extensions;
     CapsExpectation expected;
+    // The renderer string names a software rasteriser.
+    bool software = false;
 };
 
 TEST(GlesCapsLevels, FakedDriversAndGpus)
@@ -251,6 +253,17 @@ TEST(GlesCapsLevels, FakedDriversAndGpus)
          1,
          core,
          {9, 0, 41, 2, true, false, true, true}},
+        {"software rasteriser",
+         3,
+         13,
+         "Mesa",
+         "llvmpipe (LLVM 15.0.6, 256 bits)",
+         "4.1 Core",
+         4,
+         1,
+         core,
+         {9, 0, 41, 2, true, false, true, true},
+         true},
         {"Radeon HD 4870",
          3,
          13,
@@ -289,6 +302,7 @@ TEST(GlesCapsLevels, FakedDriversAndGpus)
         EXPECT_EQ(level, row.expected.level) << row.name;
         ExpectCaps(row.expected, row.name);
         const DeviceCapsGLES& d = GetDeviceCapsGLES();
+        EXPECT_EQ(d.isSoftwareRasterizer, row.software) << row.name;
         if (row.api == 2)
         {
             EXPECT_TRUE(d.isMali);
