@@ -37,6 +37,23 @@ float Since(int i)
 {
     return static_cast<float>(i) * 0.02f;
 }
+// The right axis of wing i: the parts of a running vehicle are tilted each its own way (up to 40 degrees
+// either side), so neither loop can hold one part's chord for the next. The forward axis is the plane's
+// normal.
+const std::vector<Vector3>& Rights()
+{
+    static const std::vector<Vector3> rights = []
+    {
+        std::vector<Vector3> out;
+        for (int i = 0; i < kParts; ++i)
+        {
+            const float tilt = static_cast<float>(i % 9 - 4) * 10.0f * TE::Mathf::Deg2Rad;
+            out.push_back(Vector3{std::cos(tilt), std::sin(tilt), 0.0f});
+        }
+        return out;
+    }();
+    return rights;
+}
 
 struct Parts
 {
@@ -67,14 +84,15 @@ struct Parts
 void BM_PartForcesThroughTheParts(benchmark::State& state)
 {
     Parts parts;
-    const Vector3 right{1, 0, 0}, forward{0, 0, 1};
+    const std::vector<Vector3>& rights = Rights();
+    const Vector3 forward{0, 0, 1};
     float sum = 0.0f;
     for (auto _ : state)
     {
         sum = 0.0f;
         for (int i = 0; i < kParts; ++i)
         {
-            sum += parts.wings[i]->LiftForce(Airflow(i), right, forward, (i & 1) != 0).get_magnitude();
+            sum += parts.wings[i]->LiftForce(Airflow(i), rights[i], forward, (i & 1) != 0).get_magnitude();
             ThrustPart* t = parts.thrusts[i];
             sum += t->StrengthAt(Since(i)) * t->m_thrustForce;
         }
@@ -110,7 +128,8 @@ Vector3 Rotate(Vector3 v, Vector3 k, float degrees)
 
 void BM_SameForcesByHand(benchmark::State& state)
 {
-    const Vector3 right{1, 0, 0}, forward{0, 0, 1};
+    const std::vector<Vector3>& rights = Rights();
+    const Vector3 forward{0, 0, 1};
     float sum = 0.0f;
     for (auto _ : state)
     {
@@ -118,6 +137,7 @@ void BM_SameForcesByHand(benchmark::State& state)
         for (int i = 0; i < kParts; ++i)
         {
             const Vector3 a = Airflow(i);
+            const Vector3 right = rights[i];
             const float f = (i & 1) != 0 ? -1.0f : 1.0f;
             const float h = Vector3::Angle(Vector3{f, 0, 0}, right);
             const float s = TE::Mathf::Sign(Vector3::Cross(Vector3{1, 0, 0}, right).z);

@@ -1,6 +1,8 @@
 #include "engine/scripting/ScriptingObjectOperations.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/utilities/DynamicArray.h"
@@ -408,17 +410,57 @@ MonoScript* ScriptOfClass(ScriptingClassPtr klass)
 }
 
 // Calls a static AttributeHelperEngine method with the class's type object; null when the method is
-// missing or throws (the invocation reports the exception).
-ScriptingObjectPtr CallAttributeHelper(ScriptingMethodPair method, ScriptingClassPtr klass)
+// missing or throws (the invocation reports the exception; *threw tells the two apart).
+ScriptingObjectPtr CallAttributeHelper(ScriptingMethodPair method, ScriptingClassPtr klass,
+                                       bool* threw = nullptr)
 {
+    if (threw != nullptr)
+        *threw = false;
     if (!method.IsValid() || klass == nullptr)
         return nullptr;
     ScriptingInvocation invocation(method);
     invocation.AddObject(Scripting::ClassGetTypeObject(klass));
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (threw != nullptr)
+        *threw = exception != nullptr;
     return exception == nullptr ? result : nullptr;
 }
+
+// The answers of one attribute helper method per script class. AddComponent asks both questions of the
+// class at every call; a class's attributes are fixed once it is registered and classes stay for the
+// process, so an answer is kept with the method that gave it (a later, other helper asks again). A call
+// that threw is not kept.
+template <class Answer> class AttributeAnswers
+{
+public:
+    template <class Ask> Answer Get(ScriptingMethodPair method, ScriptingClassPtr klass, Ask ask)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            auto found = m_Answers.find(klass);
+            if (found != m_Answers.end() && found->second.method == method.method)
+                return found->second.answer;
+        }
+        bool threw = false;
+        Answer answer = ask(method, klass, &threw);
+        if (!threw && method.IsValid() && klass != nullptr)
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Answers[klass] = Kept{method.method, answer};
+        }
+        return answer;
+    }
+
+private:
+    struct Kept
+    {
+        ScriptingMethodPtr method = nullptr;
+        Answer answer{};
+    };
+    std::mutex m_Mutex;
+    std::unordered_map<ScriptingClassPtr, Kept> m_Answers;
+};
 
 class ScriptComponentHooks : public ComponentScriptHooks
 {
@@ -459,23 +501,31 @@ public:
 
     ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
     {
-        ScriptingObjectPtr type = CallAttributeHelper(
-            GetCommonScriptingClasses().attributeHelperEngineGetParentTypeDisallowingMultipleInclusion, klass);
-        return type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr;
+        return m_SingleParents.Get(
+            GetCommonScriptingClasses().attributeHelperEngineGetParentTypeDisallowingMultipleInclusion, klass,
+            [](ScriptingMethodPair method, ScriptingClassPtr asked, bool* threw) -> ScriptingClassPtr
+            {
+                ScriptingObjectPtr type = CallAttributeHelper(method, asked, threw);
+                return type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr;
+            });
     }
 
     std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr klass) override
     {
-        std::vector<ScriptingClassPtr> classes;
-        auto types = reinterpret_cast<ScriptingArrayPtr>(
-            CallAttributeHelper(GetCommonScriptingClasses().attributeHelperEngineGetRequiredComponents, klass));
-        const int32_t count = types != nullptr ? Scripting::ArrayGetLength(types) : 0;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            ScriptingObjectPtr type = Scripting::ArrayGetPointer(types, i);
-            classes.push_back(type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr);
-        }
-        return classes;
+        return m_Required.Get(
+            GetCommonScriptingClasses().attributeHelperEngineGetRequiredComponents, klass,
+            [](ScriptingMethodPair method, ScriptingClassPtr asked, bool* threw)
+            {
+                std::vector<ScriptingClassPtr> classes;
+                auto types = reinterpret_cast<ScriptingArrayPtr>(CallAttributeHelper(method, asked, threw));
+                const int32_t count = types != nullptr ? Scripting::ArrayGetLength(types) : 0;
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    ScriptingObjectPtr type = Scripting::ArrayGetPointer(types, i);
+                    classes.push_back(type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr);
+                }
+                return classes;
+            });
     }
 
     ScriptingClassPtr GetScriptClassByName(const char* name) override
@@ -506,6 +556,10 @@ public:
     {
         return klass != nullptr && MonoScript::CreateForClass(klass) != nullptr;
     }
+
+private:
+    AttributeAnswers<ScriptingClassPtr> m_SingleParents;
+    AttributeAnswers<std::vector<ScriptingClassPtr>> m_Required;
 };
 
 ScriptComponentHooks s_ComponentHooks;

@@ -112,22 +112,21 @@ float Between(TE::Vector2 a, TE::Vector2 b, float x)
 
 float LinearCurve::Evaluate(float x)
 {
+    // Read per physics step by every wing: the points are walked in their array, without the list's
+    // per-item checks.
     const int32_t count = m_points->get_Count();
     if (count < 2)
         return 0.0f;
-    const TE::Vector2 first = m_points->get_Item(0);
-    const TE::Vector2 last = m_points->get_Item(count - 1);
+    const TE::Vector2* points = m_points->m_items->Data();
+    const TE::Vector2 first = points[0];
+    const TE::Vector2 last = points[count - 1];
     if (x < first.x)
         return first.y;
     if (x > last.x)
         return last.y;
     for (int32_t i = 0; i + 1 < count; ++i)
-    {
-        const TE::Vector2 a = m_points->get_Item(i);
-        const TE::Vector2 b = m_points->get_Item(i + 1);
-        if (x >= a.x && x <= b.x)
-            return Between(a, b, x);
-    }
+        if (x >= points[i].x && x <= points[i + 1].x)
+            return Between(points[i], points[i + 1], x);
     return Between(first, last, x);
 }
 

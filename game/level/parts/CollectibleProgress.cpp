@@ -1,5 +1,6 @@
 #include "game/level/parts/CollectibleProgress.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/scripting/api/math/Random.h"
@@ -37,9 +38,16 @@ rt::String* NameOf(BasePart* part)
     return part->get_name();
 }
 
-rt::String* Keyed(const char* prefix, BasePart* part)
+// Asked for every frame the picker builds: the key is put together in the new string's own characters.
+rt::String* Keyed(rt::String* prefix, BasePart* part)
 {
-    return rt::StringNew((prefix + rt::StringToUtf8(NameOf(part))).c_str());
+    rt::String* name = NameOf(part);
+    const int32_t prefixLength = rt::StringLength(prefix), nameLength = rt::StringLength(name);
+    rt::String* key = rt::StringNewUninitialized(prefixLength + nameLength);
+    auto* chars = const_cast<char16_t*>(rt::StringChars(key));
+    std::copy_n(rt::StringChars(prefix), prefixLength, chars);
+    std::copy_n(rt::StringChars(name), nameLength, chars + prefixLength);
+    return key;
 }
 
 template <class Visit> void ForEachCustomPart(Visit visit)
@@ -138,7 +146,7 @@ void CollectibleProgress::Unlock(BasePart* part, rt::String* source)
 
 void CollectibleProgress::SetNew(BasePart* part, bool value)
 {
-    rt::String* key = Keyed(kNewFormat, part);
+    rt::String* key = Keyed(RT_STR(kNewFormat), part);
     rt::String* countKey = OwnedText(kNewCountKey);
     if (value)
     {
@@ -156,7 +164,7 @@ void CollectibleProgress::SetNew(BasePart* part, bool value)
 
 bool CollectibleProgress::IsNew(BasePart* part)
 {
-    return GameProgress::GetBool(Keyed(kNewFormat, part), false, kOwnedStorage, nullptr);
+    return GameProgress::GetBool(Keyed(RT_STR(kNewFormat), part), false, kOwnedStorage, nullptr);
 }
 
 int32_t CollectibleProgress::GetNewCount()
@@ -166,7 +174,7 @@ int32_t CollectibleProgress::GetNewCount()
 
 void CollectibleProgress::SetUsed(BasePart* part, bool value)
 {
-    rt::String* key = Keyed(kUsedFormat, part);
+    rt::String* key = Keyed(RT_STR(kUsedFormat), part);
     if (!value)
     {
         if (!GameProgress::HasKey(key, kOwnedStorage, nullptr))
@@ -197,7 +205,7 @@ void CollectibleProgress::SetUsed(BasePart* part, bool value)
 
 bool CollectibleProgress::IsUsed(BasePart* part)
 {
-    return GameProgress::GetBool(Keyed(kUsedFormat, part), false, kOwnedStorage, nullptr);
+    return GameProgress::GetBool(Keyed(RT_STR(kUsedFormat), part), false, kOwnedStorage, nullptr);
 }
 
 bool CollectibleProgress::Matches(BasePart* part, int32_t mask)

@@ -143,24 +143,33 @@ void PartListScreen::RemoveFeaturedMarker(TE::GameObject* frame)
     RemoveFromBadgeHolder(frame, kFeaturedMarkerName);
 }
 
-bool PartListScreen::IsFeaturedPart(BasePart* variant)
+rt::String* PartListScreen::FeaturedPartName()
 {
-    if (!TE::Object::op_Implicit(variant))
-        return false;
     if (TE::MonoBehaviour* controller = GameBehaviour::get_LevelController();
         TE::Object::op_Implicit(controller))
     {
         auto* level = rt::As<LevelManager>(controller);
         if (level == nullptr || rt::As<FeaturedPartMode>(level->get_GameModeData()) == nullptr)
-            return false;
+            return nullptr;
     }
     if (!GameProgress::GetBool(rt::StringNew(FeaturedPartMode::kEnabledKey), false, GameProgress::kLocal,
                                nullptr))
-        return false;
+        return nullptr;
     if (!FeaturedPartProvider::IsInstantiated())
-        return false;
+        return nullptr;
     BasePart* current = FeaturedPartProvider::get_Instance()->get_CurrentPart();
-    return TE::Object::op_Implicit(current) && rt::StringEquals(current->get_name(), variant->get_name());
+    return TE::Object::op_Implicit(current) ? current->get_name() : nullptr;
+}
+
+bool PartListScreen::IsFeatured(BasePart* variant, rt::String* featuredName)
+{
+    return featuredName != nullptr && TE::Object::op_Implicit(variant) &&
+           rt::StringEquals(featuredName, variant->get_name());
+}
+
+bool PartListScreen::IsFeaturedPart(BasePart* variant)
+{
+    return TE::Object::op_Implicit(variant) && IsFeatured(variant, FeaturedPartName());
 }
 
 bool PartListScreen::PartGroup::HasNewVariants()

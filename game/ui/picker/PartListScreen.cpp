@@ -276,6 +276,7 @@ void PartListScreen::BuildBoard()
     content->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
     m_content = content->get_transform();
     int32_t columns = 0, groups = 0;
+    rt::String* featuredName = FeaturedPartName();
     for (int32_t i = 0; i < m_partOrder->get_Count(); ++i)
     {
         const int32_t type = m_partOrder->get_Item(i);
@@ -284,7 +285,7 @@ void PartListScreen::BuildBoard()
             continue;
         const float x = static_cast<float>(columns) * m_columnSpacing + static_cast<float>(groups) * m_groupGap;
         m_contentWidth = x + m_columnSpacing * static_cast<float>(group->ColumnCount() - 1);
-        CreateGroupIcons(group, m_content, m_newBadges, x);
+        CreateGroupIcons(group, m_content, m_newBadges, x, featuredName);
         columns += group->ColumnCount();
         groups += 1;
     }
@@ -296,8 +297,8 @@ void PartListScreen::BuildBoard()
     RebuildMarkers();
 }
 
-void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, rt::List<TE::GameObject*>* badges,
-                                      float x)
+void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent,
+                                      rt::List<TE::GameObject*>* badges, float x, rt::String* featuredName)
 {
     if (kTierCount < 2)
         return;
@@ -325,7 +326,7 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
             // A custom variant not collected yet shows the locked look.
             if (slot.tier != 0 && Alive(variant))
                 SetLocked(frame, !CollectibleProgress::IsCollected(variant));
-            if (Alive(variant) && IsFeaturedPart(variant))
+            if (Alive(variant) && IsFeatured(variant, featuredName))
                 AddFeaturedMarker(frame);
             if (Alive(variant) && CollectibleProgress::IsNew(variant))
                 if (TE::GameObject* badge = AddNewBadge(frame))

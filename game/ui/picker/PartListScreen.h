@@ -126,8 +126,9 @@ struct PartListScreen : HudElement
     // A slot of a group starting at x: row `row` (0 to TierCount - 2), column `column`.
     PickerSlot SlotFor(PartGroup* group, float x, int32_t row, int32_t column);
     void BuildBoard();
-    void CreateGroupIcons(PartGroup* group, TorvoEngine::Transform* parent, rt::List<TorvoEngine::GameObject*>* badges,
-                          float x);
+    // featuredName: the featured part's name (FeaturedPartName, asked once per board) or null.
+    void CreateGroupIcons(PartGroup* group, TorvoEngine::Transform* parent,
+                          rt::List<TorvoEngine::GameObject*>* badges, float x, rt::String* featuredName);
     void PositionGroupIcons(PartGroup* group, float x);
     void SetGroupActive(PartGroup* group, bool active);
     void AddSnapPosition(float x);
@@ -213,6 +214,9 @@ struct PartListScreen : HudElement
     // The variant is the featured part: in a level, only in the featured-part mode; the local flag must
     // allow it and the provider's current part must bear the variant's name.
     static bool IsFeaturedPart(BasePart* variant);
+    // The name a featured variant bears, by the rules above; null when no variant is featured now.
+    static rt::String* FeaturedPartName();
+    static bool IsFeatured(BasePart* variant, rt::String* featuredName);
     static void RemoveFeaturedMarker(TorvoEngine::GameObject* frame);
     TorvoEngine::GameObject* AddToBadgeHolder(TorvoEngine::GameObject* frame, TorvoEngine::GameObject* prefab,
                                               const char* name);

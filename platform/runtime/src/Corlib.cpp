@@ -508,7 +508,7 @@ int32_t ObjectGetHashCode(Object* obj)
 {
     if (!obj)
         return 0;
-    return Dispatch<int32_t()>(obj, s_objectGetHashCode);
+    return CoreDispatch<int32_t()>(obj, s_objectGetHashCode, CoreEntry::HashCode);
 }
 
 namespace detail

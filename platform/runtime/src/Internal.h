@@ -137,10 +137,10 @@ struct Class
                                      // value types: from the start of the value)
     std::atomic<Object*> typeObject{nullptr};
     // The native entries that calls of the core interfaces' most used methods (an enumerator's MoveNext and
-    // get_Current, Dispose, GetEnumerator; `CoreEntry`) reach on instances of the class, kept on the first
-    // call once the class and the interface are set up (whose tables never change afterwards); null until
-    // then.
-    std::atomic<void*> coreEntries[4] = {};
+    // get_Current, Dispose, GetEnumerator) and of Object.GetHashCode (every dictionary with object keys;
+    // `CoreEntry`) reach on instances of the class, kept on the first call once the class and the declaring
+    // class are set up (whose tables never change afterwards); null until then.
+    std::atomic<void*> coreEntries[5] = {};
 };
 
 // The slots of `Class::coreEntries`.
@@ -150,6 +150,7 @@ enum class CoreEntry : uint8_t
     Current,
     Dispose,
     GetEnumerator,
+    HashCode,
 };
 
 struct Image

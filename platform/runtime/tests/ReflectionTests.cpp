@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -313,6 +314,21 @@ TEST(RuntimeReflection, RepeatedDispatchKeepsEachClassesOwnOverride)
                      rt::ManagedException);
     }
     EXPECT_NE(static_cast<rt::IEnumerable*>(static_cast<rt::Object*>(other))->GetEnumerator(), nullptr);
+
+    // Hash codes, asked of mixed keys as a dictionary does: each class's own override (a boxed value's,
+    // a string's, the identity hash of a class without one), the same in every round.
+    rt::Object* keys[] = {rt::BoxValue<int32_t>(-7), rt::StringNew("same"), b, rt::BoxValue(1.0f), d,
+                          rt::StringNew("same")};
+    int32_t first[std::size(keys)] = {};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        first[i] = rt::ObjectGetHashCode(keys[i]);
+    EXPECT_EQ(first[0], -7);
+    EXPECT_EQ(first[3], 0x3F800000);
+    EXPECT_EQ(first[1], first[5]);
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(keys); ++i)
+            EXPECT_EQ(rt::ObjectGetHashCode(keys[i]), first[i]) << i << " round " << round;
+    EXPECT_EQ(rt::ObjectGetHashCode(nullptr), 0);
 }
 
 TEST(RuntimeReflection, InvokeWithPointerArrays)
