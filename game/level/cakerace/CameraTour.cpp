@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/services/InputLockRegistry.h"
@@ -33,6 +34,10 @@ rt::List<CameraTourPoint*>* CameraTourPath::GetPath()
 void CameraTourPath::Start()
 {
     Prepare(GetPath());
+    // The build configuration's wider view ends the tour a little further out.
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (!m_finished && config != nullptr && config->get_Option10())
+        m_points->get_Item(m_points->get_Count() - 1)->m_zoom += kWideViewZoom;
 }
 
 void CameraTourPath::Prepare(rt::List<CameraTourPoint*>* points)
@@ -171,6 +176,9 @@ void CameraTourPath::RegisterClass(rt::Image* image)
         .field("m_speed", &C::m_speed, rt::FieldAttr::Private)
         .constructor<&C::Ctor>()
         .method<&C::Start>("Start")
+        .method<&C::GetPath>("GetPath")
+        .method<&C::Prepare>("Prepare")
+        .method<&C::Advance>("Advance")
         .method<&C::get_IsFinished>("get_IsFinished");
     using S = PathStartPlacer;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "PathStartPlacer", rt::TypeAttr::Public)

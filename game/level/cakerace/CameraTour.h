@@ -33,6 +33,8 @@ struct CameraTourPath : GameBehaviour
 {
     static constexpr int32_t kFastSpeed = 6;
     static constexpr float kReachDistance = 0.5f;
+    // Added to the last point's zoom under the build configuration's wider view.
+    static constexpr float kWideViewZoom = 0.35f;
 
     int32_t m_easing;
     rt::List<CameraTourPoint*>* m_points;

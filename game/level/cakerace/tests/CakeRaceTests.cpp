@@ -390,6 +390,28 @@ TEST(CameraTour, AHeldTouchMakesTheRestSixTimesFasterAndAZeroDurationEndsEverySe
     EXPECT_EQ(steps, 3);
 }
 
+TEST(CameraTour, ACameraWithinHalfAUnitOfTheNextPointInPositionAndZoomSkipsToTheFollowingSegment)
+{
+    struct Row
+    {
+        float x, zoom;
+        int32_t segment;
+    };
+    // The next point sits at x = 10 with zoom 5.
+    for (const Row& r : {Row{10.0f, 5.0f, 2}, Row{10.4f, 5.4f, 2}, Row{10.6f, 5.0f, 1}, Row{10.0f, 5.6f, 1}})
+    {
+        CameraTourPath* tour = Tour(4, 3.0f);
+        TE::Vector3 camera{r.x, 0, -10};
+        float zoom = r.zoom;
+        tour->Step(&camera, &zoom, 0.01f, false);
+        EXPECT_EQ(tour->m_segment, r.segment) << r.x << " " << r.zoom;
+        if (r.segment == 2)
+        {
+            EXPECT_FLOAT_EQ(camera.x, 10.0f);
+        }
+    }
+}
+
 TEST(BonusPartSelector, TheSeedDrawsItsCategoryFirstAndLeavesTheEngineGeneratorAsItWas)
 {
     InstallRandomBodies();
