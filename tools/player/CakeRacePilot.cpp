@@ -267,18 +267,21 @@ struct CakeRacePilot : TE::MonoBehaviour
     }
 
     // Each ball's distance from the bomb as it goes off (its pushes are on the bodies, the next physics
-    // step applies them).
+    // step applies them), both where the physics world has them, as the blast measures: the bomb goes off
+    // in a frame, whose drawn poses lie between or past the fixed steps.
     void OnBombExploded()
     {
         m_balls = rt::NewArray<TE::Rigidbody*>(kBallCount);
         m_ballDistances = rt::NewArray<float>(kBallCount);
-        const TE::Vector3 at = m_bomb->get_transform()->get_position();
+        auto* bombBody = m_bomb->get_gameObject()->GetComponent<TE::Rigidbody>();
+        const TE::Vector3 at = TE::Object::op_Implicit(bombBody) ? bombBody->get_position()
+                                                                 : m_bomb->get_transform()->get_position();
         for (int32_t i = 0; i < kBallCount; ++i)
         {
             TE::GameObject* ball = TE::GameObject::Find(rt::StringNew(kBallNames[i]));
             (*m_balls)[i] = TE::Object::op_Implicit(ball) ? ball->GetComponent<TE::Rigidbody>() : nullptr;
-            (*m_ballDistances)[i] = TE::Object::op_Implicit(ball)
-                                        ? TE::Vector3::Distance(ball->get_transform()->get_position(), at)
+            (*m_ballDistances)[i] = TE::Object::op_Implicit((*m_balls)[i])
+                                        ? TE::Vector3::Distance((*m_balls)[i]->get_position(), at)
                                         : -1.0f;
         }
         char text[160];
