@@ -7,8 +7,10 @@
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/hud/ConstructionScreen.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -34,10 +36,36 @@ rt::List<CameraTourPoint*>* CameraTourPath::GetPath()
 void CameraTourPath::Start()
 {
     Prepare(GetPath());
+    if (m_finished)
+        return;
+    CameraTourPoint* last = m_points->get_Item(m_points->get_Count() - 1);
     // The build configuration's wider view ends the tour a little further out.
     BuildConfig* config = BuildConfig::get_Instance();
-    if (!m_finished && config != nullptr && config->get_Option10())
-        m_points->get_Item(m_points->get_Count() - 1)->m_zoom += kWideViewZoom;
+    if (config != nullptr && config->get_Option10())
+        last->m_zoom += kWideViewZoom;
+    // A parts bar of two or more rows covers more of the view's foot: over a tall grid the tour ends
+    // lower and further out, and the bar keeps the rows it has.
+    ConstructionScreen* screen = ConstructionScreen::Find();
+    if (screen == nullptr)
+        return;
+    const int32_t rows = screen->GetPartsBarRows();
+    if (rows >= kTallBarRows && GridRowCount() >= kTallGridRows)
+    {
+        last->m_position.y -= kTallBarDrop;
+        last->m_zoom += kTallBarZoom;
+    }
+    screen->SetPartsBarMaxRows(rows);
+}
+
+int32_t CameraTourPath::GridRowCount()
+{
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (!TE::Object::op_Implicit(level))
+        return 0;
+    LevelGameMode* mode = level->get_GameModeData();
+    if (mode != nullptr && mode->get_GridMask() != nullptr)
+        return mode->get_GridMask()->get_Count();
+    return level->get_GridRows();
 }
 
 void CameraTourPath::Prepare(rt::List<CameraTourPoint*>* points)

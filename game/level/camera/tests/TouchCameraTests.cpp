@@ -16,10 +16,14 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/level/LevelManager.h"
 #include "game/level/SnapshotCamera.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/level/hud/ScrollingItemGrid.h"
 #include "game/services/CameraRoll.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -1066,8 +1070,12 @@ TEST_F(TouchCameraTest, TheModesTourOfThreeOrMorePointsReplacesTheDefaultPathAnd
     ASSERT_TRUE(TorvoEngine::Object::op_Implicit(tour));
     EXPECT_FLOAT_EQ(tour->m_duration, 2.0f);
     EXPECT_FLOAT_EQ(level->m_previewDuration, 2.0f);
-    // The build view is the tour's last point.
+    // The build view is the tour's last point, as the tour's own start leaves it (here the build
+    // configuration's wider view, set after the camera's start).
     EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 4.0f);
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    config->m_data->m_option10 = true;
     tour->Start();
     CameraLevelLink& link = CameraLevelLink::Get();
     LevelCameraPathPoint first{}, last{};
@@ -1092,7 +1100,8 @@ TEST_F(TouchCameraTest, TheModesTourOfThreeOrMorePointsReplacesTheDefaultPathAnd
     EXPECT_GT(frames, 60);
     EXPECT_LE(frames, 122);
     EXPECT_LT(std::hypot(Position().x - 2.0f, Position().y - 1.0f), 0.5f);
-    EXPECT_NEAR(Size(), 4.0f, 0.5f);
+    EXPECT_NEAR(Size(), 4.35f, 0.5f);
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 4.35f);
 }
 
 TEST_F(TouchCameraTest, TheWiderBuildViewEndsTheTourFurtherOutOnlyWhenItIsATour)
@@ -1116,6 +1125,40 @@ TEST_F(TouchCameraTest, TheWiderBuildViewEndsTheTourFurtherOutOnlyWhenItIsATour)
         EXPECT_FLOAT_EQ(tour->m_points->get_Item(tour->m_points->get_Count() - 1)->m_zoom, r.lastZoom)
             << r.option10 << " " << r.points;
     }
+}
+
+// A parts bar of two or more rows over a grid of seven or more rows ends the tour half a unit lower and
+// half a unit further out; the bar's most rows become the rows it has either way.
+TEST_F(TouchCameraTest, ATallPartsBarOverATallGridEndsTheTourLowerAndFurtherOut)
+{
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    gametest::Create<ConstructionScreen>();
+    auto* bar = gametest::Create<PartsBar>();
+    bar->m_grid = gametest::Create<ScrollingItemGrid>();
+    struct Row
+    {
+        int32_t barRows, gridRows;
+        float lastY, lastZoom;
+    };
+    for (const Row& r :
+         {Row{1, 9, 1.0f, 4.0f}, Row{2, 6, 1.0f, 4.0f}, Row{2, 7, 0.5f, 4.5f}, Row{3, 8, 0.5f, 4.5f}})
+    {
+        bar->m_grid->m_rows = r.barRows;
+        bar->m_grid->m_maxRows = 1;
+        level->m_gridRows = r.gridRows;
+        auto* tour = gametest::Create<CameraTourPath>();
+        for (int32_t i = 0; i < 3; ++i)
+            tour->m_points->Add(rt::NewObject<CameraTourPoint>(
+                TorvoEngine::Vector2{static_cast<float>(i), 1.0f}, i == 2 ? 4.0f : 2.0f, 3));
+        tour->Start();
+        CameraTourPoint* last = tour->m_points->get_Item(tour->m_points->get_Count() - 1);
+        EXPECT_FLOAT_EQ(last->m_position.y, r.lastY)
+            << r.barRows << " bar rows, " << r.gridRows << " grid rows";
+        EXPECT_FLOAT_EQ(last->m_zoom, r.lastZoom) << r.barRows << " bar rows, " << r.gridRows << " grid rows";
+        EXPECT_EQ(bar->m_grid->m_maxRows, r.barRows);
+    }
+    GameBehaviour::s_levelController = nullptr;
 }
 
 TEST_F(TouchCameraTest, WithoutAPreviewTargetOrPathTheCameraHasNoPath)
