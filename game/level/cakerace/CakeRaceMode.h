@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "game/core/Events.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Delegate.h"
 
@@ -117,6 +118,15 @@ struct CakeRaceMode : DefaultLevelMode
     void FinishWithSequence() { Finish(-1, true); }
     void FinishWithoutSequence() { Finish(-1, false); }
     void RequestFinishCamera() { m_showFinishCamera = true; }
+    // The event bus: from the set-up until the shutdown a goal of the level reached (a finish line among
+    // the track's objects) asks for the finish shot; while a run lasts it also ends the run, with its end
+    // sequence (which then plays the shot).
+    void OnRaceEvent(ObjectTriggeredEvent) { RequestFinishCamera(); }
+    void OnRunGoalReached(ObjectTriggeredEvent) { FinishWithSequence(); }
+    void AddRaceSubscription();
+    void RemoveRaceSubscription();
+    void AddRunSubscription();
+    void RemoveRunSubscription();
     // The game data's finish shot beside the camera, on the side of the running vehicle's part of
     // type 48.
     void PlayFinishCamera();
@@ -153,6 +163,14 @@ struct CakeRaceMode : DefaultLevelMode
     static constexpr int64_t kSecondPromptWaitMinutes = 1440;
     // A return to building from the run or its pause: counted, and the prompts and the offer queued on it.
     void CountReturn();
+    // The level's prop registry: where the props that were on stood when the race was last restarted. A
+    // restart reloads the scene under the stored retry scene name; the first return to building in that
+    // scene switches the props standing there on again and clears the name.
+    static inline rt::List<TorvoEngine::Vector3>* s_propRegistry = nullptr;
+    static void RegisterActiveProps();
+    static void RestoreSceneProps();
+    // The commands before the ordinary mode's: a restart first registers the props that are on.
+    bool OnCommandOverride(int32_t command);
     int32_t ResolveTransition(int32_t from, int32_t to);
     bool HandleMenuAction(int32_t action);
 

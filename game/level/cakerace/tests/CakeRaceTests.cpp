@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -18,15 +19,19 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PropController.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceHud.h"
@@ -469,6 +474,8 @@ struct CakeRaceModeTest : ::testing::Test
     }
     void TearDown() override
     {
+        m_mode->RemoveRaceSubscription();
+        m_mode->RemoveRunSubscription();
         CakeRaceMode::s_trackInfo = nullptr;
         ServerClock::s_fixedTime = -1;
         GameConfiguration::s_sections = nullptr;
@@ -505,6 +512,66 @@ TEST_F(CakeRaceModeTest, CakesScoreTheirHundredthsLeftAndTheLastCakeFinishesAtFu
     // A run ends once.
     m_mode->Finish(-1, true);
     EXPECT_EQ(m_mode->m_playerScore, 1550);
+}
+
+// A goal of the level reached (a finish line among the track's objects) during the run ends it with its end
+// sequence and asks for the finish shot; reached after the run it asks only for the shot; before the
+// set-up's subscription, or after the shutdown, nothing listens.
+TEST_F(CakeRaceModeTest, AGoalReachedEndsTheRunWithItsSequenceAndAsksForTheFinishShot)
+{
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_FALSE(m_mode->m_raceActive) << "the run's own subscription ends it";
+    EXPECT_FALSE(m_mode->m_showFinishCamera) << "no set-up subscription yet";
+    m_mode->AddRaceSubscription();
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_TRUE(m_mode->m_showFinishCamera);
+    const int32_t score = m_mode->m_playerScore;
+    m_mode->m_showFinishCamera = false;
+    m_mode->ShutdownOverride();
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_FALSE(m_mode->m_showFinishCamera);
+    EXPECT_EQ(m_mode->m_playerScore, score) << "a run ends once";
+}
+
+// A restart registers where the props that are on stand; back in building after the reload of that scene
+// (the stored retry scene is the active one) they are switched on again, once: the scene name is cleared.
+TEST_F(CakeRaceModeTest, ARestartedRaceSwitchesThePropsThatWereOnBackOn)
+{
+    auto* level = gametest::Create<LevelManager>();
+    m_mode->m_levelManager = level;
+    const auto prop = [](float x, bool on)
+    {
+        auto* p = gametest::Create<PropController>();
+        p->get_transform()->set_position(TE::Vector3{x, 2.0f, 0.0f});
+        p->m_active = on;
+        return p;
+    };
+    PropController* wasOn = prop(1.0f, true);
+    PropController* wasOff = prop(3.0f, false);
+    m_mode->PreHandleCommand(LevelCommand::Restart);
+    ASSERT_NE(CakeRaceMode::s_propRegistry, nullptr);
+    EXPECT_EQ(CakeRaceMode::s_propRegistry->get_Count(), 1);
+    rt::String* key = S(game::kRetrySceneKey);
+    rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+    struct Case
+    {
+        const char* stored; // null: the active scene's name
+        bool restored;
+    } const cases[] = {{"another scene", false}, {nullptr, true}};
+    for (const Case& c : cases)
+    {
+        wasOn->m_active = false;
+        GameProgress::SetString(key, c.stored != nullptr ? S(c.stored) : scene, GameProgress::kLocal);
+        CakeRaceMode::RestoreSceneProps();
+        EXPECT_EQ(wasOn->get_IsActive(), c.restored) << (c.stored != nullptr ? c.stored : "the active scene");
+        EXPECT_FALSE(wasOff->get_IsActive());
+        EXPECT_EQ(GameProgress::HasKey(key, GameProgress::kLocal, nullptr), !c.restored);
+    }
+    // Without the stored name nothing is switched on.
+    wasOn->m_active = false;
+    CakeRaceMode::RestoreSceneProps();
+    EXPECT_FALSE(wasOn->get_IsActive());
+    CakeRaceMode::s_propRegistry = nullptr;
 }
 
 TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
