@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -32,6 +33,7 @@
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/ExplosiveLevelProp.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/BackendIntegration.h"
 #include "game/ui/level/GameDataRecord.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -81,6 +83,8 @@ constexpr int32_t kBallCount = 3;
 PilotState s_state;
 // The result screen's object in the level's screen set, while its presentation plays.
 TE::GameObject* s_resultScreen = nullptr;
+// The animations each of the result screen's characters started.
+std::string s_castPlayed[3];
 
 void Line(const std::string& text)
 {
@@ -461,6 +465,7 @@ struct CakeRacePilot : TE::MonoBehaviour
             {
                 s_resultScreen = screen;
                 s_state.phase = Phase::ResultScreen;
+                ListenToCast(screen->GetComponent<CakeRaceResultScreen>());
                 return;
             }
         s_state.phase = Phase::Done;
@@ -468,9 +473,72 @@ struct CakeRacePilot : TE::MonoBehaviour
             TE::Application::Quit();
     }
 
+    // The animations each of the result screen's three characters starts, in order.
+    void ListenToCast(CakeRaceResultScreen* screen)
+    {
+        for (std::string& played : s_castPlayed)
+            played.clear();
+        SkeletonAnimation* cast[] = {screen->m_firstCharacter, screen->m_secondCharacter,
+                                     screen->m_thirdCharacter};
+        if (TE::Object::op_Implicit(cast[0]))
+            cast[0]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnFirstStarted>(this));
+        if (TE::Object::op_Implicit(cast[1]))
+            cast[1]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnSecondStarted>(this));
+        if (TE::Object::op_Implicit(cast[2]))
+            cast[2]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnThirdStarted>(this));
+    }
+    static void CastStarted(int32_t index, rt::String* animation)
+    {
+        std::string& played = s_castPlayed[index];
+        played += (played.empty() ? "" : ", ") +
+                  (animation != nullptr ? rt::StringToUtf8(animation) : std::string());
+    }
+    void OnFirstStarted(int32_t, rt::String* animation) { CastStarted(0, animation); }
+    void OnSecondStarted(int32_t, rt::String* animation) { CastStarted(1, animation); }
+    void OnThirdStarted(int32_t, rt::String* animation) { CastStarted(2, animation); }
+
+    // The cast at the end: what each character played and whether it shows, the crown, and where the
+    // balance marker stands between the two ends.
+    void ReportCast(CakeRaceResultScreen* screen)
+    {
+        auto shown = [](TE::Component* c)
+        {
+            TE::Renderer* r = TE::Object::op_Implicit(c) ? c->GetComponent<TE::Renderer>() : nullptr;
+            return TE::Object::op_Implicit(r) && r->get_enabled() ? "shown" : "hidden";
+        };
+        const char* names[] = {"driver", "host", "judge"};
+        TE::Component* cast[] = {screen->m_firstCharacter, screen->m_secondCharacter,
+                                 screen->m_thirdCharacter};
+        std::string text = "the cast:";
+        for (int32_t i = 0; i < 3; ++i)
+            text += std::string(i == 0 ? " " : "; ") + "the " + names[i] + " played " +
+                    (s_castPlayed[i].empty() ? std::string("nothing") : s_castPlayed[i]) + " (" +
+                    shown(cast[i]) + ")";
+        TE::Renderer* crown = TE::Object::op_Implicit(screen->m_winExtra)
+                                  ? screen->m_winExtra->GetComponent<TE::Renderer>()
+                                  : nullptr;
+        text += std::string(", the crown ") +
+                (TE::Object::op_Implicit(crown) && crown->get_enabled() ? "on" : "off");
+        if (TE::Object::op_Implicit(screen->m_balanceMarker) &&
+            TE::Object::op_Implicit(screen->m_playerEnd) && TE::Object::op_Implicit(screen->m_referenceEnd))
+        {
+            const float p = screen->m_playerEnd->get_position().x,
+                        q = screen->m_referenceEnd->get_position().x;
+            const float x = screen->m_balanceMarker->get_position().x;
+            char balance[120];
+            std::snprintf(balance, sizeof balance,
+                          "; the balance marker at %.2f of the way from the middle to %s",
+                          std::fabs(x - (p + q) / 2.0f) / std::fabs(p - q) * 2.0f,
+                          (x <= (p + q) / 2.0f) == (p <= q) ? "the player's end" : "the rival's end");
+            text += balance;
+        }
+        Line(text);
+    }
+
     // The result screen's end: its scores, names and result line, then the player stops.
     void ReportResultScreen(CakeRaceResultScreen* screen)
     {
+        ReportCast(screen);
         auto first = [](rt::Array<TE::TextMesh*>* texts)
         {
             return texts != nullptr && texts->Length() > 0 && TE::Object::op_Implicit((*texts)[0])
@@ -678,7 +746,8 @@ struct CakeRacePilot : TE::MonoBehaviour
 void RegisterCakeRacePilot(rt::Image* image)
 {
     using P = cake_race_pilot::CakeRacePilot;
-    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot", rt::TypeAttr::Serializable)
+    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot",
+                                                    rt::TypeAttr::Serializable)
         .field("m_seasonId", &P::m_seasonId)
         .field("m_bonusSeed", &P::m_bonusSeed)
         .field("m_serverTime", &P::m_serverTime)
@@ -693,7 +762,8 @@ void RegisterCakeRacePilot(rt::Image* image)
         .field("m_blastCellX", &P::m_blastCellX, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_blastCellY", &P::m_blastCellY, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_weightInReach", &P::m_weightInReach, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_weightDistance", &P::m_weightDistance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightDistance", &P::m_weightDistance,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_launcherType", &P::m_launcherType)
         .field("m_launcher", &P::m_launcher, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_bomb", &P::m_bomb, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
@@ -704,7 +774,10 @@ void RegisterCakeRacePilot(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::FixedUpdate>("FixedUpdate")
         .method<&P::OnApplicationQuit>("OnApplicationQuit")
-        .method<&P::OnBombExploded>("OnBombExploded");
+        .method<&P::OnBombExploded>("OnBombExploded")
+        .method<&P::OnFirstStarted>("OnFirstStarted")
+        .method<&P::OnSecondStarted>("OnSecondStarted")
+        .method<&P::OnThirdStarted>("OnThirdStarted");
 }
 
 int32_t CakeRacePilotExitCode()
