@@ -83,8 +83,10 @@ constexpr int32_t kBallCount = 3;
 PilotState s_state;
 // The result screen's object in the level's screen set, while its presentation plays.
 TE::GameObject* s_resultScreen = nullptr;
-// The animations each of the result screen's characters started.
+// The animations each of the result screen's characters started, and those of the HUD's racer.
 std::string s_castPlayed[3];
+std::string s_hudPlayed;
+bool s_hudHooked = false;
 
 void Line(const std::string& text)
 {
@@ -178,6 +180,7 @@ struct CakeRacePilot : TE::MonoBehaviour
     void Awake()
     {
         s_state = PilotState();
+        s_hudHooked = false;
         m_credited = nullptr;
         m_reported = rt::NewObject<rt::List<int32_t>>();
         s_state.driving = ak::CurrentHeadlessBackend() != nullptr;
@@ -442,6 +445,8 @@ struct CakeRacePilot : TE::MonoBehaviour
         Line("the HUD shows the clock " + rt::StringToUtf8((*hud->m_timerTexts)[0]->get_text()) + " (shadow " +
              rt::StringToUtf8((*hud->m_timerTexts)[1]->get_text()) + "), the player's score " + score(0) +
              ", the reference run's " + score(1));
+        if (TE::Object::op_Implicit(hud->m_character))
+            Line("the HUD's racer played " + (s_hudPlayed.empty() ? std::string("nothing") : s_hudPlayed));
     }
 
     void Finish(LevelManager* level)
@@ -561,9 +566,31 @@ struct CakeRacePilot : TE::MonoBehaviour
             TE::Application::Quit();
     }
 
+    // The HUD's racer, from the level's first frame on (its start animations come a frame after the HUD's
+    // start).
+    void HookHudCharacter()
+    {
+        if (s_hudHooked)
+            return;
+        auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>();
+        if (!TE::Object::op_Implicit(hud))
+            return;
+        s_hudHooked = true;
+        s_hudPlayed.clear();
+        if (TE::Object::op_Implicit(hud->m_character))
+            hud->m_character->add_Start(
+                rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnHudStarted>(this));
+    }
+    void OnHudStarted(int32_t, rt::String* animation)
+    {
+        s_hudPlayed += (s_hudPlayed.empty() ? "" : ", ") +
+                       (animation != nullptr ? rt::StringToUtf8(animation) : std::string());
+    }
+
     void Update()
     {
         ++s_state.frames;
+        HookHudCharacter();
         if (s_state.phase == Phase::ResultScreen)
         {
             auto* screen = TE::Object::op_Implicit(s_resultScreen)
@@ -777,7 +804,8 @@ void RegisterCakeRacePilot(rt::Image* image)
         .method<&P::OnBombExploded>("OnBombExploded")
         .method<&P::OnFirstStarted>("OnFirstStarted")
         .method<&P::OnSecondStarted>("OnSecondStarted")
-        .method<&P::OnThirdStarted>("OnThirdStarted");
+        .method<&P::OnThirdStarted>("OnThirdStarted")
+        .method<&P::OnHudStarted>("OnHudStarted");
 }
 
 int32_t CakeRacePilotExitCode()

@@ -28,6 +28,7 @@
 #include "game/level/PropController.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
@@ -490,6 +491,9 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
         ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
     }
+    // The HUD's character plays its finish.
+    if (auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>(); RaceLive(hud))
+        hud->PlayCharacterAnimation(CakeRaceHud::kFinishKey, true, false);
     if (playEndSequence)
         if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr && RaceLive(data->m_raceFinishSound))
             if (AudioManager* audio = AudioManager::get_Instance(); RaceLive(audio))

@@ -1424,6 +1424,50 @@ TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelow
     EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(nullptr)), "Player");
 }
 
+// The HUD's character: each key plays its first entry's animation (an empty name plays nothing), and the
+// clock's start schedules the two hurry animations on the runner: half the time left and ten seconds
+// left, which for an eight-second race is already past and plays at once.
+TEST_F(CakeRaceModeTest, TheHudCharacterPlaysItsKeysAndTheClocksStartSchedulesTheHurry)
+{
+    auto* hud = gametest::Create<CakeRaceHud>();
+    auto* character = gametest::Create<SkeletonAnimation>();
+    character->Ctor();
+    character->InitializeWithText(
+        S("skeleton hud\nbone root\nanimation go 1\nanimation wait 1\n"
+          "animation hurry 1\nanimation rush 1\nanimation done 1\nanimation other 1\n"));
+    hud->m_character = character;
+    hud->m_characterAnimations = rt::NewObject<rt::List<CakeRaceCharacterAnimation*>>();
+    const std::pair<int32_t, const char*> entries[] = {{0, "go"},   {1, "wait"},  {2, "hurry"}, {3, "rush"},
+                                                       {4, "done"}, {4, "other"}, {5, ""}};
+    for (auto [key, name] : entries)
+    {
+        auto* entry = rt::NewObject<CakeRaceCharacterAnimation>();
+        entry->m_key = key;
+        entry->m_animation = S(name);
+        hud->m_characterAnimations->Add(entry);
+    }
+    const auto current = [&] { return Utf8(character->GetCurrentAnimation(0)); };
+    hud->PlayStartAnimations();
+    EXPECT_EQ(current(), "wait") << "the start, then at once the idle loop in its place";
+    hud->PlayCharacterAnimation(0, true, false);
+    EXPECT_EQ(current(), "go");
+    hud->PlayCharacterAnimation(4, true, false);
+    EXPECT_EQ(current(), "done") << "the first entry of the key";
+    hud->PlayCharacterAnimation(5, false, false);
+    EXPECT_EQ(current(), "done") << "an empty name plays nothing";
+    hud->m_mode = m_mode;
+    m_mode->m_timeLeft = 8.0f;
+    hud->OnGameplayEvent(GameplayEvent{CakeRaceMode::kClockStartedEvent});
+    EXPECT_EQ(current(), "rush") << "ten seconds left of eight: at once";
+    hud->OnGameplayEvent(GameplayEvent{7});
+    hud->PlayCharacterAnimation(4, true, false);
+    EXPECT_EQ(current(), "done");
+    // A hurry due after the finish leaves the finish playing.
+    m_mode->FinishWithoutSequence();
+    hud->PlayHalfTimeAnimation();
+    EXPECT_EQ(current(), "done");
+}
+
 TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTime)
 {
     CakeRaceRecord* reference =
