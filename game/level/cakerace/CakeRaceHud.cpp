@@ -1,5 +1,6 @@
 #include "game/level/cakerace/CakeRaceHud.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -62,15 +63,55 @@ void CakeRaceScorePanel::SetScoreText(rt::String* text)
 void CakeRaceScorePanel::PlayIntro()
 {
     m_nextStar = 0;
-    for (int32_t i = 0; m_stars != nullptr && i < m_stars->Length(); ++i)
-        cake_race_hud::SetActive((*m_stars)[i], false);
+    if (m_stars == nullptr || m_stars->Length() == 0)
+    {
+        StartCoroutine(FindStars());
+        return;
+    }
+    for (int32_t j = std::min(m_stars->Length(), kStarCount) - 1; j >= 0; --j)
+        if (SkeletonAnimation* star = (*m_stars)[j]; TE::Object::op_Implicit(star))
+            StartCoroutine(StarIntro(star, static_cast<float>(j) * kStarIntroStep + kStarIntroDelay));
+}
+
+rt::Iterator CakeRaceScorePanel::StarIntro(SkeletonAnimation* star, float delay)
+{
+    TE::Renderer* renderer = star->GetComponent<TE::Renderer>();
+    if (TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(false);
+    co_yield rt::NewObject<TE::WaitForSeconds>(delay);
+    if (!TE::Object::op_Implicit(star))
+        co_return;
+    if (m_starIntroAnimation != nullptr)
+        star->SetAnimation(0, m_starIntroAnimation, false);
+    if (m_starIdleAnimation != nullptr)
+        star->AddAnimation(0, m_starIdleAnimation, true, 0.0f);
+    co_yield nullptr;
+    if (TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(true);
+}
+
+rt::Iterator CakeRaceScorePanel::FindStars()
+{
+    co_yield nullptr;
+    m_stars = rt::NewArray<SkeletonAnimation*>(kStarCount);
+    for (int32_t i = 0; i < kStarCount; ++i)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, kStarNameFormat, i);
+        if (TE::Transform* child = get_transform()->Find(rt::StringNew(name)); TE::Object::op_Implicit(child))
+            if (auto* star = child->GetComponent<SkeletonAnimation>(); TE::Object::op_Implicit(star))
+                (*m_stars)[i] = star;
+    }
+    PlayIntro();
 }
 
 void CakeRaceScorePanel::EarnNextStar()
 {
     if (m_stars == nullptr || m_nextStar < 0 || m_nextStar >= m_stars->Length())
         return;
-    cake_race_hud::SetActive((*m_stars)[m_nextStar], true);
+    if (SkeletonAnimation* star = (*m_stars)[m_nextStar];
+        TE::Object::op_Implicit(star) && m_starCollectAnimation != nullptr)
+        star->SetAnimation(0, m_starCollectAnimation, false);
     ++m_nextStar;
 }
 
@@ -364,7 +405,11 @@ void CakeRaceResultRow::ShowValues(int32_t index, int32_t score, int32_t cakes, 
 void CakeRaceScorePanel::RegisterClass(rt::Image* image)
 {
     using P = CakeRaceScorePanel;
-    rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CakeRaceScorePanel", rt::TypeAttr::Public)
+    rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CakeRaceScorePanel",
+                                       rt::TypeAttr::Public)
+        .field("m_starIntroAnimation", &P::m_starIntroAnimation)
+        .field("m_starIdleAnimation", &P::m_starIdleAnimation)
+        .field("m_starCollectAnimation", &P::m_starCollectAnimation)
         .field("m_scoreTexts", &P::m_scoreTexts)
         .field("m_nameTexts", &P::m_nameTexts)
         .field("m_levelTexts", &P::m_levelTexts)

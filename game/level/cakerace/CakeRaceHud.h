@@ -24,20 +24,32 @@ struct CakeRaceScorePanel : GameBehaviour
 {
     static constexpr const char* kDefaultName = "Player";
     static constexpr int32_t kStarCount = 5;
+    // The star slots' child names (0 to 4) when none are set.
+    static constexpr const char* kStarNameFormat = "Star%d";
+    // Star j shows 1 s plus 0.2 s per place after the panel's intro.
+    static constexpr float kStarIntroDelay = 1.0f;
+    static constexpr float kStarIntroStep = 0.2f;
 
+    rt::String* m_starIntroAnimation;
+    rt::String* m_starIdleAnimation;
+    rt::String* m_starCollectAnimation;
     rt::Array<TorvoEngine::TextMesh*>* m_scoreTexts;
     rt::Array<TorvoEngine::TextMesh*>* m_nameTexts;
     rt::Array<TorvoEngine::TextMesh*>* m_levelTexts;
-    // The star slots, shown in order as stars are earned.
-    rt::Array<TorvoEngine::GameObject*>* m_stars;
+    // The five star slots, skeletal animations that show their intro and then idle, and play their
+    // collect animation in order as stars are earned.
+    rt::Array<SkeletonAnimation*>* m_stars;
     int32_t m_nextStar;
 
     void Ctor() { GameBehaviour::Ctor(); }
     void SetInfo(rt::String* name, int32_t level, bool refresh);
     void SetScoreText(rt::String* text);
-    // Every star slot off, the next star the first.
+    // The next star the first; each star slot's intro after its delay (without slots: they are looked for
+    // among the children a frame later, then the intro again).
     void PlayIntro();
     void EarnNextStar();
+    rt::Iterator StarIntro(SkeletonAnimation* star, float delay);
+    rt::Iterator FindStars();
     static void RegisterClass(rt::Image* image);
 };
 

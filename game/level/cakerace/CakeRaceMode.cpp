@@ -14,6 +14,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -491,7 +492,12 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
         ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
     }
-    // The HUD's character plays its finish.
+    // The driver of the running vehicle shows its finish face (expression 3), the HUD's character plays
+    // its finish.
+    if (RaceLive(m_contraptionRunning))
+        if (auto* driver = rt::As<DriverCharacter>(m_contraptionRunning->FindPartOfType10());
+            RaceLive(driver))
+            driver->SetExpression(kFinishExpression);
     if (auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>(); RaceLive(hud))
         hud->PlayCharacterAnimation(CakeRaceHud::kFinishKey, true, false);
     if (playEndSequence)

@@ -38,6 +38,7 @@ struct CakeRaceMode : DefaultLevelMode
     static constexpr int32_t kDefaultRewardKind = 3;
     static constexpr int32_t kWinExperienceEvent = 20;
     static constexpr int32_t kLossExperienceEvent = 21;
+    static constexpr int32_t kFinishExpression = 3;
     // Progress keys and formats; the day-record format is shared with the hub.
     static constexpr const char* kDayRecordFormat = "cake_race_day_%d";
     static constexpr const char* kDayUploadFormat = "CakeRaceDay%d";

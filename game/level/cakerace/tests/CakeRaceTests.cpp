@@ -17,6 +17,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
@@ -1405,6 +1406,12 @@ TEST_F(CakeRaceModeTest, TheFinishShotStandsBesideTheCameraTowardsTheVehicle)
     const int before = gametest::Engine().clones;
     m_mode->PlayFinishCamera();
     EXPECT_EQ(gametest::Engine().clones, before) << "no part of that type: no shot";
+    // The finish shows the running vehicle's driver with its finish face.
+    auto* driver = gametest::Create<DriverCharacter>();
+    driver->m_partType = 10;
+    running->m_parts->Add(driver);
+    m_mode->FinishWithoutSequence();
+    EXPECT_EQ(driver->m_expression, CakeRaceMode::kFinishExpression);
     GameBehaviour::s_gameData = nullptr;
     GameBehaviour::s_mainCamera = nullptr;
 }
@@ -1466,6 +1473,51 @@ TEST_F(CakeRaceModeTest, TheHudCharacterPlaysItsKeysAndTheClocksStartSchedulesTh
     m_mode->FinishWithoutSequence();
     hud->PlayHalfTimeAnimation();
     EXPECT_EQ(current(), "done");
+}
+
+// The score panel's star slots: without slots they are found among the children a frame later; star j's
+// intro comes 1 s + 0.2 s x j after the intro (hidden until then), then its idle loop; earned stars play
+// their collect animation in order, and a sixth cake changes no star.
+TEST(CakeRaceScorePanel, StarsShowOneAfterAnotherAndPlayTheirCollectAnimationInOrder)
+{
+    struct TimedWaits
+    {
+        TimedWaits() { gametest::Engine().timedWaits = true; }
+        ~TimedWaits() { gametest::Engine().timedWaits = false; }
+    } timed;
+    auto* panel = gametest::Create<CakeRaceScorePanel>();
+    panel->m_starIntroAnimation = S("appear");
+    panel->m_starIdleAnimation = S("twinkle");
+    panel->m_starCollectAnimation = S("fill");
+    SkeletonAnimation* stars[5];
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        stars[i] = gametest::Create<SkeletonAnimation>();
+        stars[i]->Ctor();
+        stars[i]->InitializeWithText(S("skeleton star\nbone root\nanimation appear 0.1\nanimation twinkle 1\n"
+                                       "animation fill 0.5\n"));
+        gametest::Place(stars[i], ("Star" + std::to_string(i)).c_str(), panel);
+    }
+    const auto playing = [&](int32_t i) { return Utf8(stars[i]->GetCurrentAnimation(0)); };
+    panel->PlayIntro();
+    EXPECT_EQ(panel->m_stars, nullptr) << "looked for a frame later";
+    gametest::AdvanceFrame();
+    ASSERT_NE(panel->m_stars, nullptr);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ((*panel->m_stars)[i], stars[i]) << i;
+    // 1.0 s (plus the frames' rounding) after the search: star 0 is showing, star 1 (1.2 s) not yet.
+    for (int32_t frame = 0; frame < 52; ++frame)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(playing(0), "appear");
+    EXPECT_EQ(playing(1), "(null)");
+    for (int32_t frame = 0; frame < 45; ++frame)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(playing(4), "appear");
+    for (int32_t i = 0; i < 6; ++i)
+        panel->EarnNextStar();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(playing(i), "fill") << i;
+    EXPECT_EQ(panel->m_nextStar, 5);
 }
 
 TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTime)
