@@ -1473,6 +1473,26 @@ TEST_F(CakeRaceModeTest, TheHudCharacterPlaysItsKeysAndTheClocksStartSchedulesTh
     m_mode->FinishWithoutSequence();
     hud->PlayHalfTimeAnimation();
     EXPECT_EQ(current(), "done");
+    // The intro object: hidden for the frame before its animation, shown on the frame after.
+    static int s_shown;
+    s_shown = -1;
+    gametest::ReplaceBody<TE::icall::Id::Renderer_set_enabled>([](TE::Renderer*, bool on) { s_shown = on; });
+    auto* intro = gametest::Create<SkeletonAnimation>();
+    intro->Ctor();
+    intro->InitializeWithText(S("skeleton intro\nbone root\nanimation hello 1\n"));
+    auto* look = static_cast<TE::Renderer*>(gametest::AddSibling(intro, rt::ClassOf<TE::Renderer>()));
+    hud->m_introObject = intro;
+    hud->m_introAnimation = S("hello");
+    hud->m_introRenderer = look;
+    hud->StartCoroutine(hud->Intro());
+    EXPECT_EQ(s_shown, 0);
+    EXPECT_EQ(Utf8(intro->GetCurrentAnimation(0)), "(null)");
+    gametest::StepCoroutines();
+    EXPECT_EQ(s_shown, 0);
+    EXPECT_EQ(Utf8(intro->GetCurrentAnimation(0)), "hello");
+    gametest::StepCoroutines();
+    EXPECT_EQ(s_shown, 1);
+    gametest::PutBackBodies();
 }
 
 // The score panel's star slots: without slots they are found among the children a frame later; star j's
