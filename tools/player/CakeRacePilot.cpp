@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -32,6 +33,7 @@
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/ExplosiveLevelProp.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/BackendIntegration.h"
 #include "game/ui/level/GameDataRecord.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -81,6 +83,10 @@ constexpr int32_t kBallCount = 3;
 PilotState s_state;
 // The result screen's object in the level's screen set, while its presentation plays.
 TE::GameObject* s_resultScreen = nullptr;
+// The animations each of the result screen's characters started, and those of the HUD's racer.
+std::string s_castPlayed[3];
+std::string s_hudPlayed;
+bool s_hudHooked = false;
 
 void Line(const std::string& text)
 {
@@ -174,6 +180,7 @@ struct CakeRacePilot : TE::MonoBehaviour
     void Awake()
     {
         s_state = PilotState();
+        s_hudHooked = false;
         m_credited = nullptr;
         m_reported = rt::NewObject<rt::List<int32_t>>();
         s_state.driving = ak::CurrentHeadlessBackend() != nullptr;
@@ -267,18 +274,21 @@ struct CakeRacePilot : TE::MonoBehaviour
     }
 
     // Each ball's distance from the bomb as it goes off (its pushes are on the bodies, the next physics
-    // step applies them).
+    // step applies them), both where the physics world has them, as the blast measures: the bomb goes off
+    // in a frame, whose drawn poses lie between or past the fixed steps.
     void OnBombExploded()
     {
         m_balls = rt::NewArray<TE::Rigidbody*>(kBallCount);
         m_ballDistances = rt::NewArray<float>(kBallCount);
-        const TE::Vector3 at = m_bomb->get_transform()->get_position();
+        auto* bombBody = m_bomb->get_gameObject()->GetComponent<TE::Rigidbody>();
+        const TE::Vector3 at = TE::Object::op_Implicit(bombBody) ? bombBody->get_position()
+                                                                 : m_bomb->get_transform()->get_position();
         for (int32_t i = 0; i < kBallCount; ++i)
         {
             TE::GameObject* ball = TE::GameObject::Find(rt::StringNew(kBallNames[i]));
             (*m_balls)[i] = TE::Object::op_Implicit(ball) ? ball->GetComponent<TE::Rigidbody>() : nullptr;
-            (*m_ballDistances)[i] = TE::Object::op_Implicit(ball)
-                                        ? TE::Vector3::Distance(ball->get_transform()->get_position(), at)
+            (*m_ballDistances)[i] = TE::Object::op_Implicit((*m_balls)[i])
+                                        ? TE::Vector3::Distance((*m_balls)[i]->get_position(), at)
                                         : -1.0f;
         }
         char text[160];
@@ -435,6 +445,8 @@ struct CakeRacePilot : TE::MonoBehaviour
         Line("the HUD shows the clock " + rt::StringToUtf8((*hud->m_timerTexts)[0]->get_text()) + " (shadow " +
              rt::StringToUtf8((*hud->m_timerTexts)[1]->get_text()) + "), the player's score " + score(0) +
              ", the reference run's " + score(1));
+        if (TE::Object::op_Implicit(hud->m_character))
+            Line("the HUD's racer played " + (s_hudPlayed.empty() ? std::string("nothing") : s_hudPlayed));
     }
 
     void Finish(LevelManager* level)
@@ -458,6 +470,7 @@ struct CakeRacePilot : TE::MonoBehaviour
             {
                 s_resultScreen = screen;
                 s_state.phase = Phase::ResultScreen;
+                ListenToCast(screen->GetComponent<CakeRaceResultScreen>());
                 return;
             }
         s_state.phase = Phase::Done;
@@ -465,9 +478,72 @@ struct CakeRacePilot : TE::MonoBehaviour
             TE::Application::Quit();
     }
 
+    // The animations each of the result screen's three characters starts, in order.
+    void ListenToCast(CakeRaceResultScreen* screen)
+    {
+        for (std::string& played : s_castPlayed)
+            played.clear();
+        SkeletonAnimation* cast[] = {screen->m_firstCharacter, screen->m_secondCharacter,
+                                     screen->m_thirdCharacter};
+        if (TE::Object::op_Implicit(cast[0]))
+            cast[0]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnFirstStarted>(this));
+        if (TE::Object::op_Implicit(cast[1]))
+            cast[1]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnSecondStarted>(this));
+        if (TE::Object::op_Implicit(cast[2]))
+            cast[2]->add_Start(rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnThirdStarted>(this));
+    }
+    static void CastStarted(int32_t index, rt::String* animation)
+    {
+        std::string& played = s_castPlayed[index];
+        played += (played.empty() ? "" : ", ") +
+                  (animation != nullptr ? rt::StringToUtf8(animation) : std::string());
+    }
+    void OnFirstStarted(int32_t, rt::String* animation) { CastStarted(0, animation); }
+    void OnSecondStarted(int32_t, rt::String* animation) { CastStarted(1, animation); }
+    void OnThirdStarted(int32_t, rt::String* animation) { CastStarted(2, animation); }
+
+    // The cast at the end: what each character played and whether it shows, the crown, and where the
+    // balance marker stands between the two ends.
+    void ReportCast(CakeRaceResultScreen* screen)
+    {
+        auto shown = [](TE::Component* c)
+        {
+            TE::Renderer* r = TE::Object::op_Implicit(c) ? c->GetComponent<TE::Renderer>() : nullptr;
+            return TE::Object::op_Implicit(r) && r->get_enabled() ? "shown" : "hidden";
+        };
+        const char* names[] = {"driver", "host", "judge"};
+        TE::Component* cast[] = {screen->m_firstCharacter, screen->m_secondCharacter,
+                                 screen->m_thirdCharacter};
+        std::string text = "the cast:";
+        for (int32_t i = 0; i < 3; ++i)
+            text += std::string(i == 0 ? " " : "; ") + "the " + names[i] + " played " +
+                    (s_castPlayed[i].empty() ? std::string("nothing") : s_castPlayed[i]) + " (" +
+                    shown(cast[i]) + ")";
+        TE::Renderer* crown = TE::Object::op_Implicit(screen->m_winExtra)
+                                  ? screen->m_winExtra->GetComponent<TE::Renderer>()
+                                  : nullptr;
+        text += std::string(", the crown ") +
+                (TE::Object::op_Implicit(crown) && crown->get_enabled() ? "on" : "off");
+        if (TE::Object::op_Implicit(screen->m_balanceMarker) &&
+            TE::Object::op_Implicit(screen->m_playerEnd) && TE::Object::op_Implicit(screen->m_referenceEnd))
+        {
+            const float p = screen->m_playerEnd->get_position().x,
+                        q = screen->m_referenceEnd->get_position().x;
+            const float x = screen->m_balanceMarker->get_position().x;
+            char balance[120];
+            std::snprintf(balance, sizeof balance,
+                          "; the balance marker at %.2f of the way from the middle to %s",
+                          std::fabs(x - (p + q) / 2.0f) / std::fabs(p - q) * 2.0f,
+                          (x <= (p + q) / 2.0f) == (p <= q) ? "the player's end" : "the rival's end");
+            text += balance;
+        }
+        Line(text);
+    }
+
     // The result screen's end: its scores, names and result line, then the player stops.
     void ReportResultScreen(CakeRaceResultScreen* screen)
     {
+        ReportCast(screen);
         auto first = [](rt::Array<TE::TextMesh*>* texts)
         {
             return texts != nullptr && texts->Length() > 0 && TE::Object::op_Implicit((*texts)[0])
@@ -490,9 +566,31 @@ struct CakeRacePilot : TE::MonoBehaviour
             TE::Application::Quit();
     }
 
+    // The HUD's racer, from the level's first frame on (its start animations come a frame after the HUD's
+    // start).
+    void HookHudCharacter()
+    {
+        if (s_hudHooked)
+            return;
+        auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>();
+        if (!TE::Object::op_Implicit(hud))
+            return;
+        s_hudHooked = true;
+        s_hudPlayed.clear();
+        if (TE::Object::op_Implicit(hud->m_character))
+            hud->m_character->add_Start(
+                rt::NewDelegate<SkeletonTrackHandler, &CakeRacePilot::OnHudStarted>(this));
+    }
+    void OnHudStarted(int32_t, rt::String* animation)
+    {
+        s_hudPlayed += (s_hudPlayed.empty() ? "" : ", ") +
+                       (animation != nullptr ? rt::StringToUtf8(animation) : std::string());
+    }
+
     void Update()
     {
         ++s_state.frames;
+        HookHudCharacter();
         if (s_state.phase == Phase::ResultScreen)
         {
             auto* screen = TE::Object::op_Implicit(s_resultScreen)
@@ -675,7 +773,8 @@ struct CakeRacePilot : TE::MonoBehaviour
 void RegisterCakeRacePilot(rt::Image* image)
 {
     using P = cake_race_pilot::CakeRacePilot;
-    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot", rt::TypeAttr::Serializable)
+    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot",
+                                                    rt::TypeAttr::Serializable)
         .field("m_seasonId", &P::m_seasonId)
         .field("m_bonusSeed", &P::m_bonusSeed)
         .field("m_serverTime", &P::m_serverTime)
@@ -690,7 +789,8 @@ void RegisterCakeRacePilot(rt::Image* image)
         .field("m_blastCellX", &P::m_blastCellX, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_blastCellY", &P::m_blastCellY, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_weightInReach", &P::m_weightInReach, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_weightDistance", &P::m_weightDistance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightDistance", &P::m_weightDistance,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_launcherType", &P::m_launcherType)
         .field("m_launcher", &P::m_launcher, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_bomb", &P::m_bomb, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
@@ -701,7 +801,11 @@ void RegisterCakeRacePilot(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::FixedUpdate>("FixedUpdate")
         .method<&P::OnApplicationQuit>("OnApplicationQuit")
-        .method<&P::OnBombExploded>("OnBombExploded");
+        .method<&P::OnBombExploded>("OnBombExploded")
+        .method<&P::OnFirstStarted>("OnFirstStarted")
+        .method<&P::OnSecondStarted>("OnSecondStarted")
+        .method<&P::OnThirdStarted>("OnThirdStarted")
+        .method<&P::OnHudStarted>("OnHudStarted");
 }
 
 int32_t CakeRacePilotExitCode()

@@ -1,19 +1,24 @@
 #include "game/level/cakerace/CakeRaceHud.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -58,15 +63,55 @@ void CakeRaceScorePanel::SetScoreText(rt::String* text)
 void CakeRaceScorePanel::PlayIntro()
 {
     m_nextStar = 0;
-    for (int32_t i = 0; m_stars != nullptr && i < m_stars->Length(); ++i)
-        cake_race_hud::SetActive((*m_stars)[i], false);
+    if (m_stars == nullptr || m_stars->Length() == 0)
+    {
+        StartCoroutine(FindStars());
+        return;
+    }
+    for (int32_t j = std::min(m_stars->Length(), kStarCount) - 1; j >= 0; --j)
+        if (SkeletonAnimation* star = (*m_stars)[j]; TE::Object::op_Implicit(star))
+            StartCoroutine(StarIntro(star, static_cast<float>(j) * kStarIntroStep + kStarIntroDelay));
+}
+
+rt::Iterator CakeRaceScorePanel::StarIntro(SkeletonAnimation* star, float delay)
+{
+    TE::Renderer* renderer = star->GetComponent<TE::Renderer>();
+    if (TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(false);
+    co_yield rt::NewObject<TE::WaitForSeconds>(delay);
+    if (!TE::Object::op_Implicit(star))
+        co_return;
+    if (m_starIntroAnimation != nullptr)
+        star->SetAnimation(0, m_starIntroAnimation, false);
+    if (m_starIdleAnimation != nullptr)
+        star->AddAnimation(0, m_starIdleAnimation, true, 0.0f);
+    co_yield nullptr;
+    if (TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(true);
+}
+
+rt::Iterator CakeRaceScorePanel::FindStars()
+{
+    co_yield nullptr;
+    m_stars = rt::NewArray<SkeletonAnimation*>(kStarCount);
+    for (int32_t i = 0; i < kStarCount; ++i)
+    {
+        char name[24];
+        std::snprintf(name, sizeof name, kStarNameFormat, i);
+        if (TE::Transform* child = get_transform()->Find(rt::StringNew(name)); TE::Object::op_Implicit(child))
+            if (auto* star = child->GetComponent<SkeletonAnimation>(); TE::Object::op_Implicit(star))
+                (*m_stars)[i] = star;
+    }
+    PlayIntro();
 }
 
 void CakeRaceScorePanel::EarnNextStar()
 {
     if (m_stars == nullptr || m_nextStar < 0 || m_nextStar >= m_stars->Length())
         return;
-    cake_race_hud::SetActive((*m_stars)[m_nextStar], true);
+    if (SkeletonAnimation* star = (*m_stars)[m_nextStar];
+        TE::Object::op_Implicit(star) && m_starCollectAnimation != nullptr)
+        star->SetAnimation(0, m_starCollectAnimation, false);
     ++m_nextStar;
 }
 
@@ -76,6 +121,9 @@ void CakeRaceHud::Awake()
 {
     if (TE::Object::op_Implicit(m_timerRoot))
         m_timerTexts = m_timerRoot->GetComponentsInChildren<TE::TextMesh>();
+    if (TE::Object::op_Implicit(m_introObject))
+        if (auto* renderer = m_introObject->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+            m_introRenderer = renderer;
     EventManager::AddListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &CakeRaceHud::OnGameplayEvent>(this));
 }
 
@@ -98,6 +146,7 @@ void CakeRaceHud::Start()
     if (m_mode == nullptr)
     {
         get_gameObject()->SetActive(false);
+        StartCharacter();
         return;
     }
     SetPlayerScore(0);
@@ -118,6 +167,66 @@ void CakeRaceHud::Start()
         (*m_panels)[1]->SetScoreText(cake_race_hud::Number(kScoreFormat, 0));
     }
     m_mode->m_referenceScore = 0;
+    StartCoroutine(Intro());
+    StartCharacter();
+}
+
+void CakeRaceHud::StartCharacter()
+{
+    if (get_gameObject()->get_activeInHierarchy())
+        CoroutineRunner::get_Instance()->StartCoroutine(CoroutineRunner::DelayFrames(
+            rt::NewDelegate<GameAction, &CakeRaceHud::PlayStartAnimations>(this), 1));
+}
+
+rt::Iterator CakeRaceHud::Intro()
+{
+    if (TE::Object::op_Implicit(m_introRenderer))
+        m_introRenderer->set_enabled(false);
+    co_yield nullptr;
+    if (TE::Object::op_Implicit(m_introObject) && m_introAnimation != nullptr)
+        m_introObject->SetAnimation(0, m_introAnimation, false);
+    co_yield nullptr;
+    if (TE::Object::op_Implicit(m_introRenderer))
+        m_introRenderer->set_enabled(true);
+}
+
+void CakeRaceHud::ScheduleHurryAnimations()
+{
+    if (m_mode == nullptr)
+        return;
+    CoroutineRunner* runner = CoroutineRunner::get_Instance();
+    runner->StartDelayedCall(rt::NewDelegate<GameAction, &CakeRaceHud::PlayHalfTimeAnimation>(this), false,
+                             m_mode->m_timeLeft / 2.0f);
+    runner->StartDelayedCall(rt::NewDelegate<GameAction, &CakeRaceHud::PlayLastSecondsAnimation>(this), false,
+                             m_mode->m_timeLeft - kLastSeconds);
+}
+
+void CakeRaceHud::PlayCharacterAnimation(int32_t key, bool clearTracks, bool loop)
+{
+    if (!TE::Object::op_Implicit(m_character))
+        return;
+    if (clearTracks)
+        m_character->ClearTracks();
+    for (int32_t i = 0; m_characterAnimations != nullptr && i < m_characterAnimations->get_Count(); ++i)
+        if (CakeRaceCharacterAnimation* entry = m_characterAnimations->get_Item(i);
+            entry != nullptr && entry->m_key == key)
+        {
+            if (entry->m_animation != nullptr && !rt::StringToUtf8(entry->m_animation).empty())
+                m_character->SetAnimation(0, entry->m_animation, loop);
+            return;
+        }
+}
+
+void CakeRaceHud::PlayHurry(int32_t key)
+{
+    if (m_mode != nullptr && m_mode->m_raceActive)
+        PlayCharacterAnimation(key, false, true);
+}
+
+void CakeRaceHud::PlayStartAnimations()
+{
+    PlayCharacterAnimation(kStartKey, true, false);
+    PlayCharacterAnimation(kIdleKey, false, true);
 }
 
 void CakeRaceHud::Update()
@@ -129,7 +238,11 @@ void CakeRaceHud::Update()
         StepReplay(m_mode->TimeLeftHundredths());
 }
 
-void CakeRaceHud::OnGameplayEvent(GameplayEvent) {}
+void CakeRaceHud::OnGameplayEvent(GameplayEvent event)
+{
+    if (event.id == CakeRaceMode::kClockStartedEvent)
+        ScheduleHurryAnimations();
+}
 
 void CakeRaceHud::SetPlayerScore(int32_t score)
 {
@@ -292,17 +405,32 @@ void CakeRaceResultRow::ShowValues(int32_t index, int32_t score, int32_t cakes, 
 void CakeRaceScorePanel::RegisterClass(rt::Image* image)
 {
     using P = CakeRaceScorePanel;
-    rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CakeRaceScorePanel", rt::TypeAttr::Public)
+    rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CakeRaceScorePanel",
+                                       rt::TypeAttr::Public)
+        .field("m_starIntroAnimation", &P::m_starIntroAnimation)
+        .field("m_starIdleAnimation", &P::m_starIdleAnimation)
+        .field("m_starCollectAnimation", &P::m_starCollectAnimation)
         .field("m_scoreTexts", &P::m_scoreTexts)
         .field("m_nameTexts", &P::m_nameTexts)
         .field("m_levelTexts", &P::m_levelTexts)
         .field("m_stars", &P::m_stars)
         .field("m_nextStar", &P::m_nextStar, rt::FieldAttr::Private)
         .constructor<&P::Ctor>();
+    using A = CakeRaceCharacterAnimation;
+    rt::ClassBuilder<A>(image, game::kGameNamespace, "CakeRaceCharacterAnimation",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_key", &A::m_key, rt::FieldAttr::Public)
+        .field("m_animation", &A::m_animation, rt::FieldAttr::Public)
+        .constructor<&A::Ctor>();
     using H = CakeRaceHud;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHud", rt::TypeAttr::Public)
+        .field("m_characterAnimations", &H::m_characterAnimations)
+        .field("m_introObject", &H::m_introObject)
+        .field("m_introAnimation", &H::m_introAnimation)
         .field("m_panels", &H::m_panels)
+        .field("m_character", &H::m_character)
         .field("m_timerRoot", &H::m_timerRoot)
+        .field("m_introRenderer", &H::m_introRenderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_mode", &H::m_mode, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_timerTexts", &H::m_timerTexts, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_credited", &H::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
@@ -314,7 +442,12 @@ void CakeRaceScorePanel::RegisterClass(rt::Image* image)
         .method<&H::Update>("Update")
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::SetPlayerScore>("SetPlayerScore")
-        .method<&H::OnCakeCollected>("OnCakeCollected");
+        .method<&H::OnCakeCollected>("OnCakeCollected")
+        .method<&H::OnGameplayEvent>("OnGameplayEvent")
+        .method<&H::PlayCharacterAnimation>("PlayCharacterAnimation")
+        .method<&H::PlayStartAnimations>("PlayStartAnimations")
+        .method<&H::PlayHalfTimeAnimation>("PlayHalfTimeAnimation")
+        .method<&H::PlayLastSecondsAnimation>("PlayLastSecondsAnimation");
     using B = CakeRaceRecordBadge;
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "CakeRaceRecordBadge", rt::TypeAttr::Public)
         .field("m_stars", &B::m_stars)

@@ -6,14 +6,17 @@
 // one row of a list of results.
 #pragma once
 
-#include "game/core/GameBehaviour.h"
 #include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
+struct Renderer;
 struct TextMesh;
-}
+} // namespace TorvoEngine
+struct SkeletonAnimation;
 struct CakeRaceMode;
 struct CakeRaceRecord;
 
@@ -21,20 +24,43 @@ struct CakeRaceScorePanel : GameBehaviour
 {
     static constexpr const char* kDefaultName = "Player";
     static constexpr int32_t kStarCount = 5;
+    // The star slots' child names (0 to 4) when none are set.
+    static constexpr const char* kStarNameFormat = "Star%d";
+    // Star j shows 1 s plus 0.2 s per place after the panel's intro.
+    static constexpr float kStarIntroDelay = 1.0f;
+    static constexpr float kStarIntroStep = 0.2f;
 
+    rt::String* m_starIntroAnimation;
+    rt::String* m_starIdleAnimation;
+    rt::String* m_starCollectAnimation;
     rt::Array<TorvoEngine::TextMesh*>* m_scoreTexts;
     rt::Array<TorvoEngine::TextMesh*>* m_nameTexts;
     rt::Array<TorvoEngine::TextMesh*>* m_levelTexts;
-    // The star slots, shown in order as stars are earned.
-    rt::Array<TorvoEngine::GameObject*>* m_stars;
+    // The five star slots, skeletal animations that show their intro and then idle, and play their
+    // collect animation in order as stars are earned.
+    rt::Array<SkeletonAnimation*>* m_stars;
     int32_t m_nextStar;
 
     void Ctor() { GameBehaviour::Ctor(); }
     void SetInfo(rt::String* name, int32_t level, bool refresh);
     void SetScoreText(rt::String* text);
-    // Every star slot off, the next star the first.
+    // The next star the first; each star slot's intro after its delay (without slots: they are looked for
+    // among the children a frame later, then the intro again).
     void PlayIntro();
     void EarnNextStar();
+    rt::Iterator StarIntro(SkeletonAnimation* star, float delay);
+    rt::Iterator FindStars();
+    static void RegisterClass(rt::Image* image);
+};
+
+// One of the HUD character's animations: the key it plays on (0 the start, 1 the idle loop after it, 2
+// half the race time gone, 3 ten seconds left, 4 the finish) and the animation's name.
+struct CakeRaceCharacterAnimation : rt::Object
+{
+    int32_t m_key;
+    rt::String* m_animation;
+
+    void Ctor() {}
     static void RegisterClass(rt::Image* image);
 };
 
@@ -43,9 +69,20 @@ struct CakeRaceHud : GameBehaviour
     static constexpr const char* kClockFormat = "%d:%02d:%02d";
     static constexpr const char* kScoreFormat = "%d";
     static constexpr const char* kSeparator = "|";
+    static constexpr int32_t kStartKey = 0;
+    static constexpr int32_t kIdleKey = 1;
+    static constexpr int32_t kHalfTimeKey = 2;
+    static constexpr int32_t kLastSecondsKey = 3;
+    static constexpr int32_t kFinishKey = 4;
+    static constexpr float kLastSeconds = 10.0f;
 
+    rt::List<CakeRaceCharacterAnimation*>* m_characterAnimations;
+    SkeletonAnimation* m_introObject;
+    rt::String* m_introAnimation;
     rt::Array<CakeRaceScorePanel*>* m_panels;
+    SkeletonAnimation* m_character;
     TorvoEngine::GameObject* m_timerRoot;
+    TorvoEngine::Renderer* m_introRenderer;
     CakeRaceMode* m_mode;
     rt::Array<TorvoEngine::TextMesh*>* m_timerTexts;
     // The reference replay: one flag per entry of the reference record, and how many are credited.
@@ -58,7 +95,24 @@ struct CakeRaceHud : GameBehaviour
     void Start();
     void Update();
     void OnDestroy();
+    // The race clock's start schedules the character's two hurry animations.
     void OnGameplayEvent(GameplayEvent event);
+    // On the coroutine runner: key 2 after half the time left, key 3 when ten seconds are left (at once
+    // for a race of ten seconds or less).
+    void ScheduleHurryAnimations();
+    // The key's animation (the first entry of the key; none or an empty name plays nothing) on the
+    // character, its tracks cleared first when asked.
+    void PlayCharacterAnimation(int32_t key, bool clearTracks, bool loop);
+    void PlayStartAnimations();
+    // One frame later on the coroutine runner, while the HUD is active: the start animations.
+    void StartCharacter();
+    // The scheduled hurries play only while the run lasts: one due after the finish would take the
+    // finish's place.
+    void PlayHalfTimeAnimation() { PlayHurry(kHalfTimeKey); }
+    void PlayLastSecondsAnimation() { PlayHurry(kLastSecondsKey); }
+    void PlayHurry(int32_t key);
+    // The intro object's animation, its renderer hidden for the frame before it plays.
+    rt::Iterator Intro();
     void SetPlayerScore(int32_t score);
     void OnCakeCollected(int32_t);
     void UpdateClock(float seconds);

@@ -9,21 +9,27 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PropController.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
@@ -177,6 +183,7 @@ void CakeRaceMode::SetUpFirstOverride()
     m_timerStarted = false;
     DefaultLevelMode::SetUpFirstOverride();
     HideRegularLevelObjects();
+    AddRaceSubscription();
     ModeLog("track " + rt::StringToUtf8(s_trackInfo->get_Identifier()) + ": " +
         std::to_string(m_cakes->get_Count()) + " cakes, " + std::to_string(s_trackInfo->m_timeLimit) + " s");
 }
@@ -311,7 +318,35 @@ void CakeRaceMode::ResetCakes()
 void CakeRaceMode::ShutdownOverride()
 {
     ShutdownBody();
+    RemoveRaceSubscription();
+    RemoveRunSubscription();
     s_trackInfo = nullptr;
+}
+
+void CakeRaceMode::AddRaceSubscription()
+{
+    RemoveRaceSubscription();
+    EventManager::AddListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &CakeRaceMode::OnRaceEvent>(this));
+}
+
+void CakeRaceMode::RemoveRaceSubscription()
+{
+    EventManager::RemoveListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &CakeRaceMode::OnRaceEvent>(this));
+}
+
+void CakeRaceMode::AddRunSubscription()
+{
+    RemoveRunSubscription();
+    EventManager::AddListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &CakeRaceMode::OnRunGoalReached>(this));
+}
+
+void CakeRaceMode::RemoveRunSubscription()
+{
+    EventManager::RemoveListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &CakeRaceMode::OnRunGoalReached>(this));
 }
 
 // --- run, scoring and finish ------------------------------------------------------------------------
@@ -329,6 +364,7 @@ void CakeRaceMode::StartRace()
     m_cakeCount = 0;
     m_timerStarted = false;
     m_resultWait = -1.0f;
+    AddRunSubscription();
     ModeLog("race started on " + rt::StringToUtf8(info->get_Identifier()) + ", " + std::to_string(info->m_timeLimit) +
         " s");
 }
@@ -415,6 +451,7 @@ void CakeRaceMode::OnCakeCollected(RaceCake* cake)
 
 void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
 {
+    RemoveRunSubscription();
     LevelManager* level = m_levelManager;
     if (!m_raceActive || (RaceLive(level) && level->get_GameState() == kResultState))
         return;
@@ -455,6 +492,14 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
         ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
     }
+    // The driver of the running vehicle shows its finish face (expression 3), the HUD's character plays
+    // its finish.
+    if (RaceLive(m_contraptionRunning))
+        if (auto* driver = rt::As<DriverCharacter>(m_contraptionRunning->FindPartOfType10());
+            RaceLive(driver))
+            driver->SetExpression(kFinishExpression);
+    if (auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>(); RaceLive(hud))
+        hud->PlayCharacterAnimation(CakeRaceHud::kFinishKey, true, false);
     if (playEndSequence)
         if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr && RaceLive(data->m_raceFinishSound))
             if (AudioManager* audio = AudioManager::get_Instance(); RaceLive(audio))
@@ -773,6 +818,7 @@ int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
         m_resultWait = -1.0f;
         const int32_t result = DefaultLevelMode::OnStateRequested(from, to);
         ResetCakes();
+        RestoreSceneProps();
         return result;
     }
     if (to == LevelState::Resume)
@@ -785,6 +831,50 @@ int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
     if (to == LevelState::Running && from == LevelState::Building && s_trackInfo != nullptr)
         StartRace();
     return result;
+}
+
+namespace
+{
+// The props of the scene that stand on a registered position (props do not move: a millimetre is the
+// same place).
+bool Registered(rt::List<TE::Vector3>* registry, TE::Vector3 at)
+{
+    for (int32_t i = 0; i < registry->get_Count(); ++i)
+        if (TE::Vector3::Distance(registry->get_Item(i), at) < 1e-3f)
+            return true;
+    return false;
+}
+} // namespace
+
+void CakeRaceMode::RegisterActiveProps()
+{
+    s_propRegistry = rt::NewObject<rt::List<TE::Vector3>>();
+    if (rt::Array<PropController*>* props = TE::Object::FindObjectsOfType<PropController>())
+        for (PropController* prop : *props)
+            if (RaceLive(prop) && prop->get_IsActive())
+                s_propRegistry->Add(prop->get_transform()->get_position());
+}
+
+void CakeRaceMode::RestoreSceneProps()
+{
+    rt::String* key = rt::StringNew(game::kRetrySceneKey);
+    rt::String* stored = GameProgress::GetString(key, rt::StringNew(""), GameProgress::kLocal, nullptr);
+    rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+    if (stored == nullptr || scene == nullptr || rt::StringToUtf8(stored) != rt::StringToUtf8(scene) ||
+        s_propRegistry == nullptr || s_propRegistry->get_Count() == 0)
+        return;
+    if (rt::Array<PropController*>* props = TE::Object::FindObjectsOfType<PropController>())
+        for (PropController* prop : *props)
+            if (RaceLive(prop) && Registered(s_propRegistry, prop->get_transform()->get_position()))
+                prop->SetActiveState(true);
+    GameProgress::DeleteKey(key, GameProgress::kLocal);
+}
+
+bool CakeRaceMode::OnCommandOverride(int32_t command)
+{
+    if (command == LevelCommand::Restart)
+        RegisterActiveProps();
+    return DefaultLevelMode::OnCommand(command);
 }
 
 bool CakeRaceMode::HandleMenuAction(int32_t action)
@@ -854,6 +944,11 @@ void CakeRaceMode::RegisterClass(rt::Image* image)
         .method<&C::ShutdownOverride>("Shutdown", V)
         .method<&C::OnCakeCollected>("OnCakeCollected")
         .method<&C::StartRace>("StartRace")
+        .method<&C::OnCommandOverride>("PreHandleCommand", V)
+        .method<&C::FinishWithSequence>("FinishWithSequence")
+        .method<&C::FinishWithoutSequence>("FinishWithoutSequence")
+        .method<&C::RequestFinishCamera>("RequestFinishCamera")
+        .method<&C::OnRaceEvent>("OnRaceEvent")
         .method<&C::HandleMenuAction>("HandleMenuAction")
         .method<&C::ChooseReward>("ChooseReward", S)
         .method<&C::SeasonKey>("SeasonKey", S);

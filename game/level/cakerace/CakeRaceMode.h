@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "game/core/Events.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Delegate.h"
 
@@ -37,6 +38,7 @@ struct CakeRaceMode : DefaultLevelMode
     static constexpr int32_t kDefaultRewardKind = 3;
     static constexpr int32_t kWinExperienceEvent = 20;
     static constexpr int32_t kLossExperienceEvent = 21;
+    static constexpr int32_t kFinishExpression = 3;
     // Progress keys and formats; the day-record format is shared with the hub.
     static constexpr const char* kDayRecordFormat = "cake_race_day_%d";
     static constexpr const char* kDayUploadFormat = "CakeRaceDay%d";
@@ -117,6 +119,15 @@ struct CakeRaceMode : DefaultLevelMode
     void FinishWithSequence() { Finish(-1, true); }
     void FinishWithoutSequence() { Finish(-1, false); }
     void RequestFinishCamera() { m_showFinishCamera = true; }
+    // The event bus: from the set-up until the shutdown a goal of the level reached (a finish line among
+    // the track's objects) asks for the finish shot; while a run lasts it also ends the run, with its end
+    // sequence (which then plays the shot).
+    void OnRaceEvent(ObjectTriggeredEvent) { RequestFinishCamera(); }
+    void OnRunGoalReached(ObjectTriggeredEvent) { FinishWithSequence(); }
+    void AddRaceSubscription();
+    void RemoveRaceSubscription();
+    void AddRunSubscription();
+    void RemoveRunSubscription();
     // The game data's finish shot beside the camera, on the side of the running vehicle's part of
     // type 48.
     void PlayFinishCamera();
@@ -153,6 +164,14 @@ struct CakeRaceMode : DefaultLevelMode
     static constexpr int64_t kSecondPromptWaitMinutes = 1440;
     // A return to building from the run or its pause: counted, and the prompts and the offer queued on it.
     void CountReturn();
+    // The level's prop registry: where the props that were on stood when the race was last restarted. A
+    // restart reloads the scene under the stored retry scene name; the first return to building in that
+    // scene switches the props standing there on again and clears the name.
+    static inline rt::List<TorvoEngine::Vector3>* s_propRegistry = nullptr;
+    static void RegisterActiveProps();
+    static void RestoreSceneProps();
+    // The commands before the ordinary mode's: a restart first registers the props that are on.
+    bool OnCommandOverride(int32_t command);
     int32_t ResolveTransition(int32_t from, int32_t to);
     bool HandleMenuAction(int32_t action);
 

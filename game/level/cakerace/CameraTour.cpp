@@ -6,8 +6,11 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/hud/ConstructionScreen.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -33,6 +36,36 @@ rt::List<CameraTourPoint*>* CameraTourPath::GetPath()
 void CameraTourPath::Start()
 {
     Prepare(GetPath());
+    if (m_finished)
+        return;
+    CameraTourPoint* last = m_points->get_Item(m_points->get_Count() - 1);
+    // The build configuration's wider view ends the tour a little further out.
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (config != nullptr && config->get_Option10())
+        last->m_zoom += kWideViewZoom;
+    // A parts bar of two or more rows covers more of the view's foot: over a tall grid the tour ends
+    // lower and further out, and the bar keeps the rows it has.
+    ConstructionScreen* screen = ConstructionScreen::Find();
+    if (screen == nullptr)
+        return;
+    const int32_t rows = screen->GetPartsBarRows();
+    if (rows >= kTallBarRows && GridRowCount() >= kTallGridRows)
+    {
+        last->m_position.y -= kTallBarDrop;
+        last->m_zoom += kTallBarZoom;
+    }
+    screen->SetPartsBarMaxRows(rows);
+}
+
+int32_t CameraTourPath::GridRowCount()
+{
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (!TE::Object::op_Implicit(level))
+        return 0;
+    LevelGameMode* mode = level->get_GameModeData();
+    if (mode != nullptr && mode->get_GridMask() != nullptr)
+        return mode->get_GridMask()->get_Count();
+    return level->get_GridRows();
 }
 
 void CameraTourPath::Prepare(rt::List<CameraTourPoint*>* points)
@@ -171,6 +204,9 @@ void CameraTourPath::RegisterClass(rt::Image* image)
         .field("m_speed", &C::m_speed, rt::FieldAttr::Private)
         .constructor<&C::Ctor>()
         .method<&C::Start>("Start")
+        .method<&C::GetPath>("GetPath")
+        .method<&C::Prepare>("Prepare")
+        .method<&C::Advance>("Advance")
         .method<&C::get_IsFinished>("get_IsFinished");
     using S = PathStartPlacer;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "PathStartPlacer", rt::TypeAttr::Public)

@@ -33,6 +33,14 @@ struct CameraTourPath : GameBehaviour
 {
     static constexpr int32_t kFastSpeed = 6;
     static constexpr float kReachDistance = 0.5f;
+    // Added to the last point's zoom under the build configuration's wider view.
+    static constexpr float kWideViewZoom = 0.35f;
+    // A parts bar of at least this many rows over a grid of at least this many rows ends the tour this
+    // much lower and further out.
+    static constexpr int32_t kTallBarRows = 2;
+    static constexpr int32_t kTallGridRows = 7;
+    static constexpr float kTallBarDrop = 0.5f;
+    static constexpr float kTallBarZoom = 0.5f;
 
     int32_t m_easing;
     rt::List<CameraTourPoint*>* m_points;
@@ -45,7 +53,10 @@ struct CameraTourPath : GameBehaviour
     void Ctor();
     // The level mode's tour while a cake race is played, else the authored points.
     rt::List<CameraTourPoint*>* GetPath();
+    // Takes the tour and shapes its end: the build configuration's wider view, the parts bar's rows.
     void Start();
+    // The rows of the level's construction grid (its mode's row list, else the level's row count).
+    int32_t GridRowCount();
     // Takes the tour (fewer than 3 points: the tour counts as finished at once) and doubles its end points.
     void Prepare(rt::List<CameraTourPoint*>* points);
     // One frame of the tour with this frame time and whether a touch is held.

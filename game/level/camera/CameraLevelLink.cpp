@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Vector2.h"
 #include "game/core/GameConstants.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -77,18 +78,90 @@ TorvoEngine::Vector3 VectorOf(rt::Object* target, const char* name, const char* 
     return v;
 }
 
-// The camera object's path component (by type name); null without one.
+// The camera object's path component (by type name): its camera path, else its camera tour; null
+// without either.
 rt::Object* PathOf(TorvoEngine::Component* camera)
 {
-    TorvoEngine::Component* path = camera->get_gameObject()->GetComponent(rt::StringNew("CameraPath"));
-    return TorvoEngine::Object::op_Implicit(path) ? path : nullptr;
+    for (const char* name : {"CameraPath", "CameraTourPath"})
+    {
+        TorvoEngine::Component* path = camera->get_gameObject()->GetComponent(rt::StringNew(name));
+        if (TorvoEngine::Object::op_Implicit(path))
+            return path;
+    }
+    return nullptr;
 }
 
-// The path's points list. The points are managed records, so any list of them has the layout of a
-// list of objects.
+// The path's points list: a camera path's `get_Points`, else a tour's `GetPath`. The points are
+// managed records, so any list of them has the layout of a list of objects.
 rt::List<rt::Object*>* PointsOf(rt::Object* path)
 {
-    return reinterpret_cast<rt::List<rt::Object*>*>(CallByName(path, "get_Points", 0, nullptr));
+    if (path == nullptr)
+        return nullptr;
+    const char* getter = rt::ClassGetMethodFromName(rt::ObjectGetClass(path), "get_Points", 0) != nullptr
+                             ? "get_Points"
+                             : "GetPath";
+    return reinterpret_cast<rt::List<rt::Object*>*>(CallByName(path, getter, 0, nullptr));
+}
+
+// The opening tour the level's mode offers (its field m_cameraTour, a list of tour points); null when
+// the mode has none or it is too short to fly (a tour needs at least 3 points).
+rt::Object* OfferedTour(TorvoEngine::MonoBehaviour* level)
+{
+    rt::Object* mode = CallByName(level, "get_GameModeData", 0, nullptr);
+    rt::Field* field =
+        mode != nullptr ? rt::ClassGetFieldFromName(rt::ObjectGetClass(mode), "m_cameraTour") : nullptr;
+    if (field == nullptr || rt::FieldIsStatic(field))
+        return nullptr;
+    rt::Object* tour = nullptr;
+    rt::FieldGetValue(mode, field, &tour);
+    rt::Object* count = CallByName(tour, "get_Count", 0, nullptr);
+    return count != nullptr && *static_cast<int32_t*>(rt::Unbox(count)) >= 3 ? tour : nullptr;
+}
+
+// Adds a camera tour through the offered points to the camera's object, flown in the level's preview
+// duration (at least 1 s); null without the tour class.
+rt::Object* BuildTourPath(TorvoEngine::MonoBehaviour* level, TorvoEngine::Component* camera,
+                          rt::Object* points)
+{
+    rt::Class* tourClass = rt::ClassFromName(game::kGameNamespace, "CameraTourPath");
+    if (tourClass == nullptr)
+        return nullptr;
+    rt::Object* path = camera->get_gameObject()->AddComponent(rt::ClassGetTypeObject(tourClass));
+    rt::Field* field = path != nullptr ? rt::ClassGetFieldFromName(tourClass, "m_points") : nullptr;
+    if (field == nullptr)
+        return nullptr;
+    rt::FieldSetValue(path, field, &points);
+    float duration = 1.0f;
+    FloatField(level, "m_previewDuration", "previewDuration", &duration);
+    SetFloatField(path, "m_duration", std::max(duration, 1.0f));
+    return path;
+}
+
+// A point record's position and size: a path point's x, y and size, or a tour point's m_position and
+// m_zoom.
+bool ReadPoint(rt::Object* record, LevelCameraPathPoint* point)
+{
+    LevelCameraPathPoint p{};
+    if (record == nullptr)
+        return false;
+    if (FloatField(record, "x", "m_x", &p.x) && FloatField(record, "y", "m_y", &p.y) &&
+        FloatField(record, "size", "m_size", &p.size))
+    {
+        *point = p;
+        return true;
+    }
+    rt::Class* klass = rt::ObjectGetClass(record);
+    rt::Field* position = rt::ClassGetFieldFromName(klass, "m_position");
+    if (position == nullptr || rt::FieldIsStatic(position) ||
+        rt::ClassFromType(rt::FieldGetType(position)) != rt::ClassOf<TorvoEngine::Vector2>() ||
+        !FloatField(record, "m_zoom", "zoom", &p.size))
+        return false;
+    TorvoEngine::Vector2 at{};
+    rt::FieldGetValue(record, position, &at);
+    p.x = at.x;
+    p.y = at.y;
+    *point = p;
+    return true;
 }
 
 void AppendPoint(rt::Object* points, rt::Class* pointClass, float x, float y, float size)
@@ -174,6 +247,9 @@ CameraLevelLink CameraLevelLink::ByName()
     link.preparePath = [](Level level, TorvoEngine::Component* camera, float maxSize)
     {
         rt::Object* path = PathOf(camera);
+        // The tour the level's mode offers replaces the default path.
+        if (rt::Object* tour = path == nullptr && level != nullptr ? OfferedTour(level) : nullptr)
+            path = BuildTourPath(level, camera, tour);
         if (path == nullptr && level != nullptr)
             path = BuildDefaultPath(level, camera, maxSize);
         if (path == nullptr)
@@ -190,12 +266,7 @@ CameraLevelLink CameraLevelLink::ByName()
             return false;
         rt::Object* record =
             points->get_Item(index < 0 ? points->get_Count() - 1 : std::min(index, points->get_Count() - 1));
-        LevelCameraPathPoint p{};
-        if (record == nullptr || !FloatField(record, "x", "m_x", &p.x) ||
-            !FloatField(record, "y", "m_y", &p.y) || !FloatField(record, "size", "m_size", &p.size))
-            return false;
-        *point = p;
-        return true;
+        return ReadPoint(record, point);
     };
     link.advancePath =
         [](TorvoEngine::Component* camera, TorvoEngine::Vector3* position, float* size, bool pressed)

@@ -6,12 +6,15 @@
 // `OnPreviewFinished` and `get_BuildModeController` then `IsDragging`. A member the controller lacks
 // answers as a level without that piece: state 1, no running vehicle, not dragging, and limits of a
 // 100 x 100 level centred on the origin. The path hooks use the camera object's `CameraPath` component
-// by type name: its points list (`get_Points`, records with float fields x, y and size, with or
-// without the m_ prefix), `Advance`(position, size[, pressed]) and `get_IsFinished`; without one on the
-// object they build it from the level's static `FindPreviewTarget`, `get_PreviewTargetOffset`,
-// `get_ConstructionPosition` (or the field m_constructionPosition) and `get_BuildViewOffset`, and
-// hand its duration to the level's field m_previewDuration. Without the `CameraPath` class the camera
-// has no path.
+// by type name, else its `CameraTourPath`: the points list (a path's `get_Points`, records with float
+// fields x, y and size, with or without the m_ prefix; a tour's `GetPath`, records with a Vector2
+// m_position and a float m_zoom), `Advance`(position, size[, pressed]) and `get_IsFinished`. Without
+// either on the object, a level whose mode (`get_GameModeData`) offers a tour of at least 3 points in
+// its field m_cameraTour gets a `CameraTourPath` through those points, flown in the level's preview
+// duration (at least 1 s); otherwise the hooks build a `CameraPath` from the level's static
+// `FindPreviewTarget`, `get_PreviewTargetOffset`, `get_ConstructionPosition` (or the field
+// m_constructionPosition) and `get_BuildViewOffset`. The path's duration goes to the level's field
+// m_previewDuration. Without the path classes the camera has no path.
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"
@@ -58,9 +61,9 @@ struct CameraLevelLink
     bool (*isBuildDragging)(Level level) = nullptr;
     // The preview flight reached the end of the path.
     void (*previewFinished)(Level level) = nullptr;
-    // Finds or builds the camera path on the camera's object (the default path through the preview
-    // target, the level's centre at `maxSize` and the build view) and hands the path's duration to the
-    // level; false when the object ends up without a path.
+    // Finds or builds the camera path on the camera's object (the tour the level's mode offers, else the
+    // default path through the preview target, the level's centre at `maxSize` and the build view) and
+    // hands the path's duration to the level; false when the object ends up without a path.
     bool (*preparePath)(Level level, TorvoEngine::Component* camera, float maxSize) = nullptr;
     // Point `index` of the path on the camera's object (-1: the last one); false without one.
     bool (*pathPoint)(TorvoEngine::Component* camera, int32_t index, LevelCameraPathPoint* point) = nullptr;

@@ -223,9 +223,16 @@ void TouchCameraInput::UpdateView()
     }
     case kPreviewFlight:
         if (m_hasPath && link.advancePath != nullptr &&
-            link.advancePath(this, &position, &size, Pointer() != nullptr && Pointer()->held) &&
-            link.previewFinished != nullptr && Level() != nullptr)
-            link.previewFinished(Level());
+            link.advancePath(this, &position, &size, Pointer() != nullptr && Pointer()->held))
+        {
+            // A path may move its end once it starts (a tour's wider or lower build view): the build
+            // view is the end as the flight leaves it.
+            LevelCameraPathPoint last{};
+            if (LastPathPoint(&last) && last.size > 0.0f)
+                m_buildViewSize = last.size;
+            if (link.previewFinished != nullptr && Level() != nullptr)
+                link.previewFinished(Level());
+        }
         break;
     case kBuildOverlay:
         if (m_mode == kModeBuildView)

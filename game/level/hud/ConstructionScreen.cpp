@@ -64,6 +64,28 @@ void ConstructionScreen::SetShown(bool shown, bool input)
         get_transform()->GetChild(i)->get_gameObject()->SetActive(shown);
 }
 
+namespace
+{
+// The parts bar the screen hands its entries to; a null-reference error when the scene has none.
+PartsBar* SceneBar()
+{
+    auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+    if (!TE::Object::op_Implicit(bar))
+        rt::RaiseNullReferenceException("the construction screen has no parts bar");
+    return bar;
+}
+} // namespace
+
+int32_t ConstructionScreen::GetPartsBarRows()
+{
+    return SceneBar()->GetRows();
+}
+
+void ConstructionScreen::SetPartsBarMaxRows(int32_t rows)
+{
+    SceneBar()->SetMaxRows(rows);
+}
+
 void ConstructionScreen::TakePart(PartEntry* entry)
 {
     if (entry != nullptr && entry->m_usedCount < entry->m_availableCount)
@@ -127,5 +149,7 @@ void ConstructionScreen::RegisterClass(rt::Image* image)
         .method<&C::OnPartEntrySelected>("OnPartEntrySelected")
         .method<&C::TakePart>("TakePart")
         .method<&C::ClearPartSelection>("ClearPartSelection")
-        .method<&C::SetDialogOpen>("SetDialogOpen");
+        .method<&C::SetDialogOpen>("SetDialogOpen")
+        .method<&C::GetPartsBarRows>("GetPartsBarRows")
+        .method<&C::SetPartsBarMaxRows>("SetPartsBarMaxRows");
 }

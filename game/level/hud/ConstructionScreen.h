@@ -62,6 +62,10 @@ struct ConstructionScreen : TorvoEngine::MonoBehaviour
     void TakePart(PartEntry* entry);
     void ClearPartSelection() { m_selectedEntry = nullptr; }
     void SetDialogOpen(bool open) { m_dialogOpen = open; }
+    // The row count of the scene's parts bar, and the most rows it may use; a null-reference error without
+    // a bar.
+    int32_t GetPartsBarRows();
+    void SetPartsBarMaxRows(int32_t rows);
     void add_PartsChanged(GameAction* handler);
     void remove_PartsChanged(GameAction* handler);
     // The entries changed: the notification goes out.

@@ -69,9 +69,20 @@ rt::Iterator Bomb::Fuse()
     Explode();
 }
 
+namespace
+{
+// Where the physics world has the object: its body's pose, which the fixed steps alone move (its
+// transform, read between two steps, shows the pose drawn for the frame), else its transform.
+Vector3 PhysicsPosition(GameObject* object)
+{
+    auto* body = object->GetComponent<Rigidbody>();
+    return Object::op_Implicit(body) ? body->get_position() : object->get_transform()->get_position();
+}
+} // namespace
+
 void Bomb::PushBody(GameObject* root, float share)
 {
-    const Vector3 d = root->get_transform()->get_position() - get_transform()->get_position();
+    const Vector3 d = PhysicsPosition(root) - PhysicsPosition(get_gameObject());
     auto* body = Deref(root->GetComponent<Rigidbody>());
     const float f = ExplosivePart::BlastForce(m_explosionForce, share, d.get_magnitude(), body->get_mass());
     body->AddForce(d.get_normalized() * f, ForceMode::Impulse);
@@ -82,7 +93,9 @@ void Bomb::Explode()
     if (m_hasExploded)
         return;
     m_hasExploded = true;
-    const Vector3 at = get_transform()->get_position();
+    // The fuse burns in frame time, so the blast comes between two fixed steps: it is measured on the
+    // bodies' own poses, the same whatever part of a step the frame falls in.
+    const Vector3 at = PhysicsPosition(get_gameObject());
     rt::Array<Collider*>* colliders = Physics::OverlapSphere(at, m_explosionRadius);
     for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
     {

@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -16,17 +17,22 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PropController.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceHud.h"
@@ -390,6 +396,28 @@ TEST(CameraTour, AHeldTouchMakesTheRestSixTimesFasterAndAZeroDurationEndsEverySe
     EXPECT_EQ(steps, 3);
 }
 
+TEST(CameraTour, ACameraWithinHalfAUnitOfTheNextPointInPositionAndZoomSkipsToTheFollowingSegment)
+{
+    struct Row
+    {
+        float x, zoom;
+        int32_t segment;
+    };
+    // The next point sits at x = 10 with zoom 5.
+    for (const Row& r : {Row{10.0f, 5.0f, 2}, Row{10.4f, 5.4f, 2}, Row{10.6f, 5.0f, 1}, Row{10.0f, 5.6f, 1}})
+    {
+        CameraTourPath* tour = Tour(4, 3.0f);
+        TE::Vector3 camera{r.x, 0, -10};
+        float zoom = r.zoom;
+        tour->Step(&camera, &zoom, 0.01f, false);
+        EXPECT_EQ(tour->m_segment, r.segment) << r.x << " " << r.zoom;
+        if (r.segment == 2)
+        {
+            EXPECT_FLOAT_EQ(camera.x, 10.0f);
+        }
+    }
+}
+
 TEST(BonusPartSelector, TheSeedDrawsItsCategoryFirstAndLeavesTheEngineGeneratorAsItWas)
 {
     InstallRandomBodies();
@@ -447,6 +475,8 @@ struct CakeRaceModeTest : ::testing::Test
     }
     void TearDown() override
     {
+        m_mode->RemoveRaceSubscription();
+        m_mode->RemoveRunSubscription();
         CakeRaceMode::s_trackInfo = nullptr;
         ServerClock::s_fixedTime = -1;
         GameConfiguration::s_sections = nullptr;
@@ -483,6 +513,66 @@ TEST_F(CakeRaceModeTest, CakesScoreTheirHundredthsLeftAndTheLastCakeFinishesAtFu
     // A run ends once.
     m_mode->Finish(-1, true);
     EXPECT_EQ(m_mode->m_playerScore, 1550);
+}
+
+// A goal of the level reached (a finish line among the track's objects) during the run ends it with its end
+// sequence and asks for the finish shot; reached after the run it asks only for the shot; before the
+// set-up's subscription, or after the shutdown, nothing listens.
+TEST_F(CakeRaceModeTest, AGoalReachedEndsTheRunWithItsSequenceAndAsksForTheFinishShot)
+{
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_FALSE(m_mode->m_raceActive) << "the run's own subscription ends it";
+    EXPECT_FALSE(m_mode->m_showFinishCamera) << "no set-up subscription yet";
+    m_mode->AddRaceSubscription();
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_TRUE(m_mode->m_showFinishCamera);
+    const int32_t score = m_mode->m_playerScore;
+    m_mode->m_showFinishCamera = false;
+    m_mode->ShutdownOverride();
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_FALSE(m_mode->m_showFinishCamera);
+    EXPECT_EQ(m_mode->m_playerScore, score) << "a run ends once";
+}
+
+// A restart registers where the props that are on stand; back in building after the reload of that scene
+// (the stored retry scene is the active one) they are switched on again, once: the scene name is cleared.
+TEST_F(CakeRaceModeTest, ARestartedRaceSwitchesThePropsThatWereOnBackOn)
+{
+    auto* level = gametest::Create<LevelManager>();
+    m_mode->m_levelManager = level;
+    const auto prop = [](float x, bool on)
+    {
+        auto* p = gametest::Create<PropController>();
+        p->get_transform()->set_position(TE::Vector3{x, 2.0f, 0.0f});
+        p->m_active = on;
+        return p;
+    };
+    PropController* wasOn = prop(1.0f, true);
+    PropController* wasOff = prop(3.0f, false);
+    m_mode->PreHandleCommand(LevelCommand::Restart);
+    ASSERT_NE(CakeRaceMode::s_propRegistry, nullptr);
+    EXPECT_EQ(CakeRaceMode::s_propRegistry->get_Count(), 1);
+    rt::String* key = S(game::kRetrySceneKey);
+    rt::String* scene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+    struct Case
+    {
+        const char* stored; // null: the active scene's name
+        bool restored;
+    } const cases[] = {{"another scene", false}, {nullptr, true}};
+    for (const Case& c : cases)
+    {
+        wasOn->m_active = false;
+        GameProgress::SetString(key, c.stored != nullptr ? S(c.stored) : scene, GameProgress::kLocal);
+        CakeRaceMode::RestoreSceneProps();
+        EXPECT_EQ(wasOn->get_IsActive(), c.restored) << (c.stored != nullptr ? c.stored : "the active scene");
+        EXPECT_FALSE(wasOff->get_IsActive());
+        EXPECT_EQ(GameProgress::HasKey(key, GameProgress::kLocal, nullptr), !c.restored);
+    }
+    // Without the stored name nothing is switched on.
+    wasOn->m_active = false;
+    CakeRaceMode::RestoreSceneProps();
+    EXPECT_FALSE(wasOn->get_IsActive());
+    CakeRaceMode::s_propRegistry = nullptr;
 }
 
 TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
@@ -1316,6 +1406,12 @@ TEST_F(CakeRaceModeTest, TheFinishShotStandsBesideTheCameraTowardsTheVehicle)
     const int before = gametest::Engine().clones;
     m_mode->PlayFinishCamera();
     EXPECT_EQ(gametest::Engine().clones, before) << "no part of that type: no shot";
+    // The finish shows the running vehicle's driver with its finish face.
+    auto* driver = gametest::Create<DriverCharacter>();
+    driver->m_partType = 10;
+    running->m_parts->Add(driver);
+    m_mode->FinishWithoutSequence();
+    EXPECT_EQ(driver->m_expression, CakeRaceMode::kFinishExpression);
     GameBehaviour::s_gameData = nullptr;
     GameBehaviour::s_mainCamera = nullptr;
 }
@@ -1333,6 +1429,115 @@ TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelow
     }
     EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(S("Ann|42"))), "Ann");
     EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(nullptr)), "Player");
+}
+
+// The HUD's character: each key plays its first entry's animation (an empty name plays nothing), and the
+// clock's start schedules the two hurry animations on the runner: half the time left and ten seconds
+// left, which for an eight-second race is already past and plays at once.
+TEST_F(CakeRaceModeTest, TheHudCharacterPlaysItsKeysAndTheClocksStartSchedulesTheHurry)
+{
+    auto* hud = gametest::Create<CakeRaceHud>();
+    auto* character = gametest::Create<SkeletonAnimation>();
+    character->Ctor();
+    character->InitializeWithText(
+        S("skeleton hud\nbone root\nanimation go 1\nanimation wait 1\n"
+          "animation hurry 1\nanimation rush 1\nanimation done 1\nanimation other 1\n"));
+    hud->m_character = character;
+    hud->m_characterAnimations = rt::NewObject<rt::List<CakeRaceCharacterAnimation*>>();
+    const std::pair<int32_t, const char*> entries[] = {{0, "go"},   {1, "wait"},  {2, "hurry"}, {3, "rush"},
+                                                       {4, "done"}, {4, "other"}, {5, ""}};
+    for (auto [key, name] : entries)
+    {
+        auto* entry = rt::NewObject<CakeRaceCharacterAnimation>();
+        entry->m_key = key;
+        entry->m_animation = S(name);
+        hud->m_characterAnimations->Add(entry);
+    }
+    const auto current = [&] { return Utf8(character->GetCurrentAnimation(0)); };
+    hud->PlayStartAnimations();
+    EXPECT_EQ(current(), "wait") << "the start, then at once the idle loop in its place";
+    hud->PlayCharacterAnimation(0, true, false);
+    EXPECT_EQ(current(), "go");
+    hud->PlayCharacterAnimation(4, true, false);
+    EXPECT_EQ(current(), "done") << "the first entry of the key";
+    hud->PlayCharacterAnimation(5, false, false);
+    EXPECT_EQ(current(), "done") << "an empty name plays nothing";
+    hud->m_mode = m_mode;
+    m_mode->m_timeLeft = 8.0f;
+    hud->OnGameplayEvent(GameplayEvent{CakeRaceMode::kClockStartedEvent});
+    EXPECT_EQ(current(), "rush") << "ten seconds left of eight: at once";
+    hud->OnGameplayEvent(GameplayEvent{7});
+    hud->PlayCharacterAnimation(4, true, false);
+    EXPECT_EQ(current(), "done");
+    // A hurry due after the finish leaves the finish playing.
+    m_mode->FinishWithoutSequence();
+    hud->PlayHalfTimeAnimation();
+    EXPECT_EQ(current(), "done");
+    // The intro object: hidden for the frame before its animation, shown on the frame after.
+    static int s_shown;
+    s_shown = -1;
+    gametest::ReplaceBody<TE::icall::Id::Renderer_set_enabled>([](TE::Renderer*, bool on) { s_shown = on; });
+    auto* intro = gametest::Create<SkeletonAnimation>();
+    intro->Ctor();
+    intro->InitializeWithText(S("skeleton intro\nbone root\nanimation hello 1\n"));
+    auto* look = static_cast<TE::Renderer*>(gametest::AddSibling(intro, rt::ClassOf<TE::Renderer>()));
+    hud->m_introObject = intro;
+    hud->m_introAnimation = S("hello");
+    hud->m_introRenderer = look;
+    hud->StartCoroutine(hud->Intro());
+    EXPECT_EQ(s_shown, 0);
+    EXPECT_EQ(Utf8(intro->GetCurrentAnimation(0)), "(null)");
+    gametest::StepCoroutines();
+    EXPECT_EQ(s_shown, 0);
+    EXPECT_EQ(Utf8(intro->GetCurrentAnimation(0)), "hello");
+    gametest::StepCoroutines();
+    EXPECT_EQ(s_shown, 1);
+    gametest::PutBackBodies();
+}
+
+// The score panel's star slots: without slots they are found among the children a frame later; star j's
+// intro comes 1 s + 0.2 s x j after the intro (hidden until then), then its idle loop; earned stars play
+// their collect animation in order, and a sixth cake changes no star.
+TEST(CakeRaceScorePanel, StarsShowOneAfterAnotherAndPlayTheirCollectAnimationInOrder)
+{
+    struct TimedWaits
+    {
+        TimedWaits() { gametest::Engine().timedWaits = true; }
+        ~TimedWaits() { gametest::Engine().timedWaits = false; }
+    } timed;
+    auto* panel = gametest::Create<CakeRaceScorePanel>();
+    panel->m_starIntroAnimation = S("appear");
+    panel->m_starIdleAnimation = S("twinkle");
+    panel->m_starCollectAnimation = S("fill");
+    SkeletonAnimation* stars[5];
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        stars[i] = gametest::Create<SkeletonAnimation>();
+        stars[i]->Ctor();
+        stars[i]->InitializeWithText(S("skeleton star\nbone root\nanimation appear 0.1\nanimation twinkle 1\n"
+                                       "animation fill 0.5\n"));
+        gametest::Place(stars[i], ("Star" + std::to_string(i)).c_str(), panel);
+    }
+    const auto playing = [&](int32_t i) { return Utf8(stars[i]->GetCurrentAnimation(0)); };
+    panel->PlayIntro();
+    EXPECT_EQ(panel->m_stars, nullptr) << "looked for a frame later";
+    gametest::AdvanceFrame();
+    ASSERT_NE(panel->m_stars, nullptr);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ((*panel->m_stars)[i], stars[i]) << i;
+    // 1.0 s (plus the frames' rounding) after the search: star 0 is showing, star 1 (1.2 s) not yet.
+    for (int32_t frame = 0; frame < 52; ++frame)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(playing(0), "appear");
+    EXPECT_EQ(playing(1), "(null)");
+    for (int32_t frame = 0; frame < 45; ++frame)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(playing(4), "appear");
+    for (int32_t i = 0; i < 6; ++i)
+        panel->EarnNextStar();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(playing(i), "fill") << i;
+    EXPECT_EQ(panel->m_nextStar, 5);
 }
 
 TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTime)

@@ -16,10 +16,15 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/level/LevelManager.h"
 #include "game/level/SnapshotCamera.h"
-#include "game/services/CameraRoll.h"
+#include "game/level/cakerace/CameraTour.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/PartsBar.h"
+#include "game/level/hud/ScrollingItemGrid.h"
+#include "game/services/CameraRoll.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -889,14 +894,22 @@ struct StandInPath : TorvoEngine::MonoBehaviour
     }
 };
 
-// A level controller with the members the default path is built from.
+// A level mode that offers an opening camera tour.
+struct TourMode : rt::Object
+{
+    rt::List<CameraTourPoint*>* m_cameraTour;
+};
+
+// A level controller with the members the default path is built from, and its mode.
 struct PathLevel : TorvoEngine::MonoBehaviour
 {
     int32_t m_state;
     float m_previewDuration;
     Vector3 m_constructionPosition;
     int32_t m_finished;
+    TourMode* m_mode;
     static inline TorvoEngine::Transform* s_target = nullptr;
+    TourMode* get_GameModeData() { return m_mode; }
 
     int32_t get_GameState() { return m_state; }
     rt::Object* get_CameraLimits() { return LevelCameraLimits::Make(-15.0f, 7.0f, 30.0f, 14.0f); }
@@ -931,12 +944,16 @@ void RegisterPathLevel()
                 .method<&P::get_IsFinished>("get_IsFinished")
                 .method<&P::Advance>("Advance");
         }
+        rt::ClassBuilder<TourMode>(image, "GameTests", "TourMode")
+            .field("m_cameraTour", &TourMode::m_cameraTour);
         using L = PathLevel;
         rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(image, "GameTests", "PathLevel")
             .field("m_state", &L::m_state)
             .field("m_previewDuration", &L::m_previewDuration)
             .field("m_constructionPosition", &L::m_constructionPosition)
             .field("m_finished", &L::m_finished)
+            .field("m_mode", &L::m_mode)
+            .method<&L::get_GameModeData>("get_GameModeData")
             .method<&L::get_GameState>("get_GameState")
             .method<&L::get_CameraLimits>("get_CameraLimits")
             .method<&L::OnPreviewFinished>("OnPreviewFinished")
@@ -1024,6 +1041,124 @@ TEST_F(TouchCameraTest, WithoutAPathTheCameraBuildsTheDefaultOneThroughTheLevelB
     EXPECT_EQ(level->m_finished, 1);
     EXPECT_NEAR(frames, 120, 2);
     PathLevel::s_target = nullptr;
+}
+
+TEST_F(TouchCameraTest, TheModesTourOfThreeOrMorePointsReplacesTheDefaultPathAndIsFlownInThePreview)
+{
+    RegisterPathLevel();
+    CameraLevelLink::s_link = nullptr;
+    auto* level = gametest::Create<PathLevel>();
+    level->m_state = 2;
+    level->m_previewDuration = 2.0f;
+    level->m_mode = rt::NewObject<TourMode>();
+    GameBehaviour::s_levelController = level;
+    PathLevel::s_target = nullptr;
+    auto* points = rt::NewObject<rt::List<CameraTourPoint*>>();
+    level->m_mode->m_cameraTour = points;
+    // One point is no tour: without a preview target the camera has no path at all.
+    points->Add(rt::NewObject<CameraTourPoint>(TorvoEngine::Vector2{-8.0f, 0.0f}, 3.0f, 3));
+    m_camera->Start();
+    EXPECT_FALSE(m_camera->m_hasPath);
+    EXPECT_FALSE(TorvoEngine::Object::op_Implicit(m_camera->GetComponent<CameraTourPath>()));
+
+    for (TorvoEngine::Vector2 at : {TorvoEngine::Vector2{0.0f, 2.0f}, TorvoEngine::Vector2{8.0f, -1.0f},
+                                    TorvoEngine::Vector2{2.0f, 1.0f}})
+        points->Add(rt::NewObject<CameraTourPoint>(at, at.x == 8.0f ? 3.0f : 4.0f, 3));
+    m_camera->Start();
+    ASSERT_TRUE(m_camera->m_hasPath);
+    auto* tour = m_camera->GetComponent<CameraTourPath>();
+    ASSERT_TRUE(TorvoEngine::Object::op_Implicit(tour));
+    EXPECT_FLOAT_EQ(tour->m_duration, 2.0f);
+    EXPECT_FLOAT_EQ(level->m_previewDuration, 2.0f);
+    // The build view is the tour's last point, as the tour's own start leaves it (here the build
+    // configuration's wider view, set after the camera's start).
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 4.0f);
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    config->m_data->m_option10 = true;
+    tour->Start();
+    CameraLevelLink& link = CameraLevelLink::Get();
+    LevelCameraPathPoint first{}, last{};
+    ASSERT_TRUE(link.pathPoint(m_camera, 0, &first));
+    ASSERT_TRUE(link.pathPoint(m_camera, -1, &last));
+    EXPECT_FLOAT_EQ(first.x, -8.0f);
+    EXPECT_FLOAT_EQ(first.size, 3.0f);
+    EXPECT_FLOAT_EQ(last.x, 2.0f);
+    EXPECT_FLOAT_EQ(last.y, 1.0f);
+    // The preview starts on the first point and flies the tour within its duration, ending on the last.
+    Frame();
+    EXPECT_FLOAT_EQ(Position().x, -8.0f);
+    EXPECT_FLOAT_EQ(Size(), 3.0f);
+    level->m_state = 3;
+    int frames = 0;
+    while (level->m_finished == 0 && frames < 300)
+    {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(level->m_finished, 1);
+    EXPECT_GT(frames, 60);
+    EXPECT_LE(frames, 122);
+    EXPECT_LT(std::hypot(Position().x - 2.0f, Position().y - 1.0f), 0.5f);
+    EXPECT_NEAR(Size(), 4.35f, 0.5f);
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 4.35f);
+}
+
+TEST_F(TouchCameraTest, TheWiderBuildViewEndsTheTourFurtherOutOnlyWhenItIsATour)
+{
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    struct Row
+    {
+        bool option10;
+        int32_t points;
+        float lastZoom;
+    };
+    for (const Row& r : {Row{false, 3, 4.0f}, Row{true, 3, 4.35f}, Row{true, 2, 4.0f}})
+    {
+        config->m_data->m_option10 = r.option10;
+        auto* tour = gametest::Create<CameraTourPath>();
+        for (int32_t i = 0; i < r.points; ++i)
+            tour->m_points->Add(rt::NewObject<CameraTourPoint>(
+                TorvoEngine::Vector2{static_cast<float>(i), 0.0f}, i + 1 == r.points ? 4.0f : 2.0f, 3));
+        tour->Start();
+        EXPECT_FLOAT_EQ(tour->m_points->get_Item(tour->m_points->get_Count() - 1)->m_zoom, r.lastZoom)
+            << r.option10 << " " << r.points;
+    }
+}
+
+// A parts bar of two or more rows over a grid of seven or more rows ends the tour half a unit lower and
+// half a unit further out; the bar's most rows become the rows it has either way.
+TEST_F(TouchCameraTest, ATallPartsBarOverATallGridEndsTheTourLowerAndFurtherOut)
+{
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    gametest::Create<ConstructionScreen>();
+    auto* bar = gametest::Create<PartsBar>();
+    bar->m_grid = gametest::Create<ScrollingItemGrid>();
+    struct Row
+    {
+        int32_t barRows, gridRows;
+        float lastY, lastZoom;
+    };
+    for (const Row& r :
+         {Row{1, 9, 1.0f, 4.0f}, Row{2, 6, 1.0f, 4.0f}, Row{2, 7, 0.5f, 4.5f}, Row{3, 8, 0.5f, 4.5f}})
+    {
+        bar->m_grid->m_rows = r.barRows;
+        bar->m_grid->m_maxRows = 1;
+        level->m_gridRows = r.gridRows;
+        auto* tour = gametest::Create<CameraTourPath>();
+        for (int32_t i = 0; i < 3; ++i)
+            tour->m_points->Add(rt::NewObject<CameraTourPoint>(
+                TorvoEngine::Vector2{static_cast<float>(i), 1.0f}, i == 2 ? 4.0f : 2.0f, 3));
+        tour->Start();
+        CameraTourPoint* last = tour->m_points->get_Item(tour->m_points->get_Count() - 1);
+        EXPECT_FLOAT_EQ(last->m_position.y, r.lastY)
+            << r.barRows << " bar rows, " << r.gridRows << " grid rows";
+        EXPECT_FLOAT_EQ(last->m_zoom, r.lastZoom) << r.barRows << " bar rows, " << r.gridRows << " grid rows";
+        EXPECT_EQ(bar->m_grid->m_maxRows, r.barRows);
+    }
+    GameBehaviour::s_levelController = nullptr;
 }
 
 TEST_F(TouchCameraTest, WithoutAPreviewTargetOrPathTheCameraHasNoPath)

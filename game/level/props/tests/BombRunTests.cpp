@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/player/PlayerLoop.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
@@ -123,6 +124,34 @@ TEST_F(BombRun, ThePushFallsOffWithDistanceAndIsScaledDownForLightBodies)
     for (int i = 0; i < 10; ++i)
         Step();
     EXPECT_EQ(g_explosions, 1);
+}
+
+// The fuse burns in frame time, so the bomb goes off in a frame, where a moving bomb is drawn ahead of
+// (or behind) the pose of its body: the blast is measured from the body, so it does not depend on how far
+// into a fixed step the frame falls.
+TEST_F(BombRun, AMovingBombDrawnAheadOfItsBodyPushesFromItsBody)
+{
+    Bomb* bomb = MakeBomb();
+    auto* body = bomb->get_gameObject()->GetComponent<TE::Rigidbody>();
+    body->set_isKinematic(false);
+    body->set_interpolation(TE::RigidbodyInterpolation::Extrapolate);
+    body->set_velocity(TE::Vector3{50, 0, 0});
+    Step();
+    const TE::Vector3 at = body->get_position();
+    // A unit behind the body (full force 8) and four ahead (8 / 4^1.5 = 1).
+    TE::Rigidbody* behind = Ball(at - TE::Vector3{1, 0, 0}, 1.0f);
+    TE::Rigidbody* ahead = Ball(at + TE::Vector3{4, 0, 0}, 1.0f);
+    // A frame a full step past the fixed time draws the bomb a step of its velocity (1 unit) ahead.
+    m_world->time->Update();
+    m_world->time->Update();
+    CallPlayerLoopHook(17);
+    ASSERT_GT(bomb->get_transform()->get_position().x - at.x, 0.5f) << "the frame draws the bomb ahead";
+    behind->set_velocity(TE::Vector3{0, 0, 0});
+    ahead->set_velocity(TE::Vector3{0, 0, 0});
+    bomb->Explode();
+    Step();
+    EXPECT_NEAR(behind->get_velocity().get_magnitude(), 8.0f, 8e-3f);
+    EXPECT_NEAR(ahead->get_velocity().get_magnitude(), 1.0f, 1e-3f);
 }
 
 TEST_F(BombRun, ABodyWithTwoCollidersOneInsideTheSphereGetsHalfAPush)
