@@ -2,6 +2,7 @@
 
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/audio/DriverFace.h"
 #include "game/audio/ExperienceBar.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/audio/FlyOffDecoration.h"
@@ -461,6 +462,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterCollectibleClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
+    DriverFace::RegisterClass(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

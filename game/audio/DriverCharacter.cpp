@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverFaceRules.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -33,38 +34,7 @@ namespace
 // Continuous collision detection, for a driver thrown loose.
 constexpr CollisionDetectionMode kContinuousCollisions = static_cast<CollisionDetectionMode>(1);
 
-float PlanarDistance(Vector3 a, Vector3 b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-Vector2 Planar(Vector3 v)
-{
-    return Vector2{v.x, v.y};
-}
-
-float Length(Vector2 v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-
-Vector3 LocalOf(Vector2 v, float scale)
-{
-    return Vector3{v.x * scale, v.y * scale, 0.0f};
-}
-
-GameSession* DriverSession()
-{
-    return GameSession::IsInstantiated() ? GameSession::s_instance : nullptr;
-}
-
-template <class T> T* Template(GameObject* owner)
-{
-    T* found = owner->GetComponent<T>();
-    return Object::op_Implicit(found) ? found : nullptr;
-}
+using CharacterRules = driver_face::Rules<DriverCharacter>;
 } // namespace
 
 void ExpressionSoundSet::RegisterClass(rt::Image* image)
@@ -107,142 +77,26 @@ void DriverCharacter::Ctor()
 void DriverCharacter::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
-    Transform* self = get_transform();
-    m_face = self->Find(rt::StringNew(kFaceChild));
-    if (Object::op_Implicit(m_face))
-    {
-        if (Transform* eyes = m_face->Find(rt::StringNew(kEyeRigChild)); Object::op_Implicit(eyes))
-        {
-            m_eyeRig = eyes->GetComponent<BirdEyes>();
-            m_pupils = eyes->Find(rt::StringNew(kPupilsChild));
-        }
-        if (Transform* sprite = m_face->Find(rt::StringNew(kFaceSpriteChild)); Object::op_Implicit(sprite))
-            m_faceSprite = sprite->GetComponent<SpriteAnimation>();
-    }
-    m_nextGlanceTime = Time::get_time() + Random::Range(2.0f, 4.0f);
-    m_stareRadius = Random::Range(0.0f, 10.0f);
+    CharacterRules::Start(this);
     m_stillTime = 0.0f;
     m_stuckReported = false;
-    GameObject* owner = get_gameObject();
-    m_chorusTemplate = Template<AudioChorusFilter>(owner);
-    m_distortionTemplate = Template<AudioDistortionFilter>(owner);
-    m_echoTemplate = Template<AudioEchoFilter>(owner);
-    m_highPassTemplate = Template<AudioHighPassFilter>(owner);
-    m_lowPassTemplate = Template<AudioLowPassFilter>(owner);
-    m_reverbTemplate = Template<AudioReverbFilter>(owner);
 }
 
 bool DriverCharacter::InLevelPlay()
 {
-    GameSession* session = DriverSession();
-    return session != nullptr && session->get_IsMode4();
-}
-
-int32_t DriverCharacter::LevelState()
-{
-    auto* level = rt::As<LevelManager>(get_LevelController());
-    return Object::op_Implicit(level) ? level->get_GameState() : -1;
+    return driver_face::InLevelPlay();
 }
 
 // --- the face ---
 
 void DriverCharacter::SetExpression(int32_t expression)
 {
-    if (expression == m_expression)
-        return;
-    if (expression >= 0 && expression < kExpressionCount && Object::op_Implicit(m_faceSprite))
-        m_faceSprite->Play(rt::StringNew(kSpriteNames[expression]));
-    auto* level = rt::As<LevelManager>(get_LevelController());
-    if (InLevelPlay() && Object::op_Implicit(level) && level->get_GameState() != 1 &&
-        m_expressionSounds != nullptr && expression >= 0 && expression < m_expressionSounds->Length())
-    {
-        ExpressionSoundSet* set = (*m_expressionSounds)[expression];
-        rt::List<GameObject*>* variations = set != nullptr ? set->m_variations : nullptr;
-        if (variations != nullptr && variations->get_Count() > 0)
-        {
-            for (int32_t i = 0; i < variations->get_Count(); ++i)
-                if (GameObject* prefab = variations->get_Item(i); Object::op_Implicit(prefab))
-                    if (auto* source = prefab->GetComponent<AudioSource>(); Object::op_Implicit(source))
-                        source->set_pitch(m_voicePitch);
-            if (Object::op_Implicit(m_voice))
-                m_voice->Stop();
-            m_voice = nullptr;
-            if (!m_muteVoice && AudioManager::IsInstantiated())
-            {
-                GameObject* played =
-                    AudioManager::get_Instance()->SpawnRandomAttached(variations, get_transform());
-                if (Object::op_Implicit(played))
-                {
-                    auto* source = played->GetComponent<AudioSource>();
-                    m_voice = Object::op_Implicit(source) ? source : nullptr;
-                }
-            }
-            if (m_voice != nullptr)
-                CopyFilters(m_voice->get_gameObject());
-        }
-    }
-    m_expressionTime = Time::get_time();
-    m_expression = expression;
+    CharacterRules::SetExpression(this, expression);
 }
 
 void DriverCharacter::CopyFilters(GameObject* voice)
 {
-    if (AudioChorusFilter* t = m_chorusTemplate; Object::op_Implicit(t))
-    {
-        auto* f = voice->AddComponent<AudioChorusFilter>();
-        f->set_dryMix(t->get_dryMix());
-        f->set_wetMix1(t->get_wetMix1());
-        f->set_wetMix2(t->get_wetMix2());
-        f->set_wetMix3(t->get_wetMix3());
-        f->set_delay(t->get_delay());
-        f->set_rate(t->get_rate());
-        f->set_depth(t->get_depth());
-    }
-    if (AudioDistortionFilter* t = m_distortionTemplate; Object::op_Implicit(t))
-        voice->AddComponent<AudioDistortionFilter>()->set_distortionLevel(t->get_distortionLevel());
-    if (AudioEchoFilter* t = m_echoTemplate; Object::op_Implicit(t))
-    {
-        auto* f = voice->AddComponent<AudioEchoFilter>();
-        f->set_delay(t->get_delay());
-        f->set_decayRatio(t->get_decayRatio());
-        f->set_wetMix(t->get_wetMix());
-        f->set_dryMix(t->get_dryMix());
-    }
-    if (AudioHighPassFilter* t = m_highPassTemplate; Object::op_Implicit(t))
-    {
-        auto* f = voice->AddComponent<AudioHighPassFilter>();
-        f->set_cutoffFrequency(t->get_cutoffFrequency());
-        f->set_highpassResonanceQ(t->get_highpassResonanceQ());
-    }
-    if (AudioLowPassFilter* t = m_lowPassTemplate; Object::op_Implicit(t))
-    {
-        auto* f = voice->AddComponent<AudioLowPassFilter>();
-        f->set_cutoffFrequency(t->get_cutoffFrequency());
-        f->set_lowpassResonanceQ(t->get_lowpassResonanceQ());
-    }
-    if (AudioReverbFilter* t = m_reverbTemplate; Object::op_Implicit(t))
-    {
-        auto* f = voice->AddComponent<AudioReverbFilter>();
-        if (static_cast<int32_t>(t->get_reverbPreset()) == kUserReverbPreset)
-        {
-            f->set_dryLevel(t->get_dryLevel());
-            f->set_room(t->get_room());
-            f->set_roomHF(t->get_roomHF());
-            f->set_roomLF(t->get_roomLF());
-            f->set_decayTime(t->get_decayTime());
-            f->set_decayHFRatio(t->get_decayHFRatio());
-            f->set_reflectionsLevel(t->get_reflectionsLevel());
-            f->set_reflectionsDelay(t->get_reflectionsDelay());
-            f->set_hfReference(t->get_hfReference());
-            f->set_lfReference(t->get_lfReference());
-            f->set_diffusion(t->get_diffusion());
-            f->set_density(t->get_density());
-        }
-        else
-        {
-            f->set_reverbPreset(t->get_reverbPreset());
-        }
-    }
+    CharacterRules::CopyFilters(this, voice);
 }
 
 float DriverCharacter::ComponentContactTime()
@@ -277,20 +131,7 @@ bool DriverCharacter::ComponentActive()
 int32_t DriverCharacter::ChooseExpression()
 {
     const Vector3 v = Deref(rt::As<Rigidbody>(GetCachedComponent()))->get_velocity();
-    const float now = Time::get_time();
-    if (!(now > m_expressionTime + 1.0f))
-        return m_expression;
-    const float s = v.get_magnitude() + 0.3f * std::fabs(v.y);
-    int32_t r = kRest;
-    if (s > m_fastSpeed)
-        r = kFast;
-    else if (s > (m_slowSpeed + m_fastSpeed) / 2.0f)
-        r = 7;
-    else if (s > m_slowSpeed)
-        r = 2;
-    if (now - ComponentContactTime() > 0.25f && m_fallSpeedThreshold < -v.y)
-        r = kFalling;
-    return r;
+    return CharacterRules::ChooseExpression(this, v, ComponentContactTime());
 }
 
 void DriverCharacter::StartTimedExpression(int32_t expression, float seconds)
@@ -307,181 +148,41 @@ rt::Iterator DriverCharacter::CreateTimedExpression(int32_t expression, float se
     m_expressionLocked = false;
 }
 
-void DriverCharacter::ApplyMood(int32_t kind, float sign, bool* found, float* moodB)
-{
-    *found = false;
-    *moodB = 0.0f;
-    auto* data = rt::As<GameData>(get_GameData());
-    PartMoodRecord* record = data != nullptr ? data->GetPartMood(kind) : nullptr;
-    if (record == nullptr)
-        return;
-    *found = true;
-    *moodB = record->m_moodB;
-    m_moodA = std::clamp(m_moodA + sign * record->m_moodA, 0.0f, 100.0f);
-    m_moodB = std::clamp(m_moodB + sign * record->m_moodB, 0.0f, 100.0f);
-}
-
 void DriverCharacter::UpdateMood()
 {
-    GameSession* session = DriverSession();
-    const bool levelRest = session != nullptr && session->get_IsMode4() && LevelState() == 1;
-    if (!levelRest && !(session != nullptr && session->get_Mode() == 10))
-    {
-        m_idleRollArmed = false;
-        return;
-    }
-    UpdateEyes();
-    const float dt = Time::get_deltaTime();
-    m_moodA *= std::pow(0.997f, dt / kReferenceFrame);
-    m_moodB *= std::pow(0.999f, dt / kReferenceFrame);
-    const float now = Time::get_time();
-    bool found = false;
-    float moodB = 0.0f;
-    if (m_moodDropPending)
-    {
-        m_moodDropPending = false;
-        ApplyMood(m_dropKind, -1.0f, &found, &moodB);
-    }
-    if (m_staring)
-    {
-        m_idleRollArmed = false;
-        if (!m_moodRaisePending)
-            return;
-        m_moodRaisePending = false;
-        ApplyMood(m_raiseKind, 1.0f, &found, &moodB);
-        if (found && moodB != 0.0f && m_moodB >= 50.0f)
-        {
-            if (Random::Range(0.0f, 100.0f) < m_moodB && m_expressionTime < now - 3.0f)
-                StartTimedExpression(kFast, 1.5f);
-            return;
-        }
-        if (Random::Range(0.0f, 100.0f) < m_moodA && m_expressionTime < now - 3.0f)
-            StartTimedExpression(kCheerful, 1.5f);
-        return;
-    }
-    if (!m_idleRollArmed)
-    {
-        m_idleRollArmed = true;
-        m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
-    }
-    if (now >= m_nextIdleRoll)
-    {
-        m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
-        if (m_expressionTime < now - 3.0f)
-            StartTimedExpression(kCheerful, 1.5f);
-    }
+    CharacterRules::UpdateMood(this);
 }
 
 void DriverCharacter::UpdateEyes()
 {
-    const float now = Time::get_time();
-    const float dt = Time::get_deltaTime();
-    const Vector3 position = get_transform()->get_position();
-    if (!m_hasLookTarget && m_placedTime > now - 1.5f)
-    {
-        m_hasLookTarget = true;
-        m_lookTarget = m_placedPosition;
-    }
-    bool stare = false;
-    if (!m_hasLookTarget)
-        m_staring = false;
-    else if (m_staring)
-        stare = true;
-    else if (m_stareTime < 1.0f && PlanarDistance(position, m_lookTarget) < m_stareRadius)
-        stare = m_staring = true;
-    if (stare)
-    {
-        m_stareTime += dt;
-        if (m_stareTime > 8.0f)
-        {
-            if (Object::op_Implicit(m_faceSprite))
-                m_faceSprite->Play(rt::StringNew(kSpriteNames[kStartled]));
-            m_blinkTimer = 0.2f;
-            m_staring = false;
-        }
-        Vector2 goal = Planar(m_lookTarget - position);
-        if (const float l = Length(goal); l > 1.0f)
-            goal = Vector2{goal.x / l, goal.y / l};
-        m_eyeGoal = goal;
-        m_eyeDirection = m_eyeDirection + (m_eyeGoal - m_eyeDirection) * (dt * 8.0f);
-    }
-    else
-    {
-        if (m_stareTime > 0.0f)
-            m_stareTime -= dt;
-        if (now > m_nextGlanceTime)
-        {
-            m_nextGlanceTime = now + Random::Range(2.0f, 4.0f);
-            Vector2 p = Random::get_pointInUnitCircle();
-            if (Length(p - m_eyeGoal) <= 0.3f)
-                p = Random::get_pointInUnitCircle();
-            const float l = Length(p);
-            m_eyeGoal = l > 0.0f ? Vector2{p.x / l, p.y / l} * std::pow(l, 0.2f) : Vector2{0.0f, 0.0f};
-        }
-        m_eyeDirection = m_eyeDirection + (m_eyeGoal - m_eyeDirection) * (dt * 2.0f);
-    }
-    if (m_hasLookTarget && Object::op_Implicit(m_pupils))
-    {
-        const Vector3 goal = LocalOf(m_eyeGoal, 0.035f);
-        const Vector3 local = m_pupils->get_localPosition();
-        if ((local - goal).get_magnitude() > 0.0105f)
-            m_pupils->set_localPosition(local + (goal - local) * (dt * 4.0f));
-    }
+    CharacterRules::UpdateEyes(this);
 }
 
 bool DriverCharacter::Blink()
 {
-    m_blinkTimer -= Time::get_deltaTime();
-    if (m_blinkTimer > 0.0f || m_expression != kRest)
-        return false;
-    if (Object::op_Implicit(m_faceSprite))
-        m_faceSprite->Play(rt::StringNew(kSpriteNames[kBlink]));
-    if (Object::op_Implicit(m_pupils))
-        m_pupils->set_localPosition(m_hasLookTarget ? LocalOf(m_eyeGoal, 0.035f)
-                                                    : LocalOf(Random::get_pointInUnitCircle(), 0.04f));
-    m_blinkTimer = Random::Range(1.5f, 4.0f);
-    return true;
+    return CharacterRules::Blink(this);
 }
 
 // --- the body ---
 
 void DriverCharacter::Update()
 {
-    UpdateMood();
-    const float t = Time::get_time();
-    const float dt = Time::get_deltaTime();
-    if (Object::op_Implicit(m_eyeRig))
-    {
-        const float wx = Mathf::PerlinNoise(t * 0.75f, 0.0f) * 0.2f - 0.1f;
-        const float wy = Mathf::PerlinNoise(0.0f, t * 0.75f) * 0.2f - 0.1f;
-        m_eyeRig->SetLookDirection(Vector3{m_eyeDirection.x + wx, m_eyeDirection.y + wy, 0.0f});
-    }
-    const bool blinked = Blink();
-    m_hasLookTarget = false;
+    const bool blinked = CharacterRules::StepFace(this);
     if (!IsLive(m_contraption) || !m_contraption->get_StateFlag())
         return;
-    const float speed = Deref(rt::As<Rigidbody>(GetCachedComponent()))->get_velocity().get_magnitude();
+    const float dt = Time::get_deltaTime();
+    const Vector3 velocity = Deref(rt::As<Rigidbody>(GetCachedComponent()))->get_velocity();
+    const float speed = velocity.get_magnitude();
     if (IsLive(m_linkedBy))
         m_distanceEnclosed += speed * dt;
     else
         m_distanceFree += speed * dt;
-    m_speed = speed;
-    const bool jump = std::fabs(m_speed - m_lastSpeed) > 5.0f;
-    if (jump && !m_expressionLocked)
+    if (CharacterRules::StepExpression(this, speed, velocity, ComponentContactTime(), blinked))
     {
-        StartTimedExpression(kStartled, 1.0f);
         if (Object::op_Implicit(m_impactParticles))
             m_impactParticles->Play();
         m_impactTimer = 4.0f;
-        m_lastSpeed = m_speed;
         return;
-    }
-    m_lastSpeed = m_speed;
-    if (!jump && !m_expressionLocked)
-    {
-        const int32_t e = ChooseExpression();
-        if (!blinked)
-            SetExpression(e);
     }
     if (!ComponentFlag() && ComponentActive())
     {

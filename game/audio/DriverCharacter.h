@@ -195,12 +195,10 @@ struct DriverCharacter : BasePart
 
 private:
     bool InLevelPlay();
-    int32_t LevelState();
     // The driver's connected-component record in its contraption: contact time, first flag, activity.
     float ComponentContactTime();
     bool ComponentFlag();
     bool ComponentActive();
-    void ApplyMood(int32_t kind, float sign, bool* found, float* moodB);
 };
 
 void RegisterDriverCharacterClasses(rt::Image* image);

@@ -4,10 +4,14 @@
 # prints the left channel's RMS of every second of the capture ("second N: R dBFS", -999 for silence).
 # "dash audio checks pass" when the sample's checks pass and every second from the one in which the motor
 # starts (the propeller's line) to the end of the capture is above -60 dBFS, and every second before it is
-# silent; else "dash audio checks fail: ..." for each check that failed.
+# silent, or with the level's music (TORVO_AUDIO_BED, the bed's peak level in 16-bit units) no louder than
+# that bed; else "dash audio checks fail: ..." for each check that failed.
 # Usage: check-dash-audio.sh <databuilder> <player> <sample.txt> <bundle> -- [player args ...]
 here=$(cd "$(dirname "$0")" && pwd)
 bundle=$4
+bed=${TORVO_AUDIO_BED:-0}
+# The loudest RMS a second before the motor may have: none, or the bed's peak as RMS.
+quiet=$(awk -v bed="$bed" 'BEGIN { print (bed > 0 ? 20 * log(bed / 32767) / log(10) : -999) }')
 output=$(bash "$here/check-sample-audio.sh" "$@")
 echo "$output"
 wav="$PWD/$bundle.wav"
@@ -31,7 +35,7 @@ i=0
 while read -r r; do
   echo "second $i: $r dBFS"
   if [ "$i" -lt "$first" ]; then
-    awk -v r="$r" 'BEGIN { exit !(r == -999) }' || failed+=("second $i, before the motor, is not silent")
+    awk -v r="$r" -v q="$quiet" 'BEGIN { exit !(r <= q) }' || failed+=("second $i, before the motor, is not silent")
   elif [ "$i" -gt "$first" ] || [ "$((motor % rate))" -lt $((rate / 2)) ]; then
     awk -v r="$r" 'BEGIN { exit !(r > -60) }' || failed+=("second $i, while the propeller runs, is silent")
   fi

@@ -507,6 +507,36 @@ TEST_F(GameObjectTest, LoadingWithoutItsTransformGivesTheGameObjectANewOne)
     EXPECT_EQ(other->GetComponentCount(), 1);
 }
 
+// The transform a damaged game object lost (its list no longer names it, so it was given a new one) still
+// names that game object and sits in its parent's children: on loading it leaves the hierarchy and the
+// game object, so walking down the parent never reaches the game object again besides as its own root
+// (which destroyed it twice).
+TEST_F(GameObjectTest, ALoadedTransformWhoseGameObjectHoldsAnotherLeavesTheHierarchy)
+{
+    GameObject* parent = Make("Parent");
+    GameObject* damaged = Make("Damaged");
+    Transform* lost = CreateObjectOfClass<Transform>();
+    lost->Reset();
+    lost->SetGameObjectInternal(damaged);
+    lost->SetParentInternal(parent->GetTransform());
+    parent->GetTransform()->GetChildrenInternal().push_back(DirectRef<Transform>(lost));
+    {
+        LogCapture log;
+        lost->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Transform is not its game object's transform: taken out of the hierarchy"), 1u);
+    }
+    EXPECT_EQ(parent->GetTransform()->GetChildCount(), 0);
+    EXPECT_EQ(lost->GetParent(), nullptr);
+    EXPECT_EQ(lost->GetGameObjectPtr(), nullptr);
+    EXPECT_NE(damaged->GetTransform(), lost);
+    // A game object's own transform stays where it is.
+    GameObject* child = MakeChild(*parent, "Child");
+    child->GetTransform()->AfterLoad(kDidLoadFromDisk);
+    EXPECT_EQ(child->GetTransform()->GetParent(), parent->GetTransform());
+    EXPECT_EQ(child->GetTransform()->GetGameObjectPtr(), child);
+    Object::DeleteInstance(lost);
+}
+
 TEST_F(GameObjectTest, ComponentReaddsItselfToAGameObjectThatLostIt)
 {
     GameObject* go = Make("Lost");

@@ -208,6 +208,31 @@ void Transform::CleanupBeforeDestroy()
 void Transform::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
+    // A transform whose game object holds another one (a damaged file's: the game object lost its entry
+    // and was given a transform of its own on reading) leaves the hierarchy and the game object, so no walk
+    // down its parent reaches that game object a second time, besides as the root it now is.
+    GameObject* owner = GetGameObjectPtr();
+    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk && owner != nullptr &&
+        owner->GetTransform() != nullptr && owner->GetTransform() != this)
+    {
+        ReportLogEntry("Transform is not its game object's transform: taken out of the hierarchy", __LINE__,
+                       kLogModeError, GetInstanceID());
+        if (m_Father.Get() != nullptr)
+        {
+            const bool shared = m_Tree != nullptr && m_Tree == m_Father.Get()->m_Tree;
+            RemoveFromParent(shared);
+            m_Father = DirectRef<Transform>(nullptr);
+            if (shared)
+            {
+                m_Tree = nullptr;
+                m_TreeIndex = kNoSlot;
+            }
+        }
+        SetGameObjectInternal(nullptr);
+        if (m_Tree == nullptr)
+            RebuildTree();
+        return;
+    }
     if (m_Tree == nullptr)
         RebuildTree();
     if (awakeMode == kDefaultAwakeFromLoad)

@@ -19,6 +19,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/audio/DriverFace.h"
 #include "game/audio/FlyOffDecoration.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/IdleBlinker.h"
@@ -510,6 +511,80 @@ TEST_F(Driver, ASpeedJumpStartlesOnceAndRampsTheImpactEmission)
     SetVelocity(driver, Vector3{20.0f, 0, 0});
     driver->Update();
     EXPECT_EQ(driver->m_distanceFree, distance);
+}
+
+// The face on a part of its own (a plain part whose object also carries the face): it shows the run's
+// speed and speaks it like the character does, but never sets anything on the part's rigid body.
+TEST_F(Driver, AFaceOnAPlainPartShowsAndSpeaksTheRunWithoutTouchingItsBody)
+{
+    auto* part = gametest::Create<BasePart>();
+    part->Ctor();
+    auto* body = static_cast<Rigidbody*>(gametest::AddSibling(part, rt::ClassOf<Rigidbody>()));
+    auto* face = static_cast<DriverFace*>(gametest::AddSibling(part, rt::ClassOf<DriverFace>()));
+    face->Ctor();
+    auto* faceRoot = gametest::Create<BirdEyes>();
+    gametest::Place(faceRoot, DriverCharacter::kFaceChild, part);
+    auto* sprite = gametest::Create<SpriteAnimation>();
+    gametest::Place(sprite, DriverCharacter::kFaceSpriteChild, faceRoot);
+    sprite->Ctor();
+    sprite->m_initialised = true;
+    sprite->m_current = rt::NewObject<SpriteAnimation::Animation>();
+    for (const char* name : DriverCharacter::kSpriteNames)
+    {
+        auto* clip = rt::NewObject<SpriteAnimation::Animation>();
+        clip->m_name = rt::StringNew(name);
+        clip->m_frames = rt::NewObject<rt::List<SpriteAnimation::Frame*>>();
+        sprite->m_animations->Add(clip);
+    }
+    face->m_expressionSounds = rt::NewArray<ExpressionSoundSet*>(DriverCharacter::kExpressionCount);
+    for (int32_t e = 0; e < DriverCharacter::kExpressionCount; ++e)
+    {
+        auto* set = rt::NewObject<ExpressionSoundSet>();
+        set->m_variations = rt::NewObject<rt::List<GameObject*>>();
+        auto* prefab = rt::NewObject<GameObject>(RT_STR("Voice"));
+        prefab->AddComponent<AudioSource>();
+        set->m_variations->Add(prefab);
+        (*face->m_expressionSounds)[e] = set;
+    }
+    face->m_slowSpeed = 2.0f;
+    face->m_fastSpeed = 10.0f;
+    face->m_fallSpeedThreshold = 4.0f;
+    face->m_blinkTimer = 100.0f;
+    face->Start();
+    ASSERT_EQ(face->m_part, part);
+    ASSERT_EQ(face->m_faceSprite, sprite);
+    part->m_contraption = vehicle;
+    auto faceShows = [&]
+    { return sprite->m_next != nullptr ? rt::StringToUtf8(sprite->m_next->m_name) : ""; };
+
+    struct Step
+    {
+        bool running;
+        float speed, time;
+        int32_t expression;
+        const char* shows;
+        int voices;
+    } steps[] = {
+        {false, 3.0f, 100.0f, 0, "", 0},          // building: the part's contraption does not run
+        {true, 3.0f, 100.1f, 2, "DriverKeen", 1}, // above the slow speed
+        {true, 4.0f, 100.6f, 2, "DriverKeen", 1}, // the change is held a second
+        {true, 7.0f, 101.2f, 7, "DriverEager", 2},
+        {true, 13.0f, 102.5f, 5, "DriverStartled", 3}, // a jump of 6 in a frame
+    };
+    for (const Step& step : steps)
+    {
+        vehicle->m_isRunning = step.running;
+        gametest::Engine().time = step.time;
+        gametest::Engine().realtime = step.time;
+        NativeOf(body)->velocity = Vector3{step.speed, 0, 0};
+        face->Update();
+        EXPECT_EQ(face->m_expression, step.expression) << step.time;
+        EXPECT_EQ(faceShows(), step.shows) << step.time;
+        EXPECT_EQ(g_voices, step.voices) << step.time;
+    }
+    EXPECT_TRUE(face->m_expressionLocked);
+    for (const char* setting : {"drag", "angularDrag", "ccd"})
+        EXPECT_EQ(g_values.count({NativeOf(body), setting}), 0u) << setting << " set on the part's body";
 }
 
 TEST_F(Driver, DragByRestAndSpeedAndABlastDetachesWithinReach)
