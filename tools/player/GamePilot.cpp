@@ -563,8 +563,8 @@ struct GamePilot : TE::MonoBehaviour
                 InputListenerHub::RaiseEvent2(27);
                 State(menu, ("back key " + std::to_string(press)).c_str());
             }
-            // A pack's progress as an earlier run left it; the pack selection starts anew over it.
-            PackProgress::SetPackUnlocked(rt::StringNew("dash"), true);
+            // A pack's progress as an earlier run left it; the pack selection starts anew over it. The
+            // first pack is open because the store is new (its first run opens it), not by the pilot.
             PackProgress::SetStars(rt::StringNew("Dash"), 2);
             PackProgress::SetBestTime(rt::StringNew("Dash"), 75.5f);
             menu->RecreateSecondPage();
