@@ -71,9 +71,15 @@ inline constexpr int32_t kAgeGateYears = 13;
 inline constexpr float kNoStoredFloat = 10000.0f;
 inline constexpr int32_t kIndexedSettingDefault = 6;
 
-// The fixed names used by the first run and by SetFlagM.
-inline constexpr const char* kFirstRunMarkName = "intro";
-inline constexpr const char* kFirstRunStateName = "tutorial";
+// A pack's unlocked flag is the mark of its identifier; its announcement is the state under this
+// prefix and the identifier (0 = not announced yet).
+inline constexpr const char* kPackAnnouncedPrefix = "pack_announced_";
+// The fixed names used by the first run and by SetFlagM. A new store opens the game's first pack (the
+// first entry of the pack table, which no predecessor or price ever opens) and counts it as announced:
+// it was never shown locked, so its tile plays no unlock effect.
+inline constexpr const char* kFirstPackId = "dash";
+inline constexpr const char* kFirstRunMarkName = kFirstPackId;
+inline constexpr const char* kFirstRunStateName = "pack_announced_dash";
 inline constexpr const char* kFlagMFlagName = "flag_m_unlocked";
 inline constexpr const char* kFlagMStateName = "flag_m_feature";
 

@@ -37,8 +37,12 @@ struct SdlOptions
     bool pilotsDrive = false;
     // Keys pressed and released on the window, as the engine's key codes (the printable keys and Return,
     // Escape, Backspace, Tab and Space are their ASCII codes); Escape quits before it reaches this, unless
-    // the on-screen keyboard is shown.
+    // the on-screen keyboard is shown or the content takes it as its back key (below).
     std::function<void(int32_t key, bool pressed)> keyChanged;
+    // Asked at each press of Escape: true when the content running in the window answers the back key
+    // itself (its screens close and it quits on its own), so Escape reaches keyChanged as code 27 like any
+    // key; false or unset, Escape quits the window.
+    std::function<bool()> backKeyTaken;
 };
 
 // Null (with a line on standard error) when no window can be opened or the script is malformed.

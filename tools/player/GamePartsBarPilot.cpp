@@ -182,6 +182,18 @@ CustomizationPanel* Panel()
     return TE::Object::op_Implicit(panel) ? panel : nullptr;
 }
 
+// The panel's look buttons whose chosen marker shows ("none" without any).
+std::string MarkedLooks()
+{
+    std::string marked;
+    for (const char* name : {"Frame", "Frame Gold"})
+        if (TE::Transform* button = Panel()->get_transform()->Find(S(name)); TE::Object::op_Implicit(button))
+            if (TE::Transform* marker = button->Find(S(CustomizationPanel::kChosenMarker));
+                TE::Object::op_Implicit(marker) && marker->get_gameObject()->get_activeSelf())
+                marked += (marked.empty() ? "" : ", ") + std::string(name);
+    return marked.empty() ? "none" : marked;
+}
+
 // The shop's page on screen: its currency page when that is open (it hides the shop's screen), else the
 // screen itself; null while neither shows.
 TE::GameObject* ShopPanel()
@@ -375,8 +387,9 @@ Progress Update(const std::string& level, const char** failure)
                                                   : Progress::Running;
         if (s_state.waited < 4)
             return Progress::Running;
-        std::printf("GamePartsBarPilot: the customization panel opened, the bar's frame icon %s\n",
-                    FrameIcon(bar).c_str());
+        std::printf("GamePartsBarPilot: the customization panel opened, the bar's frame icon %s, the panel "
+                    "marks %s\n",
+                    FrameIcon(bar).c_str(), MarkedLooks().c_str());
         Go(Step::TapLook);
         return Progress::Running;
     }
@@ -398,11 +411,11 @@ Progress Update(const std::string& level, const char** failure)
         BasePart* look = Look(kLook);
         ++s_state.choices;
         std::printf("GamePartsBarPilot: %s chosen%s: the frame's custom part %d, the bar's frame icon %s, "
-                    "experience +%d, first uses %d, new %s\n",
+                    "experience +%d, first uses %d, new %s, the panel marks %s\n",
                     kLook, s_state.choices > 1 ? " again" : "",
                     CollectibleProgress::GetSelectedCustomPart(kFrameType), FrameIcon(bar).c_str(),
                     Experience() - s_state.experience, Panel()->m_firstUses,
-                    CollectibleProgress::IsNew(look) ? "yes" : "no");
+                    CollectibleProgress::IsNew(look) ? "yes" : "no", MarkedLooks().c_str());
         Go(s_state.choices > 1 ? Step::TapClose : Step::TapLook);
         return Progress::Running;
     }

@@ -87,7 +87,10 @@ struct GamePilot : TE::MonoBehaviour
     static inline std::string s_pressStep;
     // Set by a static step's press: the next Update records it.
     static inline bool s_pressedNow = false;
+    // In a window: the title's state last said.
+    static inline std::string s_windowMenu;
     int32_t m_frames;
+    bool m_windowSeen; // in a window: this scene's pilot said its scene
     float m_shownAt;
     int32_t m_pressedAt;
     // The story scene's show, looked up once in the pilot's scene (null in every other scene).
@@ -118,6 +121,7 @@ struct GamePilot : TE::MonoBehaviour
     {
         MonoBehaviour::Ctor();
         m_frames = 0;
+        m_windowSeen = false;
         m_shownAt = 0.0f;
         m_pressedAt = -1;
         m_story = nullptr;
@@ -484,23 +488,49 @@ struct GamePilot : TE::MonoBehaviour
         TE::Application::Quit();
     }
 
+    void WindowReport()
+    {
+        if (s_phase == 0)
+        {
+            std::printf("GamePilot: in a window: the person plays\n");
+            s_phase = 97;
+        }
+        if (!m_windowSeen)
+        {
+            m_windowSeen = true;
+            s_windowMenu.clear();
+            std::printf(
+                "GamePilot: in a window: scene %s\n",
+                rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str());
+        }
+        if (MainMenu* menu = Menu(); menu != nullptr)
+        {
+            const std::string state = std::string("news panel ") + Shown(menu->m_newsPanel) +
+                                      ", pack selection " + Shown(menu->m_secondPage) + ", main page " +
+                                      Shown(menu->m_mainPage) + ", quit prompt " + Shown(menu->m_quitPrompt);
+            if (state != s_windowMenu)
+            {
+                s_windowMenu = state;
+                std::printf("GamePilot: in a window: title: %s\n", state.c_str());
+                if (s_phase == 97 && TE::Object::op_Implicit(menu->m_secondPage) &&
+                    menu->m_secondPage->get_activeSelf())
+                {
+                    std::printf("GamePilot: in a window: the pack selection opened\n");
+                    s_phase = 98;
+                }
+            }
+        }
+        std::fflush(stdout);
+    }
+
     void Update()
     {
-        // In a window the game is the person's: the pilot plays only headless; there it says when the
-        // person opened the pack selection from the title.
+        // In a window the game is the person's: the pilot plays only headless; there it says what the
+        // person reached: each scene it is in, the title's pages and prompts as they change (the first
+        // opening of the pack selection in words of its own).
         if (ak::CurrentPilotBackend() == nullptr)
         {
-            if (s_phase == 0)
-                std::printf("GamePilot: in a window: the person plays\n");
-            MainMenu* menu = s_phase != 98 ? Menu() : nullptr;
-            if (menu != nullptr && TE::Object::op_Implicit(menu->m_secondPage) &&
-                menu->m_secondPage->get_activeSelf())
-            {
-                std::printf("GamePilot: in a window: the pack selection opened\n");
-                s_phase = 98;
-            }
-            else if (s_phase == 0)
-                s_phase = 97;
+            WindowReport();
             return;
         }
         ++m_frames;
@@ -563,8 +593,8 @@ struct GamePilot : TE::MonoBehaviour
                 InputListenerHub::RaiseEvent2(27);
                 State(menu, ("back key " + std::to_string(press)).c_str());
             }
-            // A pack's progress as an earlier run left it; the pack selection starts anew over it.
-            PackProgress::SetPackUnlocked(rt::StringNew("dash"), true);
+            // A pack's progress as an earlier run left it; the pack selection starts anew over it. The
+            // first pack is open because the store is new (its first run opens it), not by the pilot.
             PackProgress::SetStars(rt::StringNew("Dash"), 2);
             PackProgress::SetBestTime(rt::StringNew("Dash"), 75.5f);
             menu->RecreateSecondPage();
@@ -657,6 +687,7 @@ void RegisterGamePilot(rt::Image* image)
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "GamePilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &P::m_frames, H)
+        .field("m_windowSeen", &P::m_windowSeen, H)
         .field("m_shownAt", &P::m_shownAt, H)
         .field("m_pressedAt", &P::m_pressedAt, H)
         .field("m_story", &P::m_story, H)

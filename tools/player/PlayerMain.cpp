@@ -63,6 +63,7 @@
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "game/audio/InternetReachability.h"
 #include "game/services/NativeAchievementReporter.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -699,6 +700,10 @@ int main(int argc, char** argv)
             sdl.pilotsDrive = true;
         // Keys reach the engine's input as the shell's key states (R restarts a sample level).
         sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
+        // Escape is the device's back key of the game: while its input hub lives, the game's screens
+        // answer it (each closes the front-most one; the title's quit prompt ends the game), so the
+        // window does not quit on it. Content without the hub quits on Escape.
+        sdl.backKeyTaken = [] { return InputListenerHub::IsInstantiated(); };
         backend = ak::CreateSdlBackend(sdl);
         s_Windowed = backend != nullptr;
         // The window's mouse moves, right and middle buttons and wheel reach the input manager: the

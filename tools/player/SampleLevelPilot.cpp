@@ -54,6 +54,7 @@
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/InertAchievementBackend.h"
 #include "game/ui/level/PullHandle.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -198,6 +199,7 @@ struct PilotState
     int32_t goalStep = -1;
     int32_t exitCode = 0;
     bool reported = false; // the stars line came out
+    bool windowPaused = false; // in a window: the level's pause last said
     // On "workshop": the piston's neighbour, the decoupler's joints before its second press, the step of
     // the explosion and whether the run's end was hashed.
     BasePart* pushed = nullptr;
@@ -2193,10 +2195,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
             BuildModeController* build = FindBuild(level);
             if (build != nullptr && level->get_GameState() == LevelState::Building)
             {
-                std::printf(
-                    "SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
-                    "rows (play with the mouse; R builds again or loads the level anew, Escape quits)\n",
-                    LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+                // In the game Escape is its back key (the level pauses); a level alone quits on it.
+                std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid "
+                            "rows (play with the mouse; R builds again or loads the level anew, Escape %s)\n",
+                            LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows(),
+                            InputListenerHub::IsInstantiated() ? "pauses" : "quits");
                 s_State.phase = Phase::Watch;
             }
         }
@@ -2208,6 +2211,17 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 std::printf("SampleLevelPilot: touch %d %s at (%.0f, %.0f)\n", t.get_fingerId(),
                             phase == TE::TouchPhase::Began ? "began" : "ended", t.get_position().x,
                             t.get_position().y);
+        }
+        // The level's pause as the person's back key or the window's focus gives and takes it.
+        if (level != nullptr && s_State.phase == Phase::Watch)
+        {
+            const int32_t state = level->get_GameState();
+            const bool paused = state == LevelState::RunPaused || state == LevelState::BuildPaused;
+            if (paused != s_State.windowPaused)
+            {
+                s_State.windowPaused = paused;
+                std::printf("SampleLevelPilot: %s\n", paused ? "paused" : "resumed");
+            }
         }
         if (s_State.goal && !s_State.reported)
         {

@@ -12,6 +12,7 @@
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
@@ -136,6 +137,8 @@ protected:
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         InputLockRegistry::s_instance = nullptr;
+        // The session's game data, once a lookup has cached it, is no later test's.
+        GameBehaviour::s_gameData = nullptr;
         gametest::ResetEngine();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);

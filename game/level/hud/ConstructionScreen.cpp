@@ -5,6 +5,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/hud/PartsBar.h"
@@ -88,11 +89,23 @@ void ConstructionScreen::SetPartsBarMaxRows(int32_t rows)
 
 void ConstructionScreen::TakePart(PartEntry* entry)
 {
-    if (entry != nullptr && entry->m_usedCount < entry->m_availableCount)
-    {
-        ++entry->m_usedCount;
-        ++m_takenCount;
-    }
+    if (entry == nullptr || entry->m_usedCount >= entry->m_availableCount)
+        return;
+    ++entry->m_usedCount;
+    ++m_takenCount;
+    // A part dragged out of the bar is picked up as a press on the part panel picks it up: the building
+    // controller takes one of its stock and the part follows the finger to the grid.
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    BuildModeController* build = TE::Object::op_Implicit(level) ? level->get_BuildModeController() : nullptr;
+    if (!TE::Object::op_Implicit(build) || !TE::Object::op_Implicit(entry->m_part))
+        return;
+    const int32_t index = build->IndexOfPartType(entry->m_part->m_partType);
+    if (index < 0)
+        return;
+    PartStockEntry* stock = build->m_entries->get_Item(index);
+    build->SelectFromPanel(stock);
+    if (build->IsDragging())
+        build->HighlightPanelEntry(stock);
 }
 
 void ConstructionScreen::add_PartsChanged(GameAction* handler)

@@ -2,10 +2,12 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/PressButton.h"
+#include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -29,6 +31,7 @@ CustomizationPanel* CustomizationPanel::GetInstance()
 void CustomizationPanel::Open(GameAction* onClosed)
 {
     m_onClosed = onClosed;
+    RefreshRows();
     get_gameObject()->SetActive(true);
 }
 
@@ -61,6 +64,31 @@ void CustomizationPanel::OnCustomPartChosen(int32_t partType, rt::String* name)
 {
     m_chosenPartType = partType;
     m_chosenName = name;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    MarkRow(partType, data != nullptr ? data->GetCustomPartIndex(partType, name) : -1);
+}
+
+void CustomizationPanel::RefreshRows()
+{
+    for (int32_t i = 0; m_allowedPartTypes != nullptr && i < m_allowedPartTypes->get_Count(); ++i)
+    {
+        const int32_t partType = m_allowedPartTypes->get_Item(i);
+        MarkRow(partType, CollectibleProgress::GetSelectedCustomPart(partType));
+    }
+}
+
+void CustomizationPanel::MarkRow(int32_t partType, int32_t chosenIndex)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    rt::Array<PressButton*>* presses = get_gameObject()->GetComponentsInChildren<PressButton>(true);
+    for (int32_t i = 0; data != nullptr && presses != nullptr && i < presses->Length(); ++i)
+    {
+        TE::GameObject* button = (*presses)[i]->get_gameObject();
+        const int32_t index = data->GetCustomPartIndex(partType, button->get_name());
+        TE::Transform* marker = button->get_transform()->Find(rt::StringNew(kChosenMarker));
+        if (index >= 0 && TE::Object::op_Implicit(marker))
+            marker->get_gameObject()->SetActive(index == chosenIndex);
+    }
 }
 
 void CustomizationPanel::OnCustomPartApplied(int32_t partType, rt::String* name)
@@ -91,5 +119,6 @@ void CustomizationPanel::RegisterClass(rt::Image* image)
         .field("m_firstUses", &P::m_firstUses, H)
         .constructor<&P::Ctor>()
         .method<&P::Open>("Open")
-        .method<&P::Close>("Close");
+        .method<&P::Close>("Close")
+        .method<&P::RefreshRows>("RefreshRows");
 }

@@ -44,8 +44,15 @@ struct CustomizationPanel : Singleton<CustomizationPanel>
     void OnCustomPartChosen(int32_t partType, rt::String* name);
     void OnCustomPartApplied(int32_t partType, rt::String* name);
     void OnCustomPartFirstUse(BasePart* part);
-    // The rows' buttons: each one's part type row shows whether it is the part type's chosen look.
-    void RefreshRows() {}
+    // Every row of the allowed part types shows its chosen look (the stored choice): the look button's
+    // marker child is shown on the chosen look alone.
+    void RefreshRows();
+    // The marker child of a look button that is its row's chosen look.
+    static constexpr const char* kChosenMarker = "Chosen";
 
     static void RegisterClass(rt::Image* image);
+
+private:
+    // The part type's row marks the look of that index (none when no look has it).
+    void MarkRow(int32_t partType, int32_t chosenIndex);
 };

@@ -25,6 +25,7 @@
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/GameData.h"
 #include "game/ui/RenderUtil.h"
+#include "game/ui/level/PartCountLabel.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -409,6 +410,12 @@ void PartsBar::Refresh(bool full)
                 button->m_scale = kIconScale;
             }
             parts_bar::SetLabel(slot, kCountLabelName, entry->m_availableCount - entry->m_usedCount);
+            // The count's part-type holder: the label follows the part's stock as parts are placed.
+            if (TE::Transform* count = slot->get_transform()->Find(rt::StringNew(kCountLabelName));
+                parts_bar::Alive(count) && parts_bar::Alive(entry->m_part))
+                if (auto* holder = rt::As<PartCountLabel>(count->GetComponent<PartCountLabel>());
+                    parts_bar::Alive(holder))
+                    holder->m_partType = entry->m_part->m_partType;
         }
         else
         {

@@ -51,6 +51,7 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
@@ -1539,6 +1540,39 @@ TEST_F(LevelPointerTest, AGridPartDroppedOnACellMovesAndOutsideTheGridGoesBackTo
             MouseFrame(1, 1, 0, false, false, true) /* the masked cell */;
             EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 0);
             EXPECT_EQ(m_frame->get_Remaining(), 2) << "a refused drop gives the part back to the stock";
+        });
+}
+
+// A part dragged out of the construction screen's parts bar is picked up as a panel press picks it up:
+// one unit of the building controller's stock in hand, dropped on a cell it is placed; a part type the
+// controller does not stock, or an entry with nothing left, picks up nothing.
+TEST_F(LevelPointerTest, APartTakenFromTheBarIsDraggedToTheGridAsFromThePanel)
+{
+    Checked(
+        [&]
+        {
+            m_build->Awake();
+            m_build->m_touchMode = false;
+            auto* screen = gametest::Create<ConstructionScreen>();
+            auto* entry = rt::NewObject<PartEntry>(PartTemplate(5), 2);
+            screen->TakePart(entry);
+            ASSERT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+            EXPECT_EQ(entry->m_usedCount, 1);
+            m_build->m_dragOffset = Vector3{0, 0, 0};
+            MouseFrame(-1, 0, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 1) << "the placed part keeps the unit taken";
+
+            screen->TakePart(rt::NewObject<PartEntry>(PartTemplate(39), 1));
+            EXPECT_FALSE(m_build->IsDragging()) << "not in the controller's stock";
+            auto* spent = rt::NewObject<PartEntry>(PartTemplate(10), 1);
+            spent->m_usedCount = 1;
+            screen->TakePart(spent);
+            EXPECT_FALSE(m_build->IsDragging()) << "nothing left in the bar's entry";
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
         });
 }
 

@@ -20,6 +20,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -70,11 +71,11 @@ struct PanelSelector : rt::Object
 
 bool PackProgress::IsPackUnlocked(rt::String* packId)
 {
-    return GameProgress::GetBool(PackKey("pack_unlocked_", packId), false, kPackStore, nullptr);
+    return GameProgress::GetMark(PackKey("", packId));
 }
 void PackProgress::SetPackUnlocked(rt::String* packId, bool value)
 {
-    GameProgress::SetBool(PackKey("pack_unlocked_", packId), value, kPackStore);
+    GameProgress::SetMark(PackKey("", packId), value);
 }
 bool PackProgress::GetAllPacksOpen()
 {
@@ -106,11 +107,11 @@ void PackProgress::SetBestTime(rt::String* levelName, float seconds)
 }
 int32_t PackProgress::GetAnnouncedValue(rt::String* packId)
 {
-    return GameProgress::GetInt(PackKey("pack_announced_", packId), 0, kPackStore, nullptr);
+    return GameProgress::GetState(PackKey(game::kPackAnnouncedPrefix, packId));
 }
 void PackProgress::SetAnnouncedValue(rt::String* packId, int32_t value)
 {
-    GameProgress::SetInt(PackKey("pack_announced_", packId), value, kPackStore);
+    GameProgress::SetState(PackKey(game::kPackAnnouncedPrefix, packId), value);
 }
 
 SocialServices* SocialServices::Install()

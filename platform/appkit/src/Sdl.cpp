@@ -647,18 +647,33 @@ private:
             TypeText(e.text.text);
             break;
         case SDL_KEYDOWN:
-            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel. Without it Escape quits.
+            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel. Without it Escape is the
+            // content's back key when it takes one, else it quits.
             if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_RETURN)
                 PressKeyboardToolbarButton(true);
             else if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_ESCAPE)
                 PressKeyboardToolbarButton(false);
-            else if (e.key.keysym.sym == SDLK_ESCAPE)
+            else if (e.key.keysym.sym == SDLK_ESCAPE && !(m_Options.backKeyTaken && m_Options.backKeyTaken()))
+            {
+                std::printf("Window: Escape at refresh %llu quits\n", (unsigned long long)m_Refreshes);
+                std::fflush(stdout);
                 app.Terminate();
+            }
             else if (e.key.repeat == 0)
+            {
+                if (e.key.keysym.sym == SDLK_ESCAPE)
+                {
+                    m_EscapeDown = true;
+                    std::printf("Window: Escape at refresh %llu is the content's back key\n",
+                                (unsigned long long)m_Refreshes);
+                    std::fflush(stdout);
+                }
                 KeyChanged(e.key.keysym.sym, true);
+            }
             break;
         case SDL_KEYUP:
-            if (e.key.keysym.sym != SDLK_ESCAPE)
+            // A release of Escape reaches the content only after its press did.
+            if (e.key.keysym.sym != SDLK_ESCAPE || std::exchange(m_EscapeDown, false))
                 KeyChanged(e.key.keysym.sym, false);
             break;
         case SDL_FINGERDOWN:
@@ -700,6 +715,7 @@ private:
     std::atomic<uint64_t> m_VirtualNow{0};
     bool m_ScreenKnown = false;
     bool m_Landscape = false;
+    bool m_EscapeDown = false; // Escape's press went to the content as its back key
 };
 } // namespace
 

@@ -79,6 +79,35 @@ TEST(SdlScript, MouseClicksAreTouchesKeysReachTheHandlerAndEscapeQuits)
     RunLoop::Main().ResetForTests();
     unsetenv("SDL_VIDEODRIVER");
 }
+// Content that takes the back key gets Escape as key 27, pressed and released, and the window goes on (the
+// click after it arrives, the frame limit ends the run); the question is asked at each press.
+TEST(SdlScript, EscapeIsTheBackKeyOfContentThatTakesIt)
+{
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    std::vector<std::pair<int32_t, bool>> keys;
+    int asked = 0;
+    SdlOptions options = Offscreen("5:key Escape;12:key Escape;20:mouse down 50 60;21:mouse up 50 60");
+    options.maxFrames = 40;
+    options.keyChanged = [&keys](int32_t key, bool pressed) { keys.emplace_back(key, pressed); };
+    options.backKeyTaken = [&asked] { return ++asked > 0; };
+    std::unique_ptr<Backend> backend = CreateSdlBackend(options);
+    ASSERT_NE(backend, nullptr);
+    InstallBackend(std::move(backend));
+    auto window = std::make_shared<Window>(Rect{Point{}, Size{375, 667}});
+    auto view = std::make_shared<WindowRecordingView>(Rect{Point{}, Size{375, 667}});
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    EXPECT_EQ(CurrentBackend()->Run(Application::Shared()), 0);
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<int32_t, bool>>{{27, true}, {27, false}, {27, true}, {27, false}}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began 50,60", "moved 50,60", "ended 50,60"}));
+    RemoveBackend();
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    unsetenv("SDL_VIDEODRIVER");
+}
 // The hardware forms of the headless script reach the hardware input handlers in the window too.
 // A view that notes each touch with the refresh and the clock it arrived at.
 class PilotRecordingView : public WindowRecordingView

@@ -9,6 +9,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/ui/GameData.h"
@@ -243,6 +244,27 @@ TEST_F(PackTileTest, ALockedTileIsMarkedAndAnOpenedTileAnnouncesOnceWithItsUnloc
     again->Start();
     gametest::StepCoroutines();
     EXPECT_EQ(secondEffect->m_plays, 0) << "announced once";
+}
+// A new player's store opens the game's first pack (nothing else ever does) and counts it as
+// announced, so its tile opens at once without an unlock effect; the packs after it stay locked, the
+// second one offered for coins.
+TEST_F(PackTileTest, ANewStoreOpensTheFirstPackOfTheGameWithoutAnUnlockEffect)
+{
+    m_table->m_levels->Insert(0, LevelPackEntry::Make(game::kFirstPackId, 12, "Packs/Dash_Pack.asset"));
+    // The fixture's fresh folder is a new player's store.
+    auto* tile = gametest::Create<PackButton>();
+    tile->m_packId = S(game::kFirstPackId);
+    tile->m_screen = m_screen;
+    auto* effect = gametest::Create<UnlockEffect>();
+    gametest::Place(effect, PackButton::kLockChild, tile);
+    tile->Start();
+    gametest::StepCoroutines();
+    EXPECT_TRUE(tile->get_IsOpen());
+    EXPECT_EQ(effect->m_plays, 0);
+    PackButton* next = Tile("p0");
+    EXPECT_FALSE(next->get_IsOpen());
+    EXPECT_NE(next->get_Offer(), nullptr);
+    EXPECT_FALSE(Tile("p1")->get_IsOpen());
 }
 // After a purchase the next mode announcement plays the game data's unlock sound once.
 TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
