@@ -23,6 +23,7 @@ struct AchievementManager;
 struct Contraption;
 struct LevelChallenge;
 struct LevelManager;
+struct GoalDescription;
 struct StarSlot;
 
 // One milestone tier: reaching the threshold gives the reward.
@@ -179,7 +180,7 @@ struct LevelCompleteScreen : GameBehaviour
     StarSlot* m_slotOne;
     StarSlot* m_slotTwo;
     StarSlot* m_slotThree;
-    rt::String* m_goal;
+    GoalDescription* m_goal;
     rt::List<LevelChallenge*>* m_challenges;
     // The three panels with their home (scene) and start positions.
     TorvoEngine::GameObject* m_lowerPanel;
