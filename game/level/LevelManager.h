@@ -24,6 +24,7 @@ struct InGameMenu;
 struct LevelGameMode;
 struct LevelCameraLimits;
 struct LevelChallenge;
+struct ResultRecord;
 struct PartStockEntry;
 struct ScoredObject;
 namespace TorvoEngine
@@ -125,6 +126,9 @@ struct LevelManager : GameBehaviour
     bool m_runTimerStarted;
     // The results screen shows the run's time (scene setting).
     bool m_showTime;
+    // The run's result records (each a counter key and the amount the completed run adds to it; scene
+    // setting), stored by the results screen.
+    rt::List<ResultRecord*>* m_resultRecords;
     // The rewarded offers the results screen may still make in this level (scene setting; none by
     // default).
     int32_t m_offerCount;

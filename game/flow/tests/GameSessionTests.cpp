@@ -136,6 +136,8 @@ protected:
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         InputLockRegistry::s_instance = nullptr;
+        // The pack screen's open remembers the session's game data as the game's.
+        GameBehaviour::s_gameData = nullptr;
         gametest::ResetEngine();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);

@@ -11,11 +11,15 @@
 
 #include "game/audio/ExperienceBar.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/core/EventManager.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelGoals.h"
+#include "game/level/LevelStates.h"
 #include "game/level/PropStateSwitch.h"
 #include "game/level/RewardedVideoRequest.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
@@ -27,6 +31,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/OfferButton.h"
 #include "game/ui/TimeText.h"
+#include "game/ui/tests/AchievementSetup.h"
 
 namespace results_tests
 {
@@ -522,6 +527,58 @@ TEST_F(LevelCompleteSequence, ACompletedSlotShowsItsMarkAndTheGoalsIconStandsAtI
             EXPECT_FALSE(Object::op_Implicit(first)) << "the earlier icon is gone";
             slot->ShowGoal(nullptr);
             EXPECT_EQ(rt::StringToUtf8(slot->m_text), "");
+        });
+}
+
+// The level end's sequence on each completion: the goals' achievement when every goal of kind 4
+// passes (none counts as all), then the indicator highlighted a second later on the coroutine runner.
+TEST_F(LevelCompleteSequence, TheLevelEndReportsItsGoalsAchievementAndHighlightsTheIndicatorLater)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, bool>> goals; // kind, passes
+        int32_t reports;
+    } const cases[] = {
+        {{}, 1},
+        {{{0, false}}, 1},
+        {{{4, true}, {4, true}}, 1},
+        {{{4, true}, {4, false}, {2, true}}, 0},
+    };
+    Checked(
+        [&]
+        {
+            gametest::AchievementSetup achievements = gametest::InstallAchievements();
+            achievements.Define(LevelEndScreen::kGoalsAchievement, 1.0);
+            auto* indicator = gametest::Create<SoundEffectPlayer>();
+            indicator->Awake();
+            auto* end = gametest::Create<LevelEndScreen>();
+            end->OnEnable();
+            int32_t reports = 0;
+            for (const Case& c : cases)
+            {
+                auto* goals = rt::NewObject<rt::List<LevelGoal*>>();
+                for (auto [kind, passes] : c.goals)
+                {
+                    auto* goal = rt::NewObject<LevelGoal>();
+                    goal->Ctor(goals->get_Count(), kind);
+                    goal->m_satisfied = passes;
+                    goals->Add(goal);
+                }
+                end->SetGoals(goals);
+                indicator->SetHighlight(false);
+                EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{LevelState::Completed, 6});
+                reports += c.reports;
+                EXPECT_EQ(achievements.Reports(LevelEndScreen::kGoalsAchievement), reports) << c.goals.size();
+                for (int i = 0; i < 90; ++i) // 0.01 s a frame
+                    gametest::AdvanceFrame();
+                EXPECT_FALSE(indicator->get_Highlight()) << "not before its second";
+                for (int i = 0; i < 15; ++i)
+                    gametest::AdvanceFrame();
+                EXPECT_TRUE(indicator->get_Highlight()) << c.goals.size();
+            }
+            EXPECT_EQ(end->m_sequences, 4);
+            end->OnDisable();
+            gametest::RemoveAchievements();
         });
 }
 
