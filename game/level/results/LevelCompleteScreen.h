@@ -247,7 +247,6 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kSecondStarRewardKey = "second_star_reward";
     static constexpr const char* kThirdStarRewardKey = "third_star_reward";
     static constexpr const char* kCoinGainEvent = "level_coins";
-    static constexpr const char* kLeaderboardPrefix = "leaderboard_";
     static constexpr const char* kCollectAllAchievement = "ach_collect_all";
     static constexpr const char* kCollectAllTogglesAchievement = "ach_collect_all_toggled";
     // The star report (21.155): event and parameter names.

@@ -26,6 +26,7 @@
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
 #include "game/liveops/CoinBoost.h"
+#include "game/render/level/LevelReference.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -388,6 +389,32 @@ TEST_F(LevelCompleteSequence, OnlyAStrictlyBetterTimeIsARecordAndAScoreBelowOneI
                 EXPECT_FLOAT_EQ(GameProgress::GetSuffixedFloat(Key()), c.kept) << c.stored;
             });
     }
+}
+
+// The results report the score to the leaderboard of the level's entry in the session's level list:
+// the entry's id, else the empty text (no id, or no entry at the level index).
+TEST_F(LevelCompleteSequence, TheLeaderboardIsTheOneOfTheLevelsEntry)
+{
+    const struct
+    {
+        const char* id; // null: the entry names no leaderboard
+        int32_t index;
+        const char* board;
+    } cases[] = {
+        {"board_dash", 0, "board_dash"}, {nullptr, 0, ""}, {"board_dash", 1, ""}, {"board_dash", -1, ""}};
+    Checked(
+        [&]
+        {
+            for (const auto& c : cases)
+            {
+                auto* entry = rt::NewObject<LevelReference>(rt::StringNew("Levels/dash.asset"));
+                entry->m_leaderboardId = c.id != nullptr ? rt::StringNew(c.id) : nullptr;
+                m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+                m_session->m_levels->Add(entry);
+                m_session->m_levelIndex = c.index;
+                EXPECT_EQ(rt::StringToUtf8(m_session->GetLeaderboardId()), c.board) << c.index;
+            }
+        });
 }
 
 TEST(LevelCompleteTimeText, MinutesSecondsAndHundredthsOfTwoDigitsCappedBelowAnHour)
