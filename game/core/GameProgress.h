@@ -94,6 +94,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static constexpr int32_t kCloud = 2;
 
     static inline ProgressNotification* s_secondBalanceChanged = nullptr;
+    // Raised when the machine stock changes (an addition, a granted spend).
+    static inline ProgressNotification* s_progressChanged = nullptr;
     static inline ProgressNotification* s_autoSaved = nullptr;
     static inline GameProgress* s_instance = nullptr;
     static inline SecureKeyValueStore* s_store = nullptr;
@@ -336,6 +338,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static int32_t GetStock();
     static void AddStock(int32_t amount);
     static bool TrySpendStock(int32_t amount);
+    static void add_ProgressChanged(ProgressNotification* handler);
+    static void remove_ProgressChanged(ProgressNotification* handler);
     static void AddToStoredCount(int32_t amount);
     // How often the experience source was granted for the level (each source pays once per level).
     static int32_t GetTierGrantCount(int32_t source, rt::String* levelKey);
