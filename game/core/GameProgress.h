@@ -400,7 +400,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // True while build option 11 is off; with it on, the bool of the one stored-flag key.
     static constexpr const char* kStoredFlagKey = "stored_flag";
     static bool GetStoredFlag();
-    // The cloud copy of the progress store is ready (set by whoever syncs it; false until then).
+    // The cloud copy of the progress store is ready: the cloud sync's store of it is open with its data
+    // (set as the sync opens it, cleared as it lets it go).
     static inline bool s_cloudStoreReady = false;
     static bool get_IsCloudStoreReady() { return s_cloudStoreReady; }
 
