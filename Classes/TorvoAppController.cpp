@@ -501,10 +501,28 @@ void TorvoAppController::showGameUI()
 {
     HideActivityIndicator();
     HideSplashScreen();
+    // The surface takes the size and options the first scene asked for.
+    if (g_ShellHooks.recreateSurface != nullptr)
+        g_ShellHooks.recreateSurface();
     skipPresent = true;
     m_Window->MakeKeyAndVisible();
     skipPresent = false;
+    if (m_RootView != nullptr)
+    {
+        m_Window->AddSubview(m_RootView);
+        m_Window->SetRootViewController(m_RootController);
+        m_Window->BringSubviewToFront(m_RootView.get());
+    }
     g_Flags.engineStarted = true;
+    // The first frame fills the new surface without showing it; the repaint after it shows a whole frame
+    // instead of the empty surface.
+    skipPresent = true;
+    if (!PlayerIsPausedIOS())
+        frameBody();
+    skipPresent = false;
+    repaint();
+    if (g_ShellHooks.crashReporterViewLoaded != nullptr)
+        g_ShellHooks.crashReporterViewLoaded();
 }
 
 std::shared_ptr<ak::View> TorvoAppController::createSnapshotView()

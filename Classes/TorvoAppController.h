@@ -63,6 +63,8 @@ struct ShellServiceHooks
     void (*serviceFailedToRegister)(const std::string& error) = nullptr;
     // Asked first to handle an opened URL.
     bool (*crashReporterHandlesURL)(const std::string& url) = nullptr;
+    // Told once, when the game view shows its first frame.
+    void (*crashReporterViewLoaded)() = nullptr;
 };
 void SetShellServiceHooks(const ShellServiceHooks& hooks);
 

@@ -25,6 +25,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/ShellSystemBindings.h"
+#include "Classes/SplashScreen.h"
 #include "Classes/Torvo/AdViews.h"
 #include "Classes/Torvo/WebViewController.h"
 #include "Classes/TorvoAppController.h"
@@ -652,6 +653,66 @@ TEST_F(AppControllerTest, PresentReachesTheDisplayOnlyWhileActiveAndNotSkipped)
     bool reset = true;
     EXPECT_TRUE(ContextGLES::NeedsReset(&reset));
     EXPECT_FALSE(reset);
+    ContextGLES::Destroy();
+    SetShellServiceHooks(ShellServiceHooks());
+}
+
+// Showing the game's interface (after the splash is gone) recreates the surface, runs a frame that is not
+// presented, then repaints, presented, before the crash reporter hears that the view loaded.
+std::vector<std::string> g_ShowSteps;
+bool g_ShowRecording = true;
+
+void InstallShowingTheGameRecorder()
+{
+    g_ShowSteps.clear();
+    g_ShowRecording = true;
+    ShellServiceHooks shell;
+    shell.recreateSurface = []
+    {
+        if (g_ShowRecording)
+            g_ShowSteps.push_back(CurrentSplashScreenController() != nullptr ? "surface under the splash"
+                                                                             : "surface");
+    };
+    shell.presentMainDisplay = [](const TorvoFrameStats*)
+    {
+        if (g_ShowRecording)
+            g_ShowSteps.push_back("present");
+    };
+    shell.crashReporterViewLoaded = []
+    {
+        g_ShowSteps.push_back(GetShellStateFlags().engineStarted ? "view loaded, started" : "view loaded");
+        g_ShowRecording = false;
+    };
+    SetShellServiceHooks(shell);
+    SetPlayerLoopHook(22,
+                      []
+                      {
+                          if (!g_ShowRecording)
+                              return;
+                          g_ShowSteps.push_back("frame");
+                          ContextGLES::Present(nullptr);
+                      });
+}
+
+TEST_F(AppControllerTest, ShowingTheGameRunsAHiddenFrameThenAPresentedRepaint)
+{
+    InstallShowingTheGameRecorder();
+    LaunchAndStart();
+    EXPECT_EQ(g_ShowSteps, (std::vector<std::string>{"surface under the splash", "surface", "frame", "frame",
+                                                     "present", "view loaded, started"}));
+    EXPECT_FALSE(controller->skipPresent);
+    ContextGLES::Destroy();
+    SetShellServiceHooks(ShellServiceHooks());
+}
+
+TEST_F(AppControllerTest, ShowingTheGameWhilePausedRunsNoFrame)
+{
+    InstallShowingTheGameRecorder();
+    backend->Launch(controller);
+    PlayerSetPausedIOS(true);
+    backend->RunFrames(1);
+    EXPECT_EQ(g_ShowSteps,
+              (std::vector<std::string>{"surface under the splash", "surface", "view loaded, started"}));
     ContextGLES::Destroy();
     SetShellServiceHooks(ShellServiceHooks());
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The game's audio through the capture output (samples/audiocapture.txt): builds the bundle, runs the
 # player headless once with --capture-audio and reads the left channel of the WAV frame by frame (30 frames
-# a second: a sound started in frame F's scripts begins at sample (F - 2) x rate / 30, up to one mix block
-# later). Prints the pilot's lines, then
+# a second: a sound started in frame F's scripts begins at sample (2F - 7) x rate / 60, up to one mix block
+# later; the capture starts with the start-up's own frame and its repaint, half a frame before the display
+# link's first frame; a change of the listener's volume in frame F holds from sample (F - 2) x rate / 30,
+# half way through frame F + 1). Prints the pilot's lines, then
 #   "blast onset at sample S, frame F"
 #   "click: frame 90 heard, frame 93 silent, frame 99 heard" (each as found)
 #   "hum: before the switch-off P, while off M, after the switch-on Q" (peaks of the left channel)
@@ -48,16 +50,16 @@ peaks=$(od -An -v -t d2 -j 44 "$wav" | awk -v channels="$channels" -v rate="$rat
       if (n % channels == 0) {
         k = n / channels; x = $i < 0 ? -$i : $i
         if (first < 0 && x != 0) first = k
-        f = int(k / per) + 2
+        f = int((k + per / 2) / per) + 3
         if (x > peak[f]) peak[f] = x
         if (f > last) last = f
       }
       n++ } }
-  END { printf "first %d\n", first; for (f = 2; f <= last; f++) printf "frame %d: %d\n", f, peak[f] + 0 }')
+  END { printf "first %d\n", first; for (f = 3; f <= last; f++) printf "frame %d: %d\n", f, peak[f] + 0 }')
 first=$(echo "$peaks" | awk '/^first/ { print $2 }')
 peak() { echo "$peaks" | awk -v f="$1" '$1 == "frame" && $2 == f ":" { print $3 }'; }
 range() { echo "$peaks" | awk -v a="$1" -v b="$2" 'BEGIN { m = 0 } $1 == "frame" { f = $2 + 0; if (f >= a && f <= b && $3 > m) m = $3 } END { print m }'; }
-blastFrame=$(( first >= 0 ? first * 30 / rate + 2 : -1 ))
+blastFrame=$(( first >= 0 ? (first * 60 / rate + 7) / 2 : -1 ))
 echo "blast onset at sample $first, frame $blastFrame"
 failed=()
 [ "$blastFrame" -eq 30 ] || [ "$blastFrame" -eq 31 ] || failed+=("the blast does not start in its frame or the next")
@@ -78,7 +80,7 @@ echo "hum: before the switch-off $before, while off $off, after the switch-on $a
 lastHeard() { echo "$peaks" | awk -v a="$1" -v b="$2" 'BEGIN { l = -1 } $1 == "frame" { f = $2 + 0; if (f >= a && f <= b && $3 > 0) l = f } END { print l }'; }
 firstHeard() { echo "$peaks" | awk -v a="$1" -v b="$2" 'BEGIN { l = -1 } $1 == "frame" { f = $2 + 0; if (l < 0 && f >= a && f <= b && $3 > 0) l = f } END { print l }'; }
 near() { [ "$1" -ge $(( $2 - 1 )) ] && [ "$1" -le $(( $2 + 1 )) ]; }
-menu=$(range 182 194) listenerOff=$(range 196 199)
+menu=$(range 182 194) listenerOff=$(range 197 199)
 echo "music: the menu's track $menu, while the listener's volume is 0 $listenerOff"
 [ "$menu" -gt 0 ] || failed+=("no menu track")
 [ "$listenerOff" -eq 0 ] || failed+=("not silent while the listener's volume is 0")
@@ -100,7 +102,7 @@ near "$onset2" 303 || failed+=("the level's track does not start a second late")
 # The driver's voice (frames 320 and 340, 0.3 s each): the spectral centroid of 2048 samples of the left
 # channel from the frame after each start (a plain discrete Fourier transform up to half the rate).
 centroid() {
-  od -An -v -t d2 -j $(( 44 + ($1 - 2) * rate / 30 * channels * 2 )) -N $(( 2048 * channels * 2 )) "$wav" |
+  od -An -v -t d2 -j $(( 44 + (2 * $1 - 7) * rate / 60 * channels * 2 )) -N $(( 2048 * channels * 2 )) "$wav" |
     awk -v channels="$channels" -v rate="$rate" '
       { for (i = 1; i <= NF; i++) { if (n % channels == 0) x[m++] = $i; n++ } }
       END { pi = atan2(0, -1); num = 0; den = 0

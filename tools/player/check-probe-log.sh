@@ -12,6 +12,11 @@ actual=$(printf '%s\n' "$out" | grep -E "$pattern")
 if [ "$mode" = strip ]; then
   actual=$(printf '%s\n' "$actual" | sed -E "s/$pattern//")
 fi
+# With TORVO_UPDATE_GOLDENS=1 the stored text is replaced first.
+if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+  printf '%s\n' "$actual" >"$expected"
+  echo "stored text updated: $expected"
+fi
 if diff <(printf '%s\n' "$actual") "$expected" >/dev/null; then
   echo "$name matches"
 else

@@ -4,7 +4,8 @@
 # second). The motor's loop (peaks below 0.32 of full scale) is the first sound; the goal's chime lifts
 # the mix above that level. A sound started in a frame's scripts begins at the kit's clock that frame's
 # audio update reads, the mix rendered up to the clock of the frame before (frame F starts at sample
-# (F - 2) x rate / 30, up to one mix block later; the capture starts at the first frame's clock). Prints:
+# (2F - 7) x rate / 60, up to one mix block later: the capture starts with the start-up's own frame and
+# its repaint, at one clock, half a frame before the display link's first frame). Prints:
 #   "motor onset at sample S, frame F; the pilot's propeller line in frame P (step N)"
 #   "chime onset at sample S, frame F; goal in frame G"
 #   "mix RMS R dBFS over T frames; the motor's loop from Q to L dBFS every 20 ms"
@@ -72,7 +73,7 @@ read -r motor chime frames rms quietest loudest < <(od -An -v -t d2 -j 44 "$wav"
   END { f = n / channels; printf "%d %d %d %.1f %.2f %.2f\n", first, loud, f, db(sum / f), db(quiet), db(peak) }')
 frameOf() { # sample -> the frame whose sounds start there
   [ "$1" -lt 0 ] && { echo -1; return; }
-  echo $(( $1 * 30 / rate + 2 ))
+  echo $(( ($1 * 60 / rate + 7) / 2 ))
 }
 motorFrame=$(frameOf "$motor")
 chimeFrame=$(frameOf "$chime")

@@ -23,6 +23,11 @@ for ((run = 1; run <= runs; ++run)); do
   all+="$out"$'\n'
 done
 actual=$(printf '%s' "$all" | grep -E "$pattern")
+# With TORVO_UPDATE_GOLDENS=1 the stored text is replaced first.
+if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+  printf '%s\n' "$actual" >"$expected"
+  echo "stored text updated: $expected"
+fi
 if diff <(printf '%s\n' "$actual") "$expected" >/dev/null; then
   echo "game sample matches"
 else

@@ -19,6 +19,11 @@ first=$("$player" --bundle "$bundle" --frames 900 \
 second=$("$player" --bundle "$bundle" --frames 600 2>&1; echo "exit code $?")
 printf '%s\n' "$first" "$second"
 actual=$(printf '%s\n%s\n' "$first" "$second" | grep -E "$pattern")
+# With TORVO_UPDATE_GOLDENS=1 the stored text is replaced first.
+if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+  printf '%s\n' "$actual" >"$expected"
+  echo "stored text updated: $expected"
+fi
 if diff <(printf '%s\n' "$actual") "$expected" >/dev/null; then
   echo "screens sample matches"
 else

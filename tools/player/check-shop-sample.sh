@@ -14,6 +14,11 @@ fi
 run=$("$player" --bundle "$bundle" --frames 300 -batchmode 2>&1; echo "exit code $?")
 printf '%s\n' "$run"
 actual=$(printf '%s\n' "$run" | grep -E '^ShopPilot: |^exit code ')
+# With TORVO_UPDATE_GOLDENS=1 the stored text is replaced first.
+if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+  printf '%s\n' "$actual" >"$expected"
+  echo "stored text updated: $expected"
+fi
 if diff <(printf '%s\n' "$actual") "$expected" >/dev/null; then
   echo "shop sample matches"
 else

@@ -2,7 +2,7 @@
 # The tutorial sample's blast, heard: builds the bundle, runs the player headless on it once with
 # --capture-audio and finds where the crate's blast starts in the captured mix (16-bit WAV at the output
 # rate, paced by the player's clock at 30 frames a second, mixed in blocks of 1024 frames). The blast's
-# tone is the only sound above half of full scale before the goal's chime (the motor's loop peaks below
+# tone is the only sound above 0.4 of full scale before the goal's chime (the motor's loop peaks below
 # 0.32), so its first such sample is its onset. Prints:
 #   "blast onset at sample S, mix block B, frame F; the crate went off in update U"
 # and "audio checks pass" when the onset lies in the frame of the pilot's "the crate went off" line (or
@@ -39,10 +39,11 @@ if [ -z "$crate" ] || [ -z "$goalFrame" ] || [ -z "$rate" ] || [ -z "$channels" 
   echo "audio checks fail: the pilot's lines or the WAV header are missing"
   exit 0
 fi
-# Left channel: the first sample above half of full scale.
+# Left channel: the first sample above 0.4 of full scale (the blast's two tones peak near half of it, the
+# motor's loop below 0.32).
 blast=$(od -An -v -t d2 -j 44 "$wav" | awk -v channels="$channels" '
   { for (i = 1; i <= NF; i++) {
-      if (n % channels == 0 && ($i > 16384 || $i < -16384)) { print n / channels; exit }
+      if (n % channels == 0 && ($i > 13107 || $i < -13107)) { print n / channels; exit }
       n++ } }
   END { }')
 blast=${blast:--1}
@@ -51,7 +52,8 @@ if [ "$blast" -lt 0 ]; then
   exit 0
 fi
 block=$(( blast / 1024 ))
-frame=$(( blast * 30 / rate + 2 ))
+# Frame F starts at sample (2F - 7) x rate / 60 (see check-sample-audio.sh).
+frame=$(( (blast * 60 / rate + 7) / 2 ))
 echo "blast onset at sample $blast, mix block $block, frame $frame; the crate went off in update $crate"
 failed=()
 if [ "$frame" -lt "$crate" ] || [ "$frame" -gt $((crate + 1)) ]; then failed+=("the blast does not start with the crate"); fi
