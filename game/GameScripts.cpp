@@ -664,6 +664,7 @@ void RegisterGameClasses(rt::Image* image)
     StarItem::RegisterClass(image);
     ScheduledScreenStep::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
+    GoalDescription::RegisterClass(image);
     StarSlot::RegisterClass(image);
     ExperienceDisplay::RegisterClass(image);
     CoinBoost::RegisterClass(image);

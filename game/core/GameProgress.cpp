@@ -479,6 +479,7 @@ void GameProgress::RegisterClass(rt::Image* image)
                                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable);
     b.field("m_gameData", &G::m_gameData, P)
         .staticField("s_secondBalanceChanged", &G::s_secondBalanceChanged, rt::FieldAttr::Public)
+        .staticField("s_progressChanged", &G::s_progressChanged, rt::FieldAttr::Public)
         .staticField("s_autoSaved", &G::s_autoSaved, rt::FieldAttr::Public)
         .staticField("s_instance", &G::s_instance, P)
         .staticField("s_store", &G::s_store, P)

@@ -94,6 +94,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static constexpr int32_t kCloud = 2;
 
     static inline ProgressNotification* s_secondBalanceChanged = nullptr;
+    // Raised when the machine stock changes (an addition, a granted spend).
+    static inline ProgressNotification* s_progressChanged = nullptr;
     static inline ProgressNotification* s_autoSaved = nullptr;
     static inline GameProgress* s_instance = nullptr;
     static inline SecureKeyValueStore* s_store = nullptr;
@@ -336,6 +338,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static int32_t GetStock();
     static void AddStock(int32_t amount);
     static bool TrySpendStock(int32_t amount);
+    static void add_ProgressChanged(ProgressNotification* handler);
+    static void remove_ProgressChanged(ProgressNotification* handler);
     static void AddToStoredCount(int32_t amount);
     // How often the experience source was granted for the level (each source pays once per level).
     static int32_t GetTierGrantCount(int32_t source, rt::String* levelKey);
@@ -396,7 +400,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // True while build option 11 is off; with it on, the bool of the one stored-flag key.
     static constexpr const char* kStoredFlagKey = "stored_flag";
     static bool GetStoredFlag();
-    // The cloud copy of the progress store is ready (set by whoever syncs it; false until then).
+    // The cloud copy of the progress store is ready: the cloud sync's store of it is open with its data
+    // (set as the sync opens it, cleared as it lets it go).
     static inline bool s_cloudStoreReady = false;
     static bool get_IsCloudStoreReady() { return s_cloudStoreReady; }
 

@@ -493,6 +493,8 @@ void G::AddStock(int32_t amount)
 {
     const int64_t sum = static_cast<int64_t>(GetStock()) + amount;
     SetI(game::kMachineStockKey, static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX)));
+    if (G::s_progressChanged != nullptr)
+        G::s_progressChanged->Invoke();
 }
 bool G::TrySpendStock(int32_t amount)
 {
@@ -500,7 +502,17 @@ bool G::TrySpendStock(int32_t amount)
     if (amount < 1 || stock < amount)
         return false;
     SetI(game::kMachineStockKey, stock - amount);
+    if (G::s_progressChanged != nullptr)
+        G::s_progressChanged->Invoke();
     return true;
+}
+void G::add_ProgressChanged(ProgressNotification* handler)
+{
+    rt::EventAdd(s_progressChanged, handler);
+}
+void G::remove_ProgressChanged(ProgressNotification* handler)
+{
+    rt::EventRemove(s_progressChanged, handler);
 }
 void G::AddToStoredCount(int32_t amount)
 {
@@ -978,6 +990,8 @@ void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::Mono
     M(GetStock);
     M(AddStock);
     M(TrySpendStock);
+    M(add_ProgressChanged);
+    M(remove_ProgressChanged);
     M(AddToStoredCount);
     M(GetTierGrantCount);
     M(IncrementTierGrantCount);

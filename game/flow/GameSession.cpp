@@ -633,6 +633,15 @@ rt::String* GameSession::GetCurrentLevelName()
     return m_mode == 4 ? m_currentLevelName : SessionSceneName();
 }
 
+rt::String* GameSession::GetLeaderboardId()
+{
+    if (m_levels != nullptr && m_levelIndex >= 0 && m_levelIndex < m_levels->get_Count())
+        if (LevelReference* entry = m_levels->get_Item(m_levelIndex);
+            entry != nullptr && rt::StringLength(entry->m_leaderboardId) > 0)
+            return entry->m_leaderboardId;
+    return rt::StringEmpty();
+}
+
 EpisodeRecord* GameSession::SelectedEpisode()
 {
     GameData* data = TE::Deref(m_gameData);
@@ -1155,6 +1164,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::SelectSetB>("SelectSetB")
         .method<&G::ClearEpisode>("ClearEpisode")
         .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
+        .method<&G::GetLeaderboardId>("GetLeaderboardId")
         .method<&G::FindModeSetting>("FindModeSetting")
         .method<&G::GetUnlockKeyForMode>("GetUnlockKeyForMode")
         .method<&G::GetAnalyticsScreenName>("GetAnalyticsScreenName")

@@ -182,6 +182,9 @@ struct GameSession : Singleton<GameSession>
 
     // Queries.
     rt::String* GetCurrentLevelName();
+    // The leaderboard of the current level's entry in the session's level list; the empty text when
+    // the entry has none (or there is no entry at the level index).
+    rt::String* GetLeaderboardId();
     // The value of the first mode setting of the current mode identifier; null when none.
     rt::Object* FindModeSetting();
     // The unlock key paired with the current mode identifier: its mode setting when that is a text,

@@ -37,7 +37,7 @@ float GameTime::get_DeltaTime()
 
 float GameTime::get_TimeScaleSetting()
 {
-    return TorvoEngine::Time::get_fixedDeltaTime();
+    return s_useSecondStep ? s_secondStep : TorvoEngine::Time::get_fixedDeltaTime();
 }
 
 void GameTime::HandlePauseMessage(rt::String* message)
@@ -89,6 +89,8 @@ void GameTime::RegisterClass(rt::Image* image)
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameTime",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .staticField("s_instance", &G::s_instance, P)
+        .staticField("s_useSecondStep", &G::s_useSecondStep, rt::FieldAttr::Public)
+        .staticField("s_secondStep", &G::s_secondStep, rt::FieldAttr::Public)
         .staticField("s_frameRealDelta", &G::s_frameRealDelta, P)
         .staticField("s_frameRealTime", &G::s_frameRealTime, P)
         .staticField("s_fixedRealTime", &G::s_fixedRealTime, P)

@@ -22,7 +22,10 @@ struct GameTime : TorvoEngine::MonoBehaviour
     // The delta of the last measurement: the fixed step's inside a fixed step, else the frame's.
     static float get_RealDeltaTime() { return s_inFixedStep ? s_fixedRealDelta : s_frameRealDelta; }
     static float get_DeltaTime();
-    // The game's fixed time step setting: the engine's configured fixed step.
+    // The game's step setting, one of two: the engine's configured fixed step, or the second step while
+    // `s_useSecondStep` is set.
+    static inline bool s_useSecondStep = false;
+    static inline float s_secondStep = 1.0f / 30.0f;
     static float get_TimeScaleSetting();
     // An outside pause (the pause text) or its end (the resume text); other texts are ignored.
     void HandlePauseMessage(rt::String* message);

@@ -38,5 +38,6 @@ void ViewportController::RegisterClass(rt::Image* image)
         .constructor<&V::Ctor>()
         .method<&V::get_Instance>("get_Instance", S)
         .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S)
-        .method<&V::get_WorldCamera>("get_WorldCamera", S);
+        .method<&V::get_WorldCamera>("get_WorldCamera", S)
+        .method<&V::get_Camera>("get_Camera", S);
 }

@@ -27,6 +27,8 @@ struct ViewportController : TorvoEngine::MonoBehaviour
     static ContraptionDataset* LoadContraptionDataset(TorvoEngine::TextAsset* layout);
     // The engine's main camera, looked up again when the cached one is not live.
     static TorvoEngine::Camera* get_WorldCamera();
+    // The same cached main camera, under the name the level items use.
+    static TorvoEngine::Camera* get_Camera() { return get_WorldCamera(); }
 
     static void RegisterClass(rt::Image* image);
 };

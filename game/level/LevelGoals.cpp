@@ -1,7 +1,13 @@
 #include "game/level/LevelGoals.h"
 
 #include "game/audio/SoundEffectPlayer.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/LevelStates.h"
+#include "game/ui/AchievementManager.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 
 void LevelGoal::Ctor(int32_t id, int32_t kind)
 {
@@ -29,6 +35,47 @@ bool LevelEndScreen::GoalTest(LevelGoal* goal)
 void LevelEndScreen::HighlightIndicator()
 {
     rt::NullCheck(SoundEffectPlayer::get_Instance())->SetHighlight(true);
+}
+
+void LevelEndScreen::OnEnable()
+{
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &LevelEndScreen::OnStateEvent>(this));
+}
+
+void LevelEndScreen::OnDisable()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &LevelEndScreen::OnStateEvent>(this));
+}
+
+void LevelEndScreen::OnStateEvent(GameStateChangedEvent event)
+{
+    if (event.state == LevelState::Completed)
+        RunCompletionSequence();
+}
+
+void LevelEndScreen::SetGoals(rt::List<LevelGoal*>* goals)
+{
+    m_goals = goals != nullptr ? goals : rt::NewObject<rt::List<LevelGoal*>>();
+}
+
+void LevelEndScreen::RunCompletionSequence()
+{
+    if (s_isKind4Goal == nullptr)
+        s_isKind4Goal = rt::NewDelegate<LevelGoalPredicate, &LevelEndScreen::IsKind4Goal>();
+    if (s_goalTest == nullptr)
+        s_goalTest = rt::NewDelegate<LevelGoalPredicate, &LevelEndScreen::GoalTest>();
+    if (s_highlightIndicator == nullptr)
+        s_highlightIndicator = rt::NewDelegate<GameAction, &LevelEndScreen::HighlightIndicator>();
+    ++m_sequences;
+    bool all = true;
+    for (int32_t i = 0; i < m_goals->get_Count() && all; ++i)
+        if (LevelGoal* goal = m_goals->get_Item(i); s_isKind4Goal->Invoke(goal))
+            all = s_goalTest->Invoke(goal);
+    if (all && AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kGoalsAchievement), 100.0);
+    CoroutineRunner::get_Instance()->StartDelayedCall(s_highlightIndicator, false, kHighlightDelay);
 }
 
 bool LevelEndScreen::AllKind4GoalsPass()
@@ -59,11 +106,22 @@ void LevelGoal::RegisterClass(rt::Image* image)
 
 void LevelEndScreen::RegisterClass(rt::Image* image)
 {
+    rt::RegisterDelegate<LevelGoalPredicate>(image, game::kGameNamespace, "LevelGoalPredicate");
     using L = LevelEndScreen;
     rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "LevelEndScreen",
                                                     rt::TypeAttr::Public)
-        .field("m_goals", &L::m_goals, rt::FieldAttr::Private)
+        .field("m_goals", &L::m_goals, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_sequences", &L::m_sequences, rt::FieldAttr::Private)
+        .staticField("s_isKind4Goal", &L::s_isKind4Goal,
+                     rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .staticField("s_goalTest", &L::s_goalTest, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .staticField("s_highlightIndicator", &L::s_highlightIndicator,
+                     rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::OnDisable>("OnDisable")
+        .method<&L::SetGoals>("SetGoals")
+        .method<&L::RunCompletionSequence>("RunCompletionSequence")
         .method<&L::IsKind4Goal>("IsKind4Goal")
         .method<&L::GoalTest>("GoalTest")
         .method<&L::HighlightIndicator>("HighlightIndicator")

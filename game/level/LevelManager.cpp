@@ -42,6 +42,7 @@
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/Dessert.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
@@ -120,6 +121,7 @@ void LevelManager::Ctor()
     m_introStepFast = 0.2f;
     m_achievedGoals = rt::NewObject<rt::HashSet<int32_t>>();
     m_objectives = rt::NewObject<rt::List<LevelChallenge*>>();
+    m_resultRecords = rt::NewObject<rt::List<ResultRecord*>>();
     m_objectiveTimers = rt::NewObject<rt::List<float>>();
     m_targetTimes = rt::NewObject<rt::List<float>>();
     m_demoIndex = -1;
@@ -457,13 +459,22 @@ void LevelManager::SetUpLevel()
 void LevelManager::HandGoalsToPanel()
 {
     auto* panel = TE::Object::FindObjectOfType<LevelGoalsPanel>();
-    if (!TE::Object::op_Implicit(panel))
+    auto* end = TE::Object::FindObjectOfType<LevelEndScreen>();
+    if (!TE::Object::op_Implicit(panel) && !TE::Object::op_Implicit(end))
         return;
     // The goal's focus is the level's preview target (its goal, where the preview starts).
     auto* goal = rt::NewObject<LevelGoal>();
     goal->Ctor(0, 0);
     if (TE::Transform* target = FindPreviewTarget(); TE::Object::op_Implicit(target))
         goal->set_FocusTarget(target->get_gameObject());
+    if (TE::Object::op_Implicit(end))
+    {
+        auto* goals = rt::NewObject<rt::List<LevelGoal*>>();
+        goals->Add(goal);
+        end->SetGoals(goals);
+    }
+    if (!TE::Object::op_Implicit(panel))
+        return;
     panel->set_Goal(goal);
     auto* challenges = rt::NewList<LevelChallenge*>();
     for (int32_t i = 0; m_objectives != nullptr && i < m_objectives->get_Count(); ++i)
@@ -1520,6 +1531,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_buildModeController", &L::m_buildModeController, P)
         .field("m_runTimerStarted", &L::m_runTimerStarted, P)
         .field("m_showTime", &L::m_showTime, rt::FieldAttr::Public)
+        .field("m_resultRecords", &L::m_resultRecords, rt::FieldAttr::Public)
+        .field("m_offerCount", &L::m_offerCount, rt::FieldAttr::Public)
         .field("m_boxHintShown", &L::m_boxHintShown, P)
         .field("m_storyBookEnd", &L::m_storyBookEnd, rt::FieldAttr::Public)
         .field("m_storyPage", &L::m_storyPage, rt::FieldAttr::Public)

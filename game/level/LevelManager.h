@@ -24,6 +24,7 @@ struct InGameMenu;
 struct LevelGameMode;
 struct LevelCameraLimits;
 struct LevelChallenge;
+struct ResultRecord;
 struct PartStockEntry;
 struct ScoredObject;
 namespace TorvoEngine
@@ -125,6 +126,12 @@ struct LevelManager : GameBehaviour
     bool m_runTimerStarted;
     // The results screen shows the run's time (scene setting).
     bool m_showTime;
+    // The run's result records (each a counter key and the amount the completed run adds to it; scene
+    // setting), stored by the results screen.
+    rt::List<ResultRecord*>* m_resultRecords;
+    // The rewarded offers the results screen may still make in this level (scene setting; none by
+    // default).
+    int32_t m_offerCount;
     // The building screen's open-and-close box has shown its first-opening hint in this level.
     bool m_boxHintShown;
     // The story book: the book-end flag (the book opens on its last spreads), the level's own page
@@ -263,6 +270,8 @@ struct LevelManager : GameBehaviour
     static constexpr const char* kOfferCooldownKey = "cooldown_seconds";
     // The next offer waits 240 s of real time, or the configured number of seconds when one is set.
     static void StartOfferCooldown();
+    // The last offer's cooldown has not run out yet.
+    static bool IsOfferCoolingDown();
 
     static constexpr const char* kLevelTag = game::kLevelRootTag;
     static constexpr const char* kPreviewTag = "PreviewTarget";

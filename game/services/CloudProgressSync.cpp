@@ -231,6 +231,8 @@ void CloudProgressSync::OnDestroy()
                     rt::NewDelegate<ProgressNotification, &CloudProgressSync::SyncAndSend>(this));
     if (s_instance == this)
         s_instance = nullptr;
+    if (m_mirror != nullptr)
+        GameProgress::s_cloudStoreReady = false;
     delete static_cast<RecordList*>(m_records);
     m_records = nullptr;
 }
@@ -272,6 +274,8 @@ void CloudProgressSync::OpenMirror(rt::String* playerId)
     m_mirror = rt::New<SecureKeyValueStore>();
     m_mirror->Ctor(Str(MirrorPath(id)), true, Str(phrase));
     m_mirror->Load();
+    // The cloud copy's store is open with its data: the progress answers that it is ready.
+    GameProgress::s_cloudStoreReady = true;
 }
 
 void CloudProgressSync::ReleaseMirror()
@@ -279,6 +283,7 @@ void CloudProgressSync::ReleaseMirror()
     if (m_mirror != nullptr)
         m_mirror->Save();
     m_mirror = nullptr;
+    GameProgress::s_cloudStoreReady = false;
 }
 
 void CloudProgressSync::Initialize()

@@ -30,9 +30,7 @@ void BackgroundCover::Apply(BackgroundCoverRequest* request)
     TE::GameObject* cover = get_gameObject();
     if (TE::Object::op_Implicit(request->m_anchor))
         get_transform()->set_position(request->m_anchor->get_position() + request->m_offset);
-    if (rt::StringLength(request->m_layerName) > 0)
-        RenderUtil::SetSortingLayerRecursive(cover, request->m_layerName);
-    RenderUtil::SetSortingOrderRecursive(cover, request->m_order);
+    RenderUtil::SetSorting(cover, request->m_order, request->m_layerName);
 }
 
 void BackgroundCover::Show(bool show, rt::Object* requester, rt::String* layerName, TE::Transform* anchor,

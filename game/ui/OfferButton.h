@@ -1,25 +1,18 @@
-// The results screen's offer button, as far as the screen asks it: whether an offer is available to
-// show (class-wide; false until the offers are wired to it).
+// The results screen's offer button, as far as the screen asks it: whether a rewarded offer may show
+// after this run (class-wide).
 #pragma once
 
 #include "game/core/GameBehaviour.h"
-#include "game/core/GameConstants.h"
-#include "platform/runtime/ClassBuilder.h"
 
 struct OfferButton : GameBehaviour
 {
-    static inline bool s_offerAvailable = false;
+    // Set while something else holds the screen (no offer shows then).
+    static inline bool s_blocked = false;
 
     void Ctor() { GameBehaviour::Ctor(); }
-    static bool IsOfferAvailable() { return s_offerAvailable; }
+    // An offer shows when the ads service has a rewarded video ready, the level still gives offers,
+    // the level's time is not shown, nothing blocks offers and the last offer's cooldown has run out.
+    static bool IsOfferAvailable();
 
-    static void RegisterClass(rt::Image* image)
-    {
-        rt::ClassBuilder<OfferButton, GameBehaviour>(image, game::kGameNamespace, "OfferButton",
-                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-            .staticField("s_offerAvailable", &OfferButton::s_offerAvailable, rt::FieldAttr::Private)
-            .constructor<&OfferButton::Ctor>()
-            .method<&OfferButton::IsOfferAvailable>("IsOfferAvailable",
-                                                    rt::MethodAttr::Public | rt::MethodAttr::Static);
-    }
+    static void RegisterClass(rt::Image* image);
 };

@@ -19,3 +19,16 @@ void RenderUtil::SetSortingLayerRecursive(TE::GameObject* object, rt::String* la
     for (TE::Renderer* renderer : *object->GetComponentsInChildren<TE::Renderer>(true))
         renderer->set_sortingLayerName(layerName);
 }
+
+void RenderUtil::SetSorting(TE::GameObject* object, int32_t order, rt::String* layerName)
+{
+    if (TE::Object::RtIsNull(object))
+        return;
+    const bool layered = rt::StringLength(layerName) > 0;
+    for (TE::Renderer* renderer : *object->GetComponentsInChildren<TE::Renderer>(true))
+    {
+        if (layered)
+            renderer->set_sortingLayerName(layerName);
+        renderer->set_sortingOrder(order);
+    }
+}

@@ -41,6 +41,11 @@ void LevelManager::StartOfferCooldown()
     s_nextOfferTime = TE::Time::get_realtimeSinceStartup() + seconds;
 }
 
+bool LevelManager::IsOfferCoolingDown()
+{
+    return TE::Time::get_realtimeSinceStartup() < s_nextOfferTime;
+}
+
 void ROP::Ctor()
 {
     GameBehaviour::Ctor();

@@ -1,7 +1,8 @@
-// The text of a run's time on the results screen: seconds with two decimals ("7.25"), and from a
-// minute on minutes, seconds and hundredths ("1:05.40"). Negative times show as 0.
+// The text of a run's time on the results screen: minutes, seconds and hundredths, two digits each,
+// joined by ':' ("00:07:25", "02:04:56"). Times are capped at 3599.999 s; negative times show as 0.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,15 +11,19 @@
 
 struct TimeText
 {
+    static constexpr float kLongest = 3599.999f;
+    static constexpr char kSeparator = ':';
+
     static std::string FormatUtf8(float seconds)
     {
-        const long hundredths = seconds > 0.0f ? std::lround(static_cast<double>(seconds) * 100.0) : 0;
-        char text[32];
-        if (hundredths < 6000)
-            std::snprintf(text, sizeof text, "%ld.%02ld", hundredths / 100, hundredths % 100);
-        else
-            std::snprintf(text, sizeof text, "%ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60,
-                          hundredths % 100);
+        const float capped = std::clamp(seconds, 0.0f, kLongest);
+        const int total = static_cast<int>(capped);
+        // The hundredths are the fraction's thousandths divided by 10 (never rounded up to the next
+        // second).
+        const int hundredths = (static_cast<int>(capped * 1000.0f) - total * 1000) / 10;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", total / 60, kSeparator, total % 60, kSeparator,
+                      hundredths);
         return text;
     }
     static rt::String* Format(float seconds) { return rt::StringNew(FormatUtf8(seconds).c_str()); }

@@ -2,6 +2,7 @@
 // keeps the player's own; real deltas clamp to [0, 1].
 #include <gtest/gtest.h>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameTime.h"
@@ -109,3 +110,18 @@ TEST_F(GameTimeTest, AwakeKeepsTheObjectAndRemembersTheInstance)
     EXPECT_NE(m_time->m_NativePtr, nullptr);
 }
 } // namespace
+
+// The step setting is the engine's fixed step, or the second step while its flag is set.
+TEST_F(GameTimeTest, TheStepSettingIsTheFixedStepOrTheSecondOneByItsFlag)
+{
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Time_get_fixedDeltaTime>([]() -> float { return 0.02f; });
+    const float fixed = 0.02f;
+    EXPECT_FLOAT_EQ(GameTime::get_TimeScaleSetting(), fixed);
+    GameTime::s_useSecondStep = true;
+    GameTime::s_secondStep = 0.05f;
+    EXPECT_FLOAT_EQ(GameTime::get_TimeScaleSetting(), 0.05f);
+    GameTime::s_useSecondStep = false;
+    GameTime::s_secondStep = 1.0f / 30.0f;
+    EXPECT_FLOAT_EQ(GameTime::get_TimeScaleSetting(), fixed);
+    gametest::PutBackBodies();
+}

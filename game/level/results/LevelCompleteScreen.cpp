@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/SoundEffectPlayer.h"
@@ -123,7 +124,6 @@ void LevelCompleteScreen::Ctor()
     GameBehaviour::Ctor();
     m_starItems = rt::NewObject<rt::List<StarItem*>>();
     m_milestones = rt::NewObject<rt::List<MilestoneEntry*>>();
-    m_resultRecords = rt::NewObject<rt::List<ResultRecord*>>();
     m_scheduledSteps = rt::NewObject<rt::List<ScheduledScreenStep*>>();
     m_sequenceStart = -1.0f;
 }
@@ -330,14 +330,16 @@ void LevelCompleteScreen::ReportCompletionAchievements()
 
 void LevelCompleteScreen::SaveLevelProgress()
 {
-    if (!TE::Object::op_Implicit(Level()))
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level))
     {
         LogResultEvent(kCompletedEvent, ModeIdentifier(), false);
         return;
     }
-    for (int32_t i = 0; i < m_resultRecords->get_Count(); ++i)
+    rt::List<ResultRecord*>* records = level->m_resultRecords;
+    for (int32_t i = 0; records != nullptr && i < records->get_Count(); ++i)
     {
-        ResultRecord* record = TE::Deref(m_resultRecords->get_Item(i));
+        ResultRecord* record = TE::Deref(records->get_Item(i));
         GameProgress::AddToIndexedCounter(record->m_key, record->m_amount, kLocal);
         m_lastRecordKey = record->m_key;
     }
@@ -612,7 +614,6 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_unlockKeyWritten", &L::m_unlockKeyWritten, P)
         .field("m_bonusUnlocked", &L::m_bonusUnlocked, P)
         .field("m_milestones", &L::m_milestones, P)
-        .field("m_resultRecords", &L::m_resultRecords, P)
         .field("m_collectedTextA", &L::m_collectedTextA, P)
         .field("m_collectedTextB", &L::m_collectedTextB, P)
         .field("m_levelManager", &L::m_levelManager, P)
@@ -710,6 +711,19 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::ReportStars>("ReportStars", S);
 }
 
+void CoreRunStatistics::FixedUpdate()
+{
+    auto* body = GetComponent<TE::Rigidbody>();
+    if (!TE::Object::op_Implicit(body))
+        return;
+    const TE::Vector3 at = get_transform()->get_position();
+    if (m_tracking)
+        m_first += TE::Vector3::Magnitude(at - m_lastPosition);
+    m_lastPosition = at;
+    m_tracking = true;
+    m_second = std::max(m_second, body->get_velocity().get_magnitude());
+}
+
 void CoreRunStatistics::RegisterClass(rt::Image* image)
 {
     using C = CoreRunStatistics;
@@ -717,5 +731,8 @@ void CoreRunStatistics::RegisterClass(rt::Image* image)
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_first", &C::m_first, rt::FieldAttr::Private)
         .field("m_second", &C::m_second, rt::FieldAttr::Private)
-        .constructor<&C::Ctor>();
+        .field("m_lastPosition", &C::m_lastPosition, rt::FieldAttr::Private)
+        .field("m_tracking", &C::m_tracking, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>()
+        .method<&C::FixedUpdate>("FixedUpdate");
 }

@@ -23,6 +23,7 @@ struct AchievementManager;
 struct Contraption;
 struct LevelChallenge;
 struct LevelManager;
+struct GoalDescription;
 struct StarSlot;
 
 // One milestone tier: reaching the threshold gives the reward.
@@ -92,10 +93,8 @@ struct LevelCompleteScreen : GameBehaviour
     MilestoneEntry* m_rewardEntry;
     bool m_unlockKeyWritten;
     bool m_bonusUnlocked;
-    // The game data's milestone entries, the run's result records as the level handed them over,
-    // and the two text meshes of the collected count.
+    // The game data's milestone entries and the two text meshes of the collected count.
     rt::List<MilestoneEntry*>* m_milestones;
-    rt::List<ResultRecord*>* m_resultRecords;
     TorvoEngine::TextMesh* m_collectedTextA;
     TorvoEngine::TextMesh* m_collectedTextB;
     LevelManager* m_levelManager;
@@ -179,7 +178,7 @@ struct LevelCompleteScreen : GameBehaviour
     StarSlot* m_slotOne;
     StarSlot* m_slotTwo;
     StarSlot* m_slotThree;
-    rt::String* m_goal;
+    GoalDescription* m_goal;
     rt::List<LevelChallenge*>* m_challenges;
     // The three panels with their home (scene) and start positions.
     TorvoEngine::GameObject* m_lowerPanel;
@@ -248,7 +247,6 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kSecondStarRewardKey = "second_star_reward";
     static constexpr const char* kThirdStarRewardKey = "third_star_reward";
     static constexpr const char* kCoinGainEvent = "level_coins";
-    static constexpr const char* kLeaderboardPrefix = "leaderboard_";
     static constexpr const char* kCollectAllAchievement = "ach_collect_all";
     static constexpr const char* kCollectAllTogglesAchievement = "ach_collect_all_toggled";
     // The star report (21.155): event and parameter names.
@@ -374,12 +372,17 @@ private:
 void RegisterLevelCompleteSequence(rt::Image* image);
 void RegisterLevelCompleteRoutines(rt::Image* image);
 
-// The core part kind's two statistics of the run (a stand-in until the driver part kind records
-// them): carried by the driver's game object.
+// The core part kind's two statistics of the run, carried by the driver's game object and recorded
+// in each fixed step while the object has a rigidbody (the running copy; the vehicle being built
+// keeps its zeros, so each run's copy starts from them): the first is the distance the driver
+// travelled, the second its top speed (units per second).
 struct CoreRunStatistics : GameBehaviour
 {
     float m_first;
     float m_second;
+    TorvoEngine::Vector3 m_lastPosition;
+    bool m_tracking;
     void Ctor() { GameBehaviour::Ctor(); }
+    void FixedUpdate();
     static void RegisterClass(rt::Image* image);
 };

@@ -58,11 +58,6 @@ rt::String* ResultsStr(const char* text)
     return rt::StringNew(text);
 }
 
-rt::String* ResultsCat(rt::String* a, const char* b)
-{
-    return rt::StringNew((rt::StringToUtf8(a) + b).c_str());
-}
-
 LevelManager* ResultsLevel()
 {
     return rt::As<LevelManager>(GameBehaviour::get_LevelController());
@@ -265,8 +260,10 @@ void LevelCompleteScreen::SequenceSetUp()
             if (m_score >= 1 && AchievementManager::get_Instance()->get_Backend() == nullptr)
                 LogAt("no leaderboard backend for score " + std::to_string(m_score));
             else if (m_score >= 1)
-                AchievementManager::get_Instance()->ReportScore(ResultsCat(ResultsStr(kLeaderboardPrefix), rt::StringToUtf8(levelKey).c_str()),
-                                                                m_score, nullptr);
+                AchievementManager::get_Instance()->ReportScore(
+                    GameSession::IsInstantiated() ? GameSession::get_Instance()->GetLeaderboardId()
+                                                  : rt::StringEmpty(),
+                    m_score, nullptr);
         }
         LogAt("time " + TimeText::FormatUtf8(m_time) + (m_newRecord ? ", a new record" : ", no record") +
               ", score " + std::to_string(m_score));

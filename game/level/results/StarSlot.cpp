@@ -6,60 +6,118 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/ResourceIndexer.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
-void StarSlot::ShowGoal(rt::String* goal)
+namespace
 {
-    m_text = goal != nullptr ? goal : rt::StringEmpty();
-    if (TE::Object::op_Implicit(m_label))
+bool SlotLive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+} // namespace
+
+void GoalDescription::RegisterClass(rt::Image* image)
+{
+    using G = GoalDescription;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<G>(image, game::kGameNamespace, "GoalDescription",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_iconPrefab", &G::m_iconPrefab, P)
+        .field("m_localPosition", &G::m_localPosition, P)
+        .field("m_scale", &G::m_scale, P)
+        .field("m_materialKind", &G::m_materialKind, P)
+        .constructor<&G::Ctor>();
+}
+
+void StarSlot::ShowGoal(GoalDescription* goal)
+{
+    m_text = rt::StringEmpty();
+    if (SlotLive(m_label))
         m_label->set_text(m_text);
+    if (goal == nullptr || !SlotLive(goal->m_iconPrefab))
+        return;
+    if (SlotLive(m_icon))
+        TE::Object::Destroy(m_icon);
+    m_icon = rt::As<TE::GameObject>(TE::Object::Instantiate(goal->m_iconPrefab));
+    TE::Transform* t = m_icon->get_transform();
+    t->set_parent(get_transform());
+    t->set_localPosition(goal->m_localPosition);
+    t->set_localScale(TE::Vector3{goal->m_scale, goal->m_scale, goal->m_scale});
+    if (goal->m_materialKind == 0)
+        return;
+    if (auto* renderer = m_icon->GetComponent<TE::Renderer>(); SlotLive(renderer))
+        if (TE::Material* variant = ResourceIndexer::get_Instance()->GetMaterialVariant(
+                renderer->get_sharedMaterial(), goal->m_materialKind);
+            SlotLive(variant))
+            renderer->set_sharedMaterial(variant);
 }
 
 void StarSlot::ShowChallenge(LevelChallenge* challenge)
 {
-    ShowGoal(TE::Object::op_Implicit(challenge) ? challenge->get_gameObject()->get_name() : rt::StringEmpty());
+    const bool live = SlotLive(challenge);
+    ShowGoal(live ? rt::As<GoalDescription>(challenge->get_Details()) : nullptr);
+    m_text = live ? challenge->get_gameObject()->get_name() : rt::StringEmpty();
+    if (SlotLive(m_label))
+        m_label->set_text(m_text);
 }
 
 void StarSlot::ShowReward(bool show, int32_t amount, bool moveUp)
 {
     m_rewardShown = show;
     m_rewardAmount = amount;
-    if (!TE::Object::op_Implicit(m_rewardLabel))
+    if (!SlotLive(m_reward))
+        if (TE::Transform* child = get_transform()->Find(rt::StringNew(kRewardChild)); SlotLive(child))
+            m_reward = child->get_gameObject();
+    if (!SlotLive(m_reward))
         return;
-    m_rewardLabel->set_text(show ? rt::StringNew((kRewardFormat + std::to_string(amount)).c_str())
-                                 : rt::StringEmpty());
-    if (show && moveUp && !m_rewardRaised)
-    {
-        TE::Transform* t = m_rewardLabel->get_transform();
-        t->set_localPosition(t->get_localPosition() + TE::Vector3{0.0f, kRewardRise, 0.0f});
-        m_rewardRaised = true;
-    }
+    m_reward->SetActive(show);
+    if (show)
+        for (int32_t pip = 1; pip <= kRewardPips; ++pip)
+            if (TE::Transform* p =
+                    m_reward->get_transform()->Find(rt::StringNew(std::to_string(pip).c_str()));
+                SlotLive(p))
+                p->get_gameObject()->SetActive(pip <= amount);
+    if (moveUp)
+        m_reward->get_transform()->set_parent(get_transform()->get_parent());
 }
 
 void StarSlot::SetCompleted()
 {
     m_completed = true;
-    if (TE::Transform* mark = get_transform()->Find(rt::StringNew(kCompletedChild)); TE::Object::op_Implicit(mark))
-        mark->get_gameObject()->SetActive(true);
+    if (auto* own = GetComponent<TE::Renderer>(); SlotLive(own))
+        own->set_enabled(false);
+    TE::GameObject* mark = m_completedMark;
+    if (!SlotLive(mark))
+        if (TE::Transform* child = get_transform()->Find(rt::StringNew(kCompletedChild)); SlotLive(child))
+            mark = child->get_gameObject();
+    if (!SlotLive(mark))
+        return;
+    mark->SetActive(true);
+    if (auto* renderer = mark->GetComponent<TE::Renderer>(); SlotLive(renderer))
+        renderer->set_enabled(true);
 }
 
 void StarSlot::Pulse()
 {
     ++m_pulses;
+    m_pulsing = true;
     m_pulseTime = kPulseSeconds;
     get_transform()->set_localScale(TE::Vector3{kPulseScale, kPulseScale, 1.0f});
 }
 
 void StarSlot::Update()
 {
-    if (m_pulseTime <= 0.0f)
+    if (!m_pulsing)
         return;
     m_pulseTime -= TE::Time::get_deltaTime();
+    m_pulsing = m_pulseTime > 0.0f;
     const float k = 1.0f + (kPulseScale - 1.0f) * (m_pulseTime > 0.0f ? m_pulseTime / kPulseSeconds : 0.0f);
     get_transform()->set_localScale(TE::Vector3{k, k, 1.0f});
 }
@@ -83,10 +141,12 @@ void StarSlot::RegisterClass(rt::Image* image)
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "StarSlot",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_label", &S::m_label, P)
-        .field("m_rewardLabel", &S::m_rewardLabel, P)
+        .field("m_completedMark", &S::m_completedMark, P)
+        .field("m_reward", &S::m_reward, rt::FieldAttr::Private)
+        .field("m_icon", &S::m_icon, rt::FieldAttr::Private)
         .field("m_rewardShown", &S::m_rewardShown, rt::FieldAttr::Private)
         .field("m_rewardAmount", &S::m_rewardAmount, rt::FieldAttr::Private)
-        .field("m_rewardRaised", &S::m_rewardRaised, rt::FieldAttr::Private)
+        .field("m_pulsing", &S::m_pulsing, rt::FieldAttr::Private)
         .field("m_pulses", &S::m_pulses, rt::FieldAttr::Private)
         .field("m_pulseTime", &S::m_pulseTime, rt::FieldAttr::Private)
         .field("m_text", &S::m_text, rt::FieldAttr::Private)

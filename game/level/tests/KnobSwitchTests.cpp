@@ -13,6 +13,7 @@
 #include "game/level/KnobSwitch.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/SettingToggle.h"
+#include "game/ui/UserSettings.h"
 
 namespace knob_switch_tests
 {
@@ -134,3 +135,48 @@ TEST_F(KnobSwitchTest, ABusySettingIgnoresInputAndWithoutASettingTheSwitchIsOff)
     EXPECT_FALSE(m_switch->IsOn());
 }
 } // namespace knob_switch_tests
+
+namespace setting_toggle_tests
+{
+// The switch's setting keeps its state in the user settings under its key: a tap flips and stores it,
+// a drag across the middle sets the side's state, a busy one ignores the end of a drag, and a new
+// toggle of the same key wakes in the stored state; its on and off looks follow.
+TEST(SettingToggleTest, TheStateIsStoredUnderItsKeyAndShownByItsLooks)
+{
+    gametest::ResetEngine();
+    UserSettings::s_store = nullptr; // the settings of this test's persistent folder
+    rt::String* key = rt::StringNew("setting_toggle_test_sound");
+    UserSettings::SetBool(key, true);
+    auto make = [&]
+    {
+        auto* toggle = gametest::Create<SettingToggle>();
+        toggle->m_settingKey = key;
+        toggle->m_onLook = gametest::Create<gametest::Plain>()->get_gameObject();
+        toggle->m_offLook = gametest::Create<gametest::Plain>()->get_gameObject();
+        toggle->Awake();
+        return toggle;
+    };
+    auto shows = [](SettingToggle* t)
+    { return gametest::NativeOf(t->m_onLook)->active && !gametest::NativeOf(t->m_offLook)->active; };
+    SettingToggle* toggle = make();
+    EXPECT_TRUE(toggle->get_IsOn()) << "woke in the stored state";
+    EXPECT_TRUE(shows(toggle));
+    toggle->EndDrag(true);
+    EXPECT_FALSE(toggle->get_IsOn());
+    EXPECT_FALSE(UserSettings::GetBool(key, true));
+    EXPECT_FALSE(shows(toggle));
+    toggle->SetDragValue(0.6f);
+    EXPECT_FALSE(toggle->get_IsOn()) << "no drag began";
+    toggle->BeginDrag();
+    toggle->SetDragValue(0.6f);
+    EXPECT_TRUE(toggle->get_IsOn());
+    EXPECT_TRUE(UserSettings::GetBool(key, false));
+    toggle->SetDragValue(-0.2f);
+    EXPECT_FALSE(toggle->get_IsOn());
+    toggle->m_isBusy = true;
+    toggle->EndDrag(true);
+    EXPECT_FALSE(toggle->get_IsOn()) << "busy: the tap is ignored";
+    EXPECT_FALSE(make()->get_IsOn()) << "a new toggle of the key wakes off";
+    gametest::ResetEngine();
+}
+} // namespace setting_toggle_tests

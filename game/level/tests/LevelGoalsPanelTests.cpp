@@ -4,22 +4,27 @@
 // sends gameplay event 26; the panel-off flag and the cake race hide the panel.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
+#include "game/level/CounterWidget.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/LevelGoalsPanel.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/results/StarSlot.h"
+#include "game/sprites/SpriteAtlasData.h"
+#include "game/sprites/SpriteFrameSelector.h"
 #include "platform/runtime/Runtime.h"
 
 namespace level_goals_panel_tests
@@ -211,3 +216,52 @@ TEST_F(LevelGoalsPanelTest, ThePanelOffFlagAndTheCakeRaceHideThePanelAndStopItsR
     EXPECT_EQ(m_panel->get_Challenges()->get_Count(), 0);
 }
 } // namespace level_goals_panel_tests
+
+namespace counter_widget_tests
+{
+namespace TE = TorvoEngine;
+
+// A HUD counter: its text on its own text mesh and each extra one, its icon's plain or highlighted
+// atlas sprite, its lock object shown while locked.
+TEST(CounterWidgetTest, TheTextReachesEveryMeshTheHighlightPicksTheIconsSpriteAndTheLockFollows)
+{
+    static std::map<TE::TextMesh*, std::string> shown;
+    shown.clear();
+    gametest::ResetEngine();
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh* mesh, rt::String* text)
+                                                            { shown[mesh] = rt::StringToUtf8(text); });
+    auto* widget = gametest::Create<CounterWidget>();
+    auto* own = static_cast<TE::TextMesh*>(gametest::AddSibling(widget, rt::ClassOf<TE::TextMesh>()));
+    auto* extra = gametest::Create<TE::TextMesh>();
+    widget->m_extraTexts = rt::NewObject<rt::List<TE::TextMesh*>>();
+    widget->m_extraTexts->Add(extra);
+    widget->SetText(rt::StringNew("12"));
+    EXPECT_EQ(shown[own], "12");
+    EXPECT_EQ(shown[extra], "12");
+
+    auto* icon = gametest::Create<SpriteFrameSelector>();
+    icon->m_entries = rt::NewObject<rt::List<SpriteAtlasData*>>();
+    for (const char* id : {CounterWidget::kPlainSprite, CounterWidget::kHighlightedSprite})
+    {
+        auto* entry = rt::NewObject<SpriteAtlasData>();
+        entry->m_id = rt::StringNew(id);
+        icon->m_entries->Add(entry);
+    }
+    icon->m_initialised = true;
+    widget->m_icon = icon;
+    for (bool on : {true, false, true})
+    {
+        widget->SetHighlighted(on);
+        EXPECT_EQ(rt::StringToUtf8(icon->get_CurrentName()),
+                  on ? CounterWidget::kHighlightedSprite : CounterWidget::kPlainSprite);
+    }
+
+    widget->m_lockObject = gametest::Create<GameBehaviour>()->get_gameObject();
+    for (bool unlocked : {false, true})
+    {
+        widget->SetUnlocked(unlocked);
+        EXPECT_EQ(gametest::NativeOf(widget->m_lockObject)->active, !unlocked);
+    }
+    gametest::PutBackBodies();
+}
+} // namespace counter_widget_tests

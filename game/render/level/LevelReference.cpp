@@ -60,6 +60,7 @@ void RegisterLevelReferenceClasses(rt::Image* image)
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_assetPath", &LevelReference::m_assetPath, Pub)
         .field("m_levelName", &LevelReference::m_levelName, P | rt::FieldAttr::NotSerialized)
+        .field("m_leaderboardId", &LevelReference::m_leaderboardId, Pub)
         .constructor<&LevelReference::Ctor>()
         .method<&LevelReference::get_AssetPath>("get_AssetPath")
         .method<&LevelReference::get_LevelName>("get_LevelName");

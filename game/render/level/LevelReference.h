@@ -9,6 +9,8 @@ struct LevelReference : rt::Object
 {
     rt::String* m_assetPath;
     rt::String* m_levelName; // cached
+    // The leaderboard the results report the level's score to (empty: the level has none).
+    rt::String* m_leaderboardId;
 
     void Ctor(rt::String* assetPath);
     rt::String* get_AssetPath() { return m_assetPath; }

@@ -126,7 +126,9 @@ TEST_F(CloudProgressSyncTest, AFirstRunUploadsEveryRecordWholeThenSendsDifferenc
 {
     GameProgress::SetBalance(50);
     GameProgress::SetCounterB(4);
+    EXPECT_FALSE(GameProgress::get_IsCloudStoreReady());
     Start();
+    EXPECT_TRUE(GameProgress::get_IsCloudStoreReady()) << "the cloud copy's store is open";
     EXPECT_TRUE(CloudProgressSync::get_IsWaitingForCloudData());
     Frames(2);
     EXPECT_FALSE(CloudProgressSync::get_IsWaitingForCloudData());
@@ -144,6 +146,8 @@ TEST_F(CloudProgressSyncTest, AFirstRunUploadsEveryRecordWholeThenSendsDifferenc
     Frames(3);
     EXPECT_EQ(Stored("episode0"), cloud::ToBase64(cloud::IntsToBytes({0, 1, 0})));
     EXPECT_EQ(Stored("inventory"), "45,0,0,0,0,0,0,0");
+    m_sync->ReleaseMirror();
+    EXPECT_FALSE(GameProgress::get_IsCloudStoreReady());
 }
 
 TEST_F(CloudProgressSyncTest, TheBackendsValuesWinAtStartUpAndMissingKeysAreUploaded)

@@ -35,7 +35,7 @@ void TapCollectible::Awake()
 
 void TapCollectible::Update()
 {
-    TE::Camera* camera = ViewportController::get_WorldCamera();
+    TE::Camera* camera = ViewportController::get_Camera();
     if (!TE::Object::op_Implicit(camera))
         return;
     bool began = false;

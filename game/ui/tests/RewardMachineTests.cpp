@@ -234,6 +234,12 @@ TEST_F(RewardMachineTest, BadConfiguredThresholdsFallBackToZeroAndAreSortedWithA
 
 // The price of the missing points is computed in 64 bits: a product past the largest int is no offer
 // (in 32 bits it wrapped to a small or negative price), and so is a price per point below 1.
+int g_stockChanges = 0;
+void CountStockChange()
+{
+    ++g_stockChanges;
+}
+
 TEST_F(RewardMachineTest, TheOfferPriceIsComputedInSixtyFourBitsAndRefusesNonPositivePrices)
 {
     EXPECT_EQ(R::OfferPrice(5, 60), 300);
@@ -243,13 +249,23 @@ TEST_F(RewardMachineTest, TheOfferPriceIsComputedInSixtyFourBitsAndRefusesNonPos
     EXPECT_EQ(R::OfferPrice(0, 60), 0);
     EXPECT_EQ(R::OfferPrice(-3, 60), 0);
     EXPECT_EQ(R::OfferPrice(5, 0), 0);
-    // A negative stock spend is refused, not credited.
+    // A negative stock spend is refused, not credited; each change of the stock (an addition, a
+    // granted spend) is announced, a refused spend is not.
+    g_stockChanges = 0;
+    auto* handler = rt::NewDelegate<ProgressNotification, &CountStockChange>();
+    GameProgress::add_ProgressChanged(handler);
     GameProgress::AddStock(10);
     EXPECT_FALSE(GameProgress::TrySpendStock(-5));
     EXPECT_FALSE(GameProgress::TrySpendStock(0));
+    EXPECT_FALSE(GameProgress::TrySpendStock(11));
     EXPECT_EQ(GameProgress::GetStock(), 10);
+    EXPECT_EQ(g_stockChanges, 1);
+    EXPECT_TRUE(GameProgress::TrySpendStock(4));
+    EXPECT_EQ(g_stockChanges, 2);
+    GameProgress::remove_ProgressChanged(handler);
     GameProgress::AddStock(INT32_MAX);
     EXPECT_EQ(GameProgress::GetStock(), INT32_MAX);
+    EXPECT_EQ(g_stockChanges, 2) << "removed";
 }
 
 TEST_F(RewardMachineTest, ALoadStopsAtTheNextThresholdAndOffersTheShortfall)

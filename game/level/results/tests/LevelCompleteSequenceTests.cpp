@@ -11,19 +11,28 @@
 
 #include "game/audio/ExperienceBar.h"
 #include "game/audio/ExperienceSystem.h"
-#include "game/ui/AnimatedCounter.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/core/EventManager.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelGoals.h"
+#include "game/level/LevelStates.h"
+#include "game/level/PropStateSwitch.h"
+#include "game/level/RewardedVideoRequest.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
 #include "game/liveops/CoinBoost.h"
+#include "game/render/level/LevelReference.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/OfferButton.h"
 #include "game/ui/TimeText.h"
+#include "game/ui/tests/AchievementSetup.h"
 
 namespace results_tests
 {
@@ -382,13 +391,222 @@ TEST_F(LevelCompleteSequence, OnlyAStrictlyBetterTimeIsARecordAndAScoreBelowOneI
     }
 }
 
-TEST(LevelCompleteTimeText, SecondsWithHundredthsAndMinutesFromAMinuteOn)
+// The results report the score to the leaderboard of the level's entry in the session's level list:
+// the entry's id, else the empty text (no id, or no entry at the level index).
+TEST_F(LevelCompleteSequence, TheLeaderboardIsTheOneOfTheLevelsEntry)
 {
-    const std::pair<float, const char*> cases[] = {{0.0f, "0.00"},    {0.004f, "0.00"},   {7.25f, "7.25"},
-                                                   {59.994f, "59.99"}, {60.0f, "1:00.00"}, {124.56f, "2:04.56"},
-                                                   {-3.0f, "0.00"}};
+    const struct
+    {
+        const char* id; // null: the entry names no leaderboard
+        int32_t index;
+        const char* board;
+    } cases[] = {
+        {"board_dash", 0, "board_dash"}, {nullptr, 0, ""}, {"board_dash", 1, ""}, {"board_dash", -1, ""}};
+    Checked(
+        [&]
+        {
+            for (const auto& c : cases)
+            {
+                auto* entry = rt::NewObject<LevelReference>(rt::StringNew("Levels/dash.asset"));
+                entry->m_leaderboardId = c.id != nullptr ? rt::StringNew(c.id) : nullptr;
+                m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+                m_session->m_levels->Add(entry);
+                m_session->m_levelIndex = c.index;
+                EXPECT_EQ(rt::StringToUtf8(m_session->GetLeaderboardId()), c.board) << c.index;
+            }
+        });
+}
+
+TEST(LevelCompleteTimeText, MinutesSecondsAndHundredthsOfTwoDigitsCappedBelowAnHour)
+{
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, "00:00:00"},    {0.004f, "00:00:00"},  {7.25f, "00:07:25"},  {3.17f, "00:03:17"},
+        {0.29f, "00:00:29"},   {59.999f, "00:59:99"}, {60.0f, "01:00:00"},  {124.56f, "02:04:56"},
+        {3599.5f, "59:59:50"}, {3600.0f, "59:59:99"}, {1.0e9f, "59:59:99"}, {-3.0f, "00:00:00"}};
     for (auto [seconds, text] : cases)
         EXPECT_EQ(TimeText::FormatUtf8(seconds), text) << seconds;
+}
+
+// The results' offer shows only when every condition holds; each case breaks one.
+TEST_F(LevelCompleteSequence, TheOfferIsAvailableOnlyWhenEveryConditionHolds)
+{
+    struct Case
+    {
+        bool videoReady;
+        int32_t offers;
+        bool timeShown, blocked, coolingDown, available;
+    } const cases[] = {
+        {true, 1, false, false, false, true},  {false, 1, false, false, false, false},
+        {true, 0, false, false, false, false}, {true, 1, true, false, false, false},
+        {true, 1, false, true, false, false},  {true, 1, false, false, true, false},
+    };
+    Checked(
+        [&]
+        {
+            auto* placements = rt::NewObject<rt::List<rt::String*>>();
+            PropStateSwitch::s_availablePlacements = placements;
+            for (const Case& c : cases)
+            {
+                placements->Clear();
+                if (c.videoReady)
+                    placements->Add(rt::StringNew(RewardedVideoRequest::kRewardPlacement));
+                m_level->m_offerCount = c.offers;
+                m_level->m_showTime = c.timeShown;
+                OfferButton::s_blocked = c.blocked;
+                LevelManager::s_nextOfferTime = c.coolingDown ? 1.0e9f : 0.0f;
+                EXPECT_EQ(OfferButton::IsOfferAvailable(), c.available)
+                    << c.videoReady << c.offers << c.timeShown << c.blocked << c.coolingDown;
+            }
+            PropStateSwitch::s_availablePlacements = nullptr;
+            OfferButton::s_blocked = false;
+            LevelManager::s_nextOfferTime = 0.0f;
+        });
+}
+
+// A slot's reward child: shown or hidden, its pips on exactly up to the amount (a hidden one keeps
+// them), and a move up puts it under the slot's parent, where a later call still finds it.
+TEST_F(LevelCompleteSequence, ASlotsRewardShowsItsPipsUpToTheAmountAndMovesUpToTheSlotsParent)
+{
+    struct Case
+    {
+        bool show;
+        int32_t amount;
+        bool moveUp;
+        bool active;
+        const char* pips; // pips 1 to 5 active
+        bool underParent;
+    } const cases[] = {
+        {true, 3, false, true, "11100", false}, {true, 0, false, true, "00000", false},
+        {true, 9, false, true, "11111", false}, {false, 2, false, false, "11111", false},
+        {true, 1, true, true, "10000", true},   {true, 5, false, true, "11111", true},
+    };
+    Checked(
+        [&]
+        {
+            auto* parent = gametest::Create<gametest::Plain>();
+            gametest::Place(m_slots[0], "Slot", parent);
+            auto* reward = gametest::Create<gametest::Plain>();
+            gametest::Place(reward, StarSlot::kRewardChild, m_slots[0]);
+            gametest::NativeObject* pips[5];
+            for (int32_t i = 0; i < 5; ++i)
+            {
+                auto* pip = gametest::Create<gametest::Plain>();
+                gametest::Place(pip, std::to_string(i + 1).c_str(), reward);
+                pips[i] = gametest::NativeOf(pip->get_gameObject());
+                pips[i]->active = true;
+            }
+            for (const Case& c : cases)
+            {
+                m_slots[0]->ShowReward(c.show, c.amount, c.moveUp);
+                std::string on;
+                for (gametest::NativeObject* pip : pips)
+                    on += pip->active ? '1' : '0';
+                EXPECT_EQ(gametest::NativeOf(reward->get_gameObject())->active, c.active) << c.amount;
+                EXPECT_EQ(on, c.pips) << c.amount;
+                EXPECT_EQ(reward->get_transform()->get_parent() == parent->get_transform(), c.underParent)
+                    << c.amount;
+                EXPECT_EQ(m_slots[0]->m_rewardAmount, c.amount);
+            }
+        });
+}
+
+// Completed: the slot's own renderer goes off and its mark's comes on; the goal's icon is a copy of
+// its prefab under the slot at the goal's place and uniform scale, one at a time.
+TEST_F(LevelCompleteSequence, ACompletedSlotShowsItsMarkAndTheGoalsIconStandsAtItsPlace)
+{
+    static std::map<gametest::NativeObject*, Vector3> local;
+    Checked(
+        [&]
+        {
+            local.clear();
+            Override<Id::Transform_INTERNAL_set_localPosition>(
+                [](Transform* t, Vector3* v) { local[gametest::NativeOf(t->get_gameObject())] = *v; });
+            StarSlot* slot = m_slots[1];
+            auto* own = static_cast<Renderer*>(
+                gametest::AddSibling(slot, rt::ClassFromName("TorvoEngine", "MeshRenderer")));
+            auto* mark = gametest::Create<gametest::Plain>();
+            gametest::Place(mark, StarSlot::kCompletedChild, slot);
+            gametest::NativeOf(mark->get_gameObject())->active = false;
+            auto* markRenderer = static_cast<Renderer*>(
+                gametest::AddSibling(mark, rt::ClassFromName("TorvoEngine", "MeshRenderer")));
+            g_enabled[gametest::NativeOf(markRenderer)] = false;
+            slot->SetCompleted();
+            EXPECT_TRUE(slot->IsCompleted());
+            EXPECT_FALSE(g_enabled[gametest::NativeOf(own)]);
+            EXPECT_TRUE(g_enabled[gametest::NativeOf(markRenderer)]);
+            EXPECT_TRUE(gametest::NativeOf(mark->get_gameObject())->active);
+
+            auto* goal = rt::NewObject<GoalDescription>();
+            goal->Ctor();
+            goal->m_iconPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+            goal->m_localPosition = Vector3{0.5f, -0.25f, -0.1f};
+            goal->m_scale = 0.6f;
+            slot->ShowGoal(goal);
+            GameObject* first = slot->m_icon;
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->get_transform()->get_parent(), slot->get_transform());
+            EXPECT_FLOAT_EQ(local[gametest::NativeOf(first)].y, -0.25f);
+            const Vector3 scale = g_scales[gametest::NativeOf(first)];
+            EXPECT_FLOAT_EQ(scale.x, 0.6f);
+            EXPECT_FLOAT_EQ(scale.z, 0.6f);
+            slot->ShowGoal(goal);
+            EXPECT_NE(slot->m_icon, first);
+            EXPECT_FALSE(Object::op_Implicit(first)) << "the earlier icon is gone";
+            slot->ShowGoal(nullptr);
+            EXPECT_EQ(rt::StringToUtf8(slot->m_text), "");
+        });
+}
+
+// The level end's sequence on each completion: the goals' achievement when every goal of kind 4
+// passes (none counts as all), then the indicator highlighted a second later on the coroutine runner.
+TEST_F(LevelCompleteSequence, TheLevelEndReportsItsGoalsAchievementAndHighlightsTheIndicatorLater)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, bool>> goals; // kind, passes
+        int32_t reports;
+    } const cases[] = {
+        {{}, 1},
+        {{{0, false}}, 1},
+        {{{4, true}, {4, true}}, 1},
+        {{{4, true}, {4, false}, {2, true}}, 0},
+    };
+    Checked(
+        [&]
+        {
+            gametest::AchievementSetup achievements = gametest::InstallAchievements();
+            achievements.Define(LevelEndScreen::kGoalsAchievement, 1.0);
+            auto* indicator = gametest::Create<SoundEffectPlayer>();
+            indicator->Awake();
+            auto* end = gametest::Create<LevelEndScreen>();
+            end->OnEnable();
+            int32_t reports = 0;
+            for (const Case& c : cases)
+            {
+                auto* goals = rt::NewObject<rt::List<LevelGoal*>>();
+                for (auto [kind, passes] : c.goals)
+                {
+                    auto* goal = rt::NewObject<LevelGoal>();
+                    goal->Ctor(goals->get_Count(), kind);
+                    goal->m_satisfied = passes;
+                    goals->Add(goal);
+                }
+                end->SetGoals(goals);
+                indicator->SetHighlight(false);
+                EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{LevelState::Completed, 6});
+                reports += c.reports;
+                EXPECT_EQ(achievements.Reports(LevelEndScreen::kGoalsAchievement), reports) << c.goals.size();
+                for (int i = 0; i < 90; ++i) // 0.01 s a frame
+                    gametest::AdvanceFrame();
+                EXPECT_FALSE(indicator->get_Highlight()) << "not before its second";
+                for (int i = 0; i < 15; ++i)
+                    gametest::AdvanceFrame();
+                EXPECT_TRUE(indicator->get_Highlight()) << c.goals.size();
+            }
+            EXPECT_EQ(end->m_sequences, 4);
+            end->OnDisable();
+            gametest::RemoveAchievements();
+        });
 }
 
 TEST_F(LevelCompleteSequence, BuildingAgainDuringTheWaitStoresTheResultsFirst)

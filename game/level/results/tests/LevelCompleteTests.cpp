@@ -151,13 +151,44 @@ TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
         });
 }
 
+// The driver's run statistics: the distance it travelled and its top speed, counted only while its
+// object has a rigidbody (the running copy).
+TEST_F(LevelComplete, TheDriversStatisticsAreItsDistanceAndTopSpeedWhileItRuns)
+{
+    Checked(
+        [&]
+        {
+            auto* stats = gametest::Create<CoreRunStatistics>();
+            gametest::NativeObject* object = gametest::NativeOf(stats->get_gameObject());
+            object->position = {1.0f, 1.0f, 0.0f};
+            stats->FixedUpdate();
+            EXPECT_EQ(stats->m_first, 0.0f) << "the vehicle being built records nothing";
+            auto* body = gametest::AddSibling(stats, rt::ClassFromName("TorvoEngine", "Rigidbody"));
+            const struct
+            {
+                TorvoEngine::Vector3 at, velocity;
+                float distance, top;
+            } steps[] = {{{1, 1, 0}, {2, 0, 0}, 0.0f, 2.0f},
+                         {{4, 5, 0}, {0, 4, 3}, 5.0f, 5.0f},
+                         {{4, 2, 0}, {1, 0, 0}, 8.0f, 5.0f}};
+            for (const auto& s : steps)
+            {
+                object->position = s.at;
+                gametest::NativeOf(body)->velocity = s.velocity;
+                stats->FixedUpdate();
+                EXPECT_FLOAT_EQ(stats->m_first, s.distance);
+                EXPECT_FLOAT_EQ(stats->m_second, s.top);
+            }
+        });
+}
+
 TEST_F(LevelComplete, ResultRecordsAddToTheirCountersAndTheMilestoneOfTheNewStarsWins)
 {
     Checked(
         [&]
         {
-            m_screen->m_resultRecords->Add(ResultRecord::Make(3, 10));
-            m_screen->m_resultRecords->Add(ResultRecord::Make(7, 2));
+            m_level->m_resultRecords->Add(ResultRecord::Make(3, 10));
+            m_level->m_resultRecords->Add(ResultRecord::Make(7, 2));
             GameProgress::AddToIndexedCounter(3, 5, 1);
             m_screen->SaveLevelProgress();
             EXPECT_EQ(GameProgress::GetIndexedCounter(3, 1), 15);
