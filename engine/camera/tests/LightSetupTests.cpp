@@ -312,7 +312,9 @@ TEST(LightSetup, LocalLightGroupsFadesAndViewFlags)
         const bool hasRect = record.m_ScreenRects[0][2] > 0.0f && record.m_ScreenRects[0][3] > 0.0f;
         EXPECT_EQ(c.lightsView, hasRect) << c.name;
         if (c.bakeIndex >= 0)
+        {
             EXPECT_EQ(kLightBakeMixed, record.m_EffectiveBakeMode) << c.name;
+        }
     }
 }
 

@@ -24,6 +24,8 @@ TEST(TempArray, LargeArraysComeFromTheTemporaryAllocator)
         for (size_t i = 0; i < c.count; ++i)
             array[i] = float(i);
         if (c.count != 0)
+        {
             EXPECT_EQ(array[c.count - 1], float(c.count - 1));
+        }
     }
 }
