@@ -20,6 +20,7 @@
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -437,6 +438,49 @@ TEST_F(TextureImageFilesOnGles, PointFilteringSetInCodeSamplesTexelsUnblended)
             }
         EXPECT_EQ(0, wrong);
     }
+}
+
+// The device's resource reload with the engine's step (the context's objects made again): no GL object of
+// the old context is deleted, since in a new context those names may be other objects'; the texture is
+// uploaded again under a new name, the render texture of the first draw is released, the shaders' line is
+// logged, and the texture draws as before.
+TEST_F(TextureImageFilesOnGles, AResourceReloadUploadsTexturesAgainAndDeletesNoNameOfTheOldContext)
+{
+    InstallGpuProgramServices();
+    Texture2D* texture = Make<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const uint8_t colours[4][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    std::memcpy(texture->GetSharedData()->GetBuffer().data(), colours, sizeof(colours));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    const std::vector<uint8_t> before = DrawOnQuad(*texture, 4, 4);
+    ASSERT_EQ(before.size(), 64u);
+    RenderTexture* target = static_cast<RenderTexture*>(m_Objects.back()); // the draw's target
+    ASSERT_TRUE(target->IsCreated());
+    const TextureRecordGLES* record = m_Device->FindTextureRecord(texture->GetTextureID());
+    ASSERT_NE(record, nullptr);
+    const uint32_t oldName = record->glName;
+
+    SetGfxResourceReloadHook(&ReloadEngineGfxResources);
+    objects_test::LogCapture log;
+    {
+        gles_test::RecordingShim shim(m_Device->Api());
+        m_Device->ReloadResources();
+        for (const char* call : {"glDeleteTextures", "glDeleteFramebuffers", "glDeleteRenderbuffers",
+                                 "glDeleteBuffers", "glDeleteProgram", "glDeleteShader", "glDeleteSamplers"})
+            EXPECT_EQ(shim.Count(call), 0u) << call;
+    }
+    SetGfxResourceReloadHook(nullptr);
+    EXPECT_EQ(log.CountExact("Cannot reload shaders on this platform"), 1u);
+    EXPECT_FALSE(target->IsCreated());
+    record = m_Device->FindTextureRecord(texture->GetTextureID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->glName, oldName);
+    const auto isTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(LoadGLFunction("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    EXPECT_TRUE(isTexture(oldName));
+    EXPECT_EQ(DrawOnQuad(*texture, 4, 4), before);
 }
 
 // An alpha-only texture samples as (0, 0, 0, coverage) whichever storage the context gives it: GL_ALPHA, or
