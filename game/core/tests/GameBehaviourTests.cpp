@@ -31,6 +31,10 @@ protected:
     {
         gametest::ResetEngine();
         GameBehaviour::s_levelSearchScene = 0;
+        // The lookups start from no session and no game data, whatever an earlier test of the process
+        // left in the session's singleton (the game data is read through it).
+        GameSession::s_instance = nullptr;
+        GameBehaviour::s_gameData = nullptr;
     }
     void TearDown() override { gametest::ResetEngine(); }
 };
