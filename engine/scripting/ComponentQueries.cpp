@@ -34,12 +34,13 @@ bool IsRegisteredClassID(int32_t classID)
 Matcher ResolveMatcher(ScriptingClassPtr klass)
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
+    // An interface is never an engine class: no class-ID lookup for the receiver and layout queries.
+    if (Scripting::ClassIsInterface(klass))
+        return Matcher{kMatchInterface, klass, -1, manager};
     const int32_t classID = manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
     if (IsRegisteredClassID(classID))
         return Matcher{kMatchEngineClass, klass, classID, manager};
-    if (!Scripting::ClassIsInterface(klass))
-        return Matcher{kMatchScriptClass, klass, -1, manager};
-    return Matcher{kMatchInterface, klass, -1, manager};
+    return Matcher{kMatchScriptClass, klass, -1, manager};
 }
 
 // A script component's script class from its script cache; null without a script.
