@@ -34,12 +34,13 @@ bool IsRegisteredClassID(int32_t classID)
 Matcher ResolveMatcher(ScriptingClassPtr klass)
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
+    // An interface is never an engine class: no class-ID lookup for the receiver and layout queries.
+    if (Scripting::ClassIsInterface(klass))
+        return Matcher{kMatchInterface, klass, -1, manager};
     const int32_t classID = manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
     if (IsRegisteredClassID(classID))
         return Matcher{kMatchEngineClass, klass, classID, manager};
-    if (!Scripting::ClassIsInterface(klass))
-        return Matcher{kMatchScriptClass, klass, -1, manager};
-    return Matcher{kMatchInterface, klass, -1, manager};
+    return Matcher{kMatchScriptClass, klass, -1, manager};
 }
 
 // A script component's script class from its script cache; null without a script.
@@ -288,16 +289,19 @@ ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr
 {
     ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr;
     ScriptingManager* manager = GetScriptingManagerPtr();
-    const int32_t classID =
-        klass != nullptr && manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
+    // An interface is never an engine class: the event and hit walks ask for one on every object they
+    // pass, so they skip the class-ID lookup.
+    const bool isInterface = klass != nullptr && Scripting::ClassIsInterface(klass);
+    const int32_t classID = klass != nullptr && !isInterface && manager != nullptr
+                                ? manager->ClassIDForScriptingClass(klass)
+                                : -1;
     if (IsRegisteredClassID(classID))
         return Scripting::GetOrCreateScriptingObject(gameObject.QueryComponentDerivedFrom(classID));
     // A script class or interface on this one object: the first matching component in order, as the
     // general search's single non-recursive query finds it, without resolving the class again.
     if (klass != nullptr)
     {
-        const Matcher matcher{Scripting::ClassIsInterface(klass) ? kMatchInterface : kMatchScriptClass, klass,
-                              -1, manager};
+        const Matcher matcher{isInterface ? kMatchInterface : kMatchScriptClass, klass, -1, manager};
         for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
             if (Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i);
                 component != nullptr && Matches(matcher, *component))

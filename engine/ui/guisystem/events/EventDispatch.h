@@ -128,6 +128,14 @@ struct EventDispatch : rt::Object
 
     static void CollectChain(TorvoEngine::GameObject* root, rt::List<TorvoEngine::Transform*>* chain);
 
+    // Most objects up a chain hold no component of the kind at all: one first-match look-up rules them
+    // out before the full collection (pooled lists, every match wrapped, enabled checks) runs. A gone
+    // object has no receivers either.
+    template <class T> static bool MayReceive(TorvoEngine::GameObject* obj)
+    {
+        return !TorvoEngine::Object::op_Equality(obj, nullptr) && obj->GetComponent<T>() != nullptr;
+    }
+
     // From root upward, the first object with a receiver of the kind gets the event and is returned.
     // The chain list is shared: a receiver that walks again refills it, and this walk goes on by index
     // over the refilled list, never past its current count.
@@ -140,7 +148,7 @@ struct EventDispatch : rt::Object
         for (int32_t i = 0; i < chain->get_Count(); ++i)
         {
             TorvoEngine::GameObject* obj = chain->get_Item(i)->get_gameObject();
-            if (Send<T>(obj, record, functor))
+            if (MayReceive<T>(obj) && Send<T>(obj, record, functor))
                 return obj;
         }
         return nullptr;
@@ -161,8 +169,8 @@ struct EventDispatch : rt::Object
             return nullptr;
         for (TorvoEngine::Transform* t = root->get_transform(); !TorvoEngine::Object::op_Equality(t, nullptr);
              t = t->get_parent())
-            if (HasReceiver<T>(t->get_gameObject()))
-                return t->get_gameObject();
+            if (TorvoEngine::GameObject* obj = t->get_gameObject(); MayReceive<T>(obj) && HasReceiver<T>(obj))
+                return obj;
         return nullptr;
     }
 

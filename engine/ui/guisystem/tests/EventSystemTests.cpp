@@ -326,12 +326,23 @@ TEST_F(EventSystemBase, TheWalkUpStopsAtTheFirstObjectWithAReceiver)
     TE::GameObject* parent = Make("Parent", grand);
     TE::GameObject* child = Make("Child", parent);
     AddReceiver(top, 9);
-    AddReceiver(grand, 1);
+    Receiver* held = AddReceiver(grand, 1);
     EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(child, record,
                                                                     EventDispatch::get_PointerPressFunctor()),
               grand);
     EXPECT_EQ(g_log, (Log{"1:press"})) << "nothing above the grandparent";
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(child), grand);
+
+    // An object holding only a disabled receiver of the kind is passed over like one with none.
+    g_log.clear();
+    held->set_enabled(false);
+    EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(child, record,
+                                                                    EventDispatch::get_PointerPressFunctor()),
+              top);
+    EXPECT_EQ(g_log, (Log{"9:press"}));
+    EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(child), top);
+    held->set_enabled(true);
+    g_log.clear();
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(grand), grand) << "the object itself first";
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(nullptr), nullptr);
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerClickReceiver>(child), nullptr);
