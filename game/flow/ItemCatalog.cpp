@@ -337,6 +337,7 @@ void ItemCatalog::RegisterClass(rt::Image* image)
 {
     const char* ns = game::kGameNamespace;
     StreamingDataLoader::RegisterClass(image);
+    ScreenPanel::RegisterClass(image);
     ScreenHost::RegisterClass(image);
     rt::RegisterDelegate<ItemCatalogLoaded>(image, ns, "ItemCatalogLoaded");
     using E = ItemCatalogEntry;

@@ -29,6 +29,7 @@
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
+#include "game/level/AdPlacements.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
@@ -537,9 +538,17 @@ void LevelManager::OnApplicationFocus(bool hasFocus)
 {
     if (hasFocus)
         return;
-    // The screen host's panel and the ads controller are not built yet: an open panel or a showing
-    // advertisement does not hold this pause back.
-    if (m_gameState == LevelState::Running || m_gameState == LevelState::Building)
+    // An open panel of the screen host (or its inner panel) keeps the screen as it is.
+    if (ScreenHost::IsInstantiated())
+        if (ScreenPanel* panel = ScreenHost::get_Instance()->get_Panel(); panel != nullptr)
+        {
+            TE::GameObject* inner = panel->get_InnerPanel();
+            if (panel->get_gameObject()->get_activeInHierarchy() ||
+                (TE::Object::op_Implicit(inner) && inner->get_activeInHierarchy()))
+                return;
+        }
+    if ((m_gameState == LevelState::Running || m_gameState == LevelState::Building) &&
+        !AdPlacements::IsAnyAdShowing())
         EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
 }
 

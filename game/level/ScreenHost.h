@@ -3,10 +3,37 @@
 // when it closes.
 #pragma once
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/Singleton.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/lib/Collections.h"
+
+// The panel component of the host's screen object: its inner panel (optional) and one number that
+// starts at -1.
+struct ScreenPanel : GameBehaviour
+{
+    int32_t m_value;
+    TorvoEngine::GameObject* m_innerPanel;
+
+    void Ctor()
+    {
+        GameBehaviour::Ctor();
+        m_value = -1;
+    }
+    TorvoEngine::GameObject* get_InnerPanel() { return m_innerPanel; }
+
+    static void RegisterClass(rt::Image* image)
+    {
+        rt::ClassBuilder<ScreenPanel, GameBehaviour>(image, game::kGameNamespace, "ScreenPanel",
+                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+            .field("m_value", &ScreenPanel::m_value, rt::FieldAttr::Public)
+            .field("m_innerPanel", &ScreenPanel::m_innerPanel, rt::FieldAttr::Public)
+            .constructor<&ScreenPanel::Ctor>()
+            .method<&ScreenPanel::get_InnerPanel>("get_InnerPanel");
+    }
+};
 
 struct ScreenHost : Singleton<ScreenHost>
 {
@@ -23,6 +50,9 @@ struct ScreenHost : Singleton<ScreenHost>
     // The panel forwarded to (null when none shows) and the caller told when it is done.
     rt::String* m_panelKey;
     GameAction* m_panelDone;
+    // The screen object the host holds (scene setting) and its panel component, found on first use.
+    TorvoEngine::GameObject* m_screen;
+    ScreenPanel* m_panel;
 
     void Ctor()
     {
@@ -82,6 +112,13 @@ struct ScreenHost : Singleton<ScreenHost>
         host->m_panelDone = done;
     }
     rt::String* get_PanelKey() { return m_panelKey; }
+    // The panel component of the screen object, cached; null without a live one.
+    ScreenPanel* get_Panel()
+    {
+        if (!TorvoEngine::Object::op_Implicit(m_panel) && TorvoEngine::Object::op_Implicit(m_screen))
+            m_panel = m_screen->GetComponent<ScreenPanel>();
+        return TorvoEngine::Object::op_Implicit(m_panel) ? m_panel : nullptr;
+    }
     void ClosePanel()
     {
         GameAction* done = m_panelDone;
@@ -105,8 +142,12 @@ struct ScreenHost : Singleton<ScreenHost>
             .field("m_offerClosed", &ScreenHost::m_offerClosed,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_panelKey", &ScreenHost::m_panelKey, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_panelDone", &ScreenHost::m_panelDone, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_panelKey", &ScreenHost::m_panelKey,
+                   rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_panelDone", &ScreenHost::m_panelDone,
+                   rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_screen", &ScreenHost::m_screen, rt::FieldAttr::Public)
+            .field("m_panel", &ScreenHost::m_panel, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
             .method<&ScreenHost::Awake>("Awake")
             .method<&ScreenHost::GetItemName>("GetItemName")
@@ -115,8 +156,10 @@ struct ScreenHost : Singleton<ScreenHost>
             .method<&ScreenHost::ShowItemOffer>("ShowItemOffer")
             .method<&ScreenHost::get_IsOfferShown>("get_IsOfferShown")
             .method<&ScreenHost::CloseItemOffer>("CloseItemOffer")
-            .method<&ScreenHost::ForwardToPanel>("ForwardToPanel", rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .method<&ScreenHost::ForwardToPanel>("ForwardToPanel",
+                                                 rt::MethodAttr::Public | rt::MethodAttr::Static)
             .method<&ScreenHost::get_PanelKey>("get_PanelKey")
+            .method<&ScreenHost::get_Panel>("get_Panel")
             .method<&ScreenHost::ClosePanel>("ClosePanel");
     }
 };

@@ -26,6 +26,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
@@ -1754,6 +1755,31 @@ TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
         EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
             << "state " << state;
     }
+    // An open panel of the screen host, or its open inner panel, keeps the level as it is; closed,
+    // the pause comes again.
+    auto* host = gametest::Create<ScreenHost>();
+    host->Ctor();
+    Singleton<ScreenHost>::s_instance = host;
+    auto* panel = gametest::Create<ScreenPanel>();
+    panel->Ctor();
+    EXPECT_EQ(panel->m_value, -1);
+    panel->m_innerPanel = gametest::Create<gametest::Plain>()->get_gameObject();
+    host->m_screen = panel->get_gameObject();
+    ASSERT_EQ(host->get_Panel(), panel);
+    m_level->set_GameState(6);
+    const struct
+    {
+        bool panelOpen, innerOpen, pauses;
+    } panels[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+    for (const auto& c : panels)
+    {
+        gametest::NativeOf(panel->get_gameObject())->active = c.panelOpen;
+        gametest::NativeOf(panel->m_innerPanel)->active = c.innerOpen;
+        g_commands.clear();
+        m_level->OnApplicationFocus(false);
+        EXPECT_EQ(g_commands.size(), c.pauses ? 1u : 0u) << c.panelOpen << c.innerOpen;
+    }
+    Singleton<ScreenHost>::s_instance = nullptr;
 }
 } // namespace level_tests
 
