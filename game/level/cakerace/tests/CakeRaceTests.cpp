@@ -575,6 +575,27 @@ TEST_F(CakeRaceModeTest, ARestartedRaceSwitchesThePropsThatWereOnBackOn)
     CakeRaceMode::s_propRegistry = nullptr;
 }
 
+// The resume request (7) of the race's state table: from building (1) or its pause (10) back to building,
+// from 20 to 20, from 21 to the run unless the goal was reached, from the run's pause to the run, or to
+// the goal state (8) once it was reached.
+TEST_F(CakeRaceModeTest, AResumeRequestResolvesByWhereItComesFromAndTheGoalFlag)
+{
+    auto* level = gametest::Create<LevelManager>();
+    m_mode->m_levelManager = level;
+    const struct
+    {
+        int32_t from;
+        bool goal;
+        int32_t resolved;
+    } cases[] = {{1, false, 1}, {10, true, 1}, {20, false, 20}, {21, false, 6},
+                 {21, true, 8}, {9, false, 6}, {9, true, 8}};
+    for (const auto& c : cases)
+    {
+        level->set_Completed(c.goal);
+        EXPECT_EQ(m_mode->ResolveTransition(c.from, 7), c.resolved) << c.from << (c.goal ? " goal" : "");
+    }
+}
+
 TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
 {
     m_mode->m_timeLeft = -0.01f;
