@@ -293,7 +293,10 @@ void CrossPromoDrawer::LayoutPanel()
         for (int32_t i = 0; batch != nullptr && i < batch->get_Count(); ++i)
             if (CrossPromoSprite* sprite = batch->get_Item(i);
                 sprite != nullptr && TE::Object::op_Implicit(sprite->m_mesh))
+            {
                 TE::Object::Destroy(sprite->m_mesh);
+                sprite->m_mesh = nullptr;
+            }
     for (TE::Object* made : {static_cast<TE::Object*>(m_countText), static_cast<TE::Object*>(m_dimQuad)})
         if (TE::Object::op_Implicit(made))
             TE::Object::Destroy(made);

@@ -53,6 +53,9 @@ TE::Mesh* CrossPromoSprite::BuildMesh(float x, float y, float z)
     const int32_t order[6] = {0, 1, 2, 2, 3, 0};
     for (int32_t i = 0; i < 6; ++i)
         triangles->Data()[i] = order[i];
+    // A sprite placed again replaces its quad: the last placement's mesh would otherwise live on unowned.
+    if (TE::Object::op_Implicit(m_mesh))
+        TE::Object::DestroyImmediate(m_mesh);
     auto* mesh = rt::NewObject<TE::Mesh>();
     mesh->set_vertices(vertices);
     mesh->set_uv(uvs);

@@ -54,10 +54,13 @@ TEST(CrossPromoSprite, AQuadGoesByItsPivotAndItsCornerIsWhatAPressHits)
         {96, 44, true}, {127.9f, 59.9f, true}, {128, 50, false}, {100, 60, false}, {95.9f, 50, false}};
     for (const Case& c : cases)
         EXPECT_EQ(sprite->HitTest(c.x, c.y), c.hit) << c.x << ", " << c.y;
-    // A second placement moves what is hit.
+    // A second placement moves what is hit and replaces the first placement's quad.
     sprite->BuildMesh(0.0f, 0.0f, -0.8f);
     EXPECT_FALSE(sprite->HitTest(100, 50));
     EXPECT_TRUE(sprite->HitTest(0, 0));
+    EXPECT_FALSE(TE::Object::op_Implicit(mesh));
+    ASSERT_TRUE(TE::Object::op_Implicit(sprite->m_mesh));
+    TE::Object::DestroyImmediate(sprite->m_mesh);
     Release(atlas);
 }
 
