@@ -25,6 +25,7 @@
 #include "game/services/BirdEyes.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "game/ui/GameData.h"
+#include "platform/runtime/Runtime.h"
 
 namespace driver_face
 {
@@ -67,6 +68,52 @@ template <class T> T* Template(TorvoEngine::GameObject* owner)
 {
     T* found = owner->GetComponent<T>();
     return TorvoEngine::Object::op_Implicit(found) ? found : nullptr;
+}
+
+// The face state both face classes serialize, in one order, added to either class's builder.
+template <class S, class Builder> Builder& AddFaceFields(Builder& builder)
+{
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    return builder.field("m_expressionSounds", &S::m_expressionSounds, F)
+        .field("m_fallSpeedThreshold", &S::m_fallSpeedThreshold, F)
+        .field("m_slowSpeed", &S::m_slowSpeed, F)
+        .field("m_fastSpeed", &S::m_fastSpeed, F)
+        .field("m_expression", &S::m_expression, P)
+        .field("m_expressionTime", &S::m_expressionTime, P)
+        .field("m_voice", &S::m_voice, P)
+        .field("m_blinkTimer", &S::m_blinkTimer, P)
+        .field("m_expressionLocked", &S::m_expressionLocked, P)
+        .field("m_faceSprite", &S::m_faceSprite, P)
+        .field("m_pupils", &S::m_pupils, P)
+        .field("m_muteVoice", &S::m_muteVoice, F)
+        .field("m_voicePitch", &S::m_voicePitch, F)
+        .field("m_eyeRig", &S::m_eyeRig, P)
+        .field("m_eyeDirection", &S::m_eyeDirection, P)
+        .field("m_eyeGoal", &S::m_eyeGoal, P)
+        .field("m_nextGlanceTime", &S::m_nextGlanceTime, P)
+        .field("m_hasLookTarget", &S::m_hasLookTarget, P)
+        .field("m_lookTarget", &S::m_lookTarget, P)
+        .field("m_staring", &S::m_staring, P)
+        .field("m_stareRadius", &S::m_stareRadius, P)
+        .field("m_stareTime", &S::m_stareTime, P)
+        .field("m_placedPosition", &S::m_placedPosition, P)
+        .field("m_placedTime", &S::m_placedTime, P)
+        .field("m_moodRaisePending", &S::m_moodRaisePending, P)
+        .field("m_raiseKind", &S::m_raiseKind, P)
+        .field("m_moodDropPending", &S::m_moodDropPending, P)
+        .field("m_dropKind", &S::m_dropKind, P)
+        .field("m_moodA", &S::m_moodA, P)
+        .field("m_moodB", &S::m_moodB, P)
+        .field("m_idleRollArmed", &S::m_idleRollArmed, P)
+        .field("m_nextIdleRoll", &S::m_nextIdleRoll, P)
+        .field("m_chorusTemplate", &S::m_chorusTemplate, P)
+        .field("m_distortionTemplate", &S::m_distortionTemplate, P)
+        .field("m_echoTemplate", &S::m_echoTemplate, P)
+        .field("m_highPassTemplate", &S::m_highPassTemplate, P)
+        .field("m_lowPassTemplate", &S::m_lowPassTemplate, P)
+        .field("m_reverbTemplate", &S::m_reverbTemplate, P)
+        .field("m_face", &S::m_face, P);
 }
 
 template <class Face> struct Rules
