@@ -330,56 +330,32 @@ void DriverCharacter::CheckStuckAndBounds()
 
 void DriverCharacter::OnEnable()
 {
-    using D = DriverCharacter;
-    EventManager::AddListener<PartRemovedEvent>(
-        EventManager::Handler<PartRemovedEvent, &D::OnPartRemoved>(this));
-    EventManager::AddListener<PartPlacedEvent>(EventManager::Handler<PartPlacedEvent, &D::OnPartAdded>(this));
-    EventManager::AddListener<PartDraggedEvent>(
-        EventManager::Handler<PartDraggedEvent, &D::OnLookAtPoint>(this));
-    EventManager::AddListener<ObjectTriggeredEvent>(
-        EventManager::Handler<ObjectTriggeredEvent, &D::OnCheer>(this));
-    EventManager::AddListener<PointerPressEvent>(
-        EventManager::Handler<PointerPressEvent, &D::OnPickStareRadius>(this));
+    CharacterRules::AddListeners(this);
     EventManager::AddListener<ItemListResultEvent>(
-        EventManager::Handler<ItemListResultEvent, &D::OnStuckReset>(this));
+        EventManager::Handler<ItemListResultEvent, &DriverCharacter::OnStuckReset>(this));
     m_idleRollArmed = false;
 }
 
 void DriverCharacter::OnDisable()
 {
-    using D = DriverCharacter;
-    EventManager::RemoveListener<PartRemovedEvent>(
-        EventManager::Handler<PartRemovedEvent, &D::OnPartRemoved>(this));
-    EventManager::RemoveListener<PartPlacedEvent>(
-        EventManager::Handler<PartPlacedEvent, &D::OnPartAdded>(this));
-    EventManager::RemoveListener<PartDraggedEvent>(
-        EventManager::Handler<PartDraggedEvent, &D::OnLookAtPoint>(this));
-    EventManager::RemoveListener<ObjectTriggeredEvent>(
-        EventManager::Handler<ObjectTriggeredEvent, &D::OnCheer>(this));
-    EventManager::RemoveListener<PointerPressEvent>(
-        EventManager::Handler<PointerPressEvent, &D::OnPickStareRadius>(this));
+    CharacterRules::RemoveListeners(this);
     EventManager::RemoveListener<ItemListResultEvent>(
-        EventManager::Handler<ItemListResultEvent, &D::OnStuckReset>(this));
+        EventManager::Handler<ItemListResultEvent, &DriverCharacter::OnStuckReset>(this));
 }
 
 void DriverCharacter::OnPartRemoved(PartRemovedEvent event)
 {
-    m_moodDropPending = true;
-    m_dropKind = event.partType;
+    CharacterRules::PartRemoved(this, event);
 }
 
 void DriverCharacter::OnPartAdded(PartPlacedEvent event)
 {
-    m_placedPosition = event.position;
-    m_placedTime = Time::get_time();
-    m_moodRaisePending = true;
-    m_raiseKind = event.partType;
+    CharacterRules::PartAdded(this, event);
 }
 
 void DriverCharacter::OnLookAtPoint(PartDraggedEvent event)
 {
-    m_hasLookTarget = true;
-    m_lookTarget = event.position;
+    CharacterRules::LookAt(this, event);
 }
 
 void DriverCharacter::OnCheer(ObjectTriggeredEvent)
@@ -389,7 +365,7 @@ void DriverCharacter::OnCheer(ObjectTriggeredEvent)
 
 void DriverCharacter::OnPickStareRadius(PointerPressEvent)
 {
-    m_stareRadius = Random::Range(0.0f, 10.0f);
+    CharacterRules::PickStareRadius(this);
 }
 
 void DriverCharacter::OnStuckReset(ItemListResultEvent)

@@ -90,52 +90,28 @@ void DriverFace::UpdateEyes()
 
 void DriverFace::OnEnable()
 {
-    using F = DriverFace;
-    EventManager::AddListener<PartRemovedEvent>(
-        EventManager::Handler<PartRemovedEvent, &F::OnPartRemoved>(this));
-    EventManager::AddListener<PartPlacedEvent>(EventManager::Handler<PartPlacedEvent, &F::OnPartAdded>(this));
-    EventManager::AddListener<PartDraggedEvent>(
-        EventManager::Handler<PartDraggedEvent, &F::OnLookAtPoint>(this));
-    EventManager::AddListener<ObjectTriggeredEvent>(
-        EventManager::Handler<ObjectTriggeredEvent, &F::OnCheer>(this));
-    EventManager::AddListener<PointerPressEvent>(
-        EventManager::Handler<PointerPressEvent, &F::OnPickStareRadius>(this));
+    FaceRules::AddListeners(this);
     m_idleRollArmed = false;
 }
 
 void DriverFace::OnDisable()
 {
-    using F = DriverFace;
-    EventManager::RemoveListener<PartRemovedEvent>(
-        EventManager::Handler<PartRemovedEvent, &F::OnPartRemoved>(this));
-    EventManager::RemoveListener<PartPlacedEvent>(
-        EventManager::Handler<PartPlacedEvent, &F::OnPartAdded>(this));
-    EventManager::RemoveListener<PartDraggedEvent>(
-        EventManager::Handler<PartDraggedEvent, &F::OnLookAtPoint>(this));
-    EventManager::RemoveListener<ObjectTriggeredEvent>(
-        EventManager::Handler<ObjectTriggeredEvent, &F::OnCheer>(this));
-    EventManager::RemoveListener<PointerPressEvent>(
-        EventManager::Handler<PointerPressEvent, &F::OnPickStareRadius>(this));
+    FaceRules::RemoveListeners(this);
 }
 
 void DriverFace::OnPartRemoved(PartRemovedEvent event)
 {
-    m_moodDropPending = true;
-    m_dropKind = event.partType;
+    FaceRules::PartRemoved(this, event);
 }
 
 void DriverFace::OnPartAdded(PartPlacedEvent event)
 {
-    m_placedPosition = event.position;
-    m_placedTime = Time::get_time();
-    m_moodRaisePending = true;
-    m_raiseKind = event.partType;
+    FaceRules::PartAdded(this, event);
 }
 
 void DriverFace::OnLookAtPoint(PartDraggedEvent event)
 {
-    m_hasLookTarget = true;
-    m_lookTarget = event.position;
+    FaceRules::LookAt(this, event);
 }
 
 void DriverFace::OnCheer(ObjectTriggeredEvent)
@@ -145,7 +121,7 @@ void DriverFace::OnCheer(ObjectTriggeredEvent)
 
 void DriverFace::OnPickStareRadius(PointerPressEvent)
 {
-    m_stareRadius = Random::Range(0.0f, 10.0f);
+    FaceRules::PickStareRadius(this);
 }
 
 void DriverFace::RegisterClass(rt::Image* image)

@@ -19,6 +19,7 @@
 #include "engine/scripting/api/math/Random.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
@@ -119,6 +120,57 @@ template <class S, class Builder> Builder& AddFaceFields(Builder& builder)
 template <class Face> struct Rules
 {
     using D = DriverCharacter;
+
+    // The scene events both faces follow, each to the face's own handler of that event.
+    static void AddListeners(Face* self)
+    {
+        EventManager::AddListener<PartRemovedEvent>(
+            EventManager::Handler<PartRemovedEvent, &Face::OnPartRemoved>(self));
+        EventManager::AddListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &Face::OnPartAdded>(self));
+        EventManager::AddListener<PartDraggedEvent>(
+            EventManager::Handler<PartDraggedEvent, &Face::OnLookAtPoint>(self));
+        EventManager::AddListener<ObjectTriggeredEvent>(
+            EventManager::Handler<ObjectTriggeredEvent, &Face::OnCheer>(self));
+        EventManager::AddListener<PointerPressEvent>(
+            EventManager::Handler<PointerPressEvent, &Face::OnPickStareRadius>(self));
+    }
+
+    static void RemoveListeners(Face* self)
+    {
+        EventManager::RemoveListener<PartRemovedEvent>(
+            EventManager::Handler<PartRemovedEvent, &Face::OnPartRemoved>(self));
+        EventManager::RemoveListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &Face::OnPartAdded>(self));
+        EventManager::RemoveListener<PartDraggedEvent>(
+            EventManager::Handler<PartDraggedEvent, &Face::OnLookAtPoint>(self));
+        EventManager::RemoveListener<ObjectTriggeredEvent>(
+            EventManager::Handler<ObjectTriggeredEvent, &Face::OnCheer>(self));
+        EventManager::RemoveListener<PointerPressEvent>(
+            EventManager::Handler<PointerPressEvent, &Face::OnPickStareRadius>(self));
+    }
+
+    static void PartRemoved(Face* self, const PartRemovedEvent& event)
+    {
+        self->m_moodDropPending = true;
+        self->m_dropKind = event.partType;
+    }
+
+    static void PartAdded(Face* self, const PartPlacedEvent& event)
+    {
+        self->m_placedPosition = event.position;
+        self->m_placedTime = TorvoEngine::Time::get_time();
+        self->m_moodRaisePending = true;
+        self->m_raiseKind = event.partType;
+    }
+
+    static void LookAt(Face* self, const PartDraggedEvent& event)
+    {
+        self->m_hasLookTarget = true;
+        self->m_lookTarget = event.position;
+    }
+
+    static void PickStareRadius(Face* self) { self->m_stareRadius = TorvoEngine::Random::Range(0.0f, 10.0f); }
 
     // The face parts under their child names (face, eye rig, pupils, sprite switcher), the first glance
     // and stare radius, and the six filter templates on the face's own object.
