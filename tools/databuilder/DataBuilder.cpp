@@ -503,7 +503,7 @@ constexpr int kAudioClipCount = 8;
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 800;
+constexpr int kPrefabObjectCount = 1000;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 // Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
