@@ -125,7 +125,9 @@ void AddSampleShaders()
         *entry.slot = sample_shaders::Bake(entry.which);
         ASSERT_NE(nullptr, *entry.slot) << static_cast<int>(entry.which);
         if (entry.which != SampleShader::ScreenSpaceShadows)
+        {
             ASSERT_TRUE((*entry.slot)->IsSupported()) << static_cast<int>(entry.which);
+        }
         if (entry.mapperName != nullptr)
             mapper->AddShader(PPtr<Shader>(*entry.slot), entry.mapperName);
     }
@@ -2724,8 +2726,12 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         EXPECT_NEAR(0.73f * 76.5f, under[1], 4);
         // The light-type keywords are the lights' own: none stays on for what draws after the loop.
         for (const char* keyword : {"POINT", "SPOT", "DIRECTIONAL"})
+        {
             if (const int32_t k = ShaderKeywords::GetKeywordIndex(keyword); k >= 0)
+            {
                 EXPECT_FALSE(GetGlobalShaderState().keywords.IsEnabled(k)) << keyword;
+            }
+        }
         // The quad's lower left corner (-4.3, -1.8) lies outside the light's rectangle: the start, unlit.
         const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
         EXPECT_NEAR(128, corner[0], 2);
