@@ -9,6 +9,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/internal/TransformAccess.h"
 
 TORVO_IMPLEMENT_CLASS(GameObject, "GameObject")
@@ -25,7 +26,11 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     transfer.SetVersion(4);
     // Copying state between live game objects keeps the target's own components.
     if (!transfer.IsCopyingLiveObject())
+    {
         transfer.Transfer(m_Component, "m_Component", 0x10041);
+        if constexpr (TransferFunction::IsReading())
+            StructureVersion::NoteChanged();
+    }
     transfer.Transfer(m_Layer, "m_Layer");
 
     // The name is kept as a shared string; it travels as a "string".
@@ -163,6 +168,7 @@ void GameObject::AfterLoad(int32_t awakeMode)
 
 void GameObject::RemoveComponentsThatFailedToLoad()
 {
+    StructureVersion::NoteChanged();
     for (size_t i = 0; i < m_Component.size();)
     {
         if (Torvo::Component* component = m_Component[i].component.Get())
@@ -183,6 +189,7 @@ void GameObject::RemoveComponentsThatFailedToLoad()
 
 void GameObject::RepairAfterReading()
 {
+    StructureVersion::NoteChanged();
     // A component whose own reference to its game object reads as null (the game object's path ID is
     // damaged) is this game object's: it is told so, or the component stays outside its messages,
     // names and hierarchy.
@@ -242,6 +249,7 @@ void GameObject::AddComponentInternal(Torvo::Component* component)
 {
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    StructureVersion::NoteChanged();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     RefreshWantedMessageUnion();
@@ -252,6 +260,7 @@ void GameObject::AppendComponentPair(Torvo::Component* component)
 {
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    StructureVersion::NoteChanged();
     component->SetGameObjectInternal(this);
 }
 
@@ -261,6 +270,7 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
         return;
     Torvo::Component* component = m_Component[index].component.Get();
     m_Component.erase(m_Component.begin() + index);
+    StructureVersion::NoteChanged();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data = MessageData::ObjectOfClass(component, kClassComponent);
@@ -582,6 +592,7 @@ void RemoveAndDeleteTransform(GameObject::Container& components, Torvo::Componen
         if (components[i].component.Get() == transform)
         {
             components.erase(components.begin() + i);
+            StructureVersion::NoteChanged();
             break;
         }
     transform->SetGameObjectInternal(nullptr);
@@ -650,6 +661,7 @@ int32_t EnsureSingleTransformCounting(GameObject& gameObject, bool preferLater, 
         GameObject::ComponentPair pair = components[index];
         components.erase(components.begin() + index);
         components.insert(components.begin(), pair);
+        StructureVersion::NoteChanged();
     }
     return found;
 }

@@ -11,6 +11,7 @@
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/serialize/IDCollector.h"
 #include "engine/serialize/PPtrRemapper.h"
 
@@ -253,6 +254,7 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
     if (m_ScriptObject != nullptr)
     {
         bridge.SetWrapperNativePointer(m_ScriptObject, nullptr);
+        StructureVersion::NoteChanged();
         if (m_ScriptHandle != 0)
             bridge.GCHandleFree(m_ScriptHandle);
         m_ScriptHandle = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 
 namespace
@@ -91,6 +92,7 @@ void MergeInto(Torvo::Component& fromComponent, Torvo::Component& intoComponent,
         intoChildren.push_back(child);
     }
     children.clear();
+    StructureVersion::NoteChanged();
     into.RebuildTree();
 
     if (withPose)

@@ -9,6 +9,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/objects/StructureVersion.h"
 
 TORVO_IMPLEMENT_CLASS(Transform, "Transform")
 
@@ -130,6 +131,7 @@ void TransformTree::BindTransforms(int32_t first)
 void TransformTree::RebuildTransformLinks(Transform* const* sources, const int32_t* map, int32_t first)
 {
     MarkPosesChanged();
+    StructureVersion::NoteChanged();
     uint32_t n = m_SubtreeSizes[first];
     int32_t s = first;
     for (uint32_t i = 0; i < n && s != -1; ++i)
@@ -699,6 +701,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
 
     // The new father.
     m_Father = newParent;
+    StructureVersion::NoteChanged();
 
     // 11. Move the run.
     TransformTree* old = m_Tree;
@@ -804,6 +807,7 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         b = 0;
     EraseChild(children, this);
     children.insert(children.begin() + b, DirectRef<Transform>(this));
+    StructureVersion::NoteChanged();
 
     if (m_Tree != nullptr)
     {
@@ -828,6 +832,7 @@ void Transform::RemoveFromParent(bool releaseSlots)
         children.pop_back();
     else
         EraseChild(children, this);
+    StructureVersion::NoteChanged();
 
     if (releaseSlots && m_Tree != nullptr)
     {

@@ -44,6 +44,10 @@ struct Object : rt::Object
     static void DestroyObject(Object* obj) { DestroyObject(obj, 0.0f); }
     static void DontDestroyOnLoad(Object* obj);
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+    // A number that moves whenever a transform's parent or children change, a component joins or leaves
+    // a game object, or a native object goes away (its wrappers then equal null): the same number read
+    // twice means parts of a hierarchy found in between are still where and what they were.
+    static int64_t GetStructureVersion();
     static void EnsureRunningOnMainThread();
 
     static rt::Array<Object*>* FindObjectsOfType(rt::Object* type);
