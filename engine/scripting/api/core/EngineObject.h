@@ -33,8 +33,9 @@ struct Object : rt::Object
     void* GetNativePointer() { return m_NativePtr; }
     static bool op_Equality(Object* a, Object* b) { return CompareObjects(a, b); }
     static bool op_Inequality(Object* a, Object* b) { return !CompareObjects(a, b); }
-    // The existence test: a non-null reference with a live native object.
-    static bool op_Implicit(Object* o) { return !CompareObjects(o, nullptr); }
+    // The existence test: a non-null reference with a live native object (CompareObjects(o, null)'s
+    // answer, read in place: it is asked everywhere).
+    static bool op_Implicit(Object* o) { return !RtIsNull(o); }
 
     static void Destroy(Object* obj, float delay);
     static void Destroy(Object* obj) { Destroy(obj, 0.0f); }
