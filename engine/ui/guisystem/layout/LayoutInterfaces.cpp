@@ -132,11 +132,19 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesAlongAxis(TE::RectTransform* re
         return AxisSizes{0.0f, 0.0f, 0.0f};
     rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
     rect->GetComponentsForListInternal(TE::TypeOf<ILayoutSizeProvider>(), components);
+    const AxisSizes sizes = SizesFromProviders(components, 0, components->get_Count(), axis);
+    PooledLists<TE::Component*>::Recycle(components);
+    return sizes;
+}
+
+LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesFromProviders(rt::List<TE::Component*>* providers,
+                                                               int32_t begin, int32_t end, int32_t axis)
+{
     BestValue min, preferred, flexible;
     const bool horizontal = axis == 0;
-    for (int32_t i = 0; i < components->get_Count(); ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
-        TE::Component* component = components->get_Item(i);
+        TE::Component* component = providers->get_Item(i);
         if (auto* behaviour = rt::As<TE::Behaviour>(component); behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         auto* provider = reinterpret_cast<ILayoutSizeProvider*>(component);
@@ -147,7 +155,6 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesAlongAxis(TE::RectTransform* re
         flexible.Offer(priority,
                        [&] { return horizontal ? provider->get_FlexibleWidth() : provider->get_FlexibleHeight(); });
     }
-    PooledLists<TE::Component*>::Recycle(components);
     return AxisSizes{min.value, std::max(min.value, preferred.value), flexible.value};
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/List.h"
 
 namespace guisystem
 {
@@ -75,6 +76,9 @@ struct LayoutSizeQuery
         float min, preferred, flexible;
     };
     static AxisSizes SizesAlongAxis(TorvoEngine::RectTransform* rect, int32_t axis);
+    // The same from an element's size providers already looked up (items begin to end of the list).
+    static AxisSizes SizesFromProviders(rt::List<TorvoEngine::Component*>* providers, int32_t begin,
+                                        int32_t end, int32_t axis);
     static float ResolveLayoutValue(TorvoEngine::RectTransform* rect, Selector selector, float defaultValue,
                                     ILayoutSizeProvider** source);
 
