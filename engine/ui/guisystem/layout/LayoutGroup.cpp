@@ -103,7 +103,7 @@ void LayoutGroupBase::GatherChildProviders()
         m_ChildProviderRects->Add(child);
         if (TE::Object::op_Equality(child, nullptr))
             continue;
-        child->GetComponentsForListInternal(TE::TypeOf<ILayoutSizeProvider>(), found);
+        LayoutLookups::SizeProvidersOf(child, found);
         for (int32_t k = 0; k < found->get_Count(); ++k)
             m_ChildProviders->Add(found->get_Item(k));
     }

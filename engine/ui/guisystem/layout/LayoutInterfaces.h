@@ -90,5 +90,26 @@ struct LayoutSizeQuery
     static float FlexibleHeight(ILayoutSizeProvider* p) { return p->get_FlexibleHeight(); }
 };
 
+// The size providers and layout drivers of rects. While a layout rebuild runs each rect's are looked up
+// once (while the hierarchy keeps its shape): the rebuild's four passes and the groups' child queries ask
+// for the same rects again and again. Each answer is the engine's look-up as it stood (inactive behaviours
+// included, in component order); callers drop the inactive ones when they read. Nothing is kept once the
+// outermost rebuild ends.
+struct LayoutLookups
+{
+    static void SizeProvidersOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+    static void DriversOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+
+    // Keeps the look-ups for as long as it lives (nested rebuilds share the outer one's).
+    class RebuildScope
+    {
+    public:
+        RebuildScope();
+        ~RebuildScope();
+        RebuildScope(const RebuildScope&) = delete;
+        RebuildScope& operator=(const RebuildScope&) = delete;
+    };
+};
+
 void RegisterLayoutInterfaceClasses(rt::Image* image);
 } // namespace guisystem
