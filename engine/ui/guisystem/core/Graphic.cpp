@@ -643,7 +643,8 @@ void Graphic::OnCanvasHierarchyChangedOverride()
 
 int32_t Graphic::get_Depth()
 {
-    return HasRenderer() ? get_CachedCanvasRenderer()->get_absoluteDepth() : -1; // -1: not drawn
+    TE::CanvasRenderer* renderer = get_CachedCanvasRenderer();
+    return TE::Object::op_Equality(renderer, nullptr) ? -1 : renderer->get_absoluteDepth(); // -1: not drawn
 }
 
 TE::RectTransform* Graphic::get_CachedRectTransform()
