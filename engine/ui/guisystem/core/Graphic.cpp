@@ -525,10 +525,9 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
 
 void Graphic::GatherHitWalk()
 {
-    // Each object's transform, then those of its components the walk visits (canvases and filters).
-    if (m_HitWalk == nullptr)
-        m_HitWalk = rt::NewList<TE::Component*>();
-    m_HitWalk->Clear();
+    // Each object's transform, then those of its components the walk visits (canvases and filters). A
+    // new list: a walk of this graphic that a filter re-entered from goes on over the list it began.
+    m_HitWalk = rt::NewList<TE::Component*>();
     rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
     for (TE::Transform* t = get_transform(); t != nullptr; t = t->get_parent())
     {

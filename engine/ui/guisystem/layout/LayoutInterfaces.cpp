@@ -291,7 +291,8 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesFromProviders(rt::List<TE::Comp
 {
     BestValue min, preferred, flexible;
     const bool horizontal = axis == 0;
-    for (int32_t i = begin; i < end; ++i)
+    // The count is read each time: a provider's code may have made the list's owner gather again.
+    for (int32_t i = begin; i < end && i < providers->get_Count(); ++i)
     {
         TE::Component* component = providers->get_Item(i);
         if (auto* behaviour = rt::As<TE::Behaviour>(component); behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
