@@ -10,6 +10,7 @@
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
@@ -93,6 +94,7 @@ void CopyTransformSubtree(Transform& source, Transform* parent, TempRemapTable& 
         table.push_back(std::make_pair(sourceObject->GetInstanceID(), clone->GetInstanceID()));
         GameObject::CopyValuesForClone(*sourceObject, *clone);
         GameObject::Container& entries = clone->GetComponentContainerInternal();
+        hierarchy_structure::NoteChanged();
         Transform* cloneTransform = nullptr;
         for (int32_t i = 0; i < sourceObject->GetComponentCount(); ++i)
         {

@@ -6,6 +6,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -230,6 +231,9 @@ bool MonoBehaviour::IsRunnable() const
 
 void MonoBehaviour::SetScriptCacheField(MonoScriptCache* cache)
 {
+    // The component's script class (and so the interfaces it answers to) is part of the hierarchy's shape.
+    if (m_ScriptCache != cache)
+        hierarchy_structure::NoteChanged();
     m_ScriptCache = cache;
     RefreshUpdateReady();
 }

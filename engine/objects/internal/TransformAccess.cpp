@@ -1,6 +1,7 @@
 #include "engine/objects/internal/TransformAccess.h"
 
 #include "engine/objects/GameObject.h"
+#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
@@ -39,6 +40,7 @@ void MergeInto(Torvo::Component& fromComponent, Torvo::Component& intoComponent,
     Transform& into = AsTransform(intoComponent);
     if (&from == &into)
         return;
+    hierarchy_structure::NoteChanged();
     const Vector3f position = from.GetLocalPosition();
     const Quaternionf rotation = from.GetLocalRotation();
     const Vector3f scale = from.GetLocalScale();
