@@ -10,7 +10,6 @@
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
@@ -94,7 +93,7 @@ void CopyTransformSubtree(Transform& source, Transform* parent, TempRemapTable& 
         table.push_back(std::make_pair(sourceObject->GetInstanceID(), clone->GetInstanceID()));
         GameObject::CopyValuesForClone(*sourceObject, *clone);
         GameObject::Container& entries = clone->GetComponentContainerInternal();
-        hierarchy_structure::NoteChanged();
+        StructureVersion::NoteChanged();
         Transform* cloneTransform = nullptr;
         for (int32_t i = 0; i < sourceObject->GetComponentCount(); ++i)
         {

@@ -6,7 +6,6 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/BehaviourManager.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
@@ -158,8 +157,9 @@ GameObject::~GameObject()
 void GameObject::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
-    // The list may have been read over or is repaired below.
-    hierarchy_structure::NoteChanged();
+    // The list may have been read over or is repaired below (an activation alone reads nothing).
+    if (awakeMode != kActivateAwakeFromLoad)
+        StructureVersion::NoteChanged();
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
     RemoveComponentsThatFailedToLoad();
@@ -253,7 +253,6 @@ void GameObject::AddComponentInternal(Torvo::Component* component)
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
     StructureVersion::NoteChanged();
-    hierarchy_structure::NoteChanged();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     RefreshWantedMessageUnion();
@@ -265,7 +264,6 @@ void GameObject::AppendComponentPair(Torvo::Component* component)
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
     StructureVersion::NoteChanged();
-    hierarchy_structure::NoteChanged();
     component->SetGameObjectInternal(this);
 }
 
@@ -276,7 +274,6 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     Torvo::Component* component = m_Component[index].component.Get();
     m_Component.erase(m_Component.begin() + index);
     StructureVersion::NoteChanged();
-    hierarchy_structure::NoteChanged();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data = MessageData::ObjectOfClass(component, kClassComponent);
@@ -609,7 +606,7 @@ void RemoveAndDeleteTransform(GameObject::Container& components, Torvo::Componen
 int32_t EnsureSingleTransformCounting(GameObject& gameObject, bool preferLater, bool allowRepairOfPersistent)
 {
     GameObject::Container& components = gameObject.GetComponentContainerInternal();
-    hierarchy_structure::NoteChanged();
+    StructureVersion::NoteChanged();
     Torvo::Component* kept = nullptr;
     int32_t found = 0;
     bool mismatchHandled = false;

@@ -8,7 +8,6 @@
 #include "engine/core/threads/ReadMostlyLock.h"
 #include "engine/core/utilities/MemoryPool.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
@@ -247,7 +246,7 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
             return;
         // Answers kept from the hierarchy hold the wrappers of its components: a replaced one is a change.
         if (m_ScriptObject != nullptr)
-            hierarchy_structure::NoteChanged();
+            StructureVersion::NoteChanged();
         // A wrapper replaced by another one gives up its handle, so it is not kept alive forever.
         if (m_ScriptHandle != 0)
             bridge.GCHandleFree(m_ScriptHandle);
@@ -257,7 +256,6 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
     }
     if (m_ScriptObject != nullptr)
     {
-        hierarchy_structure::NoteChanged();
         bridge.SetWrapperNativePointer(m_ScriptObject, nullptr);
         StructureVersion::NoteChanged();
         if (m_ScriptHandle != 0)

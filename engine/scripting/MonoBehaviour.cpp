@@ -6,12 +6,12 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -233,7 +233,7 @@ void MonoBehaviour::SetScriptCacheField(MonoScriptCache* cache)
 {
     // The component's script class (and so the interfaces it answers to) is part of the hierarchy's shape.
     if (m_ScriptCache != cache)
-        hierarchy_structure::NoteChanged();
+        StructureVersion::NoteChanged();
     m_ScriptCache = cache;
     RefreshUpdateReady();
 }

@@ -1,7 +1,6 @@
 #include "engine/objects/internal/TransformAccess.h"
 
 #include "engine/objects/GameObject.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
@@ -40,7 +39,7 @@ void MergeInto(Torvo::Component& fromComponent, Torvo::Component& intoComponent,
     Transform& into = AsTransform(intoComponent);
     if (&from == &into)
         return;
-    hierarchy_structure::NoteChanged();
+    StructureVersion::NoteChanged();
     const Vector3f position = from.GetLocalPosition();
     const Quaternionf rotation = from.GetLocalRotation();
     const Vector3f scale = from.GetLocalScale();
@@ -94,7 +93,6 @@ void MergeInto(Torvo::Component& fromComponent, Torvo::Component& intoComponent,
         intoChildren.push_back(child);
     }
     children.clear();
-    StructureVersion::NoteChanged();
     into.RebuildTree();
 
     if (withPose)

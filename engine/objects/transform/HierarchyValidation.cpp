@@ -8,7 +8,6 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/StructureVersion.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/transform/Transform.h"
 
 namespace
@@ -184,7 +183,6 @@ int RefuseTransformLinks(const std::vector<Transform*>& transforms,
 
 int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
 {
-    hierarchy_structure::NoteChanged();
     std::unordered_set<Object*> refused;
     int count = RefuseComponentLinks(objects, refused);
 

@@ -7,7 +7,6 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/HierarchyStructure.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/StructureVersion.h"
@@ -133,7 +132,6 @@ void TransformTree::RebuildTransformLinks(Transform* const* sources, const int32
 {
     MarkPosesChanged();
     StructureVersion::NoteChanged();
-    hierarchy_structure::NoteChanged();
     uint32_t n = m_SubtreeSizes[first];
     int32_t s = first;
     for (uint32_t i = 0; i < n && s != -1; ++i)
@@ -212,8 +210,9 @@ void Transform::CleanupBeforeDestroy()
 void Transform::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
-    // The father may have been read over.
-    hierarchy_structure::NoteChanged();
+    // The father may have been read over (an activation alone reads nothing).
+    if (awakeMode != kActivateAwakeFromLoad)
+        StructureVersion::NoteChanged();
     // A transform whose game object holds another one (a damaged file's: the game object lost its entry
     // and was given a transform of its own on reading) leaves the hierarchy and the game object, so no walk
     // down its parent reaches that game object a second time, besides as the root it now is.
@@ -228,7 +227,7 @@ void Transform::AfterLoad(int32_t awakeMode)
             const bool shared = m_Tree != nullptr && m_Tree == m_Father.Get()->m_Tree;
             RemoveFromParent(shared);
             m_Father = DirectRef<Transform>(nullptr);
-            hierarchy_structure::NoteChanged();
+            StructureVersion::NoteChanged();
             if (shared)
             {
                 m_Tree = nullptr;
@@ -707,7 +706,6 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     // The new father.
     m_Father = newParent;
     StructureVersion::NoteChanged();
-    hierarchy_structure::NoteChanged();
 
     // 11. Move the run.
     TransformTree* old = m_Tree;
@@ -833,7 +831,6 @@ void Transform::RemoveFromParent(bool releaseSlots)
     Transform* father = m_Father.Get();
     if (father == nullptr)
         return;
-    hierarchy_structure::NoteChanged();
     TransformComList& children = father->m_Children;
     if (!children.empty() && children.back().Get() == this)
         children.pop_back();

@@ -1,6 +1,6 @@
 #include "engine/ui/guisystem/core/Graphic.h"
 
-#include "engine/objects/HierarchyStructure.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/guisystem/GuiSystem.h"
@@ -489,7 +489,7 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
         return false;
     // The walk's components stay as gathered while the hierarchy keeps its shape; their settings (an
     // override-sorting canvas, a group ignoring its parents) and the filters' answers are read each time.
-    if (m_HitWalkVersion != static_cast<int64_t>(hierarchy_structure::Version()))
+    if (m_HitWalkVersion != static_cast<int64_t>(StructureVersion::Get()))
         GatherHitWalk();
     rt::List<TE::Component*>* entries = m_HitWalk;
     const int64_t gathered = m_HitWalkVersion;
@@ -505,7 +505,7 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
                 break;
             // A filter that changed the hierarchy: the walk goes on from here by asking each object, as
             // it would have without the gathered list.
-            if (gathered != static_cast<int64_t>(hierarchy_structure::Version()))
+            if (gathered != static_cast<int64_t>(StructureVersion::Get()))
             {
                 WalkUpAskingEachObject(object->get_parent(), walk, screenPoint, eventCamera);
                 return walk.accepted;
@@ -517,8 +517,7 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
         if (!walk.accepted)
             return false;
     }
-    if (!walk.stopAbove && object != nullptr &&
-        gathered != static_cast<int64_t>(hierarchy_structure::Version()))
+    if (!walk.stopAbove && object != nullptr && gathered != static_cast<int64_t>(StructureVersion::Get()))
         WalkUpAskingEachObject(object->get_parent(), walk, screenPoint, eventCamera);
     return walk.accepted;
 }
@@ -544,7 +543,7 @@ void Graphic::GatherHitWalk()
         }
     }
     PooledLists<TE::Component*>::Recycle(components);
-    m_HitWalkVersion = static_cast<int64_t>(hierarchy_structure::Version());
+    m_HitWalkVersion = static_cast<int64_t>(StructureVersion::Get());
 }
 
 void Graphic::FadeColorChannelsBody(TE::Color target, float duration, bool ignoreTimeScale, bool useAlpha,

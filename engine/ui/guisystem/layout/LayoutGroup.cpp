@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/objects/HierarchyStructure.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
@@ -109,14 +109,14 @@ void LayoutGroupBase::GatherChildProviders()
     }
     m_ChildProviderStarts->Add(m_ChildProviders->get_Count());
     PooledLists<TE::Component*>::Recycle(found);
-    m_ChildProvidersVersion = static_cast<int64_t>(hierarchy_structure::Version());
+    m_ChildProvidersVersion = static_cast<int64_t>(StructureVersion::Get());
 }
 
 LayoutSizeQuery::AxisSizes LayoutGroupBase::ChildSizesAlongAxis(int32_t index, int32_t axis)
 {
     TE::RectTransform* child = m_RectChildren->get_Item(index);
     // A child gone since (its components with it) or a list changed by a subclass: looked up afresh.
-    if (m_ChildProvidersVersion != static_cast<int64_t>(hierarchy_structure::Version()) ||
+    if (m_ChildProvidersVersion != static_cast<int64_t>(StructureVersion::Get()) ||
         index >= m_ChildProviderRects->get_Count() || m_ChildProviderRects->get_Item(index) != child ||
         TE::Object::op_Equality(child, nullptr))
         return LayoutSizeQuery::SizesAlongAxis(child, axis);

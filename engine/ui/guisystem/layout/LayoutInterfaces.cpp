@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/objects/HierarchyStructure.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -92,7 +92,7 @@ struct LookupMemo
     }
     void ForgetUnlessCurrent()
     {
-        const uint64_t now = hierarchy_structure::Version();
+        const uint64_t now = StructureVersion::Get();
         if (version == now)
             return;
         Forget();
@@ -139,7 +139,7 @@ LayoutLookups::RebuildScope::RebuildScope()
     if (memo.rebuilds++ == 0)
     {
         memo.Forget();
-        memo.version = hierarchy_structure::Version();
+        memo.version = StructureVersion::Get();
     }
 }
 
