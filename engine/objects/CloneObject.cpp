@@ -13,6 +13,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/serialize/CachedReader.h"
@@ -92,6 +93,7 @@ void CopyTransformSubtree(Transform& source, Transform* parent, TempRemapTable& 
         table.push_back(std::make_pair(sourceObject->GetInstanceID(), clone->GetInstanceID()));
         GameObject::CopyValuesForClone(*sourceObject, *clone);
         GameObject::Container& entries = clone->GetComponentContainerInternal();
+        StructureVersion::NoteChanged();
         Transform* cloneTransform = nullptr;
         for (int32_t i = 0; i < sourceObject->GetComponentCount(); ++i)
         {
@@ -135,6 +137,7 @@ void CopyTransformSubtree(Transform& source, Transform* parent, TempRemapTable& 
             after = static_cast<int32_t>(t->GetTreeIndex());
         }
         parent->GetChildrenInternal().push_back(rootClone);
+        StructureVersion::NoteChanged();
         destination->LinkRangeAfter(after, range.first, range.last);
         destination->AddToSubtreeSizes(static_cast<int32_t>(parent->GetTreeIndex()), static_cast<int32_t>(n));
     }

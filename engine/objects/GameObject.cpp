@@ -9,6 +9,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/internal/TransformAccess.h"
 
 TORVO_IMPLEMENT_CLASS(GameObject, "GameObject")
@@ -25,7 +26,11 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     transfer.SetVersion(4);
     // Copying state between live game objects keeps the target's own components.
     if (!transfer.IsCopyingLiveObject())
+    {
         transfer.Transfer(m_Component, "m_Component", 0x10041);
+        if constexpr (TransferFunction::IsReading())
+            StructureVersion::NoteChanged();
+    }
     transfer.Transfer(m_Layer, "m_Layer");
 
     // The name is kept as a shared string; it travels as a "string".
@@ -152,6 +157,9 @@ GameObject::~GameObject()
 void GameObject::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
+    // The list may have been read over or is repaired below (an activation alone reads nothing).
+    if (awakeMode != kActivateAwakeFromLoad)
+        StructureVersion::NoteChanged();
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
     RemoveComponentsThatFailedToLoad();
@@ -163,6 +171,7 @@ void GameObject::AfterLoad(int32_t awakeMode)
 
 void GameObject::RemoveComponentsThatFailedToLoad()
 {
+    StructureVersion::NoteChanged();
     for (size_t i = 0; i < m_Component.size();)
     {
         if (Torvo::Component* component = m_Component[i].component.Get())
@@ -183,6 +192,7 @@ void GameObject::RemoveComponentsThatFailedToLoad()
 
 void GameObject::RepairAfterReading()
 {
+    StructureVersion::NoteChanged();
     // A component whose own reference to its game object reads as null (the game object's path ID is
     // damaged) is this game object's: it is told so, or the component stays outside its messages,
     // names and hierarchy.
@@ -242,6 +252,7 @@ void GameObject::AddComponentInternal(Torvo::Component* component)
 {
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    StructureVersion::NoteChanged();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     RefreshWantedMessageUnion();
@@ -252,6 +263,7 @@ void GameObject::AppendComponentPair(Torvo::Component* component)
 {
     MakeRoomForComponent(m_Component);
     m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    StructureVersion::NoteChanged();
     component->SetGameObjectInternal(this);
 }
 
@@ -261,6 +273,7 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
         return;
     Torvo::Component* component = m_Component[index].component.Get();
     m_Component.erase(m_Component.begin() + index);
+    StructureVersion::NoteChanged();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data = MessageData::ObjectOfClass(component, kClassComponent);
@@ -582,6 +595,7 @@ void RemoveAndDeleteTransform(GameObject::Container& components, Torvo::Componen
         if (components[i].component.Get() == transform)
         {
             components.erase(components.begin() + i);
+            StructureVersion::NoteChanged();
             break;
         }
     transform->SetGameObjectInternal(nullptr);
@@ -592,6 +606,7 @@ void RemoveAndDeleteTransform(GameObject::Container& components, Torvo::Componen
 int32_t EnsureSingleTransformCounting(GameObject& gameObject, bool preferLater, bool allowRepairOfPersistent)
 {
     GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    StructureVersion::NoteChanged();
     Torvo::Component* kept = nullptr;
     int32_t found = 0;
     bool mismatchHandled = false;
@@ -650,6 +665,7 @@ int32_t EnsureSingleTransformCounting(GameObject& gameObject, bool preferLater, 
         GameObject::ComponentPair pair = components[index];
         components.erase(components.begin() + index);
         components.insert(components.begin(), pair);
+        StructureVersion::NoteChanged();
     }
     return found;
 }

@@ -11,6 +11,7 @@
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/serialize/IDCollector.h"
 #include "engine/serialize/PPtrRemapper.h"
 
@@ -243,6 +244,9 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
     {
         if (m_ScriptObject == scriptObject)
             return;
+        // Answers kept from the hierarchy hold the wrappers of its components: a replaced one is a change.
+        if (m_ScriptObject != nullptr)
+            StructureVersion::NoteChanged();
         // A wrapper replaced by another one gives up its handle, so it is not kept alive forever.
         if (m_ScriptHandle != 0)
             bridge.GCHandleFree(m_ScriptHandle);
@@ -253,6 +257,7 @@ void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
     if (m_ScriptObject != nullptr)
     {
         bridge.SetWrapperNativePointer(m_ScriptObject, nullptr);
+        StructureVersion::NoteChanged();
         if (m_ScriptHandle != 0)
             bridge.GCHandleFree(m_ScriptHandle);
         m_ScriptHandle = 0;

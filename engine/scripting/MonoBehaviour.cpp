@@ -11,6 +11,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -230,6 +231,9 @@ bool MonoBehaviour::IsRunnable() const
 
 void MonoBehaviour::SetScriptCacheField(MonoScriptCache* cache)
 {
+    // The component's script class (and so the interfaces it answers to) is part of the hierarchy's shape.
+    if (m_ScriptCache != cache)
+        StructureVersion::NoteChanged();
     m_ScriptCache = cache;
     RefreshUpdateReady();
 }

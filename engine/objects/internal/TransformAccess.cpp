@@ -2,6 +2,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 
 namespace
@@ -38,6 +39,7 @@ void MergeInto(Torvo::Component& fromComponent, Torvo::Component& intoComponent,
     Transform& into = AsTransform(intoComponent);
     if (&from == &into)
         return;
+    StructureVersion::NoteChanged();
     const Vector3f position = from.GetLocalPosition();
     const Quaternionf rotation = from.GetLocalRotation();
     const Vector3f scale = from.GetLocalScale();

@@ -7,6 +7,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 
 namespace
@@ -217,5 +218,7 @@ int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
     std::sort(ids.begin(), ids.end());
     for (int32_t id : ids)
         Object::DeleteByInstanceId(id);
+    // The repairs above change child lists and father links directly.
+    StructureVersion::NoteChanged();
     return count;
 }

@@ -9,6 +9,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/objects/StructureVersion.h"
 
 TORVO_IMPLEMENT_CLASS(Transform, "Transform")
 
@@ -130,6 +131,7 @@ void TransformTree::BindTransforms(int32_t first)
 void TransformTree::RebuildTransformLinks(Transform* const* sources, const int32_t* map, int32_t first)
 {
     MarkPosesChanged();
+    StructureVersion::NoteChanged();
     uint32_t n = m_SubtreeSizes[first];
     int32_t s = first;
     for (uint32_t i = 0; i < n && s != -1; ++i)
@@ -208,6 +210,9 @@ void Transform::CleanupBeforeDestroy()
 void Transform::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
+    // The father may have been read over (an activation alone reads nothing).
+    if (awakeMode != kActivateAwakeFromLoad)
+        StructureVersion::NoteChanged();
     // A transform whose game object holds another one (a damaged file's: the game object lost its entry
     // and was given a transform of its own on reading) leaves the hierarchy and the game object, so no walk
     // down its parent reaches that game object a second time, besides as the root it now is.
@@ -222,6 +227,7 @@ void Transform::AfterLoad(int32_t awakeMode)
             const bool shared = m_Tree != nullptr && m_Tree == m_Father.Get()->m_Tree;
             RemoveFromParent(shared);
             m_Father = DirectRef<Transform>(nullptr);
+            StructureVersion::NoteChanged();
             if (shared)
             {
                 m_Tree = nullptr;
@@ -699,6 +705,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
 
     // The new father.
     m_Father = newParent;
+    StructureVersion::NoteChanged();
 
     // 11. Move the run.
     TransformTree* old = m_Tree;
@@ -804,6 +811,7 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         b = 0;
     EraseChild(children, this);
     children.insert(children.begin() + b, DirectRef<Transform>(this));
+    StructureVersion::NoteChanged();
 
     if (m_Tree != nullptr)
     {
@@ -828,6 +836,7 @@ void Transform::RemoveFromParent(bool releaseSlots)
         children.pop_back();
     else
         EraseChild(children, this);
+    StructureVersion::NoteChanged();
 
     if (releaseSlots && m_Tree != nullptr)
     {

@@ -7,6 +7,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 
 namespace
@@ -90,6 +91,8 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     }
     transfer.Transfer(m_Children, "m_Children", static_cast<TransferMetaFlags>(0x10041));
     transfer.Transfer(m_Father, "m_Father", static_cast<TransferMetaFlags>(0x10001));
+    if constexpr (TransferFunction::IsReading())
+        StructureVersion::NoteChanged();
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(Transform)
@@ -117,16 +120,23 @@ void Transform::CheckConsistency()
     // A transform read as its own father would close a cycle every walk up the hierarchy loops in: it
     // becomes a root, and its entry in its own child list goes below as a child of another parent.
     if (m_Father.Get() == this)
+    {
         m_Father = DirectRef<Transform>(nullptr);
+        StructureVersion::NoteChanged();
+    }
     if (Transform* father = m_Father.Get())
     {
         bool listed = false;
         for (const DirectRef<Transform>& child : father->m_Children)
             listed |= child.Get() == this;
         if (!listed)
+        {
             father->m_Children.push_back(DirectRef<Transform>(this));
+            StructureVersion::NoteChanged();
+        }
     }
 
+    const size_t listed = m_Children.size();
     size_t i = 0;
     while (i < m_Children.size())
     {
@@ -162,4 +172,6 @@ void Transform::CheckConsistency()
                            __LINE__, kLogModeError, child->GetInstanceID());
         i++;
     }
+    if (m_Children.size() != listed)
+        StructureVersion::NoteChanged();
 }

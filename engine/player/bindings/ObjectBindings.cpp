@@ -13,6 +13,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/RuntimeSceneManager.h"
@@ -459,6 +460,8 @@ void RegisterObjectBindings()
     icall::Register<Id::Object_DontDestroyOnLoad>(&DontDestroyOnLoad);
     icall::Register<Id::Object_ToString>(&ToString);
     icall::Register<Id::Object_DoesObjectWithInstanceIDExist>(&DoesObjectWithInstanceIDExist);
+    icall::Register<Id::Object_GetStructureVersion>(
+        []() -> int64_t { return static_cast<int64_t>(StructureVersion::Get()); });
 
     icall::Register<Id::GameObject_Internal_CreateGameObject>(&GameObjectCreate);
     icall::Register<Id::GameObject_GetComponent>(&GameObjectGetComponent);

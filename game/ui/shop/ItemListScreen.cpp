@@ -715,22 +715,33 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         return;
     }
     const bool coins = !ShopManager::IsStoreKind(product);
-    // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
     TE::Transform* viewTransform = view->OwnTransform();
+    // No hierarchy anywhere has changed since this view's finds were last made or confirmed: the anchor,
+    // the sale tag (or its absence), the anchor's child count and its parts are all as found then.
+    const int64_t structure = TE::Object::GetStructureVersion();
+    const bool unchanged = view->m_foundStructure == structure;
     TE::Transform* anchor = view->m_foundAnchor;
-    if (!ScAlive(anchor) || !anchor->IsChildOf(viewTransform))
+    TE::Transform* saleTag = view->m_foundSaleTag;
+    int32_t anchorChildren = view->m_foundPartsChildren;
+    if (!unchanged)
     {
-        anchor = ScFindChildRecursive(viewTransform, ScName(kPriceAnchor));
-        view->m_foundAnchor = anchor;
+        // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found
+        // anew.
+        if (!ScAlive(anchor) || !anchor->IsChildOf(viewTransform))
+        {
+            anchor = ScFindChildRecursive(viewTransform, ScName(kPriceAnchor));
+            view->m_foundAnchor = anchor;
+        }
+        if (anchor == nullptr)
+            return;
+        saleTag = FoundSaleTag(view, viewTransform);
     }
-    if (anchor == nullptr)
-        return;
-    TE::Transform* saleTag = FoundSaleTag(view, viewTransform);
     if (saleTag != nullptr)
         saleTag->get_gameObject()->SetActive(false);
     // The anchor as the last refresh left it (the same child count after its markers were made and its
     // parts found): the markers kept then are still its children while they live.
-    const int32_t anchorChildren = anchor->get_childCount();
+    if (!unchanged)
+        anchorChildren = anchor->get_childCount();
     const bool settled = view->m_foundPartsAnchor == anchor && view->m_foundPartsChildren == anchorChildren;
     bool made = false;
     // Each marker found or made at an earlier refresh while it is still the anchor's child.
@@ -746,6 +757,9 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
     TE::GameObject* unavailable = marker(view->m_foundUnavailable, kUnavailableMarker, m_unavailableMarkerPrefab);
     TE::GameObject* owned = marker(view->m_foundOwned, kOwnedMarker, m_ownedMarkerPrefab);
+    // The finds stand from here on: a change after this point (the markers' activation below included)
+    // moves the version past this reading.
+    view->m_foundStructure = unchanged && !made ? structure : TE::Object::GetStructureVersion();
 
     const bool isOwned = ShopManager::IsOwned(product);
     ShopManager* shop = ShopManager::get_Instance();
@@ -759,7 +773,9 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     ScSetActive(unavailable, unavailable == shown);
     ScSetActive(owned, owned == shown);
     // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
-    FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable, owned);
+    if (!unchanged || made)
+        FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable,
+                        owned);
     rt::Array<TE::Renderer*>* renderers = view->m_foundRenderers;
     rt::Array<TE::TextMesh*>* labels = view->m_foundLabels;
     const int32_t rendererCount = renderers->Length();

@@ -78,6 +78,7 @@ void ShopItemView::Ctor()
     m_saleTagMissingAt = -1;
     m_foundPartsChildren = -1;
     m_buyHintMissingAt = -1;
+    m_foundStructure = -1;
 }
 
 void ShopItemView::Start()
@@ -314,6 +315,7 @@ void ShopItemView::RegisterClass(rt::Image* image)
         .field("m_foundPartsChildren", &V::m_foundPartsChildren, H)
         .field("m_foundBuyHint", &V::m_foundBuyHint, H)
         .field("m_buyHintMissingAt", &V::m_buyHintMissingAt, H)
+        .field("m_foundStructure", &V::m_foundStructure, H)
         .field("m_priceSource", &V::m_priceSource, H)
         .field("m_pricePlain", &V::m_pricePlain, H)
         .field("m_ownTransform", &V::m_ownTransform, H)

@@ -77,6 +77,9 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     // The buy hint, kept as the sale tag is.
     TorvoEngine::Transform* m_foundBuyHint;
     int32_t m_buyHintMissingAt;
+    // The engine's structure version once the finds above were last made or confirmed (-1 before): while
+    // it has not moved, every one of them still stands and the screen asks the engine nothing again.
+    int64_t m_foundStructure;
     // The store's price text shown last (its plain text beside it: strings never change).
     rt::String* m_priceSource;
     rt::String* m_pricePlain;

@@ -421,6 +421,148 @@ TEST_F(BindingTest, TransformHierarchyCalls)
     EXPECT_TRUE(a->get_parentInternal() == parent);
 }
 
+// A cache of found hierarchy parts is sound only if every change of parents, children, components or
+// liveness moves the structure version, and cheap only if nothing else does.
+TEST_F(BindingTest, TheStructureVersionMovesWithEveryHierarchyChangeAndOnlyThen)
+{
+    using Obj = TorvoEngine::Object;
+    struct World
+    {
+        Transform* root;
+        Transform* a; // root's first child, with a walker
+        Transform* b; // root's second child
+        Transform* loose;
+        bindtest::Walker* walker;
+    };
+    struct Case
+    {
+        const char* what;
+        // The change; it answers an object it made (destroyed with the test's own), else null.
+        TorvoEngine::Object* (*change)(World&);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a child re-parented",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->SetParent(w.loose);
+             return nullptr;
+         },
+         true},
+        {"a child made a root",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->SetParent(nullptr);
+             return nullptr;
+         },
+         true},
+        {"a root given a parent",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.loose->SetParent(w.b, false);
+             return nullptr;
+         },
+         true},
+        {"a sibling moved first",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.b->SetAsFirstSibling();
+             return nullptr;
+         },
+         true},
+        {"a clone made under a parent",
+         [](World& w) -> TorvoEngine::Object*
+         { return Obj::Instantiate(w.loose->get_gameObject(), w.root, false); },
+         true},
+        {"a clone made as a root",
+         [](World& w) -> TorvoEngine::Object* { return Obj::Instantiate(w.a->get_gameObject()); }, true},
+        {"a child destroyed",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             Obj::DestroyImmediate(w.b->get_gameObject());
+             return nullptr;
+         },
+         true},
+        {"a root destroyed",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             Obj::DestroyImmediate(w.loose->get_gameObject());
+             return nullptr;
+         },
+         true},
+        {"a component added",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.loose->get_gameObject()->AddComponent<bindtest::Walker>();
+             return nullptr;
+         },
+         true},
+        {"a component destroyed",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             Obj::DestroyImmediate(w.walker);
+             return nullptr;
+         },
+         true},
+        {"a position and a name set",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->set_position(TorvoEngine::Vector3{1.0f, 2.0f, 3.0f});
+             w.a->get_gameObject()->set_name(S("Renamed"));
+             return nullptr;
+         },
+         false},
+        {"a game object deactivated and activated",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->get_gameObject()->SetActive(false);
+             w.a->get_gameObject()->SetActive(true);
+             return nullptr;
+         },
+         false},
+        {"a parent set to the one it has",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->SetParent(w.root);
+             return nullptr;
+         },
+         false},
+        {"a sibling moved to where it is",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             w.a->SetAsFirstSibling();
+             return nullptr;
+         },
+         false},
+        {"lookups",
+         [](World& w) -> TorvoEngine::Object*
+         {
+             (void)w.root->Find(S("B"));
+             (void)w.root->GetChild(1);
+             (void)w.b->IsChildOf(w.root);
+             (void)w.root->get_childCount();
+             (void)w.a->get_gameObject()->GetComponent<bindtest::Walker>();
+             return nullptr;
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        World w{};
+        w.root = Make("Root")->get_transform();
+        w.a = Make("A")->get_transform();
+        w.b = Make("B")->get_transform();
+        w.loose = Make("Loose")->get_transform();
+        w.a->SetParent(w.root);
+        w.b->SetParent(w.root);
+        w.walker = w.a->get_gameObject()->AddComponent<bindtest::Walker>();
+        const int64_t before = Obj::GetStructureVersion();
+        if (TorvoEngine::Object* made = c.change(w))
+            m_Made.push_back(Native(made)->GetInstanceID());
+        EXPECT_EQ(Obj::GetStructureVersion() != before, c.moves) << c.what;
+    }
+}
+
 TEST_F(BindingTest, ReparentingWhileTheParentDeactivatesIsLoggedAndRefused)
 {
     TorvoEngine::GameObject* parentGo = Make("Activating");

@@ -79,6 +79,11 @@ bool Object::DoesObjectWithInstanceIDExist(int32_t instanceID)
     return Call<Id::Object_DoesObjectWithInstanceIDExist>(instanceID);
 }
 
+int64_t Object::GetStructureVersion()
+{
+    return Call<Id::Object_GetStructureVersion>();
+}
+
 void Object::EnsureRunningOnMainThread()
 {
     Call<Id::Object_EnsureRunningOnMainThread>();

@@ -33,8 +33,9 @@ struct Object : rt::Object
     void* GetNativePointer() { return m_NativePtr; }
     static bool op_Equality(Object* a, Object* b) { return CompareObjects(a, b); }
     static bool op_Inequality(Object* a, Object* b) { return !CompareObjects(a, b); }
-    // The existence test: a non-null reference with a live native object.
-    static bool op_Implicit(Object* o) { return !CompareObjects(o, nullptr); }
+    // The existence test: a non-null reference with a live native object (CompareObjects(o, null)'s
+    // answer, read in place: it is asked everywhere).
+    static bool op_Implicit(Object* o) { return !RtIsNull(o); }
 
     static void Destroy(Object* obj, float delay);
     static void Destroy(Object* obj) { Destroy(obj, 0.0f); }
@@ -44,6 +45,10 @@ struct Object : rt::Object
     static void DestroyObject(Object* obj) { DestroyObject(obj, 0.0f); }
     static void DontDestroyOnLoad(Object* obj);
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+    // A number that moves whenever a transform's parent or children change, a component joins or leaves
+    // a game object, or a native object goes away (its wrappers then equal null): the same number read
+    // twice means parts of a hierarchy found in between are still where and what they were.
+    static int64_t GetStructureVersion();
     static void EnsureRunningOnMainThread();
 
     static rt::Array<Object*>* FindObjectsOfType(rt::Object* type);

@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/core/Graphic.h"
 
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/guisystem/GuiSystem.h"
@@ -32,6 +33,7 @@ struct HitWalkRoles
     bool canvas;
     bool filter;
     bool group;
+    bool level; // a transform: where the walk's next object starts
 };
 
 HitWalkRoles RolesOf(rt::Object* component)
@@ -48,11 +50,58 @@ HitWalkRoles RolesOf(rt::Object* component)
     if (entry.klass != klass)
     {
         entry.klass = klass;
-        entry.roles = HitWalkRoles{rt::As<TE::Canvas>(component) != nullptr,
-                                   rt::As<TE::IHitFilter>(component) != nullptr,
-                                   rt::As<TE::CanvasGroup>(component) != nullptr};
+        entry.roles = HitWalkRoles{
+            rt::As<TE::Canvas>(component) != nullptr, rt::As<TE::IHitFilter>(component) != nullptr,
+            rt::As<TE::CanvasGroup>(component) != nullptr, rt::As<TE::Transform>(component) != nullptr};
     }
     return entry.roles;
+}
+
+// The hit-filter walk's state from one object to the next up the hierarchy.
+struct HitWalk
+{
+    bool groupSkipping = false;
+    bool accepted = true;
+    bool stopAbove = false; // a canvas of this object sorts on its own: its parents do not filter
+};
+
+// One component of the object the walk is at, in component order.
+void VisitForHit(TE::Component* component, HitWalkRoles roles, HitWalk& walk, TE::Vector2 screenPoint,
+                 TE::Camera* eventCamera)
+{
+    if (roles.canvas && static_cast<TE::Canvas*>(component)->get_overrideSorting())
+        walk.stopAbove = true;
+    if (!roles.filter)
+        return;
+    if (roles.group)
+    {
+        auto* group = static_cast<TE::CanvasGroup*>(component);
+        if (walk.groupSkipping)
+            return;
+        if (group->get_ignoreParentGroups())
+            walk.groupSkipping = true;
+    }
+    auto* filter = static_cast<TE::IHitFilter*>(static_cast<rt::Object*>(component));
+    if (!filter->AcceptsHit(screenPoint, eventCamera))
+        walk.accepted = false;
+}
+
+// The walk from `t` up, asking each object for its components.
+void WalkUpAskingEachObject(TE::Transform* t, HitWalk& walk, TE::Vector2 screenPoint, TE::Camera* eventCamera)
+{
+    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
+    while (t != nullptr && walk.accepted)
+    {
+        walk.stopAbove = false;
+        t->GetComponentsForListInternal(TE::TypeOf<TE::Component>(), components);
+        for (int32_t i = 0; i < components->get_Count() && walk.accepted; ++i)
+            if (TE::Component* component = components->get_Item(i))
+                VisitForHit(component, RolesOf(component), walk, screenPoint, eventCamera);
+        if (walk.stopAbove)
+            break;
+        t = t->get_parent();
+    }
+    PooledLists<TE::Component*>::Recycle(components);
 }
 } // namespace
 
@@ -438,12 +487,50 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
 {
     if (!get_isActiveAndEnabled())
         return false;
-    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
-    bool groupSkipping = false;
-    bool accepted = true;
-    for (TE::Transform* t = get_transform(); t != nullptr && accepted;)
+    // The walk's components stay as gathered while the hierarchy keeps its shape; their settings (an
+    // override-sorting canvas, a group ignoring its parents) and the filters' answers are read each time.
+    if (m_HitWalkVersion != static_cast<int64_t>(StructureVersion::Get()))
+        GatherHitWalk();
+    rt::List<TE::Component*>* entries = m_HitWalk;
+    const int64_t gathered = m_HitWalkVersion;
+    HitWalk walk;
+    TE::Transform* object = nullptr;
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
     {
-        bool stopAbove = false;
+        TE::Component* component = entries->get_Item(i);
+        const HitWalkRoles roles = RolesOf(component);
+        if (roles.level)
+        {
+            if (walk.stopAbove)
+                break;
+            // A filter that changed the hierarchy: the walk goes on from here by asking each object, as
+            // it would have without the gathered list.
+            if (gathered != static_cast<int64_t>(StructureVersion::Get()))
+            {
+                WalkUpAskingEachObject(object->get_parent(), walk, screenPoint, eventCamera);
+                return walk.accepted;
+            }
+            object = static_cast<TE::Transform*>(component);
+            continue;
+        }
+        VisitForHit(component, roles, walk, screenPoint, eventCamera);
+        if (!walk.accepted)
+            return false;
+    }
+    if (!walk.stopAbove && object != nullptr && gathered != static_cast<int64_t>(StructureVersion::Get()))
+        WalkUpAskingEachObject(object->get_parent(), walk, screenPoint, eventCamera);
+    return walk.accepted;
+}
+
+void Graphic::GatherHitWalk()
+{
+    // Each object's transform, then those of its components the walk visits (canvases and filters). A
+    // new list: a walk of this graphic that a filter re-entered from goes on over the list it began.
+    m_HitWalk = rt::NewList<TE::Component*>();
+    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
+    for (TE::Transform* t = get_transform(); t != nullptr; t = t->get_parent())
+    {
+        m_HitWalk->Add(t);
         t->GetComponentsForListInternal(TE::TypeOf<TE::Component>(), components);
         for (int32_t i = 0; i < components->get_Count(); ++i)
         {
@@ -451,31 +538,12 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
             if (component == nullptr)
                 continue;
             const HitWalkRoles roles = RolesOf(component);
-            if (roles.canvas && static_cast<TE::Canvas*>(component)->get_overrideSorting())
-                stopAbove = true;
-            if (!roles.filter)
-                continue;
-            auto* filter = static_cast<TE::IHitFilter*>(static_cast<rt::Object*>(component));
-            if (roles.group)
-            {
-                auto* group = static_cast<TE::CanvasGroup*>(component);
-                if (groupSkipping)
-                    continue;
-                if (group->get_ignoreParentGroups())
-                    groupSkipping = true;
-            }
-            if (!filter->AcceptsHit(screenPoint, eventCamera))
-            {
-                accepted = false;
-                break;
-            }
+            if (roles.canvas || roles.filter)
+                m_HitWalk->Add(component);
         }
-        if (stopAbove)
-            break;
-        t = t->get_parent();
     }
     PooledLists<TE::Component*>::Recycle(components);
-    return accepted;
+    m_HitWalkVersion = static_cast<int64_t>(StructureVersion::Get());
 }
 
 void Graphic::FadeColorChannelsBody(TE::Color target, float duration, bool ignoreTimeScale, bool useAlpha,
@@ -573,7 +641,8 @@ void Graphic::OnCanvasHierarchyChangedOverride()
 
 int32_t Graphic::get_Depth()
 {
-    return HasRenderer() ? get_CachedCanvasRenderer()->get_absoluteDepth() : -1; // -1: not drawn
+    TE::CanvasRenderer* renderer = get_CachedCanvasRenderer();
+    return TE::Object::op_Equality(renderer, nullptr) ? -1 : renderer->get_absoluteDepth(); // -1: not drawn
 }
 
 TE::RectTransform* Graphic::get_CachedRectTransform()
@@ -706,6 +775,8 @@ void RegisterGraphicClasses(rt::Image* image)
                FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_FadePlayer", &G::m_FadePlayer, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_DirectMeshFill", &G::m_DirectMeshFill, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_HitWalk", &G::m_HitWalk, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_HitWalkVersion", &G::m_HitWalkVersion, FieldAttr::Private | FieldAttr::NotSerialized)
         .staticField("s_SharedDefaultMaterial", &G::s_SharedDefaultMaterial, FieldAttr::Private)
         .staticField("s_SharedWhiteTexture", &G::s_SharedWhiteTexture, FieldAttr::Private)
         .staticField("s_SharedScratchMesh", &G::s_SharedScratchMesh, FieldAttr::Private)

@@ -67,6 +67,10 @@ struct Graphic : UIComponent
     TorvoEngine::EngineAction* m_MaterialDirtyListeners;
     TweenPlayer<ColorTween>* m_FadePlayer;
     bool m_DirectMeshFill;
+    // The hit-filter walk's objects and components as last gathered, and the hierarchy's count then (0:
+    // never gathered).
+    rt::List<TorvoEngine::Component*>* m_HitWalk;
+    int64_t m_HitWalkVersion;
 
     static inline TorvoEngine::Material* s_SharedDefaultMaterial = nullptr;
     static inline TorvoEngine::Texture2D* s_SharedWhiteTexture = nullptr;
@@ -186,6 +190,7 @@ struct Graphic : UIComponent
     static void ReleaseSharedObjects();
 
 private:
+    void GatherHitWalk();
     void GenerateIntoHelper();
     void GenerateIntoMesh();
     bool HasDrawableRect();

@@ -1,7 +1,7 @@
 // The receiver interfaces (one per event kind, from EventKinds.def) and guisystem.EventDispatch, which
 // delivers an event to every active and enabled receiver of the kind on one game object, or walks up
-// from an object until one has a receiver. Receiver lists come from a pool, the parent chain is one
-// shared list and the functors are made once, so a delivery allocates nothing in the steady state.
+// from an object until one has a receiver. Receiver lists come from a pool and the functors are made
+// once, so a delivery allocates nothing in the steady state.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -128,29 +128,34 @@ struct EventDispatch : rt::Object
 
     static void CollectChain(TorvoEngine::GameObject* root, rt::List<TorvoEngine::Transform*>* chain);
 
-    // Most objects up a chain hold no component of the kind at all: one first-match look-up rules them
-    // out before the full collection (pooled lists, every match wrapped, enabled checks) runs. A gone
-    // object has no receivers either.
-    template <class T> static bool MayReceive(TorvoEngine::GameObject* obj)
+    // The first active object from `from` up that holds a component of the kind (enabled or not): one
+    // engine query walks the parents, so the objects between cost no crossing each. An inactive object
+    // receives nothing, a gone one has no receivers.
+    template <class T> static TorvoEngine::GameObject* NextHolder(TorvoEngine::GameObject* from)
     {
-        return !TorvoEngine::Object::op_Equality(obj, nullptr) && obj->GetComponent<T>() != nullptr;
+        if (TorvoEngine::Object::op_Equality(from, nullptr))
+            return nullptr;
+        TorvoEngine::Component* held = from->GetComponentInParent(TorvoEngine::TypeOf<T>());
+        return held != nullptr ? held->get_gameObject() : nullptr;
+    }
+    template <class T> static TorvoEngine::GameObject* NextHolderAbove(TorvoEngine::GameObject* obj)
+    {
+        TorvoEngine::Transform* parent = obj->get_transform()->get_parent();
+        return TorvoEngine::Object::op_Equality(parent, nullptr) ? nullptr
+                                                                 : NextHolder<T>(parent->get_gameObject());
     }
 
-    // From root upward, the first object with a receiver of the kind gets the event and is returned.
-    // The chain list is shared: a receiver that walks again refills it, and this walk goes on by index
-    // over the refilled list, never past its current count.
+    // From root upward, the first object with a receiver of the kind gets the event and is returned. A
+    // holder whose receivers are all disabled took no event and ran no receiver's code, so the walk goes
+    // on above it.
     template <class T>
     static TorvoEngine::GameObject* SendUpHierarchy(TorvoEngine::GameObject* root, UIEventRecord* record,
                                                     EventFunctor<T>* functor)
     {
-        rt::List<TorvoEngine::Transform*>* chain = SharedChain();
-        CollectChain(root, chain);
-        for (int32_t i = 0; i < chain->get_Count(); ++i)
-        {
-            TorvoEngine::GameObject* obj = chain->get_Item(i)->get_gameObject();
-            if (MayReceive<T>(obj) && Send<T>(obj, record, functor))
+        for (TorvoEngine::GameObject* obj = NextHolder<T>(root); obj != nullptr;
+             obj = NextHolderAbove<T>(obj))
+            if (Send<T>(obj, record, functor))
                 return obj;
-        }
         return nullptr;
     }
 
@@ -165,11 +170,9 @@ struct EventDispatch : rt::Object
 
     template <class T> static TorvoEngine::GameObject* FindReceiver(TorvoEngine::GameObject* root)
     {
-        if (TorvoEngine::Object::op_Equality(root, nullptr))
-            return nullptr;
-        for (TorvoEngine::Transform* t = root->get_transform(); !TorvoEngine::Object::op_Equality(t, nullptr);
-             t = t->get_parent())
-            if (TorvoEngine::GameObject* obj = t->get_gameObject(); MayReceive<T>(obj) && HasReceiver<T>(obj))
+        for (TorvoEngine::GameObject* obj = NextHolder<T>(root); obj != nullptr;
+             obj = NextHolderAbove<T>(obj))
+            if (HasReceiver<T>(obj))
                 return obj;
         return nullptr;
     }

@@ -153,6 +153,9 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
     CollectCanvasHits(canvas, camera, TE::Vector2{e.x, e.y}, m_Hits);
     const TE::Vector3 cameraForward =
         camera != nullptr ? camera->get_transform()->get_rotation() * kForward : kForward;
+    // Nothing in the loop runs code that could change the canvas's sorting.
+    const int32_t sortLayerId = canvas->get_sortingLayerID();
+    const int32_t sortOrder = canvas->get_sortingOrder();
     for (int32_t i = 0; i < m_Hits->get_Count(); ++i)
     {
         Graphic* graphic = m_Hits->get_Item(i);
@@ -181,8 +184,8 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
         hit.hitDistance = distance;
         hit.hitIndex = static_cast<float>(results->get_Count());
         hit.graphicDepth = graphic->get_Depth();
-        hit.sortLayerId = canvas->get_sortingLayerID();
-        hit.sortOrder = canvas->get_sortingOrder();
+        hit.sortLayerId = sortLayerId;
+        hit.sortOrder = sortOrder;
         hit.screenPoint = TE::Vector2{e.x, e.y};
         results->Add(hit);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
@@ -40,6 +41,9 @@ void LayoutGroupBase::Ctor()
 {
     m_Padding = rt::NewObject<TE::RectOffset>();
     m_RectChildren = rt::NewList<TE::RectTransform*>();
+    m_ChildProviders = rt::NewList<TE::Component*>();
+    m_ChildProviderStarts = rt::NewList<int32_t>();
+    m_ChildProviderRects = rt::NewList<TE::RectTransform*>();
     m_TotalMinSize = TE::Vector2{0.0f, 0.0f};
     m_TotalPreferredSize = TE::Vector2{0.0f, 0.0f};
     m_TotalFlexibleSize = TE::Vector2{0.0f, 0.0f};
@@ -84,6 +88,40 @@ void LayoutGroupBase::GatherChildren()
     }
     PooledLists<TE::Component*>::Recycle(excludables);
     DrivenPropertyTracker::Clear();
+}
+
+void LayoutGroupBase::GatherChildProviders()
+{
+    m_ChildProviders->Clear();
+    m_ChildProviderStarts->Clear();
+    m_ChildProviderRects->Clear();
+    rt::List<TE::Component*>* found = PooledLists<TE::Component*>::Take();
+    for (int32_t i = 0; i < m_RectChildren->get_Count(); ++i)
+    {
+        TE::RectTransform* child = m_RectChildren->get_Item(i);
+        m_ChildProviderStarts->Add(m_ChildProviders->get_Count());
+        m_ChildProviderRects->Add(child);
+        if (TE::Object::op_Equality(child, nullptr))
+            continue;
+        LayoutLookups::SizeProvidersOf(child, found);
+        for (int32_t k = 0; k < found->get_Count(); ++k)
+            m_ChildProviders->Add(found->get_Item(k));
+    }
+    m_ChildProviderStarts->Add(m_ChildProviders->get_Count());
+    PooledLists<TE::Component*>::Recycle(found);
+    m_ChildProvidersVersion = static_cast<int64_t>(StructureVersion::Get());
+}
+
+LayoutSizeQuery::AxisSizes LayoutGroupBase::ChildSizesAlongAxis(int32_t index, int32_t axis)
+{
+    TE::RectTransform* child = m_RectChildren->get_Item(index);
+    // A child gone since (its components with it) or a list changed by a subclass: looked up afresh.
+    if (m_ChildProvidersVersion != static_cast<int64_t>(StructureVersion::Get()) ||
+        index >= m_ChildProviderRects->get_Count() || m_ChildProviderRects->get_Item(index) != child ||
+        TE::Object::op_Equality(child, nullptr))
+        return LayoutSizeQuery::SizesAlongAxis(child, axis);
+    return LayoutSizeQuery::SizesFromProviders(m_ChildProviders, m_ChildProviderStarts->get_Item(index),
+                                               m_ChildProviderStarts->get_Item(index + 1), axis);
 }
 
 void LayoutGroupBase::OnEnableOverride()
@@ -223,9 +261,9 @@ struct ChildSizes
     float min, preferred, flexible;
 };
 
-ChildSizes SizesOf(TE::RectTransform* child, int32_t axis, bool forceExpand)
+ChildSizes SizesOf(LayoutGroupBase* group, int32_t index, int32_t axis, bool forceExpand)
 {
-    const LayoutSizeQuery::AxisSizes sizes = LayoutSizeQuery::SizesAlongAxis(child, axis);
+    const LayoutSizeQuery::AxisSizes sizes = group->ChildSizesAlongAxis(index, axis);
     ChildSizes s{sizes.min, sizes.preferred, sizes.flexible};
     if (forceExpand)
         s.flexible = std::max(s.flexible, 1.0f);
@@ -243,7 +281,7 @@ void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool isVertical)
     float totalFlexible = 0.0f;
     for (int32_t i = 0; i < m_RectChildren->get_Count(); ++i)
     {
-        const ChildSizes s = SizesOf(m_RectChildren->get_Item(i), axis, forceExpand);
+        const ChildSizes s = SizesOf(this, i, axis, forceExpand);
         if (mainAxis)
         {
             totalMin += s.min + m_Spacing;
@@ -279,7 +317,7 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
         for (int32_t i = 0; i < count; ++i)
         {
             TE::RectTransform* child = m_RectChildren->get_Item(i);
-            const ChildSizes s = SizesOf(child, axis, forceExpand);
+            const ChildSizes s = SizesOf(this, i, axis, forceExpand);
             const float upper = s.flexible > 0.0f ? size : s.preferred;
             // Below min it becomes min, above the upper bound the upper bound (min wins a crossing).
             const float required = std::max(s.min, std::min(innerSize, upper));
@@ -300,7 +338,7 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
     for (int32_t i = 0; i < count; ++i)
     {
         TE::RectTransform* child = m_RectChildren->get_Item(i);
-        const ChildSizes s = SizesOf(child, axis, forceExpand);
+        const ChildSizes s = SizesOf(this, i, axis, forceExpand);
         const float childSize = s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * flexibleUnit;
         PlaceChildAlongAxis(child, axis, pos, childSize);
         pos += childSize + m_Spacing;
@@ -341,6 +379,13 @@ void RegisterLayoutGroupClasses(rt::Image* image)
         .field("totalPreferredSize", &G::m_TotalPreferredSize, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("totalFlexibleSize", &G::m_TotalFlexibleSize, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("rectChildren", &G::m_RectChildren, FieldAttr::Family | FieldAttr::NotSerialized)
+        .field("m_ChildProviders", &G::m_ChildProviders, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_ChildProviderStarts", &G::m_ChildProviderStarts,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_ChildProviderRects", &G::m_ChildProviderRects,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_ChildProvidersVersion", &G::m_ChildProvidersVersion,
+               FieldAttr::Private | FieldAttr::NotSerialized)
         .constructor<&G::Ctor>(MethodAttr::Family)
         .method<&G::get_padding>("get_padding")
         .method<&G::set_padding>("set_padding")

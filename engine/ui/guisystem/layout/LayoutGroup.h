@@ -50,6 +50,12 @@ struct LayoutGroupBase : UIComponent
     TorvoEngine::Vector2 m_TotalPreferredSize;
     TorvoEngine::Vector2 m_TotalFlexibleSize;
     rt::List<TorvoEngine::RectTransform*>* m_RectChildren;
+    // The children's size providers, looked up once a rebuild: child i's are items start[i] to
+    // start[i + 1] of the flat list, kept for the rect named at i while the hierarchy's count stays.
+    rt::List<TorvoEngine::Component*>* m_ChildProviders;
+    rt::List<int32_t>* m_ChildProviderStarts;
+    rt::List<TorvoEngine::RectTransform*>* m_ChildProviderRects;
+    int64_t m_ChildProvidersVersion;
 
     void Ctor();
 
@@ -68,6 +74,11 @@ struct LayoutGroupBase : UIComponent
     ILayoutSizeProvider* AsProvider() { return reinterpret_cast<ILayoutSizeProvider*>(this); }
     // The base horizontal step: gathers the children that take part.
     void GatherChildren();
+    // Looks up the size providers of the children gathered, for ChildSizesAlongAxis.
+    void GatherChildProviders();
+    // LayoutSizeQuery::SizesAlongAxis of the child at `index` of the children, from the providers
+    // gathered when they are still the child's, else by looking them up.
+    LayoutSizeQuery::AxisSizes ChildSizesAlongAxis(int32_t index, int32_t axis);
 
     float get_MinWidth() { return m_TotalMinSize.x; }
     float get_PreferredWidth() { return m_TotalPreferredSize.x; }
@@ -135,6 +146,7 @@ struct HorizontalLayoutGroup : LinearLayoutGroup
     void ComputeHorizontalSizesBody()
     {
         GatherChildren();
+        GatherChildProviders();
         ComputeAlongAxis(0, false);
     }
     void ComputeVerticalSizesBody() { ComputeAlongAxis(1, false); }
@@ -148,6 +160,7 @@ struct VerticalLayoutGroup : LinearLayoutGroup
     void ComputeHorizontalSizesBody()
     {
         GatherChildren();
+        GatherChildProviders();
         ComputeAlongAxis(0, true);
     }
     void ComputeVerticalSizesBody() { ComputeAlongAxis(1, true); }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -10,6 +12,153 @@
 namespace guisystem
 {
 namespace TE = TorvoEngine;
+
+namespace
+{
+// Rect and kind (the low bit: drivers) -> the answer's first item << 32 | its count in the list. Open
+// addressing over a power-of-two table; the keys are only compared, never followed.
+class LookupTable
+{
+public:
+    bool Find(uintptr_t key, int64_t* slot) const
+    {
+        if (m_Used == 0)
+            return false;
+        for (size_t i = Home(key);; i = (i + 1) & (m_Entries.size() - 1))
+        {
+            if (m_Entries[i].key == key)
+            {
+                *slot = m_Entries[i].slot;
+                return true;
+            }
+            if (m_Entries[i].key == 0)
+                return false;
+        }
+    }
+    void Insert(uintptr_t key, int64_t slot)
+    {
+        if ((m_Used + 1) * 2 > m_Entries.size())
+            Grow();
+        size_t i = Home(key);
+        while (m_Entries[i].key != 0 && m_Entries[i].key != key)
+            i = (i + 1) & (m_Entries.size() - 1);
+        if (m_Entries[i].key == 0)
+            ++m_Used;
+        m_Entries[i] = Entry{key, slot};
+    }
+    void Clear()
+    {
+        if (m_Used == 0)
+            return;
+        std::fill(m_Entries.begin(), m_Entries.end(), Entry{});
+        m_Used = 0;
+    }
+
+private:
+    struct Entry
+    {
+        uintptr_t key = 0;
+        int64_t slot = 0;
+    };
+    size_t Home(uintptr_t key) const
+    {
+        return static_cast<size_t>((key >> 3) * 0x9E3779B97F4A7C15ull >> 20) & (m_Entries.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_Entries);
+        m_Entries.assign(old.empty() ? 256 : old.size() * 2, Entry{});
+        m_Used = 0;
+        for (const Entry& e : old)
+            if (e.key != 0)
+                Insert(e.key, e.slot);
+    }
+    std::vector<Entry> m_Entries;
+    size_t m_Used = 0;
+};
+
+struct LookupMemo
+{
+    LookupTable table;
+    rt::List<TE::Component*>* components = nullptr; // every answer's items, one after the other
+    uint64_t version = 0;
+    int32_t rebuilds = 0; // rebuild scopes open
+
+    void Forget()
+    {
+        table.Clear();
+        components->Clear();
+    }
+    void ForgetUnlessCurrent()
+    {
+        const uint64_t now = StructureVersion::Get();
+        if (version == now)
+            return;
+        Forget();
+        version = now;
+    }
+};
+// A static: the collector sees the list it holds.
+LookupMemo s_lookups;
+
+void LookUp(bool drivers, rt::Object* type, TE::RectTransform* rect, rt::List<TE::Component*>* out)
+{
+    LookupMemo& memo = s_lookups;
+    if (memo.rebuilds == 0)
+    {
+        rect->GetComponentsForListInternal(type, out);
+        return;
+    }
+    memo.ForgetUnlessCurrent();
+    const uintptr_t key = reinterpret_cast<uintptr_t>(rect) | (drivers ? 1u : 0u);
+    int64_t slot = 0;
+    if (memo.table.Find(key, &slot))
+    {
+        out->Clear();
+        const int32_t first = static_cast<int32_t>(slot >> 32);
+        const int32_t count = static_cast<int32_t>(slot & 0xFFFFFFFF);
+        for (int32_t i = 0; i < count; ++i)
+            out->Add(memo.components->get_Item(first + i));
+        return;
+    }
+    rect->GetComponentsForListInternal(type, out);
+    // A wrapper the look-up replaced is a change: what was kept before goes, this answer is current.
+    memo.ForgetUnlessCurrent();
+    memo.table.Insert(key, (static_cast<int64_t>(memo.components->get_Count()) << 32) | out->get_Count());
+    for (int32_t i = 0; i < out->get_Count(); ++i)
+        memo.components->Add(out->get_Item(i));
+}
+} // namespace
+
+LayoutLookups::RebuildScope::RebuildScope()
+{
+    LookupMemo& memo = s_lookups;
+    if (memo.components == nullptr)
+        memo.components = rt::NewList<TE::Component*>();
+    if (memo.rebuilds++ == 0)
+    {
+        memo.Forget();
+        memo.version = StructureVersion::Get();
+    }
+}
+
+LayoutLookups::RebuildScope::~RebuildScope()
+{
+    // The components go with the rebuild: a destroyed one is not kept alive by this table.
+    if (--s_lookups.rebuilds == 0)
+        s_lookups.Forget();
+}
+
+void LayoutLookups::SizeProvidersOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
+{
+    LookUp(false, TE::TypeOf<ILayoutSizeProvider>(), rect, out);
+}
+
+void LayoutLookups::DriversOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
+{
+    LookUp(true, TE::TypeOf<ILayoutDriver>(), rect, out);
+}
 
 float LayoutSizeQuery::MinWidthOf(TE::RectTransform* rect)
 {
@@ -131,12 +280,21 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesAlongAxis(TE::RectTransform* re
     if (TE::Object::op_Equality(rect, nullptr))
         return AxisSizes{0.0f, 0.0f, 0.0f};
     rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
-    rect->GetComponentsForListInternal(TE::TypeOf<ILayoutSizeProvider>(), components);
+    LayoutLookups::SizeProvidersOf(rect, components);
+    const AxisSizes sizes = SizesFromProviders(components, 0, components->get_Count(), axis);
+    PooledLists<TE::Component*>::Recycle(components);
+    return sizes;
+}
+
+LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesFromProviders(rt::List<TE::Component*>* providers,
+                                                               int32_t begin, int32_t end, int32_t axis)
+{
     BestValue min, preferred, flexible;
     const bool horizontal = axis == 0;
-    for (int32_t i = 0; i < components->get_Count(); ++i)
+    // The count is read each time: a provider's code may have made the list's owner gather again.
+    for (int32_t i = begin; i < end && i < providers->get_Count(); ++i)
     {
-        TE::Component* component = components->get_Item(i);
+        TE::Component* component = providers->get_Item(i);
         if (auto* behaviour = rt::As<TE::Behaviour>(component); behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         auto* provider = reinterpret_cast<ILayoutSizeProvider*>(component);
@@ -147,7 +305,6 @@ LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesAlongAxis(TE::RectTransform* re
         flexible.Offer(priority,
                        [&] { return horizontal ? provider->get_FlexibleWidth() : provider->get_FlexibleHeight(); });
     }
-    PooledLists<TE::Component*>::Recycle(components);
     return AxisSizes{min.value, std::max(min.value, preferred.value), flexible.value};
 }
 

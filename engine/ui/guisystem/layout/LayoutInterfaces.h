@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/List.h"
 
 namespace guisystem
 {
@@ -75,6 +76,9 @@ struct LayoutSizeQuery
         float min, preferred, flexible;
     };
     static AxisSizes SizesAlongAxis(TorvoEngine::RectTransform* rect, int32_t axis);
+    // The same from an element's size providers already looked up (items begin to end of the list).
+    static AxisSizes SizesFromProviders(rt::List<TorvoEngine::Component*>* providers, int32_t begin,
+                                        int32_t end, int32_t axis);
     static float ResolveLayoutValue(TorvoEngine::RectTransform* rect, Selector selector, float defaultValue,
                                     ILayoutSizeProvider** source);
 
@@ -84,6 +88,27 @@ struct LayoutSizeQuery
     static float MinHeight(ILayoutSizeProvider* p) { return p->get_MinHeight(); }
     static float PreferredHeight(ILayoutSizeProvider* p) { return p->get_PreferredHeight(); }
     static float FlexibleHeight(ILayoutSizeProvider* p) { return p->get_FlexibleHeight(); }
+};
+
+// The size providers and layout drivers of rects. While a layout rebuild runs each rect's are looked up
+// once (while the hierarchy keeps its shape): the rebuild's four passes and the groups' child queries ask
+// for the same rects again and again. Each answer is the engine's look-up as it stood (inactive behaviours
+// included, in component order); callers drop the inactive ones when they read. Nothing is kept once the
+// outermost rebuild ends.
+struct LayoutLookups
+{
+    static void SizeProvidersOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+    static void DriversOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+
+    // Keeps the look-ups for as long as it lives (nested rebuilds share the outer one's).
+    class RebuildScope
+    {
+    public:
+        RebuildScope();
+        ~RebuildScope();
+        RebuildScope(const RebuildScope&) = delete;
+        RebuildScope& operator=(const RebuildScope&) = delete;
+    };
 };
 
 void RegisterLayoutInterfaceClasses(rt::Image* image);

@@ -32,7 +32,8 @@ template <class Action> void ComputeSizesRecursive(TE::RectTransform* rect, Acti
     if (TE::Object::op_Equality(rect, nullptr))
         return;
     ComponentList* list = PooledLists<TE::Component*>::Take();
-    FillActive<ILayoutSizeProvider>(rect, list);
+    LayoutLookups::SizeProvidersOf(rect, list);
+    LayoutRebuildTask::RemoveInactiveBehaviours(list);
     if (list->get_Count() > 0)
     {
         for (int32_t i = 0; i < rect->get_childCount(); ++i)
@@ -48,7 +49,8 @@ template <class Action> void ApplyLayoutRecursive(TE::RectTransform* rect, Actio
     if (TE::Object::op_Equality(rect, nullptr))
         return;
     ComponentList* list = PooledLists<TE::Component*>::Take();
-    FillActive<ILayoutDriver>(rect, list);
+    LayoutLookups::DriversOf(rect, list);
+    LayoutRebuildTask::RemoveInactiveBehaviours(list);
     if (list->get_Count() > 0)
     {
         // Self drivers (the fitters) size their own rect before the others place anything.
@@ -156,6 +158,7 @@ void LayoutRebuildTask::Rebuild(RebuildPhase phase)
 {
     if (phase != RebuildPhase::Layout)
         return;
+    LayoutLookups::RebuildScope lookups;
     ComputeSizesRecursive(root, [](ILayoutSizeProvider* p) { p->ComputeHorizontalSizes(); });
     ApplyLayoutRecursive(root, [](ILayoutDriver* d) { d->ApplyHorizontalLayout(); });
     ComputeSizesRecursive(root, [](ILayoutSizeProvider* p) { p->ComputeVerticalSizes(); });

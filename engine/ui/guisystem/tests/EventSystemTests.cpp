@@ -342,6 +342,16 @@ TEST_F(EventSystemBase, TheWalkUpStopsAtTheFirstObjectWithAReceiver)
     EXPECT_EQ(g_log, (Log{"9:press"}));
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(child), top);
     held->set_enabled(true);
+
+    // An inactive object with an enabled receiver is passed over too.
+    g_log.clear();
+    grand->SetActive(false);
+    EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(child, record,
+                                                                    EventDispatch::get_PointerPressFunctor()),
+              top);
+    EXPECT_EQ(g_log, (Log{"9:press"}));
+    EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(child), top);
+    grand->SetActive(true);
     g_log.clear();
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(grand), grand) << "the object itself first";
     EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(nullptr), nullptr);
@@ -351,9 +361,9 @@ TEST_F(EventSystemBase, TheWalkUpStopsAtTheFirstObjectWithAReceiver)
               nullptr);
 }
 
-// The chain list is shared: a receiver that walks again from a deep object refills (and grows) it while
-// the outer walk is on it. The outer walk still answers the object that took its event.
-TEST_F(EventSystemBase, AReceiverThatWalksAgainRefillsTheSharedChainAndTheOuterWalkAnswersItsOwnObject)
+// A receiver that walks again from a deep object while the outer walk is on its holder: the outer walk
+// still answers the object that took its event.
+TEST_F(EventSystemBase, AReceiverThatWalksAgainLeavesTheOuterWalkAnsweringItsOwnObject)
 {
     auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
     TE::GameObject* root = Make("Root");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/objects/AddComponent.h"
@@ -15,6 +16,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
@@ -68,6 +70,30 @@ struct HalfQuad : TE::MonoBehaviour
     }
 };
 
+// A hit filter that answers as told and, when asked, may move an object under another parent first.
+struct MovingFilter : TE::MonoBehaviour
+{
+    bool accepts;
+    int32_t asked;
+    // The move the next answer makes first (one at a time: the tests run on one thread).
+    static inline ::GameObject* toMove = nullptr;
+    static inline ::GameObject* moveUnder = nullptr;
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        accepts = true;
+    }
+    bool AcceptsHit(TE::Vector2, TE::Camera*)
+    {
+        ++asked;
+        if (toMove != nullptr)
+            toMove->GetTransform()->SetParent(moveUnder != nullptr ? moveUnder->GetTransform() : nullptr,
+                                              kKeepLocalPose);
+        toMove = nullptr;
+        return accepts;
+    }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemGraphicTests.dll");
@@ -84,6 +110,12 @@ void RegisterTestClasses()
         .method<&HalfQuad::ModifyMesh>("ModifyMesh", V)
         .method<&HalfQuad::ModifyVertices>("ModifyMesh", V)
         .method<&HalfQuad::AdjustMaterial>("AdjustMaterial", V);
+    rt::ClassBuilder<MovingFilter, TE::MonoBehaviour>(image, "GuiSystemTests", "MovingFilter")
+        .implements<TE::IHitFilter>()
+        .field("accepts", &MovingFilter::accepts)
+        .field("asked", &MovingFilter::asked)
+        .constructor<&MovingFilter::Ctor>()
+        .method<&MovingFilter::AcceptsHit>("AcceptsHit", V);
     rt::ImageSetupAll(image);
 }
 
@@ -310,6 +342,92 @@ TEST_F(Graphics, GroupsAboveOneThatIgnoresItsParentsAreNotAsked)
     QuadGraphic* g = MakeGraphic("Alone", nullptr);
     g->set_enabled(false);
     EXPECT_FALSE(g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr)) << "a disabled element takes no hits";
+}
+
+// The walk's components are kept between hits: each change of the hierarchy after a first hit must show in
+// the next one.
+TEST_F(Graphics, TheHitWalkFollowsChangesAfterAFirstHit)
+{
+    struct Fixture
+    {
+        TE::Canvas* canvas;
+        ::GameObject* panel;
+        ::GameObject* other;
+        QuadGraphic* g;
+    };
+    auto block = [](TE::CanvasGroup* group, bool blocks)
+    { static_cast<UI::CanvasGroup*>(group->GetNativePointer())->SetFlagsInternal(true, blocks, false); };
+    struct Case
+    {
+        const char* change;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a refusing group added to the parent", false}, {"the graphic moved under a refusing object", false},
+        {"the refusing group above destroyed", true},    {"the refusing group above stops refusing", true},
+        {"a canvas between sorts on its own", true},     {"a refusing filter added to the graphic", false},
+    };
+    for (const Case& c : cases)
+    {
+        Fixture f{};
+        f.canvas = MakeCanvas("Canvas");
+        const std::string change = c.change;
+        ::GameObject* between = MakeObject("Between", Native(f.canvas));
+        if (change == "a canvas between sorts on its own")
+        {
+            Add<TE::Canvas>(between, UI::Canvas::kClassID);
+            block(Add<TE::CanvasGroup>(Native(f.canvas), UI::CanvasGroup::kClassID), false);
+        }
+        f.panel = MakeObject("Panel", between);
+        f.other = MakeObject("Other", Native(f.canvas));
+        block(Add<TE::CanvasGroup>(f.other, UI::CanvasGroup::kClassID), false);
+        f.g = MakeGraphic("Quad", f.panel);
+        TE::CanvasGroup* above = nullptr;
+        if (change == "the refusing group above destroyed" ||
+            change == "the refusing group above stops refusing")
+        {
+            above = Add<TE::CanvasGroup>(Native(f.canvas), UI::CanvasGroup::kClassID);
+            block(above, false);
+        }
+        const bool first = f.g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr);
+        EXPECT_NE(first, c.expected) << c.change << ": the first hit";
+
+        if (change == "a refusing group added to the parent")
+            block(Add<TE::CanvasGroup>(f.panel, UI::CanvasGroup::kClassID), false);
+        else if (change == "the graphic moved under a refusing object")
+            Native(f.g)->GetTransform()->SetParent(f.other->GetTransform(), kKeepLocalPose);
+        else if (change == "the refusing group above destroyed")
+            DestroyObject(static_cast<::Component*>(above->GetNativePointer()));
+        else if (change == "the refusing group above stops refusing")
+            block(above, true);
+        else if (change == "a canvas between sorts on its own")
+            static_cast<UI::Canvas*>(between->QueryComponentExactClass(UI::Canvas::kClassID))
+                ->SetOverrideSorting(true);
+        else if (change == "a refusing filter added to the graphic")
+            Script(Native(f.g))->AddComponent<MovingFilter>()->accepts = false;
+        EXPECT_EQ(f.g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr), c.expected) << c.change;
+        m_made.DestroyAll();
+    }
+}
+
+// A filter that moves the graphic while it is asked: the walk above goes on along the new parents.
+TEST_F(Graphics, AFilterThatMovesTheGraphicSendsTheWalkAlongTheNewParents)
+{
+    TE::Canvas* canvas = MakeCanvas("Canvas");
+    ::GameObject* open = MakeObject("Open", Native(canvas));
+    ::GameObject* refusing = MakeObject("Refusing", Native(canvas));
+    static_cast<UI::CanvasGroup*>(AddComponent(*refusing, UI::CanvasGroup::kClassID))
+        ->SetFlagsInternal(true, false, false);
+    ::GameObject* holder = MakeObject("Holder", open);
+    QuadGraphic* g = MakeGraphic("Quad", holder);
+    auto* filter = Script(holder)->AddComponent<MovingFilter>();
+    EXPECT_TRUE(g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr));
+    EXPECT_EQ(filter->asked, 1);
+    MovingFilter::toMove = holder;
+    MovingFilter::moveUnder = refusing;
+    EXPECT_FALSE(g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr)) << "the group of the new parent refuses";
+    EXPECT_FALSE(g->AcceptsHitAt(TE::Vector2{0, 0}, nullptr));
+    EXPECT_EQ(filter->asked, 3);
 }
 
 TEST_F(Graphics, ACrossFadeReachesItsTargetAndThenStopsRebuilding)

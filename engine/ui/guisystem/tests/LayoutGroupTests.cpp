@@ -60,6 +60,23 @@ struct Excluder : guisystem::UIComponent
     bool Ignore() { return ignore; }
 };
 
+// Gives its object a layout element of a taller height the first time its rect is resized (a component
+// reacting to the group's placement).
+struct GrowsWhenPlaced : guisystem::UIComponent
+{
+    bool grown;
+    void Ctor() { UIComponent::Ctor(); }
+    void Resized()
+    {
+        if (grown)
+            return;
+        grown = true;
+        auto* element = get_gameObject()->AddComponent<guisystem::LayoutElement>();
+        element->set_minHeight(30.0f);
+        element->set_preferredHeight(30.0f);
+    }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemGroupTests.dll");
@@ -88,6 +105,10 @@ void RegisterTestClasses()
         .field("ignore", &Excluder::ignore)
         .constructor<&Excluder::Ctor>()
         .method<&Excluder::Ignore>("get_IgnoreLayout", V);
+    rt::ClassBuilder<GrowsWhenPlaced, guisystem::UIComponent>(image, "GuiSystemTests", "GrowsWhenPlaced")
+        .field("grown", &GrowsWhenPlaced::grown)
+        .constructor<&GrowsWhenPlaced::Ctor>()
+        .method<&GrowsWhenPlaced::Resized>("OnRectTransformDimensionsChange", V);
     rt::ImageSetupAll(image);
 }
 
@@ -366,6 +387,22 @@ TEST_F(LayoutGroupTest, ALayoutElementOverridesTheSizesOfItsObjectWhereItIsSet)
     element->set_preferredWidth(10.0f);
     Run();
     EXPECT_GT(SpanOf(group, other, 0).position, 100.0f) << "a disabled element queues nothing";
+}
+
+// A group looks its children's size providers up once a rebuild; a provider added while the rebuild runs
+// (here by the horizontal placement) takes part in the passes after it.
+TEST_F(LayoutGroupTest, AnElementAddedDuringTheHorizontalPlacementSizesTheVerticalPass)
+{
+    TE::RectTransform *group, *leaf, *grower;
+    auto* g = MakeGroup<HorizontalLayoutGroup>(nullptr, 200.0f, 100.0f, &group);
+    g->set_childForceExpandWidth(false);
+    g->set_childForceExpandHeight(false);
+    MakeLeaf(group, &leaf, 10.0f, 10.0f, 0.0f);
+    MakeLeaf(group, &grower, 10.0f, 10.0f, 0.0f)->get_gameObject()->AddComponent<GrowsWhenPlaced>();
+    LayoutRebuildTask::RebuildLayoutNow(group);
+    EXPECT_TRUE(SpanIs(SpanOf(group, leaf, 1), 0.0f, 10.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(group, grower, 1), 0.0f, 30.0f)) << "the element added when placed";
+    EXPECT_TRUE(SpanIs(SpanOf(group, grower, 0), 10.0f, 10.0f));
 }
 
 TEST_F(LayoutGroupTest, ALayoutElementMarksDirtyOnlyOnAChange)

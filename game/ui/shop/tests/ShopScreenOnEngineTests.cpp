@@ -1,0 +1,138 @@
+// The shop screen's item view on the real engine across two refreshes, with the view's hierarchy changed
+// in between: the parts it found at the first refresh are kept only while they still stand, so a label
+// put in place of the priced one gets the price, a sale tag added to the view is hidden, and a marker that
+// was destroyed is made again.
+#include <gtest/gtest.h>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/services/PurchaseManager.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/ShopItemView.h"
+
+namespace shop_screen_on_engine_tests
+{
+namespace TE = TorvoEngine;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::string Text(TE::TextMesh* mesh)
+{
+    return rt::StringToUtf8(mesh->get_text());
+}
+
+class ShopScreenOnEngine : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedStore = GameProgress::s_store;
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(nullptr, false, S("test"));
+        auto* shop = Make("Shop")->AddComponent<ShopManager>();
+        shop->BuildCatalogue();
+        Singleton<ShopManager>::s_instance = shop;
+        shop->m_products = rt::NewObject<rt::List<ProductRecord*>>();
+        for (int32_t kind = 0; kind < shop::kKindCount && m_kind < 0; ++kind)
+            if (ShopManager::IsStoreKind(kind) && shop->GetProductId(kind)->m_length > 0)
+                m_kind = kind;
+        ASSERT_GE(m_kind, 0);
+        auto* record = rt::NewObject<ProductRecord>();
+        record->m_id = shop->GetProductId(m_kind);
+        record->m_price = S("1,99 EUR");
+        shop->m_products->Add(record);
+
+        TE::GameObject* screenObject = Make("Shop Screen");
+        m_screen = screenObject->AddComponent<ItemListScreen>();
+        m_screen->m_loadingMarkerPrefab = Prefab("Loading");
+        m_screen->m_unavailableMarkerPrefab = Prefab("Unavailable");
+        m_screen->m_ownedMarkerPrefab = Prefab("Owned");
+        TE::GameObject* item = Make("Item", screenObject);
+        m_view = item->AddComponent<ShopItemView>();
+        m_view->m_productId = m_kind;
+        m_view->m_priceKind = 0;
+        m_view->m_markerMode = true;
+        m_anchor = Make(ItemListScreen::kPriceAnchor, item)->get_transform();
+    }
+    void TearDown() override
+    {
+        Singleton<ShopManager>::s_instance = nullptr;
+        GameProgress::s_store = m_savedStore;
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            if (TE::Object::op_Implicit(*it))
+                TE::Object::DestroyImmediate(*it);
+    }
+    TE::GameObject* Make(const char* name, TE::GameObject* parent = nullptr)
+    {
+        auto* go = rt::NewObject<TE::GameObject>(S(name));
+        if (parent != nullptr)
+            go->get_transform()->SetParent(parent->get_transform(), false);
+        m_made.push_back(go);
+        return go;
+    }
+    TE::GameObject* Prefab(const char* name)
+    {
+        TE::GameObject* go = Make(name);
+        go->SetActive(false);
+        return go;
+    }
+    TE::TextMesh* Label(const char* name)
+    {
+        return Make(name, m_anchor->get_gameObject())->AddComponent<TE::TextMesh>();
+    }
+    TE::Transform* Child(TE::Transform* parent, const char* name) { return parent->Find(S(name)); }
+
+    SecureKeyValueStore* m_savedStore = nullptr;
+    std::vector<TE::GameObject*> m_made;
+    int32_t m_kind = -1;
+    ItemListScreen* m_screen = nullptr;
+    ShopItemView* m_view = nullptr;
+    TE::Transform* m_anchor = nullptr;
+};
+
+TEST_F(ShopScreenOnEngine, ARefreshKeepsOnlyThePartsThatStillStand)
+{
+    TE::TextMesh* label = Label("Label");
+    m_screen->RefreshItems(0, true);
+    ASSERT_EQ(Text(label), "1,99 EUR");
+    ASSERT_EQ(m_anchor->get_childCount(), 4); // the label and the three markers made
+    TE::Transform* loading = Child(m_anchor, ItemListScreen::kLoadingMarker);
+    ASSERT_NE(loading, nullptr);
+
+    // Nothing changed: the same markers, nothing made again.
+    label->set_text(S("stale"));
+    m_screen->RefreshItems(0, true);
+    EXPECT_EQ(Text(label), "1,99 EUR");
+    EXPECT_EQ(m_anchor->get_childCount(), 4);
+    EXPECT_TRUE(Child(m_anchor, ItemListScreen::kLoadingMarker) == loading);
+
+    // The label replaced by another one (the anchor's child count as before).
+    TE::Object::DestroyImmediate(label->get_gameObject());
+    TE::TextMesh* replacement = Label("Replacement");
+    ASSERT_EQ(m_anchor->get_childCount(), 4);
+    m_screen->RefreshItems(0, true);
+    EXPECT_EQ(Text(replacement), "1,99 EUR");
+
+    // A sale tag added to the view after its first refresh is hidden.
+    TE::GameObject* tag = Make(ItemListScreen::kSaleTag, m_view->get_gameObject());
+    m_screen->RefreshItems(0, true);
+    EXPECT_FALSE(tag->get_activeSelf());
+
+    // A destroyed marker is made again.
+    TE::Object::DestroyImmediate(loading->get_gameObject());
+    ASSERT_EQ(m_anchor->get_childCount(), 3);
+    m_screen->RefreshItems(0, true);
+    EXPECT_EQ(m_anchor->get_childCount(), 4);
+    TE::Transform* remade = Child(m_anchor, ItemListScreen::kLoadingMarker);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_FALSE(remade->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Text(replacement), "1,99 EUR");
+}
+} // namespace shop_screen_on_engine_tests
