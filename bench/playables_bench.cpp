@@ -194,6 +194,8 @@ struct Ring
         view.neighbours = listPointers;
         view.neighbourCounts = counts;
         view.neighbourListCount = kChildren;
+        // As a node of a controller that was read: its lists were checked then.
+        view.neighboursChecked = true;
         return view;
     }
 };
