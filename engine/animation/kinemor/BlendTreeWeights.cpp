@@ -53,7 +53,7 @@ __m128i MarkAtLeast(const uint32_t* list, uint32_t count, __m128i last, __m128i 
 }
 
 // The array sizes a freeform node needs for n children, and that every neighbour list is there and names
-// children below n.
+// children below n (the lists are not read again when they were checked as the controller was read).
 bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes, bool listsChecked = false)
 {
     const uint64_t pairs = uint64_t(n) * n;
