@@ -378,12 +378,7 @@ size_t DirectorManager::GetCallbackGroupEntryCount(int stage) const
 void ProcessOutputs(std::vector<OutputEntry>& entries)
 {
     for (OutputEntry& entry : entries)
-    {
-        PlayableVisitor visitor;
-        visitor.callback = [](void*, const FrameData& frame, Playable* playable, Playable*, void* player, int32_t port,
-                              void* extra) { playable->ProcessFrame(port, frame, player, extra); };
-        Walk(visitor, entry.graph->frame, entry.root, nullptr, entry.player, entry.port, nullptr, 1.0f);
-    }
+        WalkProcess(entry.graph->frame, entry.root, entry.player, entry.port);
 }
 
 void InstallDirectorHooks()

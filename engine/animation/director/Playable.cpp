@@ -917,3 +917,13 @@ PrepareWalkResult WalkPrepare(const FrameData& frame, Playable* root, PrepareWal
     }
     return result;
 }
+
+void WalkProcess(const FrameData& frame, Playable* root, void* player, int32_t port)
+{
+    if (root == nullptr)
+        return;
+    uint64_t hash = 0;
+    uint8_t allNative = 1;
+    WalkFrom<false>(root, nullptr, 1.0f, false, hash, allNative,
+                    [&](Playable* p, Playable*) { p->ProcessFrame(port, frame, player, nullptr); });
+}

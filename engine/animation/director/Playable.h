@@ -404,6 +404,9 @@ struct PrepareWalkResult
 // A kEvery walk that notes it also finds whether every playable it reaches is native.
 PrepareWalkResult WalkPrepare(const FrameData& frame, Playable* root, PrepareWalkKind kind,
                               bool noteNative = false);
+// The director's process walk from a root: the weighted walk calling ProcessFrame(port, frame, player,
+// null) of every playable it reaches with a positive weight.
+void WalkProcess(const FrameData& frame, Playable* root, void* player, int32_t port);
 
 constexpr uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
 // The log mode of the graph's and the director's errors.

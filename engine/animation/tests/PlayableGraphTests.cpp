@@ -276,6 +276,36 @@ TEST(PlayableGraphTest, PrepareWalksPrepareTheirKindOfPlayablesAndHashLikeTheWal
     }
 }
 
+// The process walk hands every playable reached with a positive weight the port and player, and skips
+// one of weight 0 whatever its play state.
+TEST(PlayableGraphTest, ProcessWalkProcessesThePlayablesOfPositiveWeight)
+{
+    struct Processed : TestPlayable
+    {
+        Processed(std::vector<std::string>* calls, std::string name) : m_Calls(calls), m_Name(std::move(name))
+        {
+        }
+        void ProcessFrame(int32_t port, const FrameData&, void* player, void* extra) override
+        {
+            m_Calls->push_back(m_Name + " " + std::to_string(port) + (player == this ? " self" : " other") +
+                               (extra == nullptr ? "" : " extra"));
+        }
+        std::vector<std::string>* m_Calls;
+        std::string m_Name;
+    };
+    std::vector<std::string> calls;
+    Processed root(&calls, "root"), a(&calls, "a"), zero(&calls, "zero"), below(&calls, "below");
+    ASSERT_TRUE(Connect(&a, &root, 0, -1));
+    ASSERT_TRUE(Connect(&zero, &root, 0, -1));
+    ASSERT_TRUE(Connect(&below, &a, 0, -1));
+    SetInputWeight(&root, 1, 0.0f);
+    WalkProcess(FrameData{}, &root, &a, 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"root 3 other", "a 3 self", "below 3 other"}));
+    for (Playable* p : {static_cast<Playable*>(&root), static_cast<Playable*>(&a)})
+        for (int32_t i = 0; i < p->GetInputCount(); ++i)
+            Disconnect(p, i);
+}
+
 TEST(PlayableGraphTest, WalkSeesInputsThatCallbacksConnect)
 {
     Graph g;
