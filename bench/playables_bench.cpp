@@ -67,11 +67,6 @@ struct Graphs
     }
 };
 
-void PrepareVisit(void*, const FrameData& frame, Playable* playable, Playable*, void*, int32_t, void*)
-{
-    playable->PrepareFrame(frame);
-}
-
 void BM_DirectorAdvanceAndPrepare(benchmark::State& state)
 {
     Graphs graphs;
@@ -82,11 +77,7 @@ void BM_DirectorAdvanceAndPrepare(benchmark::State& state)
         {
             DirectorGraph& graph = *graphs.graphs[size_t(g)];
             AdvanceGraph(graph, 1.0f / 60.0f);
-            PlayableVisitor visitor;
-            visitor.callback = &PrepareVisit;
-            visitor.prepareMode = 1;
-            Walk(visitor, graph.frame, graphs.roots[size_t(g)], nullptr, nullptr, 0, nullptr, 1.0f);
-            hashes ^= visitor.topologyHash;
+            hashes ^= WalkPrepare(graph.frame, graphs.roots[size_t(g)], PrepareWalkKind::kEvery).topologyHash;
         }
         benchmark::DoNotOptimize(hashes);
     }
@@ -203,6 +194,8 @@ struct Ring
         view.neighbours = listPointers;
         view.neighbourCounts = counts;
         view.neighbourListCount = kChildren;
+        // As a node of a controller that was read: its lists were checked then.
+        view.neighboursChecked = true;
         return view;
     }
 };

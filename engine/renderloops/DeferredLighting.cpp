@@ -297,10 +297,12 @@ const DeviceDepthState* DepthState(GfxDevice& device, uint8_t depthFunc)
     return device.CreateDepthState(depth);
 }
 
-// Marks bit 16 where the visible surface lies inside the light's closed volume: the volume's faces are
-// drawn both ways without colour, and each face behind the surface inverts the bit, so it stays set
-// only where exactly one face (the back one) lies behind it. False (nothing drawn) when the mark's
-// material has no pass to draw with.
+// Marks bit 16 where the visible surface lies in front of the light's closed volume's far side: the
+// volume's back faces are drawn without colour, and one behind the surface inverts the bit. The light's
+// own pass draws the front faces where they lie in front of the surface and clears the bit under every
+// one of them, so it lights the pixels whose surface lies inside the volume, as a mark of both faces
+// (each face behind the surface inverting) would, with half its triangles and pixels. False (nothing
+// drawn) when the mark's material has no pass to draw with.
 bool MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light, uint32_t layerBits,
                      GlobalShaderState& state)
 {
@@ -316,8 +318,8 @@ bool MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light
     GfxBlendState blend;
     blend.renderTargetWriteMask = 0;
     device.SetBlendState(device.CreateBlendState(blend));
-    device.SetRasterState(RasterState(device, 0));
-    device.SetDepthState(DepthState(device, 4)); // less or equal
+    device.SetRasterState(RasterState(device, 1)); // the back faces
+    device.SetDepthState(DepthState(device, 4));   // less or equal
     device.SetStencilState(device.CreateStencilState(LightVolumeMarkStencil(layerBits)),
                            static_cast<int32_t>(layerBits | 192u));
     DrawLightShape(device, camera, light, false, applied);

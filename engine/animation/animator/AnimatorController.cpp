@@ -56,6 +56,8 @@ void AnimatorController::CheckConstant()
 {
     m_ConstantValid = m_Controller != nullptr &&
                       kinemor::IsControllerConstantValid(*m_Controller, uint32_t(m_AnimationClips.size()));
+    if (m_ConstantValid)
+        kinemor::MarkCheckedNeighbourLists(*m_Controller);
 }
 
 void AnimatorController::BuildClipBindings()

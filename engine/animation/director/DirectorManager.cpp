@@ -48,48 +48,21 @@ void SwapRemoveGraphEntries(std::vector<OutputEntry>& list, const DirectorGraph*
             ++i;
 }
 
-void PrepareVisit(void*, const FrameData& frame, Playable* playable, Playable*, void*, int32_t, void*)
+// The prepare walk of an entry. On a worker a script playable connected since the entry was listed is not
+// prepared: the entry is run again on the main thread after the wave, preparing only what the worker
+// skipped.
+uint64_t PrepareWalk(DirectorGraph& graph, Playable* root, bool onWorker, uint8_t* needsMainThread)
 {
-    playable->PrepareFrame(frame);
-}
-
-// On a worker a script playable connected since the entry was listed is not prepared: the entry is run
-// again on the main thread after the wave.
-void NativePrepareVisit(void* context, const FrameData& frame, Playable* playable, Playable*, void*, int32_t,
-                        void*)
-{
-    if (!playable->HasNoScriptCallbacks())
-    {
-        *static_cast<uint8_t*>(context) = 1;
-        return;
-    }
-    playable->PrepareFrame(frame);
-}
-
-// The main-thread rerun of such an entry prepares only what the worker skipped.
-void ScriptPrepareVisit(void*, const FrameData& frame, Playable* playable, Playable*, void*, int32_t, void*)
-{
-    if (!playable->HasNoScriptCallbacks())
-        playable->PrepareFrame(frame);
+    const PrepareWalkResult walk =
+        WalkPrepare(graph.frame, root, onWorker ? PrepareWalkKind::kNativeOnly : PrepareWalkKind::kEvery);
+    if (walk.metScript != 0 && needsMainThread != nullptr)
+        *needsMainThread = 1;
+    return walk.topologyHash;
 }
 
 uint64_t RerunScriptPrepares(DirectorGraph& graph, Playable* root)
 {
-    PlayableVisitor visitor;
-    visitor.callback = &ScriptPrepareVisit;
-    visitor.prepareMode = 1;
-    Walk(visitor, graph.frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
-    return visitor.topologyHash;
-}
-
-uint64_t PrepareWalk(DirectorGraph& graph, Playable* root, bool onWorker, uint8_t* needsMainThread)
-{
-    PlayableVisitor visitor;
-    visitor.callback = onWorker ? &NativePrepareVisit : &PrepareVisit;
-    visitor.context = needsMainThread;
-    visitor.prepareMode = 1;
-    Walk(visitor, graph.frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
-    return visitor.topologyHash;
+    return WalkPrepare(graph.frame, root, PrepareWalkKind::kScriptOnly).topologyHash;
 }
 
 struct StageJob
@@ -172,12 +145,9 @@ void BindGraph(DirectorGraph& graph, Playable* root, DirectorPlayer* player, int
     graph.playerDataHandle =
         playerData != nullptr ? Scripting::GCHandleNew(static_cast<ScriptingObjectPtr>(playerData)) : 0;
     graph.frame.playerData = playerData;
-    PlayableVisitor visitor;
-    visitor.callback = &PrepareVisit;
-    visitor.prepareMode = 1;
-    Walk(visitor, graph.frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
-    graph.frame.allNative = visitor.allNative;
-    graph.hashes.push_back(visitor.topologyHash);
+    const PrepareWalkResult walk = WalkPrepare(graph.frame, root, PrepareWalkKind::kEvery, true);
+    graph.frame.allNative = walk.allNative;
+    graph.hashes.push_back(walk.topologyHash);
 }
 
 void StartGraph(DirectorGraph& graph)
@@ -408,12 +378,7 @@ size_t DirectorManager::GetCallbackGroupEntryCount(int stage) const
 void ProcessOutputs(std::vector<OutputEntry>& entries)
 {
     for (OutputEntry& entry : entries)
-    {
-        PlayableVisitor visitor;
-        visitor.callback = [](void*, const FrameData& frame, Playable* playable, Playable*, void* player, int32_t port,
-                              void* extra) { playable->ProcessFrame(port, frame, player, extra); };
-        Walk(visitor, entry.graph->frame, entry.root, nullptr, entry.player, entry.port, nullptr, 1.0f);
-    }
+        WalkProcess(entry.graph->frame, entry.root, entry.player, entry.port);
 }
 
 void InstallDirectorHooks()

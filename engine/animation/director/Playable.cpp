@@ -570,6 +570,7 @@ bool Playable::SetInput(Playable* source, int32_t index)
         if (inputs.size() + 1 >= inputs.capacity())
             m_Connections = PlayableConnectionPool::Get().Grow(m_Connections);
         m_Connections->inputs.push_back({1.0f, source});
+        m_InputCount = static_cast<int32_t>(m_Connections->inputs.size());
         return true;
     }
     if (index < 0 || index >= GetInputCount())
@@ -770,18 +771,19 @@ void DestroyPlayableFromScript(Playable* playable)
 
 // --- Walk ----------------------------------------------------------------------------------------------
 
-void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, Playable* parent, void* player,
-          int32_t port, void* extra, float weight)
+namespace
 {
-    if (playable == nullptr)
-        return;
-    // The visitor's fields live in locals for the walk and are stored once at its end (callbacks get the
-    // context, never the visitor).
-    uint64_t hash = parent == nullptr ? 0 : visitor.topologyHash;
-    uint8_t allNative = parent == nullptr ? 1 : visitor.allNative;
-    const auto callback = visitor.callback;
-    void* const context = visitor.context;
-    const bool prepare = visitor.prepareMode != 0;
+// The weighted walk from a root, with what it does at every playable reached with a positive weight
+// inlined: `visit(playable, from)`. Loops by port index and re-reads each record, so visits may connect or
+// grow records while it runs. With TrackNative the walk clears `allNative` at the first playable it reaches
+// (by weight or, in prepare mode, by play state) that has script callbacks.
+template <bool TrackNative, class Visit>
+__attribute__((always_inline)) inline void WalkFrom(Playable* playable, Playable* parent, float weight,
+                                                    bool prepare, uint64_t& hashInOut,
+                                                    uint8_t& allNativeInOut, Visit&& visit)
+{
+    uint64_t hash = hashInOut;
+    uint8_t allNative = allNativeInOut;
 
     struct Frame
     {
@@ -796,16 +798,17 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
     Frame* frames = inlineFrames;
     size_t depth = 0;
     size_t capacity = kInlineDepth;
-    // A playable reached: noted for the native check, called back with a positive weight, then pushed when
-    // it has inputs (counted after its callback, which may connect some); one without would only be popped
-    // next. Inlined at both places it is used (the second is the step of every input).
+    // A playable reached: noted for the native check, visited with a positive weight, then pushed when it
+    // has inputs (counted after its visit, which may connect some); one without would only be popped next.
+    // Inlined at both places it is used (the second is the step of every input).
     auto enter = [&](Playable* p, Playable* from, float w) __attribute__((always_inline))
     {
-        if (allNative == 1 && !p->HasNoScriptCallbacksInline())
-            allNative = 0;
-        if (w > 0.0f && callback != nullptr)
-            callback(context, frame, p, from, player, port, extra);
-        if (p->GetConnections()->inputs.empty())
+        if constexpr (TrackNative)
+            if (allNative == 1 && !p->HasNoScriptCallbacksInline())
+                allNative = 0;
+        if (w > 0.0f)
+            visit(p, from);
+        if (p->GetInputCount() == 0)
             return;
         if (depth == capacity) [[unlikely]]
         {
@@ -820,33 +823,107 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
     enter(playable, parent, weight);
     while (depth > 0)
     {
-        // Callbacks may have connected ports or moved the record: read both again at every step.
+        // The top playable's inputs from where it stopped, until one of them is pushed (its inputs come
+        // first) or none is left. Visits may have connected ports or moved the record: both are read again
+        // at every step.
         const size_t top = depth - 1;
-        Playable* p = frames[top].playable;
-        const int32_t i = frames[top].next;
-        const PortArray<InputPort>& inputs = p->GetConnections()->inputs;
-        const int32_t count = static_cast<int32_t>(inputs.size());
-        if (i >= count)
+        Playable* const p = frames[top].playable;
+        const float weightAbove = frames[top].weight;
+        for (int32_t i = frames[top].next;; ++i)
         {
-            --depth;
-            continue;
+            const PortArray<InputPort>& inputs = p->GetConnections()->inputs;
+            const int32_t count = static_cast<int32_t>(inputs.size());
+            if (i >= count)
+            {
+                --depth;
+                break;
+            }
+            const InputPort& input = inputs[size_t(i)];
+            Playable* source = input.source;
+            const float w = input.weight;
+            hash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
+            // A positive weight descends without asking the play state.
+            const bool descend = w > 0.0f || (prepare && source != nullptr && source->IsPlaying());
+            if (source == nullptr || !descend)
+                continue;
+            // The step is stored before the enter: a push may move the frames.
+            frames[top].next = i + 1;
+            const size_t before = depth;
+            enter(source, p, w * weightAbove);
+            if (depth != before)
+                break;
         }
-        frames[top].next = i + 1;
-        const InputPort& input = inputs[size_t(i)];
-        Playable* source = input.source;
-        const float w = input.weight;
-        // The inputs after this one come next: their playables two ahead and the ports record one ahead
-        // are asked for now, so their cache misses overlap this input's walk.
-        if (i + 2 < count && inputs[size_t(i) + 2].source != nullptr)
-            __builtin_prefetch(inputs[size_t(i) + 2].source);
-        if (i + 1 < count && inputs[size_t(i) + 1].source != nullptr)
-            __builtin_prefetch(inputs[size_t(i) + 1].source->GetConnections());
-        hash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
-        // A positive weight descends without asking the play state.
-        const bool descend = w > 0.0f || (prepare && source != nullptr && source->IsPlaying());
-        if (source != nullptr && descend)
-            enter(source, p, w * frames[top].weight);
     }
+    hashInOut = hash;
+    allNativeInOut = allNative;
+}
+} // namespace
+
+void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, Playable* parent,
+          void* player, int32_t port, void* extra, float weight)
+{
+    if (playable == nullptr)
+        return;
+    // The visitor's fields live in locals for the walk and are stored once at its end (callbacks get the
+    // context, never the visitor).
+    uint64_t hash = parent == nullptr ? 0 : visitor.topologyHash;
+    uint8_t allNative = parent == nullptr ? 1 : visitor.allNative;
+    const auto callback = visitor.callback;
+    void* const context = visitor.context;
+    const bool prepare = visitor.prepareMode != 0;
+    if (callback == nullptr)
+        WalkFrom<true>(playable, parent, weight, prepare, hash, allNative, [](Playable*, Playable*) {});
+    else
+        WalkFrom<true>(playable, parent, weight, prepare, hash, allNative,
+                       [&](Playable* p, Playable* from)
+                       { callback(context, frame, p, from, player, port, extra); });
     visitor.topologyHash = hash;
     visitor.allNative = allNative;
+}
+
+PrepareWalkResult WalkPrepare(const FrameData& frame, Playable* root, PrepareWalkKind kind, bool noteNative)
+{
+    PrepareWalkResult result;
+    if (root == nullptr)
+        return result;
+    switch (kind)
+    {
+    case PrepareWalkKind::kEvery:
+        if (noteNative)
+            WalkFrom<true>(root, nullptr, 1.0f, true, result.topologyHash, result.allNative,
+                           [&](Playable* p, Playable*) { p->PrepareFrame(frame); });
+        else
+            WalkFrom<false>(root, nullptr, 1.0f, true, result.topologyHash, result.allNative,
+                            [&](Playable* p, Playable*) { p->PrepareFrame(frame); });
+        break;
+    case PrepareWalkKind::kNativeOnly:
+        WalkFrom<false>(root, nullptr, 1.0f, true, result.topologyHash, result.allNative,
+                        [&](Playable* p, Playable*)
+                        {
+                            if (p->HasNoScriptCallbacksInline())
+                                p->PrepareFrame(frame);
+                            else
+                                result.metScript = 1;
+                        });
+        break;
+    case PrepareWalkKind::kScriptOnly:
+        WalkFrom<false>(root, nullptr, 1.0f, true, result.topologyHash, result.allNative,
+                        [&](Playable* p, Playable*)
+                        {
+                            if (!p->HasNoScriptCallbacksInline())
+                                p->PrepareFrame(frame);
+                        });
+        break;
+    }
+    return result;
+}
+
+void WalkProcess(const FrameData& frame, Playable* root, void* player, int32_t port)
+{
+    if (root == nullptr)
+        return;
+    uint64_t hash = 0;
+    uint8_t allNative = 1;
+    WalkFrom<false>(root, nullptr, 1.0f, false, hash, allNative,
+                    [&](Playable* p, Playable*) { p->ProcessFrame(port, frame, player, nullptr); });
 }

@@ -295,7 +295,7 @@ public:
     ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject; }
     uint32_t GetScriptObjectHandle() const { return m_ScriptObjectHandle; }
 
-    int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
+    int32_t GetInputCount() const { return m_InputCount; }
     int32_t GetOutputCount() const { return static_cast<int32_t>(m_Connections->outputs.size()); }
     Playable* GetInput(int32_t index) const
     {
@@ -335,6 +335,9 @@ private:
 
     ScriptingObjectPtr m_ScriptObject = nullptr;
     PlayableConnections* m_Connections = nullptr;
+    // The record's input count, kept beside the playable's other fields: the walks ask it of every
+    // playable they reach, most of which have no inputs, without reading the record.
+    int32_t m_InputCount = 0;
     int32_t m_PlayState = 1;
     int32_t m_Kind;
     PlayableHandleNode* m_HandleNode = nullptr;
@@ -377,6 +380,33 @@ struct PlayableVisitor
 // or grow records while it runs; it keeps an explicit stack, so deep trees do not exhaust the call stack.
 void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, Playable* parent, void* player,
           int32_t port, void* extra, float weight);
+
+// Which playables a prepare walk calls PrepareFrame on (those it reaches with a positive weight).
+enum class PrepareWalkKind : uint8_t
+{
+    kEvery,
+    // Native playables only: a script playable met is left alone and noted in `metScript`, so a walk on
+    // a worker can be finished on the main thread.
+    kNativeOnly,
+    // Script playables only: that finish.
+    kScriptOnly,
+};
+
+struct PrepareWalkResult
+{
+    uint64_t topologyHash = 0;
+    // Set by kEvery walks that note it: 0 once a reached playable has script callbacks.
+    uint8_t allNative = 1;
+    uint8_t metScript = 0;
+};
+
+// The director's prepare walk from a root: the weighted walk in prepare mode calling PrepareFrame itself.
+// A kEvery walk that notes it also finds whether every playable it reaches is native.
+PrepareWalkResult WalkPrepare(const FrameData& frame, Playable* root, PrepareWalkKind kind,
+                              bool noteNative = false);
+// The director's process walk from a root: the weighted walk calling ProcessFrame(port, frame, player,
+// null) of every playable it reaches with a positive weight.
+void WalkProcess(const FrameData& frame, Playable* root, void* player, int32_t port);
 
 constexpr uint64_t kTopologyHashMultiplier = 0x106689D45497FDB5ull;
 // The log mode of the graph's and the director's errors.

@@ -52,6 +52,7 @@ Blend2dView View(const Blend2dDataConstant& data, const uint32_t** lists, uint32
     view.neighbours = lists;
     view.neighbourCounts = counts;
     view.neighbourListCount = lists_n;
+    view.neighboursChecked = data.m_NeighboursChecked;
     return view;
 }
 

@@ -53,8 +53,8 @@ __m128i MarkAtLeast(const uint32_t* list, uint32_t count, __m128i last, __m128i 
 }
 
 // The array sizes a freeform node needs for n children, and that every neighbour list is there and names
-// children below n.
-bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes)
+// children below n (the lists are not read again when they were checked as the controller was read).
+bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes, bool listsChecked = false)
 {
     const uint64_t pairs = uint64_t(n) * n;
     if (data.positions == nullptr || data.positionCount < n || data.pairVectors == nullptr ||
@@ -64,7 +64,7 @@ bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes)
         return false;
     if (needsMagnitudes && (data.magnitudes == nullptr || data.magnitudeCount < n))
         return false;
-    if (n == 0)
+    if (n == 0 || listsChecked)
         return true;
     const __m128i last = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(n - 1)),
                                        _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
@@ -289,15 +289,13 @@ void BlendFreeformDirectional2dWeights(const Blend2dView& data, uint32_t n, Vect
     Normalize(weights, n);
 }
 
-void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector2f point, float* weights)
+namespace
 {
-    // Every neighbour index is checked before the first weight: the loop below reads without checks and
-    // stops a child's list at its first negative term.
-    if (!FitsFreeform(data, n, false))
-    {
-        Fill(weights, n, 0.0f);
-        return;
-    }
+// The cartesian weights over lists that are known to name other children below n only (Checked) or may
+// name a child's own index, which is skipped.
+template <bool Checked>
+void CartesianWeights(const Blend2dView& data, uint32_t n, Vector2f point, float* weights)
+{
     const Vector2f* const pairVectors = data.pairVectors;
     const float* const pairAvgMagInv = data.pairAvgMagInv;
     float sum = 0.0f;
@@ -310,7 +308,7 @@ void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector
         for (uint32_t k = 0; k < count; ++k)
         {
             const uint32_t j = neighbours[k];
-            if (j == i)
+            if (!Checked && j == i)
                 continue;
             const uint32_t pair = n * j + i;
             const float u = 1.0f - Dot(v, pairVectors[pair]) * pairAvgMagInv[pair];
@@ -330,6 +328,22 @@ void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector
             weights[i] /= sum;
     else if (n > 0)
         Fill(weights, n, 1.0f / static_cast<float>(n));
+}
+} // namespace
+
+void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector2f point, float* weights)
+{
+    // Every neighbour index is known to fit before the first weight (checked here, or when the controller
+    // was read): the loop reads without checks and stops a child's list at its first negative term.
+    if (!FitsFreeform(data, n, false, data.neighboursChecked))
+    {
+        Fill(weights, n, 0.0f);
+        return;
+    }
+    if (data.neighboursChecked)
+        CartesianWeights<true>(data, n, point, weights);
+    else
+        CartesianWeights<false>(data, n, point, weights);
 }
 
 void BlendDirectWeights(const float* values, uint32_t n, bool normalize, float* weights)

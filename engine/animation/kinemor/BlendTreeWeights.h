@@ -24,6 +24,9 @@ struct Blend2dView
     const uint32_t* const* neighbours = nullptr;
     const uint32_t* neighbourCounts = nullptr;
     uint32_t neighbourListCount = 0;
+    // The lists were checked when the controller was read: every entry of list i names a child below n
+    // other than i (the cartesian weights then read them without checks).
+    bool neighboursChecked = false;
 };
 
 // Tents from each threshold down to its neighbours' (not normalised); x is clamped to the thresholds.

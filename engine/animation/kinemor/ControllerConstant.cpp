@@ -123,4 +123,24 @@ bool IsControllerConstantValid(const ControllerConstant& controller, uint32_t cl
                 return false;
     return true;
 }
+
+void MarkCheckedNeighbourLists(ControllerConstant& controller)
+{
+    for (const OffsetPtr<StateMachineConstant>& machine : controller.m_StateMachineArray)
+        for (const OffsetPtr<StateConstant>& state : machine.Get()->m_StateConstantArray)
+            for (const OffsetPtr<BlendTreeConstant>& tree : state.Get()->m_BlendTreeConstantArray)
+                for (const OffsetPtr<BlendTreeNodeConstant>& pointer : tree.Get()->m_NodeArray)
+                {
+                    BlendTreeNodeConstant* node = pointer.Get();
+                    Blend2dDataConstant* data = node->m_Blend2dData.Get();
+                    if (data == nullptr)
+                        continue;
+                    const uint32_t n = node->m_ChildIndices.count;
+                    bool fits = data->m_ChildNeighborListArray.count >= n;
+                    for (uint32_t i = 0; fits && i < n; ++i)
+                        for (uint32_t j : data->m_ChildNeighborListArray[i].m_NeighborArray)
+                            fits = fits && j < n && j != i;
+                    data->m_NeighboursChecked = fits;
+                }
+}
 } // namespace kinemor

@@ -56,6 +56,9 @@ struct Blend2dDataConstant
     OffsetArray<Vector2f> m_ChildPairVectorArray;
     OffsetArray<float> m_ChildPairAvgMagInvArray;
     OffsetArray<MotionNeighborList> m_ChildNeighborListArray;
+    // Not stored: set by MarkCheckedNeighbourLists when every neighbour list of the node names other
+    // children of it only, so the weights read the lists without checking them again.
+    bool m_NeighboursChecked = false;
 
     DECLARE_SERIALIZE_NO_PPTR(Blend2dDataConstant)
 };
@@ -420,4 +423,7 @@ template <class TransferFunction> void ControllerConstant::Transfer(TransferFunc
 // sets, default states, transition and selector destinations, blend-tree indices, node children and leaf
 // clips (below `clipCount`), and the value slots of the parameters. Checked once after a load.
 bool IsControllerConstantValid(const ControllerConstant& controller, uint32_t clipCount);
+// Sets the freeform nodes' m_NeighboursChecked where every neighbour list names children of the node below
+// its child count and never the child it belongs to; once, after the constant is found valid.
+void MarkCheckedNeighbourLists(ControllerConstant& controller);
 } // namespace kinemor

@@ -139,6 +139,23 @@ TEST(BlendTreeWeightsTest, FreeformCartesian)
     EXPECT_NEAR(w[0] + w[1], 1.0f, 1e-6f);
 }
 
+// Lists checked when the controller was read give the weights of lists checked at each call.
+TEST(BlendTreeWeightsTest, FreeformCartesianOverCheckedListsGivesTheSameWeights)
+{
+    const Vector2f points[] = {{0.25f, 0}, {0.5f, 0.5f}, {-1, 0}, {5, 5}, {1, 0}};
+    for (const Vector2f point : points)
+    {
+        TwoChildren data;
+        Blend2dView view = data.View();
+        float each[2], checked[2];
+        BlendFreeformCartesian2dWeights(view, 2, point, each);
+        view.neighboursChecked = true;
+        BlendFreeformCartesian2dWeights(view, 2, point, checked);
+        EXPECT_EQ(each[0], checked[0]) << point.x << ", " << point.y;
+        EXPECT_EQ(each[1], checked[1]) << point.x << ", " << point.y;
+    }
+}
+
 TEST(BlendTreeWeightsTest, FreeformNodesWhoseArraysDoNotFitGetZeroWeights)
 {
     struct Case

@@ -436,4 +436,38 @@ TEST(ControllerConstantTest, IndicesOutsideTheirTablesFailValidation)
     PlaceValues<float>(defaults->m_FloatValues, arena, {0.25f});
     EXPECT_TRUE(IsControllerConstantValid(*controller, 2));
 }
+
+// A freeform node's lists are marked checked only when every entry names another child of the node.
+TEST(ControllerConstantTest, NeighbourListsAreMarkedCheckedOnlyWhenEachNamesAnotherChild)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<uint32_t>> lists;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"each the other's", {{1}, {0}}, true},
+        {"empty lists", {{}, {}}, true},
+        {"a child past the node's two", {{1}, {2}}, false},
+        {"a child's own index", {{1}, {1, 1}}, false},
+        {"fewer lists than children", {{1}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        memory::ChainedAllocator arena(4096);
+        ControllerConstant* controller = BuildController(arena);
+        Blend2dDataConstant* data = NewRecord<Blend2dDataConstant>(arena);
+        // Offsets are relative to where they are stored: each list is placed where it stays.
+        MotionNeighborList* lists = AllocateBlobElements<MotionNeighborList>(&arena, c.lists.size(), 8);
+        for (size_t i = 0; i < c.lists.size(); ++i)
+            PlaceValues<uint32_t>(lists[i].m_NeighborArray, arena, c.lists[i]);
+        data->m_ChildNeighborListArray.count = static_cast<uint32_t>(c.lists.size());
+        data->m_ChildNeighborListArray.data.Set(lists);
+        Node(*controller, 0).m_Blend2dData.Set(data);
+        MarkCheckedNeighbourLists(*controller);
+        EXPECT_EQ(data->m_NeighboursChecked, c.checked);
+    }
+}
 } // namespace

@@ -213,6 +213,99 @@ TEST(PlayableGraphTest, WalkReachesScriptPlayablesOnlyThroughWeightOrPrepare)
     }
 }
 
+TEST(PlayableGraphTest, PrepareWalksPrepareTheirKindOfPlayablesAndHashLikeTheWalk)
+{
+    // Prepares recorded by name; a script-like playable has a callback index that is not -1.
+    class Prepared : public TestPlayable
+    {
+    public:
+        Prepared(std::string* log, char name, bool native)
+            : TestPlayable(nullptr, "", native), m_Log(log), m_Name(name)
+        {
+        }
+        void PrepareFrame(const FrameData&) override { m_Log->push_back(m_Name); }
+
+    private:
+        std::string* m_Log;
+        char m_Name;
+    };
+    struct Case
+    {
+        PrepareWalkKind kind;
+        bool noteNative;
+        const char* prepared;
+        uint8_t metScript;
+        uint8_t allNative;
+    };
+    // root <- a (1), s script (1), z (0, playing) <- b (1): z and b are walked but get no positive weight.
+    const Case cases[] = {
+        {PrepareWalkKind::kEvery, true, "ras", 0, 0},
+        {PrepareWalkKind::kEvery, false, "ras", 0, 1},
+        {PrepareWalkKind::kNativeOnly, false, "ra", 1, 1},
+        {PrepareWalkKind::kScriptOnly, false, "s", 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::string log;
+        std::vector<std::unique_ptr<Prepared>> owned;
+        auto make = [&](char name, bool native)
+        {
+            owned.push_back(std::make_unique<Prepared>(&log, name, native));
+            return owned.back().get();
+        };
+        Playable* root = make('r', true);
+        Playable* z = make('z', true);
+        for (Playable* input :
+             {static_cast<Playable*>(make('a', true)), static_cast<Playable*>(make('s', false)), z})
+            ASSERT_TRUE(Connect(input, root, 0, -1));
+        SetInputWeight(root, 2, 0.0f);
+        ASSERT_TRUE(Connect(make('b', true), z, 0, -1));
+
+        PlayableVisitor visitor;
+        visitor.prepareMode = 1;
+        Walk(visitor, FrameData{}, root, nullptr, nullptr, 0, nullptr, 1.0f);
+        log.clear();
+        const PrepareWalkResult walk = WalkPrepare(FrameData{}, root, c.kind, c.noteNative);
+        EXPECT_EQ(log, c.prepared) << "case " << (&c - cases);
+        EXPECT_EQ(walk.metScript, c.metScript) << "case " << (&c - cases);
+        EXPECT_EQ(walk.allNative, c.allNative) << "case " << (&c - cases);
+        EXPECT_EQ(walk.topologyHash, visitor.topologyHash) << "case " << (&c - cases);
+        for (auto& p : owned)
+            for (int32_t i = 0; i < p->GetInputCount(); ++i)
+                Disconnect(p.get(), i);
+    }
+}
+
+// The process walk hands every playable reached with a positive weight the port and player, and skips
+// one of weight 0 whatever its play state.
+TEST(PlayableGraphTest, ProcessWalkProcessesThePlayablesOfPositiveWeight)
+{
+    struct Processed : TestPlayable
+    {
+        Processed(std::vector<std::string>* calls, std::string name) : m_Calls(calls), m_Name(std::move(name))
+        {
+        }
+        void ProcessFrame(int32_t port, const FrameData&, void* player, void* extra) override
+        {
+            m_Calls->push_back(m_Name + " " + std::to_string(port) + (player == this ? " self" : " other") +
+                               (extra == nullptr ? "" : " extra"));
+        }
+        std::vector<std::string>* m_Calls;
+        std::string m_Name;
+    };
+    std::vector<std::string> calls;
+    Processed root(&calls, "root"), a(&calls, "a"), zero(&calls, "zero"), below(&calls, "below");
+    ASSERT_TRUE(Connect(&a, &root, 0, -1));
+    ASSERT_TRUE(Connect(&zero, &root, 0, -1));
+    ASSERT_TRUE(Connect(&below, &a, 0, -1));
+    SetInputWeight(&root, 1, 0.0f);
+    WalkProcess(FrameData{}, &root, &a, 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"root 3 other", "a 3 self", "below 3 other"}));
+    for (Playable* p : {static_cast<Playable*>(&root), static_cast<Playable*>(&a)})
+        for (int32_t i = 0; i < p->GetInputCount(); ++i)
+            Disconnect(p, i);
+}
+
 TEST(PlayableGraphTest, WalkSeesInputsThatCallbacksConnect)
 {
     Graph g;
