@@ -111,6 +111,7 @@
 #include "game/level/TextRecords.h"
 #include "game/level/UpdateCheck.h"
 #include "game/level/cakerace/CakeRaceRegistration.h"
+#include "game/level/camera/GoalMarker.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/level/creatures/BirdIndicator.h"
@@ -515,6 +516,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterTerrainGeneratorClasses(image);
     ViewportController::RegisterClass(image);
     game::scenery::RegisterSceneryClasses(image);
+    GoalMarker::RegisterClass(image);
     TouchCameraInput::RegisterClass(image);
     ForceZone::RegisterClass(image);
     RegisterSpriteClasses(image);

@@ -65,6 +65,9 @@ inline constexpr const char* kFlagNKey = "flag_n";
 inline constexpr const char* kUnlockAllAKey = "unlock_all_a";
 inline constexpr const char* kUnlockAllBKey = "unlock_all_b";
 inline constexpr const char* kNameListKey = "name_list";
+// The full game's purchase: the shop's one-off unlock A sets the prefixed flag of this name, and in a
+// build that sells the packs the pack screen's tiles open once it is set.
+inline constexpr const char* kFullGameName = "full_game";
 // The date the age prompt stores (text "yyyy-MM-dd", optionally followed by a time).
 inline constexpr const char* kAgeGateDateKey = "age_gate_date";
 inline constexpr int32_t kAgeGateYears = 13;

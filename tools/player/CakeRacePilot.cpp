@@ -30,6 +30,8 @@
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/camera/GoalMarker.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/ExplosiveLevelProp.h"
@@ -398,6 +400,7 @@ struct CakeRacePilot : TE::MonoBehaviour
             return;
         ReportEntries(mode);
         ReportHud();
+        ReportGoalMarker(level);
         CakeRaceRecord* own = CakeRaceMode::s_ownRecord;
         Line("own record " + (own != nullptr ? rt::StringToUtf8(own->ToJson()) : std::string("none")));
         Line("score " + std::to_string(mode->m_playerScore) + " against the reference run's " +
@@ -447,6 +450,22 @@ struct CakeRacePilot : TE::MonoBehaviour
              ", the reference run's " + score(1));
         if (TE::Object::op_Implicit(hud->m_character))
             Line("the HUD's racer played " + (s_hudPlayed.empty() ? std::string("nothing") : s_hudPlayed));
+    }
+
+    // The level camera's goal marker after the finish: its entries reached and where it sank to.
+    static void ReportGoalMarker(LevelManager* level)
+    {
+        auto* camera = TE::Object::op_Implicit(level)
+                           ? rt::As<TouchCameraInput>(level->get_CameraController())
+                           : nullptr;
+        GoalMarker* marker = TE::Object::op_Implicit(camera) ? camera->get_GoalMarker() : nullptr;
+        if (!TE::Object::op_Implicit(marker))
+            return;
+        const int32_t entries = marker->m_entries != nullptr ? marker->m_entries->get_Count() : 0;
+        char text[160];
+        std::snprintf(text, sizeof text, "the goal marker: %d of %d entries reached, lowered to y = %.2f",
+                      marker->CountReached(), entries, marker->get_transform()->get_position().y);
+        Line(text);
     }
 
     void Finish(LevelManager* level)

@@ -89,6 +89,7 @@ struct GamePilot : TE::MonoBehaviour
     static inline bool s_pressedNow = false;
     // In a window: the title's state last said.
     static inline std::string s_windowMenu;
+    static inline std::string s_windowPacks;
     int32_t m_frames;
     bool m_windowSeen; // in a window: this scene's pilot said its scene
     float m_shownAt;
@@ -499,6 +500,7 @@ struct GamePilot : TE::MonoBehaviour
         {
             m_windowSeen = true;
             s_windowMenu.clear();
+            s_windowPacks.clear();
             std::printf(
                 "GamePilot: in a window: scene %s\n",
                 rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str());
@@ -518,6 +520,21 @@ struct GamePilot : TE::MonoBehaviour
                     std::printf("GamePilot: in a window: the pack selection opened\n");
                     s_phase = 98;
                 }
+            }
+        }
+        // The pack screen: whether its packs open (in a build that sells, once the full game is bought)
+        // and whether the shop's currency page, where its tiles send a player without it, is up.
+        if (TE::Object::op_Implicit(TE::Object::FindObjectOfType<LevelPackScreen>()))
+        {
+            const std::string state =
+                std::string(LevelPackTile::IsPackAvailable() ? "packs open"
+                                                             : "packs wait for the full game") +
+                ", the shop's currency page " +
+                (TE::Object::op_Implicit(TE::Object::FindObjectOfType<ShopSubPanel>()) ? "shown" : "hidden");
+            if (state != s_windowPacks)
+            {
+                s_windowPacks = state;
+                std::printf("GamePilot: in a window: pack screen: %s\n", state.c_str());
             }
         }
         std::fflush(stdout);

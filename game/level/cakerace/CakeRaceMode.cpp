@@ -35,6 +35,8 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/camera/GoalMarker.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
@@ -43,6 +45,7 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -492,6 +495,16 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
         ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
     }
+    // The level camera's goal marker: every entry reached, the marker lowered out of the way.
+    if (auto* camera = RaceLive(level) ? rt::As<TouchCameraInput>(level->get_CameraController()) : nullptr;
+        RaceLive(camera))
+        if (GoalMarker* marker = camera->get_GoalMarker(); RaceLive(marker))
+        {
+            marker->MarkAllReached();
+            TE::Transform* place = marker->get_transform();
+            CoroutineRunner::get_Instance()->MoveTo(
+                place, place->get_position() - TE::Vector3{0, kGoalMarkerDrop, 0}, kGoalMarkerDropSeconds);
+        }
     // The driver of the running vehicle shows its finish face (expression 3), the HUD's character plays
     // its finish.
     if (RaceLive(m_contraptionRunning))

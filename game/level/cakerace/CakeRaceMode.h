@@ -39,6 +39,9 @@ struct CakeRaceMode : DefaultLevelMode
     static constexpr int32_t kWinExperienceEvent = 20;
     static constexpr int32_t kLossExperienceEvent = 21;
     static constexpr int32_t kFinishExpression = 3;
+    // The finish lowers the level's goal marker this far (units) over this time (seconds).
+    static constexpr float kGoalMarkerDrop = 4.0f;
+    static constexpr float kGoalMarkerDropSeconds = 1.5f;
     // Progress keys and formats; the day-record format is shared with the hub.
     static constexpr const char* kDayRecordFormat = "cake_race_day_%d";
     static constexpr const char* kDayUploadFormat = "CakeRaceDay%d";

@@ -8,6 +8,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/level/camera/CameraLevelLink.h"
+#include "game/level/camera/GoalMarker.h"
 #include "platform/runtime/Coroutine.h"
 
 struct Contraption;
@@ -71,6 +72,8 @@ struct TouchCameraInput : GameBehaviour
     float m_buildViewTime;
     // Runs its completion step when the hint closes over a completed level (may be absent).
     LevelCompletionTarget* m_completionTarget;
+    // The level's goal marker (may be absent).
+    GoalMarker* m_goalMarker;
 
     // Camera modes.
     static constexpr int32_t kModeFollow = 0;
@@ -129,6 +132,7 @@ struct TouchCameraInput : GameBehaviour
     // IsAtBuildView) and has kept its build view mode for at least `restSeconds` of game time.
     bool IsSettled(float restSeconds, float tolerance);
     int32_t get_Mode() { return m_mode; }
+    GoalMarker* get_GoalMarker() { return m_goalMarker; }
     // A picture through this camera: switches the object's snapshot component on and gives it the
     // handler, which it calls once the picture is taken. False (nothing switched on, the handler never
     // called) when the object has no snapshot component.

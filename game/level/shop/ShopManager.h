@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
@@ -218,7 +219,8 @@ struct ShopManager : Singleton<ShopManager>
     void OnShopMessageB(rt::String* text);
 
     // --- delivery ---
-    static constexpr const char* kUnlockAName = "unlock_a";
+    // Unlock A is the full game.
+    static constexpr const char* kUnlockAName = game::kFullGameName;
     static constexpr const char* kBonusKeyKind2 = "shop_bonus_unlock_a";
     static constexpr const char* kBonusKeyKind42 = "shop_bonus_starter";
     static constexpr const char* kBonusCaptionKind2 = "SHOP_BONUS_UNLOCK";

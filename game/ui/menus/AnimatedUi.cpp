@@ -16,6 +16,7 @@
 #include "game/level/ResourceIndexer.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/sprites/SpriteFrameSelector.h"
+#include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -50,13 +51,20 @@ void UnlockThreshold::Ctor()
     m_locked = true;
 }
 
+int32_t UnlockThreshold::get_RequiredCount()
+{
+    const int32_t configured =
+        rt::StringLength(m_configKey) > 0 ? GameConfiguration::GetThreshold(m_configKey) : -1;
+    return configured >= 0 ? configured : m_requiredCount;
+}
+
 void UnlockThreshold::SetLocked(bool locked)
 {
     m_locked = locked;
     AnimShowObject(m_lockedObject, locked);
     AnimShowObject(m_unlockedObject, !locked);
     if (locked && AnimLive(m_label))
-        m_label->set_text(rt::StringNew(std::to_string(m_requiredCount).c_str()));
+        m_label->set_text(rt::StringNew(std::to_string(get_RequiredCount()).c_str()));
     if (m_changed != nullptr)
         m_changed->Invoke(!locked);
 }

@@ -2,8 +2,8 @@
 // still locks it, named effect sets (particles and legacy animation cross-fades) that follow the sprite
 // a sprite component applies, a skeletal animation repeated after a pause, a keeper of a legacy
 // animation's play time across disabling, and the colour tint that writes its colour into its own
-// material copy every frame. Beside them the least forms of the requirement gate (`UnlockThreshold`) and
-// the reference to a static method by name (`StaticMethodReference`) that the button uses.
+// material copy every frame. Beside them the requirement gate (`UnlockThreshold`) and the reference to a
+// static method by name (`StaticMethodReference`) that the button uses.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -29,7 +29,9 @@ struct UnlockChanged : rt::TypedDelegate<void(bool)>
 
 // A requirement: locked (the default) until told otherwise; while locked its locked object shows and its
 // label gives the required count, once unlocked its unlocked object shows. Every set of the flag calls
-// the change event with the unlocked flag.
+// the change event with the unlocked flag. The required count is the game configuration's threshold under
+// its configuration key (the thresholds section), or its own stored count while the configuration has
+// none.
 struct UnlockThreshold : TorvoEngine::MonoBehaviour
 {
     rt::String* m_configKey;
@@ -42,7 +44,7 @@ struct UnlockThreshold : TorvoEngine::MonoBehaviour
 
     void Ctor();
     bool get_IsLocked() { return m_locked; }
-    int32_t get_RequiredCount() { return m_requiredCount; }
+    int32_t get_RequiredCount();
     void SetLocked(bool locked);
     void add_Changed(UnlockChanged* h) { rt::EventAdd(m_changed, h); }
     void remove_Changed(UnlockChanged* h) { rt::EventRemove(m_changed, h); }

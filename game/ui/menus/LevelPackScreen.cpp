@@ -26,6 +26,7 @@
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ScreenUtilities.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -191,7 +192,8 @@ void LevelPackScreen::ShowHostPage()
         panel->get_gameObject()->SetActive(false);
         done = rt::NewDelegate<GameAction, &AnchoredPanelShower::Run>(shower);
     }
-    shop->ForwardToPanel(done, S(kHostPage));
+    // The shop's currency page, which also sells the full game.
+    shop->ForwardToPanel(done, S(ItemListScreen::kCurrencyPage));
 }
 
 void LevelPackScreen::RegisterClass(rt::Image* image)

@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/Events.h"
+#include "game/core/ProgressKeys.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 
@@ -54,9 +55,8 @@ struct AnchoredPanelShower : rt::Object
 
 struct LevelPackScreen : TorvoEngine::MonoBehaviour
 {
-    // The level name of an identifier no pack has, the shop page the host action opens.
+    // The level name of an identifier no pack has.
     static constexpr const char* kDefaultLevelName = "Unknown";
-    static constexpr const char* kHostPage = "currency";
     // The two texts the screen's class declares (nothing reads them).
     static inline rt::String* s_titleKey = nullptr;
     static inline rt::String* s_subtitleKey = nullptr;
@@ -86,8 +86,9 @@ struct PackTileNames
     static constexpr const char* kOpenMethod = "OpenPack";
     static constexpr const char* kUnavailableMethod = "ShowHostPage";
     static constexpr const char* kSeparator = "/";
-    // The one pack key whose bought flag makes every pack available in a build that sells them.
-    static constexpr const char* kFullGameKey = "full_game";
+    // The one pack key whose bought flag makes every pack available in a build that sells them: the
+    // shop's full game (its one-off unlock A).
+    static constexpr const char* kFullGameKey = game::kFullGameName;
 };
 
 struct LevelPackTile : TorvoEngine::MonoBehaviour

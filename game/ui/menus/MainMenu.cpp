@@ -8,25 +8,25 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
-#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/platform/Notifications.h"
-#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Camera.h"
-#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
-#include "game/core/GameBehaviour.h"
-#include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
 #include "game/level/TaggedObjectLookup.h"
@@ -35,14 +35,16 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/ExternalLinks.h"
 #include "game/ui/GameCenterBackend.h"
 #include "game/ui/GameData.h"
+#include "game/ui/LocalizationManager.h"
 #include "game/ui/SceneLoader.h"
-#include "game/ui/menus/AnimatedUi.h"
-#include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/TutorialPointer.h"
+#include "game/ui/menus/AnimatedUi.h"
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -601,7 +603,7 @@ void StatePrompt::RegisterClass(rt::Image* image)
         .method<&StatePrompt::Decline>("Decline", S);
 }
 
-void LockedPopup::Open()
+void LockedPopup::OpenBody()
 {
     get_gameObject()->SetActive(true);
 }
@@ -610,9 +612,17 @@ void LockedPopup::SetRequirement(int32_t count)
 {
     rt::Frame frame;
     const std::string number = std::to_string(count);
-    std::string requirement = m_requirementFormat != nullptr ? rt::StringToUtf8(m_requirementFormat) : "{0}";
+    rt::String* format = m_requirementFormat;
+    if (LocalizationManager* texts = Singleton<LocalizationManager>::get_Instance();
+        format != nullptr && !TE::Object::RtIsNull(texts))
+        if (LocalizationEntry* entry = texts->GetEntry(format, texts->get_CurrentLanguage());
+            entry != nullptr && entry->m_text != nullptr)
+            format = entry->m_text;
+    std::string requirement = format != nullptr ? rt::StringToUtf8(format) : "{0}";
     for (size_t at = requirement.find("{0}"); at != std::string::npos; at = requirement.find("{0}", at + 1))
         requirement.replace(at, 3, number);
+    requirement = TextLocalization::Wrap(
+        requirement, TextLocalization::IsCurrentLanguageSpecial() ? kLineLengthSpecial : kLineLength);
     for (const auto& [name, text] : {std::pair<const char*, std::string>{kRequirementChild, requirement},
                                      std::pair<const char*, std::string>{kCountChild, number}})
     {
@@ -630,7 +640,7 @@ void LockedPopup::RegisterClass(rt::Image* image)
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LockedPopup", rt::TypeAttr::Public)
         .field("m_requirementFormat", &L::m_requirementFormat, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Open>("Open")
+        .method<&L::OpenBody>("Open", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
         .method<&L::SetRequirement>("SetRequirement");
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
 namespace TorvoEngine
@@ -26,16 +27,23 @@ struct BadgeBackground : TorvoEngine::MonoBehaviour
 
 struct UnlockThreshold;
 
-// The popup of a locked feature: opening shows it; its requirement text takes the unlock count for
-// "{0}" and its count text the count itself.
+// The popup of a locked feature: opening shows it; its requirement text (the localised text of its key)
+// takes the unlock count for "{0}", wrapped in lines, and its count text the count itself.
 struct LockedPopup : TorvoEngine::MonoBehaviour
 {
-    rt::String* m_requirementFormat; // null: the count alone
+    // The requirement's text key (its localised text, else the key itself as the text), "{0}" the count;
+    // null: the count alone.
+    rt::String* m_requirementFormat;
     static constexpr const char* kRequirementChild = "Requirement";
     static constexpr const char* kCountChild = "Count";
+    // The requirement's lines: of 8 characters in a language written without spaces, else of 16.
+    static constexpr int32_t kLineLengthSpecial = 8;
+    static constexpr int32_t kLineLength = 16;
 
     void Ctor() { MonoBehaviour::Ctor(); }
-    void Open();
+    // Opens the popup (virtual: a popup class of its own may open otherwise); the base one shows it.
+    void Open() { rt::Virtual<&LockedPopup::OpenBody>(this); }
+    void OpenBody();
     void SetRequirement(int32_t count);
     static void RegisterClass(rt::Image* image);
 };

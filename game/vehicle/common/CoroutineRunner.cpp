@@ -29,6 +29,11 @@ TE::Coroutine* CoroutineRunner::StartDelayedCall(GameAction* action, bool realTi
     return StartCoroutine(DelayedCall(action, realTime, delay));
 }
 
+TE::Coroutine* CoroutineRunner::MoveTo(TE::Transform* transform, TE::Vector3 target, float seconds)
+{
+    return StartCoroutine(MoveTransform(transform, false, target, seconds));
+}
+
 rt::IEnumerator* CoroutineRunner::DelayedCall(GameAction* action, bool realTime, float delay)
 {
     auto* routine = rt::New<DelayedCallRoutine>();
@@ -191,6 +196,7 @@ void CoroutineRunner::RegisterClass(rt::Image* image)
         .method<&C::get_Instance>("get_Instance", S)
         .method<&C::Awake>("Awake")
         .method<&C::StartDelayedCall>("StartDelayedCall")
+        .method<&C::MoveTo>("MoveTo")
         .method<&C::DelayedCall>("DelayedCall", S)
         .method<&C::DelayFrames>("DelayFrames", S)
         .method<&C::Countdown>("Countdown", S)

@@ -23,6 +23,9 @@ struct CoroutineRunner : Singleton<CoroutineRunner>
 
     // Starts DelayedCall on the runner: it lives as long as the runner.
     TorvoEngine::Coroutine* StartDelayedCall(GameAction* action, bool realTime, float delay);
+    // Starts MoveTransform of the world position on the runner: it lives as long as the runner.
+    TorvoEngine::Coroutine* MoveTo(TorvoEngine::Transform* transform, TorvoEngine::Vector3 target,
+                                   float seconds);
 
     // Calls `action` (when set) once `delay` seconds have run out, counted in the game's real frame time
     // when `realTime` is set, else in frame time; a delay of 0 or less calls at once.

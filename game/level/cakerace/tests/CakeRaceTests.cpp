@@ -45,6 +45,8 @@
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
 #include "game/level/cakerace/SeasonRewardDialog.h"
+#include "game/level/camera/GoalMarker.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/level/shop/ShopGoods.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
@@ -55,6 +57,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/menus/League.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 
@@ -573,6 +576,57 @@ TEST_F(CakeRaceModeTest, ARestartedRaceSwitchesThePropsThatWereOnBackOn)
     CakeRaceMode::RestoreSceneProps();
     EXPECT_FALSE(wasOn->get_IsActive());
     CakeRaceMode::s_propRegistry = nullptr;
+}
+
+// The finish marks every entry of the level camera's goal marker reached and lowers the marker 4 units
+// over 1.5 s on the coroutine runner; a camera without a marker, or no camera, finishes all the same.
+TEST_F(CakeRaceModeTest, TheFinishMarksTheGoalMarkerReachedAndLowersItFourUnitsInOneAndAHalfSeconds)
+{
+    gametest::Engine().deltaTime = 0.25f;
+    Singleton<CoroutineRunner>::s_instance = nullptr;
+    m_mode->m_levelManager = gametest::Create<LevelManager>();
+    m_mode->RemoveRunSubscription();
+    auto* camera = gametest::Create<TouchCameraInput>();
+    auto* marker = gametest::Create<GoalMarker>();
+    marker->Ctor();
+    marker->get_transform()->set_position(TE::Vector3{34.0f, 3.0f, 0.0f});
+    for (int32_t i = 0; i < 2; ++i)
+        marker->m_entries->Add(rt::NewObject<GoalMarkerEntry>());
+    marker->m_entries->Add(nullptr);
+    const struct
+    {
+        bool registered, held;
+    } cases[] = {{false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases)
+    {
+        m_mode->StartRace();
+        LevelCameraLink::s_controller = c.registered ? camera : nullptr;
+        camera->m_goalMarker = c.held ? marker : nullptr;
+        m_mode->FinishWithoutSequence();
+        EXPECT_FALSE(m_mode->m_raceActive) << c.registered << c.held;
+        const bool lowered = c.registered && c.held;
+        EXPECT_EQ(marker->CountReached(), lowered ? 2 : 0) << c.registered << c.held;
+        // The finish frame, then a frame of 0.25 s each.
+        std::vector<float> ys{marker->get_transform()->get_position().y};
+        for (int frame = 0; frame < 7; ++frame)
+        {
+            gametest::StepCoroutines();
+            ys.push_back(marker->get_transform()->get_position().y);
+        }
+        const std::vector<float> expected = lowered ? std::vector<float>{3.0f,
+                                                                         3.0f - 4.0f / 6.0f,
+                                                                         3.0f - 8.0f / 6.0f,
+                                                                         1.0f,
+                                                                         3.0f - 16.0f / 6.0f,
+                                                                         3.0f - 20.0f / 6.0f,
+                                                                         -1.0f,
+                                                                         -1.0f}
+                                                    : std::vector<float>(8, 3.0f);
+        for (size_t i = 0; i < ys.size(); ++i)
+            EXPECT_NEAR(ys[i], expected[i], 1e-5f) << "frame " << i << ", " << c.registered << c.held;
+        EXPECT_EQ(marker->get_transform()->get_position().x, 34.0f);
+    }
+    LevelCameraLink::s_controller = nullptr;
 }
 
 // The resume request (7) of the race's state table: from building (1) or its pause (10) back to building,

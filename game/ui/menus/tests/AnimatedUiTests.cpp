@@ -17,6 +17,7 @@
 #include "game/level/MethodReference.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/menus/AnimatedUi.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -134,6 +135,33 @@ TEST_F(AnimatedUiTest, TheUnlockOneShotPlaysOncePerObjectNameThenOnlyTheUnlocked
     SpineLockableButton* free = Button("FreeButton", nullptr);
     EXPECT_EQ(Current(free->m_skeleton), "idle");
     EXPECT_FALSE(free->m_locked);
+}
+
+// The gate's required count is the configuration's threshold under its key; without a key, a
+// configuration or a threshold of that name it is the gate's own count.
+TEST_F(AnimatedUiTest, TheGatesRequiredCountIsItsConfiguredThresholdElseItsOwn)
+{
+    const struct
+    {
+        const char* configuration; // null: none arrived
+        const char* key;
+        int32_t required;
+    } cases[] = {{R"({"thresholds":{"second_mode":"20"}})", "second_mode", 20},
+                 {R"({"thresholds":{"second_mode":"0"}})", "second_mode", 0},
+                 {R"({"thresholds":{"other":"20"}})", "second_mode", 12},
+                 {R"({"thresholds":{"second_mode":"20"}})", nullptr, 12},
+                 {nullptr, "second_mode", 12}};
+    for (const auto& c : cases)
+    {
+        GameConfiguration::s_sections = nullptr;
+        if (c.configuration != nullptr)
+            rt::NewObject<GameConfiguration>()->OnDataFileLoaded(rt::StringNew(c.configuration));
+        auto* gate = gametest::Create<UnlockThreshold>();
+        gate->m_requiredCount = 12;
+        gate->m_configKey = c.key != nullptr ? rt::StringNew(c.key) : nullptr;
+        EXPECT_EQ(gate->get_RequiredCount(), c.required) << (c.configuration ? c.configuration : "none");
+    }
+    GameConfiguration::s_sections = nullptr;
 }
 
 TEST_F(AnimatedUiTest, ALockedPressWithoutAnimationsLeavesTheTracksAndStillCallsBothActions)

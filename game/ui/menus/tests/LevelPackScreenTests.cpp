@@ -19,8 +19,11 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
+#include "game/level/shop/ShopGoods.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
+#include "game/ui/shop/ItemListScreen.h"
 
 namespace level_pack_screen_tests
 {
@@ -220,6 +223,38 @@ TEST_F(LevelPackScreenTest, AnOrdinaryTileShowsItsStarsOfTheTotalAndOpensItsPack
     GameProgress::SetPrefixedFlag(S(PackTileNames::kFullGameKey), true);
     EXPECT_TRUE(LevelPackTile::IsPackAvailable());
     EXPECT_EQ(Method(Ordinary("dash")), PackTileNames::kOpenMethod);
+}
+
+// In a build that sells, a tile without the full game opens the shop's currency page (the anchored
+// panel's way back is its closing); the shop's full game (its one-off unlock A) opens every pack.
+TEST_F(LevelPackScreenTest, WithoutTheFullGameATileOpensTheShopsCurrencyPageWhichSellsIt)
+{
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](TE::Transform*, TE::Vector3*) {});
+    auto* shop = gametest::Create<ShopManager>();
+    Singleton<ShopManager>::s_instance = shop;
+    auto* shopScreen = gametest::Create<ItemListScreen>();
+    shopScreen->get_gameObject()->SetActive(false);
+    shop->m_shopPanelScreen = shopScreen;
+    auto* prefab = gametest::Create<PressButton>();
+    gametest::Place(prefab, ItemListScreen::kCurrencyPage, nullptr);
+    shopScreen->m_subPanelPrefab = prefab->get_gameObject();
+    auto* page = gametest::Create<ShopSubPanel>();
+    page->get_gameObject()->SetActive(false);
+    shopScreen->m_subPanel = page;
+
+    LevelPackTile* tile = Ordinary("dash");
+    ASSERT_EQ(Method(tile), PackTileNames::kUnavailableMethod);
+    m_screen->ShowHostPage();
+    EXPECT_TRUE(page->get_gameObject()->get_activeSelf()) << "the currency page, not the shop's pages";
+    EXPECT_FALSE(shopScreen->get_gameObject()->get_activeSelf());
+
+    ShopGoods::SetUnlockA();
+    tile->OnRefresh(2);
+    EXPECT_TRUE(LevelPackTile::IsPackAvailable());
+    EXPECT_EQ(Method(tile), PackTileNames::kOpenMethod);
+    page->Close();
+    Singleton<ShopManager>::s_instance = nullptr;
 }
 
 TEST_F(LevelPackScreenTest, TheScreenResolvesLevelNamesAndRegistersItsSceneWithTheGameFlow)

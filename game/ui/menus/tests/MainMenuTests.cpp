@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
@@ -20,21 +20,22 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
-#include "game/liveops/SkeletonAnimation.h"
-#include "game/flow/PressButton.h"
-#include "game/level/TaggedObjectLookup.h"
-#include "game/ui/GameData.h"
-#include "game/ui/TutorialPointer.h"
-#include "game/liveops/DeviceInfo.h"
-#include "game/flow/BuildConfig.h"
-#include "game/services/AnalyticsEvents.h"
-#include "game/services/OnlineServicesManager.h"
-#include "game/ui/menus/PackSelectScreen.h"
-#include "game/ui/shop/ItemListScreen.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/PressButton.h"
+#include "game/level/TaggedObjectLookup.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/liveops/SkeletonAnimation.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameData.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/MainMenu.h"
+#include "game/ui/menus/PackSelectScreen.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -332,6 +333,15 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
     EXPECT_EQ(g_popupTexts[gametest::NativeOf(count)], "12");
     gametest::StepCoroutines();
     EXPECT_TRUE(gametest::Engine().requestedScenes.empty()) << "a locked mode loads nothing";
+    // The requirement is the localised text of its key, in lines of 16 letters.
+    auto* texts = gametest::Create<LocalizationManager>();
+    Singleton<LocalizationManager>::s_instance = texts;
+    texts->SetEntry(S("LOCKED_MODE"),
+                    LocalizationEntry::Make(S("{0} crates open the second mode"), 1.0f, 1.0f));
+    popup->m_requirementFormat = S("LOCKED_MODE");
+    popup->SetRequirement(12);
+    EXPECT_EQ(g_popupTexts[gametest::NativeOf(requirement)], "12 crates open the\nsecond mode");
+    Singleton<LocalizationManager>::s_instance = nullptr;
 
     lock->m_locked = false;
     EXPECT_FALSE(MainMenu::GetIntroSeen());

@@ -1,0 +1,46 @@
+#include "game/level/camera/GoalMarker.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void GoalMarker::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_entries = rt::NewObject<rt::List<GoalMarkerEntry*>>();
+}
+
+void GoalMarker::MarkAllReached()
+{
+    for (int32_t i = 0; m_entries != nullptr && i < m_entries->get_Count(); ++i)
+        if (GoalMarkerEntry* entry = m_entries->get_Item(i); entry != nullptr)
+            entry->m_reached = true;
+}
+
+int32_t GoalMarker::CountReached()
+{
+    int32_t reached = 0;
+    for (int32_t i = 0; m_entries != nullptr && i < m_entries->get_Count(); ++i)
+        if (GoalMarkerEntry* entry = m_entries->get_Item(i); entry != nullptr && entry->m_reached)
+            ++reached;
+    return reached;
+}
+
+void GoalMarkerEntry::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<GoalMarkerEntry>(image, game::kGameNamespace, "GoalMarkerEntry",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_reached", &GoalMarkerEntry::m_reached, rt::FieldAttr::Public)
+        .constructor<&GoalMarkerEntry::Ctor>();
+}
+
+void GoalMarker::RegisterClass(rt::Image* image)
+{
+    GoalMarkerEntry::RegisterClass(image);
+    rt::ClassBuilder<GoalMarker, GameBehaviour>(image, game::kGameNamespace, "GoalMarker",
+                                                rt::TypeAttr::Public)
+        .field("m_entries", &GoalMarker::m_entries, rt::FieldAttr::Public)
+        .constructor<&GoalMarker::Ctor>()
+        .method<&GoalMarker::get_Entries>("get_Entries")
+        .method<&GoalMarker::MarkAllReached>("MarkAllReached")
+        .method<&GoalMarker::CountReached>("CountReached");
+}
