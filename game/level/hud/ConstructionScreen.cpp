@@ -1,5 +1,7 @@
 #include "game/level/hud/ConstructionScreen.h"
 
+#include <algorithm>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -87,22 +89,54 @@ void ConstructionScreen::SetPartsBarMaxRows(int32_t rows)
     SceneBar()->SetMaxRows(rows);
 }
 
+namespace
+{
+// The building controller's stock entry of a bar entry: the one holding the entry's own part, else the
+// first of its part type with a unit left (a level may stock two parts of one type), else the first of
+// its type.
+PartStockEntry* StockOf(BuildModeController* build, PartEntry* entry)
+{
+    PartStockEntry* sameType = nullptr;
+    PartStockEntry* sameTypeLeft = nullptr;
+    const int32_t type = entry->m_part->m_partType;
+    for (PartStockEntry* stock : *build->m_entries)
+    {
+        if (stock == nullptr || !TE::Object::op_Implicit(stock->m_part))
+            continue;
+        if (stock->m_part == entry->m_part)
+            return stock;
+        if (stock->m_part->m_partType != type)
+            continue;
+        if (sameType == nullptr)
+            sameType = stock;
+        if (sameTypeLeft == nullptr && stock->get_Remaining() > 0)
+            sameTypeLeft = stock;
+    }
+    return sameTypeLeft != nullptr ? sameTypeLeft : sameType;
+}
+} // namespace
+
 void ConstructionScreen::TakePart(PartEntry* entry)
 {
-    if (entry == nullptr || entry->m_usedCount >= entry->m_availableCount)
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    if (entry == nullptr || !TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
+        return;
+    // A part dragged out of the bar is picked up as a press on the part panel picks it up: the building
+    // controller takes one of its stock and the part follows the finger to the grid. The controller's
+    // stock is what the level counts: a unit given back by a drag that ended off the grid, or by a part
+    // taken off the vehicle, is in the bar's entry again.
+    BuildModeController* build = level->get_BuildModeController();
+    PartStockEntry* stock = TE::Object::op_Implicit(build) && TE::Object::op_Implicit(entry->m_part)
+                                ? StockOf(build, entry)
+                                : nullptr;
+    if (stock != nullptr)
+        entry->m_usedCount = std::min(stock->m_usedCount, entry->m_availableCount);
+    if (entry->m_usedCount >= entry->m_availableCount)
         return;
     ++entry->m_usedCount;
     ++m_takenCount;
-    // A part dragged out of the bar is picked up as a press on the part panel picks it up: the building
-    // controller takes one of its stock and the part follows the finger to the grid.
-    auto* level = TE::Object::FindObjectOfType<LevelManager>();
-    BuildModeController* build = TE::Object::op_Implicit(level) ? level->get_BuildModeController() : nullptr;
-    if (!TE::Object::op_Implicit(build) || !TE::Object::op_Implicit(entry->m_part))
+    if (stock == nullptr)
         return;
-    const int32_t index = build->IndexOfPartType(entry->m_part->m_partType);
-    if (index < 0)
-        return;
-    PartStockEntry* stock = build->m_entries->get_Item(index);
     build->SelectFromPanel(stock);
     if (build->IsDragging())
         build->HighlightPanelEntry(stock);

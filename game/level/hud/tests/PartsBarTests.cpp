@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/Application.h"
@@ -14,6 +15,8 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/PressButton.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/PartUnlockPurchase.h"
@@ -228,11 +231,17 @@ TEST_F(PartsBarTest, TheGridsChoicesReachTheConstructionScreenOutsideTheBlocking
 {
     auto* screen = gametest::Create<ConstructionScreen>();
     m_bar->SetConstructionScreen(screen);
+    auto* level = gametest::Create<LevelManager>();
     auto* entry = rt::NewObject<PartEntry>(Prefab(5), 2);
     m_bar->OnItemSelectedBody(nullptr, entry);
     EXPECT_EQ(screen->m_selectedEntry, entry);
-    m_bar->OnItemTakenBody(nullptr, entry);
-    EXPECT_EQ(entry->m_usedCount, 1);
+    // A part is taken only while the level builds.
+    for (const auto& [state, used] : {std::pair{LevelState::Running, 0}, std::pair{LevelState::Building, 1}})
+    {
+        level->set_GameState(state);
+        m_bar->OnItemTakenBody(nullptr, entry);
+        EXPECT_EQ(entry->m_usedCount, used) << "state " << state;
+    }
     m_bar->OnItemReleasedBody(nullptr, entry);
     EXPECT_EQ(screen->m_selectedEntry, nullptr);
 }
