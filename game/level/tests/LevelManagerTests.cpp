@@ -1556,6 +1556,7 @@ TEST_F(LevelPointerTest, APartTakenFromTheBarIsDraggedToTheGridAsFromThePanel)
             m_build->m_touchMode = false;
             auto* screen = gametest::Create<ConstructionScreen>();
             auto* entry = rt::NewObject<PartEntry>(PartTemplate(5), 2);
+            screen->m_partEntries->Add(entry);
             screen->TakePart(entry);
             ASSERT_TRUE(m_build->IsDragging());
             EXPECT_EQ(m_frame->get_Remaining(), 1);
@@ -1567,10 +1568,13 @@ TEST_F(LevelPointerTest, APartTakenFromTheBarIsDraggedToTheGridAsFromThePanel)
             EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
             EXPECT_EQ(m_frame->get_Remaining(), 1) << "the placed part keeps the unit taken";
 
-            screen->TakePart(rt::NewObject<PartEntry>(PartTemplate(39), 1));
+            auto* unstocked = rt::NewObject<PartEntry>(PartTemplate(39), 1);
+            screen->m_partEntries->Add(unstocked);
+            screen->TakePart(unstocked);
             EXPECT_FALSE(m_build->IsDragging()) << "not in the controller's stock";
             m_driver->m_usedCount = 1;
             auto* spent = rt::NewObject<PartEntry>(PartTemplate(10), 1);
+            screen->m_extraEntries->Add(spent);
             screen->TakePart(spent);
             EXPECT_FALSE(m_build->IsDragging()) << "nothing left in the controller's stock";
             EXPECT_EQ(spent->m_usedCount, 1) << "the bar's entry counts what the stock has used";
@@ -1591,6 +1595,7 @@ TEST_F(LevelPointerTest, ABarEntryTakesTheStockOfItsOwnPartAndAUnitGivenBackAgai
             PartStockEntry* wings = m_build->AddEntry(wing, 1);
             auto* screen = gametest::Create<ConstructionScreen>();
             auto* entry = rt::NewObject<PartEntry>(wing, 1);
+            screen->m_partEntries->Add(entry);
             screen->TakePart(entry);
             ASSERT_TRUE(m_build->IsDragging());
             EXPECT_EQ(wings->get_Remaining(), 0);
