@@ -10,6 +10,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
