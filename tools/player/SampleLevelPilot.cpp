@@ -1242,9 +1242,12 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         s_State.dragStarted = false;
         s_State.nudged = false;
-        if (s_State.entry == 0 && BuyLockedParts(build))
+        // Where the parts bar is the building panel (a scene without a part panel), the parts come out of
+        // its slots.
+        const bool barBuilds = TE::Object::RtIsNull(build->m_panel);
+        if (barBuilds && s_State.entry == 0 && BuyLockedParts(build))
             return;
-        if (BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
+        if (barBuilds && BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
         {
             // Out of the bar's slot: the finger goes up past the slot's take distance first.
             s_State.nudged = true;
