@@ -83,7 +83,7 @@ protected:
             row->m_threshold = threshold;
             table->m_rows->Add(row);
         }
-        m_bar->m_unlockTables->Add(table);
+        m_data->m_partUnlockTables->Add(table);
     }
     std::vector<int32_t> BarTypes()
     {
