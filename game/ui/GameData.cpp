@@ -14,6 +14,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
+#include "game/level/hud/PartsBar.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
@@ -59,6 +60,7 @@ void GameData::Ctor()
     m_soundTable = rt::NewObject<GameSoundTable>();
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
+    m_partUnlockTables = rt::NewList<PartUnlockTable*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
     m_shopCollectibles = rt::NewObject<rt::List<rt::String*>>();
     m_referenceValue = 3.0f;
@@ -479,6 +481,7 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_menuSkeletonSound", &GameData::m_menuSkeletonSound, Pub)
         .field("m_cakeRaceUnlockPopupPrefab", &GameData::m_cakeRaceUnlockPopupPrefab, Pub)
         .field("m_finishShotPrefab", &GameData::m_finishShotPrefab, Pub)
+        .field("m_partUnlockTables", &GameData::m_partUnlockTables, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::OnEnable>("OnEnable")
         .method<&GameData::GetPartRatings>("GetPartRatings")

@@ -11,6 +11,7 @@ struct GameAudioSettings;
 struct BasePart;
 struct BundleAssetReference;
 struct CustomPartSet;
+struct PartUnlockTable;
 struct ProgressLevelLists;
 struct PartMoodRecord;
 struct GameSoundTable;
@@ -356,6 +357,8 @@ struct GameData : Singleton<GameData>
     // The cake race's unlock popup (shown once in the hub) and the shot beside the finishing vehicle.
     TorvoEngine::GameObject* m_cakeRaceUnlockPopupPrefab;
     TorvoEngine::GameObject* m_finishShotPrefab;
+    // The parts bar's unlock tables, one a game mode (PartUnlockTables::Find).
+    rt::List<PartUnlockTable*>* m_partUnlockTables;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -13,6 +13,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/CustomizationButton.h"
 #include "game/level/hud/CustomizationPanel.h"
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/ScrollingItemGrid.h"
@@ -92,6 +93,16 @@ State s_state;
 rt::String* S(const char* text)
 {
     return rt::StringNew(text);
+}
+
+// The customization button's construction screen: hidden by the open panel, its object is inactive and
+// no scene search finds it.
+ConstructionScreen* ButtonsScreen()
+{
+    TE::GameObject* button = TE::GameObject::Find(S("HUD/CustomizeButton"));
+    auto* opener = TE::Object::op_Implicit(button) ? button->GetComponent<CustomizationButton>() : nullptr;
+    ConstructionScreen* screen = TE::Object::op_Implicit(opener) ? opener->m_constructionScreen : nullptr;
+    return TE::Object::op_Implicit(screen) ? screen : TE::Object::FindObjectOfType<ConstructionScreen>();
 }
 
 uint64_t Refreshes()
@@ -353,7 +364,7 @@ Progress Update(const char** failure)
         if (panel == nullptr || !panel->get_gameObject()->get_activeSelf())
             return s_state.waited > kAnswerFrames ? fail("the customization button's tap opened no panel")
                                                   : Progress::Running;
-        auto* screen = TE::Object::FindObjectOfType<ConstructionScreen>();
+        ConstructionScreen* screen = ButtonsScreen();
         std::printf(
             "GaragePickerPilot: the customization panel opened on part types %d, the level in state %d, "
             "the construction screen %s\n",
@@ -404,7 +415,7 @@ Progress Update(const char** failure)
         if (panel != nullptr && panel->get_gameObject()->get_activeSelf())
             return s_state.waited > kAnswerFrames ? fail("the close button did not close the panel")
                                                   : Progress::Running;
-        auto* screen = TE::Object::FindObjectOfType<ConstructionScreen>();
+        ConstructionScreen* screen = ButtonsScreen();
         std::printf(
             "GaragePickerPilot: the customization panel closed, the level in state %d, the construction "
             "screen %s\n",

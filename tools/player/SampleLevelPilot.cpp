@@ -40,6 +40,8 @@
 #include "game/level/PropMeshBatcher.h"
 #include "game/level/creatures/Bird.h"
 #include "game/level/creatures/BirdIndicator.h"
+#include "game/level/hud/ConstructionScreen.h"
+#include "game/level/hud/PartsBar.h"
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/pickups/Collectibles.h"
 #include "game/level/props/CarrierTarget.h"
@@ -126,6 +128,9 @@ constexpr int32_t kAnswerFrames = 60;
 // Display refreshes between two scripted touch steps: the player's frame runs on every second refresh, so
 // each step reaches the game in a frame of its own.
 constexpr uint64_t kStepRefreshes = 4;
+// Screen pixels a finger goes up from a parts bar's slot to take its part out: past the slot's take
+// distance.
+constexpr double kBarTakePixels = 1.5 * ItemButton::kTakeDistance;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
 // Player frames the game's results screen may take to make its buttons pressable (its panel comes in
@@ -466,6 +471,54 @@ bool PanelEntryPoint(BuildModeController* build, int32_t index, ak::Point* point
             at = component->get_transform();
     }
     return at != nullptr && ViewPointOf(at->get_position(), point);
+}
+
+// Where the building screen's parts bar shows the stock entry's part: over its slot (the bar's entry of
+// the same part, else of the same part type), when the scene has a bar and that slot is unlocked.
+bool BarSlotPoint(BuildModeController* build, int32_t index, ak::Point* point)
+{
+    PartStockEntry* stock = build->m_entries->get_Item(index);
+    auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+    if (!TE::Object::op_Implicit(bar) || bar->m_entries == nullptr || !TE::Object::op_Implicit(stock->m_part))
+        return false;
+    PartEntry* found = nullptr;
+    for (PartEntry* entry : *bar->m_entries)
+        if (entry != nullptr && TE::Object::op_Implicit(entry->m_part) &&
+            TE::Object::op_Implicit(entry->m_icon))
+        {
+            if (entry->m_part == stock->m_part)
+            {
+                found = entry;
+                break;
+            }
+            if (found == nullptr && entry->m_part->m_partType == stock->m_part->m_partType)
+                found = entry;
+        }
+    TE::Transform* slot = found != nullptr ? found->m_icon->get_parent() : nullptr;
+    if (!TE::Object::op_Implicit(slot) || !TE::Object::op_Implicit(slot->GetComponent<ItemButton>()))
+        return false;
+    return ViewPointOf(slot->get_position(), point);
+}
+
+// The pilot plays the game's levels as a player who has bought the parts its vehicles need: when the
+// scene's parts bar locks one of them (its threshold above the player's stars and bought progress), the
+// missing progress is stored as bought (as an earlier purchase on the bar would have left it) and the bar
+// shows the part unlocked. True when it had to.
+bool BuyLockedParts(BuildModeController* build)
+{
+    auto* bar = TE::Object::FindObjectOfType<PartsBar>();
+    if (!TE::Object::op_Implicit(bar) || bar->m_entries == nullptr || !PartsBar::IsPartUnlockLevel())
+        return false;
+    const int32_t total = GameProgress::GetTotalStars() + PartsBar::GetBoughtCount();
+    int32_t missing = 0;
+    for (PartStockEntry* stock : *build->m_entries)
+        if (stock != nullptr && TE::Object::op_Implicit(stock->m_part))
+            missing = std::max(missing, bar->UnlockThreshold(stock->m_part->m_partType) - total);
+    if (missing <= 0)
+        return false;
+    PartsBar::AddBoughtCount(missing);
+    bar->Refresh(false);
+    return true;
 }
 
 std::string Step(uint64_t refresh, const std::string& command)
@@ -1189,9 +1242,26 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         s_State.dragStarted = false;
         s_State.nudged = false;
+        // Where the parts bar is the building panel (a scene without a part panel), the parts come out of
+        // its slots.
+        const bool barBuilds = TE::Object::RtIsNull(build->m_panel);
+        if (barBuilds && s_State.entry == 0 && BuyLockedParts(build))
+            return;
+        if (barBuilds && BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
+        {
+            // Out of the bar's slot: the finger goes up past the slot's take distance first.
+            s_State.nudged = true;
+            const uint64_t k = NextRefresh();
+            std::string script = Step(k, "touch 1 " + At(s_State.finger));
+            s_State.finger.y -= kBarTakePixels * PointsPerPixel();
+            script += ";" + Step(k + kStepRefreshes / 2, "move 1 " + At(s_State.finger));
+            Script(script);
+            Enter(Phase::WaitDrag);
+            return;
+        }
         if (!PanelEntryPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
         {
-            Fail("the part panel shows no item for the next stock entry");
+            Fail("neither the parts bar nor the part panel shows the next stock entry");
             return;
         }
         Script(Step(NextRefresh(), "touch 1 " + At(s_State.finger)));

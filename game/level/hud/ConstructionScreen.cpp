@@ -1,5 +1,7 @@
 #include "game/level/hud/ConstructionScreen.h"
 
+#include <algorithm>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -22,6 +24,7 @@ void ConstructionScreen::Ctor()
     m_shown = true;
     m_inputEnabled = true;
     m_building = -1;
+    m_selectedIndex = -1;
 }
 
 ConstructionScreen* ConstructionScreen::Find()
@@ -57,12 +60,37 @@ void ConstructionScreen::Update()
     bar->SetParts(m_partEntries);
 }
 
-void ConstructionScreen::SetShown(bool shown, bool input)
+void ConstructionScreen::SetShown(bool active, bool shown)
 {
     m_shown = shown;
-    m_inputEnabled = input;
+    m_inputEnabled = active;
     for (int32_t i = 0; i < get_transform()->get_childCount(); ++i)
         get_transform()->GetChild(i)->get_gameObject()->SetActive(shown);
+    // The bar may be one of the children just hidden.
+    rt::Array<PartsBar*>* bars = get_gameObject()->GetComponentsInChildren<PartsBar>(true);
+    PartsBar* bar = bars != nullptr && bars->Length() > 0 ? (*bars)[0] : nullptr;
+    if (bar != nullptr && TE::Object::op_Implicit(bar))
+    {
+        bar->SetConstructionScreen(this);
+        if (active && m_entriesHanded)
+        {
+            SyncUsedCounts();
+            bar->Refresh(false);
+        }
+    }
+    get_gameObject()->SetActive(active || shown);
+    set_enabled(active);
+}
+
+void ConstructionScreen::OnPartEntrySelected(PartEntry* entry)
+{
+    m_selectedIndex = -1;
+    for (int32_t i = 0; entry != nullptr && i < m_partEntries->get_Count(); ++i)
+        if (PartEntry* own = m_partEntries->get_Item(i); own != nullptr && own->m_part == entry->m_part)
+        {
+            m_selectedIndex = i;
+            return;
+        }
 }
 
 namespace
@@ -87,22 +115,69 @@ void ConstructionScreen::SetPartsBarMaxRows(int32_t rows)
     SceneBar()->SetMaxRows(rows);
 }
 
+namespace
+{
+// The building controller's stock entry of a bar entry: the one holding the entry's own part, else the
+// first of its part type with a unit left (a level may stock two parts of one type), else the first of
+// its type.
+PartStockEntry* StockOf(BuildModeController* build, PartEntry* entry)
+{
+    PartStockEntry* sameType = nullptr;
+    PartStockEntry* sameTypeLeft = nullptr;
+    const int32_t type = entry->m_part->m_partType;
+    for (PartStockEntry* stock : *build->m_entries)
+    {
+        if (stock == nullptr || !TE::Object::op_Implicit(stock->m_part))
+            continue;
+        if (stock->m_part == entry->m_part)
+            return stock;
+        if (stock->m_part->m_partType != type)
+            continue;
+        if (sameType == nullptr)
+            sameType = stock;
+        if (sameTypeLeft == nullptr && stock->get_Remaining() > 0)
+            sameTypeLeft = stock;
+    }
+    return sameTypeLeft != nullptr ? sameTypeLeft : sameType;
+}
+} // namespace
+
+void ConstructionScreen::SyncUsedCounts()
+{
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    BuildModeController* build = TE::Object::op_Implicit(level) ? level->get_BuildModeController() : nullptr;
+    if (!TE::Object::op_Implicit(build))
+        return;
+    for (rt::List<PartEntry*>* list : {m_partEntries, m_extraEntries})
+        for (PartEntry* entry : *list)
+            if (entry != nullptr && TE::Object::op_Implicit(entry->m_part))
+                if (PartStockEntry* stock = StockOf(build, entry))
+                    entry->m_usedCount = std::min(stock->m_usedCount, entry->m_availableCount);
+}
+
 void ConstructionScreen::TakePart(PartEntry* entry)
 {
-    if (entry == nullptr || entry->m_usedCount >= entry->m_availableCount)
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    if (entry == nullptr || !TE::Object::op_Implicit(level) ||
+        level->get_GameState() != LevelState::Building ||
+        !(m_partEntries->Contains(entry) || m_extraEntries->Contains(entry)))
+        return;
+    // A part dragged out of the bar is picked up as a press on the part panel picks it up: the building
+    // controller takes one of its stock and the part follows the finger to the grid. The controller's
+    // stock is what the level counts: a unit given back by a drag that ended off the grid, or by a part
+    // taken off the vehicle, is in the bar's entry again.
+    BuildModeController* build = level->get_BuildModeController();
+    PartStockEntry* stock = TE::Object::op_Implicit(build) && TE::Object::op_Implicit(entry->m_part)
+                                ? StockOf(build, entry)
+                                : nullptr;
+    if (stock != nullptr)
+        entry->m_usedCount = std::min(stock->m_usedCount, entry->m_availableCount);
+    if (entry->m_usedCount >= entry->m_availableCount)
         return;
     ++entry->m_usedCount;
     ++m_takenCount;
-    // A part dragged out of the bar is picked up as a press on the part panel picks it up: the building
-    // controller takes one of its stock and the part follows the finger to the grid.
-    auto* level = TE::Object::FindObjectOfType<LevelManager>();
-    BuildModeController* build = TE::Object::op_Implicit(level) ? level->get_BuildModeController() : nullptr;
-    if (!TE::Object::op_Implicit(build) || !TE::Object::op_Implicit(entry->m_part))
+    if (stock == nullptr)
         return;
-    const int32_t index = build->IndexOfPartType(entry->m_part->m_partType);
-    if (index < 0)
-        return;
-    PartStockEntry* stock = build->m_entries->get_Item(index);
     build->SelectFromPanel(stock);
     if (build->IsDragging())
         build->HighlightPanelEntry(stock);
@@ -154,7 +229,7 @@ void ConstructionScreen::RegisterClass(rt::Image* image)
         .field("m_dialogOpen", &C::m_dialogOpen, H)
         .field("m_entriesHanded", &C::m_entriesHanded, H)
         .field("m_building", &C::m_building, H)
-        .field("m_selectedEntry", &C::m_selectedEntry, H)
+        .field("m_selectedIndex", &C::m_selectedIndex, H)
         .field("m_takenCount", &C::m_takenCount, H)
         .constructor<&C::Ctor>()
         .method<&C::Update>("Update")

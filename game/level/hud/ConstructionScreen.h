@@ -46,7 +46,8 @@ struct ConstructionScreen : TorvoEngine::MonoBehaviour
     bool m_entriesHanded;
     // Whether the level was building at the last update (-1 before the first).
     int32_t m_building;
-    PartEntry* m_selectedEntry;
+    // The position of the selected entry in the first list (-1: none).
+    int32_t m_selectedIndex;
     int32_t m_takenCount;
 
     void Ctor();
@@ -57,10 +58,16 @@ struct ConstructionScreen : TorvoEngine::MonoBehaviour
     bool get_IsShowing() { return m_shown && m_building != 0; }
     // The first construction screen of the scene, else null.
     static ConstructionScreen* Find();
-    void SetShown(bool shown, bool input);
-    void OnPartEntrySelected(PartEntry* entry) { m_selectedEntry = entry; }
+    // Shows or hides the screen's children (shown), hands the parts bar the screen and, active, refreshes
+    // its slots; the screen's object stays active while either flag is set, its per-frame work only while
+    // active.
+    void SetShown(bool active, bool shown);
+    // Remembers the position of the entry in the first list (matched by part), -1 when it is not there.
+    void OnPartEntrySelected(PartEntry* entry);
+    // Only while the level builds, for an entry of the screen's lists with a unit left: one more used, and
+    // the building controller picks up one part of its kind.
     void TakePart(PartEntry* entry);
-    void ClearPartSelection() { m_selectedEntry = nullptr; }
+    void ClearPartSelection() { m_selectedIndex = -1; }
     void SetDialogOpen(bool open) { m_dialogOpen = open; }
     // The row count of the scene's parts bar, and the most rows it may use; a null-reference error without
     // a bar.
@@ -72,4 +79,8 @@ struct ConstructionScreen : TorvoEngine::MonoBehaviour
     void RaisePartsChanged();
 
     static void RegisterClass(rt::Image* image);
+
+private:
+    // Each entry's used count is its stock's in the building controller (a unit given back counts again).
+    void SyncUsedCounts();
 };

@@ -35,6 +35,12 @@ void CustomizationPanel::Open(GameAction* onClosed)
     get_gameObject()->SetActive(true);
 }
 
+void CustomizationPanel::SetCurrentPartType(int32_t partType)
+{
+    if (m_allowedPartTypes != nullptr && m_allowedPartTypes->Contains(partType))
+        m_currentPartType = partType;
+}
+
 void CustomizationPanel::Close()
 {
     get_gameObject()->SetActive(false);

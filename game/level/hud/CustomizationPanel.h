@@ -36,7 +36,8 @@ struct CustomizationPanel : Singleton<CustomizationPanel>
     // Hides the panel; a pending close handler is called once.
     void Close();
     void SetAllowedPartTypes(rt::List<int32_t>* partTypes) { m_allowedPartTypes = partTypes; }
-    void SetCurrentPartType(int32_t partType) { m_currentPartType = partType; }
+    // The part type becomes the current row only when it is one of the allowed part types.
+    void SetCurrentPartType(int32_t partType);
     // The panel's buttons of the part type's looks of that tier (tier 0: the standard part), in the order
     // of the hierarchy.
     rt::List<TorvoEngine::GameObject*>* GetButtons(int32_t partType, int32_t tier);

@@ -94,7 +94,6 @@ void PartsBar::Ctor()
     ItemGridListener::Ctor();
     m_entries = rt::NewObject<rt::List<PartEntry*>>();
     m_orderTable = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
-    m_unlockTables = rt::NewObject<rt::List<PartUnlockTable*>>();
     m_offers = rt::NewObject<rt::List<PartUnlockPurchase*>>();
 }
 
@@ -250,14 +249,20 @@ rt::String* PartsBar::ModeIdentifier()
     return mode != nullptr ? mode : rt::StringNew("");
 }
 
-PartUnlockTable* PartsBar::CurrentTable()
+PartUnlockTable* PartUnlockTables::Find(rt::String* mode)
 {
-    rt::String* mode = ModeIdentifier();
-    for (int32_t i = 0; m_unlockTables != nullptr && i < m_unlockTables->get_Count(); ++i)
-        if (PartUnlockTable* table = m_unlockTables->get_Item(i);
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    rt::List<PartUnlockTable*>* tables = data != nullptr ? data->m_partUnlockTables : nullptr;
+    for (int32_t i = 0; tables != nullptr && i < tables->get_Count(); ++i)
+        if (PartUnlockTable* table = tables->get_Item(i);
             table != nullptr && rt::StringEquals(table->m_mode, mode))
             return table;
     return nullptr;
+}
+
+PartUnlockTable* PartsBar::CurrentTable()
+{
+    return PartUnlockTables::Find(ModeIdentifier());
 }
 
 int32_t PartsBar::UnlockThreshold(int32_t partType)
@@ -588,7 +593,6 @@ void PartsBar::RegisterClass(rt::Image* image)
         .field("m_lowerBoundA", &B::m_lowerBoundA, P)
         .field("m_lowerBoundB", &B::m_lowerBoundB, P)
         .field("m_unitPrice", &B::m_unitPrice, P)
-        .field("m_unlockTables", &B::m_unlockTables, P)
         .field("m_grid", &B::m_grid, H)
         .field("m_entries", &B::m_entries, H)
         .field("m_constructionScreen", &B::m_constructionScreen, H)

@@ -48,6 +48,13 @@ struct PartUnlockTable : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// The game data's part unlock tables.
+struct PartUnlockTables
+{
+    // The table of the game data (the game's) whose mode is the identifier, or null.
+    static PartUnlockTable* Find(rt::String* mode);
+};
+
 // The mark on a level object: the level unlocks parts by progress.
 struct PartUnlockLevel : TorvoEngine::MonoBehaviour
 {
@@ -97,9 +104,8 @@ struct PartsBar : ItemGridListener
     TorvoEngine::GameObject* m_unlockEffectPrefab;
     TorvoEngine::Transform* m_lowerBoundA;
     TorvoEngine::Transform* m_lowerBoundB;
-    // The price of one missing unit of progress, and the game modes' unlock tables.
+    // The price of one missing unit of progress.
     int32_t m_unitPrice;
-    rt::List<PartUnlockTable*>* m_unlockTables;
     ScrollingItemGrid* m_grid;
     rt::List<PartEntry*>* m_entries;
     ConstructionScreen* m_constructionScreen;

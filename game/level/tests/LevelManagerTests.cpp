@@ -1556,6 +1556,7 @@ TEST_F(LevelPointerTest, APartTakenFromTheBarIsDraggedToTheGridAsFromThePanel)
             m_build->m_touchMode = false;
             auto* screen = gametest::Create<ConstructionScreen>();
             auto* entry = rt::NewObject<PartEntry>(PartTemplate(5), 2);
+            screen->m_partEntries->Add(entry);
             screen->TakePart(entry);
             ASSERT_TRUE(m_build->IsDragging());
             EXPECT_EQ(m_frame->get_Remaining(), 1);
@@ -1567,13 +1568,44 @@ TEST_F(LevelPointerTest, APartTakenFromTheBarIsDraggedToTheGridAsFromThePanel)
             EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
             EXPECT_EQ(m_frame->get_Remaining(), 1) << "the placed part keeps the unit taken";
 
-            screen->TakePart(rt::NewObject<PartEntry>(PartTemplate(39), 1));
+            auto* unstocked = rt::NewObject<PartEntry>(PartTemplate(39), 1);
+            screen->m_partEntries->Add(unstocked);
+            screen->TakePart(unstocked);
             EXPECT_FALSE(m_build->IsDragging()) << "not in the controller's stock";
+            m_driver->m_usedCount = 1;
             auto* spent = rt::NewObject<PartEntry>(PartTemplate(10), 1);
-            spent->m_usedCount = 1;
+            screen->m_extraEntries->Add(spent);
             screen->TakePart(spent);
-            EXPECT_FALSE(m_build->IsDragging()) << "nothing left in the bar's entry";
-            EXPECT_EQ(m_driver->get_Remaining(), 1);
+            EXPECT_FALSE(m_build->IsDragging()) << "nothing left in the controller's stock";
+            EXPECT_EQ(spent->m_usedCount, 1) << "the bar's entry counts what the stock has used";
+            m_driver->m_usedCount = 0;
+        });
+}
+
+// A level may stock two parts of one type (a frame and a wing): the bar's entry takes the stock of its
+// own part, and a unit the controller got back (a drag ended off the grid) can be taken again.
+TEST_F(LevelPointerTest, ABarEntryTakesTheStockOfItsOwnPartAndAUnitGivenBackAgain)
+{
+    Checked(
+        [&]
+        {
+            m_build->Awake();
+            m_build->m_touchMode = false;
+            BasePart* wing = PartTemplate(5);
+            PartStockEntry* wings = m_build->AddEntry(wing, 1);
+            auto* screen = gametest::Create<ConstructionScreen>();
+            auto* entry = rt::NewObject<PartEntry>(wing, 1);
+            screen->m_partEntries->Add(entry);
+            screen->TakePart(entry);
+            ASSERT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(wings->get_Remaining(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 2);
+            m_build->CancelDrag();
+            EXPECT_EQ(wings->get_Remaining(), 1);
+            screen->TakePart(entry);
+            EXPECT_TRUE(m_build->IsDragging()) << "the unit given back is taken again";
+            EXPECT_EQ(entry->m_usedCount, 1);
+            m_build->CancelDrag();
         });
 }
 

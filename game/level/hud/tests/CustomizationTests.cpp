@@ -1,6 +1,7 @@
 // The customization button and the binder of the customization panel's buttons, over a small game data
 // (a frame with two custom parts) and a fresh local progress store.
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <filesystem>
 #include <map>
@@ -251,6 +252,24 @@ TEST_F(Customization, TheButtonOpensNothingWhileItsConstructionScreenIsHidden)
 }
 
 // The badge shows a new custom part only of the part types the level offers.
+// The panel's current row is a part type of the level's: another, or any before the level's types are
+// known, leaves it as it was.
+TEST_F(Customization, ThePanelsCurrentPartTypeIsOnlyOneOfTheAllowedTypes)
+{
+    const int32_t start = m_panel->m_currentPartType;
+    m_panel->SetCurrentPartType(22);
+    EXPECT_EQ(m_panel->m_currentPartType, start) << "no allowed types yet";
+    auto* allowed = rt::NewObject<rt::List<int32_t>>();
+    allowed->Add(5);
+    allowed->Add(22);
+    m_panel->SetAllowedPartTypes(allowed);
+    for (const auto& [type, current] : {std::pair{22, 22}, std::pair{9, 22}, std::pair{5, 5}})
+    {
+        m_panel->SetCurrentPartType(type);
+        EXPECT_EQ(m_panel->m_currentPartType, current) << type;
+    }
+}
+
 TEST_F(Customization, TheBadgeIgnoresNewPartsOfPartTypesTheLevelDoesNotOffer)
 {
     auto* button = gametest::Create<CustomizationButton>();

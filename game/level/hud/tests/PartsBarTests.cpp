@@ -4,16 +4,20 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/PressButton.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/PartUnlockPurchase.h"
@@ -79,7 +83,7 @@ protected:
             row->m_threshold = threshold;
             table->m_rows->Add(row);
         }
-        m_bar->m_unlockTables->Add(table);
+        m_data->m_partUnlockTables->Add(table);
     }
     std::vector<int32_t> BarTypes()
     {
@@ -228,12 +232,48 @@ TEST_F(PartsBarTest, TheGridsChoicesReachTheConstructionScreenOutsideTheBlocking
 {
     auto* screen = gametest::Create<ConstructionScreen>();
     m_bar->SetConstructionScreen(screen);
+    auto* level = gametest::Create<LevelManager>();
+    auto* other = rt::NewObject<PartEntry>(Prefab(10), 1);
     auto* entry = rt::NewObject<PartEntry>(Prefab(5), 2);
+    screen->m_partEntries->Add(other);
+    screen->m_partEntries->Add(entry);
     m_bar->OnItemSelectedBody(nullptr, entry);
-    EXPECT_EQ(screen->m_selectedEntry, entry);
-    m_bar->OnItemTakenBody(nullptr, entry);
-    EXPECT_EQ(entry->m_usedCount, 1);
+    EXPECT_EQ(screen->m_selectedIndex, 1);
+    m_bar->OnItemSelectedBody(nullptr, rt::NewObject<PartEntry>(Prefab(22), 1));
+    EXPECT_EQ(screen->m_selectedIndex, -1) << "not an entry of the screen";
+    // A part is taken only while the level builds, and only from an entry of the screen's lists.
+    for (const auto& [state, used] : {std::pair{LevelState::Running, 0}, std::pair{LevelState::Building, 1}})
+    {
+        level->set_GameState(state);
+        m_bar->OnItemTakenBody(nullptr, entry);
+        EXPECT_EQ(entry->m_usedCount, used) << "state " << state;
+    }
+    auto* stranger = rt::NewObject<PartEntry>(Prefab(5), 2);
+    m_bar->OnItemTakenBody(nullptr, stranger);
+    EXPECT_EQ(stranger->m_usedCount, 0);
+    m_bar->OnItemSelectedBody(nullptr, entry);
     m_bar->OnItemReleasedBody(nullptr, entry);
-    EXPECT_EQ(screen->m_selectedEntry, nullptr);
+    EXPECT_EQ(screen->m_selectedIndex, -1);
+}
+// The screen's showing: its object stays active while either flag is set, its per-frame work only while
+// active, and the bar under it is handed the screen either way.
+TEST_F(PartsBarTest, TheConstructionScreenIsActiveWhileEitherFlagIsSetAndWorksOnlyWhileActive)
+{
+    auto* screen = gametest::Create<ConstructionScreen>();
+    m_bar->get_transform()->set_parent(screen->get_transform());
+    struct Case
+    {
+        bool active, shown, objectActive;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true},
+                         Case{true, true, true}})
+    {
+        m_bar->SetConstructionScreen(nullptr);
+        screen->SetShown(c.active, c.shown);
+        EXPECT_EQ(screen->get_gameObject()->get_activeSelf(), c.objectActive) << c.active << c.shown;
+        EXPECT_EQ(screen->get_enabled(), c.active) << c.active << c.shown;
+        EXPECT_EQ(screen->m_shown, c.shown);
+        EXPECT_EQ(m_bar->m_constructionScreen, screen);
+    }
 }
 } // namespace parts_bar_tests
