@@ -632,9 +632,8 @@ void OnlineServicesManager::OnSessionReady(bool link)
         s_currentPlayer = rt::New<PlayerIdentity>();
         s_currentPlayer->Ctor(S(playerId), S(player != nullptr ? player->getCustomerId() : ""));
     }
-    // The menus' account line shows the session's player.
-    s_session = rt::New<OnlineSession>();
-    s_session->m_playerId = s_currentPlayer->get_PlayerId();
+    // The menus' account line and the backend login read the session's player.
+    RefreshSessionInfo();
     if (s_sessionOrigin == 1 && session != nullptr && rt::StringLength(ReadDeviceSessionToken()) == 0)
     {
         const std::string refresh = session->getRefreshToken();
@@ -716,14 +715,22 @@ void OnlineServicesManager::LinkBackendAccount()
     // A new identity replaces an earlier backend login.
     if (backend->get_IsLoggedIn())
         backend->ResetLogin();
-    auto* info = rt::New<OnlineSessionInfo>();
-    info->m_accountId = s_currentPlayer->get_PlayerId();
-    const std::string id = Utf8(s_currentPlayer->get_PlayerId());
-    info->m_shortId = S(id.substr(0, 8));
-    info->m_playerId = s_currentPlayer->get_PlayerId();
-    info->m_backendId = s_currentPlayer->get_BackendId();
-    info->m_facebookToken = s_currentPlayer->get_FacebookToken();
-    backend->Login(info);
+    backend->Login(RefreshSessionInfo());
+}
+
+OnlineSessionInfo* OnlineServicesManager::RefreshSessionInfo()
+{
+    // A new player gets a new session object; the same player keeps its object (and the display name
+    // the backend gave it) with the ids and token brought up to date.
+    rt::String* playerId = s_currentPlayer->get_PlayerId();
+    if (s_session == nullptr || !rt::StringEquals(s_session->get_PlayerId(), playerId))
+        s_session = rt::New<OnlineSessionInfo>();
+    s_session->m_accountId = playerId;
+    s_session->m_shortId = S(Utf8(playerId).substr(0, 8));
+    s_session->m_playerId = playerId;
+    s_session->m_backendId = s_currentPlayer->get_BackendId();
+    s_session->m_facebookToken = s_currentPlayer->get_FacebookToken();
+    return s_session;
 }
 
 void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue)

@@ -269,7 +269,7 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_EQ(ConfigurationsFailed(), 1);
     EXPECT_EQ(ConfigurationsReceived(), 0);
     EXPECT_EQ(M::get_RemoteConfigText(), nullptr);
-    EXPECT_NE(M::get_CloudAnalytics(), nullptr);
+    EXPECT_NE(M::get_Analytics(), nullptr);
     EXPECT_TRUE(M::s_isStarted);
     // The test-device option is off: no test device.
     EXPECT_EQ(Utf8(M::get_TestDeviceId()), "");
@@ -278,6 +278,39 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     // The menus' session shows the same player.
     ASSERT_NE(M::get_Session(), nullptr);
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
+}
+
+// The session object the menus show is the one the backend login reads: it follows the current player,
+// keeps the display name the backend gave it while the player stays, and a new player starts a new one.
+TEST(OnlineSessionTexts, TheSessionFollowsTheCurrentPlayerAndKeepsItsDisplayNameWhileThePlayerStays)
+{
+    auto* player = rt::New<PlayerIdentity>();
+    player->Ctor(rt::StringNew("0123456789ab"), rt::StringNew("c1"));
+    M::set_CurrentPlayer(player);
+    M::s_session = nullptr;
+    OnlineSessionInfo* first = M::RefreshSessionInfo();
+    ASSERT_EQ(M::get_Session(), first);
+    EXPECT_EQ(Utf8(first->get_AccountId()), "0123456789ab");
+    EXPECT_EQ(Utf8(first->get_ShortId()), "01234567");
+    EXPECT_EQ(Utf8(first->get_BackendId()), "");
+    first->set_DisplayName(rt::StringNew("Ann"));
+
+    player->set_BackendId(rt::StringNew("B7"));
+    player->set_FacebookToken(rt::StringNew("tok"));
+    EXPECT_EQ(M::RefreshSessionInfo(), first);
+    EXPECT_EQ(Utf8(first->get_BackendId()), "B7");
+    EXPECT_EQ(Utf8(first->get_FacebookToken()), "tok");
+    EXPECT_EQ(Utf8(first->get_DisplayName()), "Ann");
+
+    auto* other = rt::New<PlayerIdentity>();
+    other->Ctor(rt::StringNew("ffff"), rt::StringNew("c2"));
+    M::set_CurrentPlayer(other);
+    OnlineSessionInfo* second = M::RefreshSessionInfo();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Utf8(second->get_PlayerId()), "ffff");
+    EXPECT_EQ(Utf8(second->get_DisplayName()), "");
+    M::s_session = nullptr;
+    M::set_CurrentPlayer(nullptr);
 }
 
 TEST_F(OnlineServicesLoginFlowTest, ARestoreWithTheDeviceTokenThatFailsAbortsWithTheRestoreCode)
@@ -332,11 +365,11 @@ TEST_F(OnlineServicesLoginFlowTest, QuitClearsEveryServiceSlotAndLaterEventsStil
 {
     OnlineServicesManager* manager = Wake();
     manager->AbortLoginFlow(M::kAbortOffline);
-    ASSERT_NE(M::get_CloudAnalytics(), nullptr);
+    ASSERT_NE(M::get_Analytics(), nullptr);
     ASSERT_NE(services_sdk::Sdk().networkTime, nullptr);
     manager->OnApplicationQuit();
     m_manager = nullptr;
-    EXPECT_EQ(M::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(M::get_Analytics(), nullptr);
     EXPECT_EQ(M::get_Storage(), nullptr);
     EXPECT_EQ(services_sdk::Sdk().analytics, nullptr);
     EXPECT_EQ(services_sdk::Sdk().networkTime, nullptr);

@@ -70,7 +70,7 @@ protected:
     void TearDown() override
     {
         lang::analytics::removeListener(&m_cloud);
-        OnlineServicesManager::SetCloudAnalytics(nullptr);
+        OnlineServicesManager::SetAnalytics(nullptr);
         Singleton<BuildConfig>::s_instance = nullptr;
         AnalyticsEvents::s_events = nullptr;
         crashreport::UsageAnalytics::Shared().ResetForTests();
@@ -78,7 +78,10 @@ protected:
         gametest::ResetEngine();
     }
     // The SDK's service exists (the sink asks only whether it does).
-    void WithCloudService() { OnlineServicesManager::SetCloudAnalytics(reinterpret_cast<hxn::Analytics*>(&m_cloud)); }
+    void WithCloudService()
+    {
+        OnlineServicesManager::SetAnalytics(reinterpret_cast<hxn::Analytics*>(&m_cloud));
+    }
 
     CloudListener m_cloud;
 };
@@ -965,7 +968,7 @@ TEST_F(AnalyticsSinksTest, AfterQuitTheServicesAreGoneAndEventsStillReachTheOthe
     OnlineServicesManager::SetStorage(&storage);
     auto* manager = gametest::Create<OnlineServicesManager>();
     manager->OnApplicationQuit();
-    EXPECT_EQ(OnlineServicesManager::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(OnlineServicesManager::get_Analytics(), nullptr);
     EXPECT_EQ(OnlineServicesManager::get_Storage(), nullptr);
     EXPECT_NO_THROW(AnalyticsEvents::LogEvent(rt::StringNew("after_quit"), Parameters({{"k", "v"}})));
     EXPECT_TRUE(m_cloud.records.empty());
