@@ -69,7 +69,9 @@ void ReleaseServices()
     State& sdk = Sdk();
     sdk.analytics.reset();
     sdk.ads.reset();
+    sdk.assetsFront.reset();
     sdk.assets.reset();
+    sdk.timeFront.reset();
     sdk.networkTime.reset();
     sdk.channel.reset();
     sdk.appTrack.reset();
@@ -329,6 +331,16 @@ void OnlineServicesManager::CreateServices()
     Sdk().ads = std::make_unique<hxn::Ads>(session);
     Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
+    // The game asks the server for its time through the SDK from now on (in place of this machine's
+    // clock), unless whoever started the game installed a time service of its own; its downloads go to the
+    // SDK's asset service unless an asset service already serves them (one installed, or the asset server
+    // folder the bundle ships).
+    Sdk().timeFront = std::make_unique<services_sdk::NetworkTimeFront>(*Sdk().networkTime);
+    if (s_networkTime == nullptr || s_networkTime == m_ownedTime)
+        s_networkTime = Sdk().timeFront.get();
+    Sdk().assetsFront = std::make_unique<services_sdk::AssetsFront>(*Sdk().assets);
+    if (s_assets == nullptr)
+        s_assets = Sdk().assetsFront.get();
     // No cloud-storage service: the storage facade does nothing.
     s_storage = nullptr;
     Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);

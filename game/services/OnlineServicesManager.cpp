@@ -262,6 +262,11 @@ void OnlineServicesManager::DisposeServices()
     s_testDeviceId = nullptr;
     s_channelAudioSource = nullptr;
     s_channelSounds = nullptr;
+    services_sdk::State& sdk = services_sdk::Sdk();
+    if (sdk.timeFront != nullptr && s_networkTime == sdk.timeFront.get())
+        s_networkTime = nullptr;
+    if (sdk.assetsFront != nullptr && s_assets == sdk.assetsFront.get())
+        s_assets = nullptr;
     services_sdk::ReleaseServices();
     s_servicesCreated = false;
 }

@@ -12,24 +12,26 @@
 
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/payment/Payment.h"
-#include "engine/scripting/api/audio/Audio.h"
-#include "reelwix/channel/Channel.h"
 #include "Nimbrel/source/session/Session.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/Assets.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
-#include "game/core/EventManager.h"
+#include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
+#include "reelwix/channel/Channel.h"
 
 namespace online_services_login_tests
 {
@@ -278,6 +280,39 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     // The menus' session shows the same player.
     ASSERT_NE(M::get_Session(), nullptr);
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
+}
+
+// Once the flow has made the services, the game's server-time requests and asset downloads go to the
+// SDK's services (here the refusing server: each ends in its failure, delivered in the pump); after quit
+// neither is reachable.
+TEST_F(OnlineServicesLoginFlowTest, TheGamesTimeAndDownloadsGoThroughTheSdksServicesOnceTheyExist)
+{
+    OnlineServicesManager* manager = Wake();
+    game::NetworkTimeService* local = M::get_NetworkTime();
+    ASSERT_NE(local, nullptr); // this machine's clock until the services exist
+    manager->RegisterPlayer();
+    ASSERT_TRUE(PumpUntilAborted());
+    ASSERT_NE(M::get_NetworkTime(), local);
+    ASSERT_NE(M::get_NetworkTime(), nullptr);
+    ASSERT_NE(M::get_Assets(), nullptr);
+
+    int timeFailures = 0, timeAnswers = 0;
+    NetworkTimeBinding::Sync(
+        M::get_NetworkTime(), [&](int64_t) { ++timeAnswers; },
+        [&](int, const std::string&) { ++timeFailures; });
+    int assetFailures = 0;
+    M::get_Assets()->loadMetadataAsync(
+        {"levels.bundle"}, [](const auto&) {}, [&](const auto&, const auto&) { ++assetFailures; });
+    EXPECT_TRUE(
+        hxn::Services::pumpUntil([&] { return timeFailures + timeAnswers > 0 && assetFailures > 0; }));
+    EXPECT_EQ(timeFailures, 1);
+    EXPECT_EQ(timeAnswers, 0);
+    EXPECT_EQ(assetFailures, 1);
+
+    manager->OnApplicationQuit();
+    m_manager = nullptr;
+    EXPECT_EQ(M::get_NetworkTime(), nullptr);
+    EXPECT_EQ(M::get_Assets(), nullptr);
 }
 
 // The session object the menus show is the one the backend login reads: it follows the current player,
