@@ -1600,6 +1600,13 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     } band[] = {{64.0f, false}, {64.1f, true}, {511.9f, true}, {512.0f, false}};
     for (const auto& b : band)
         EXPECT_EQ(SwipeCarousel::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
+    // An enabled carousel gives its band to the input hub; a disabled one takes it back.
+    EXPECT_FALSE(InputListenerHub::IsInDragBand(TE::Vector2{0, 100.0f}));
+    carousel->OnEnable();
+    for (const auto& b : band)
+        EXPECT_EQ(InputListenerHub::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
+    carousel->OnDisable();
+    EXPECT_FALSE(InputListenerHub::IsInDragBand(TE::Vector2{0, 100.0f}));
 }
 std::map<gametest::NativeObject*, TE::Color> g_colors;
 
@@ -1801,10 +1808,14 @@ TEST_F(PagedViewTest, ThePageIsRememberedAndAScreenChangeGoesBackToTheFirstPage)
     EXPECT_EQ(again->m_currentPage, 2);
     EXPECT_FLOAT_EQ(ContainerX(again), -60.0f);
 
-    // The arrows are off on a device: their keys and the axis change nothing.
+    // The arrows are off on a device: their keys and the hub's axis change nothing.
+    again->OnEnable();
+    ASSERT_NE(InputListenerHub::s_axisEvent, nullptr);
     again->OnKey(276);
-    again->OnAxis(1.0f);
+    InputListenerHub::RaiseAxis(1.0f);
     EXPECT_EQ(again->m_currentPage, 2);
+    again->OnDisable();
+    EXPECT_EQ(InputListenerHub::s_axisEvent, nullptr);
 
     gametest::Engine().screenWidth = 640;
     gametest::Engine().screenHeight = 960;
