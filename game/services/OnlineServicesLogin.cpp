@@ -230,6 +230,13 @@ bool OnlineServicesManager::IsAlternateEnvironment()
     return name != nullptr && Utf8(name) == kAlternateEnvironment;
 }
 
+bool OnlineServicesManager::UsesPrimaryEnvironment()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    rt::String* name = config != nullptr ? config->get_ServicesProfile() : nullptr;
+    return name != nullptr && Utf8(name) == kPrimaryEnvironment;
+}
+
 bool OnlineServicesManager::IsPlatformOptionEnabled()
 {
     const int32_t variant = DeviceInfo::get_ActivePlatform();

@@ -288,6 +288,21 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // The build's environment name is the one that selects the second application id ("sandbox").
     static constexpr const char* kAlternateEnvironment = "sandbox";
     static bool IsAlternateEnvironment();
+    // The build's environment name is the live one: the game backend's title is its primary one.
+    static constexpr const char* kPrimaryEnvironment = "live";
+    static bool UsesPrimaryEnvironment();
+    // Raised after the game backend's login outcome has been handled (a success or a failure).
+    static inline ServicesNotification* s_backendLoginFinished = nullptr;
+    static void add_BackendLoginFinished(ServicesNotification* h) { rt::EventAdd(s_backendLoginFinished, h); }
+    static void remove_BackendLoginFinished(ServicesNotification* h)
+    {
+        rt::EventRemove(s_backendLoginFinished, h);
+    }
+    static void RaiseBackendLoginFinished()
+    {
+        if (s_backendLoginFinished != nullptr)
+            s_backendLoginFinished->Invoke();
+    }
     // False on platform variants 1 and 5; otherwise the build's eleventh option.
     static bool IsPlatformOptionEnabled();
     static void add_IdentityLinked(ServicesNotification* h) { rt::EventAdd(s_identityLinked, h); }

@@ -107,14 +107,16 @@ TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplication
         const char* appId;
         const char* secretSetting;
         bool alternate;
+        bool primary; // the backend's live title
     };
     const Case cases[] = {
-        {R"({})", "app1", "TORVO_SERVICES_SECRET", false},
-        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false},
-        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false},
-        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo", "TORVO_SERVICES_SECRET_LIVE_DEMO", false},
-        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true},
-        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false},
+        {R"({})", "app1", "TORVO_SERVICES_SECRET", false, false},
+        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false, false},
+        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false, true},
+        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo",
+         "TORVO_SERVICES_SECRET_LIVE_DEMO", false, false},
+        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true, false},
+        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false, false},
     };
     for (const Case& c : cases)
     {
@@ -125,6 +127,7 @@ TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplication
         EXPECT_EQ(M::GetAppId(), c.appId);
         EXPECT_EQ(M::GetClientSecret(), "the-secret");
         EXPECT_EQ(M::IsAlternateEnvironment(), c.alternate);
+        EXPECT_EQ(M::UsesPrimaryEnvironment(), c.primary);
         unsetenv(c.secretSetting);
         EXPECT_EQ(M::GetClientSecret(), "");
     }
