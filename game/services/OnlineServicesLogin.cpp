@@ -68,6 +68,7 @@ void ReleaseServices()
 {
     State& sdk = Sdk();
     sdk.analytics.reset();
+    sdk.adsFront.reset();
     sdk.ads.reset();
     sdk.assetsFront.reset();
     sdk.assets.reset();
@@ -336,6 +337,11 @@ void OnlineServicesManager::CreateServices()
     if (s_cloudAnalytics == nullptr)
         s_cloudAnalytics = Sdk().analytics.get();
     Sdk().ads = std::make_unique<hxn::Ads>(session);
+    // The game's placements go to the SDK's ads service (in place of this machine's ad network), unless
+    // whoever started the game installed an ads service of its own.
+    Sdk().adsFront = std::make_unique<services_sdk::AdsFront>(*Sdk().ads);
+    if (s_ads == nullptr || s_ads == m_ownedAds)
+        s_ads = Sdk().adsFront.get();
     Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
     // The game asks the server for its time through the SDK from now on (in place of this machine's

@@ -267,6 +267,8 @@ void OnlineServicesManager::DisposeServices()
         s_networkTime = nullptr;
     if (sdk.assetsFront != nullptr && s_assets == sdk.assetsFront.get())
         s_assets = nullptr;
+    if (sdk.adsFront != nullptr && s_ads == sdk.adsFront.get())
+        s_ads = nullptr;
     services_sdk::ReleaseServices();
     s_servicesCreated = false;
 }

@@ -47,6 +47,7 @@ struct State
     // The network time and the asset downloads behind the game's interfaces (made with their services).
     std::unique_ptr<NetworkTimeFront> timeFront;
     std::unique_ptr<AssetsFront> assetsFront;
+    std::unique_ptr<AdsFront> adsFront;
 };
 
 State& Sdk();

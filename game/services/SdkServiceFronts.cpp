@@ -1,5 +1,6 @@
 #include "game/services/SdkServiceFronts.h"
 
+#include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/NetworkTime.h"
 
@@ -68,5 +69,71 @@ void AssetsFront::load(const Names& names, LoadSuccess onSuccess, Failure onFail
             if (onProgress)
                 onProgress(loaded, pending, loadedBytes, totalBytes);
         });
+}
+void AdsFront::startSession()
+{
+    m_ads.startSession();
+}
+
+void AdsFront::addPlacement(const std::string& placement)
+{
+    m_ads.addPlacement(placement);
+}
+
+void AdsFront::addPlacementWithRenderer(const std::string& placement, Renderer renderer)
+{
+    m_ads.addPlacementWithRenderer(placement, std::move(renderer));
+}
+
+void AdsFront::setPlacementRectNormalized(const std::string& placement, float x, float y, float width,
+                                          float height)
+{
+    m_ads.setPlacementRectNormalized(placement, x, y, width, height);
+}
+
+int32_t AdsFront::getState(const std::string& placement)
+{
+    return static_cast<int32_t>(m_ads.getState(placement));
+}
+
+bool AdsFront::show(const std::string& placement)
+{
+    return m_ads.show(placement);
+}
+
+void AdsFront::hide(const std::string& placement)
+{
+    m_ads.hide(placement);
+}
+
+void AdsFront::setHandler(StateHandler handler)
+{
+    m_ads.setHandler(
+        [handler = std::move(handler)](const std::string& placement, hxn::Ads::State state)
+        {
+            if (handler)
+                handler(placement, static_cast<int32_t>(state));
+        });
+}
+
+void AdsFront::setResultHandler(ResultHandler handler)
+{
+    m_ads.setRewardHandler(
+        [handler = std::move(handler)](const std::string& placement, hxn::Ads::RewardResult result,
+                                       const std::string& rewardId)
+        {
+            if (handler)
+                handler(placement, static_cast<int32_t>(result), rewardId);
+        });
+}
+
+void AdsFront::handleClick(const std::string& placement)
+{
+    m_ads.handleClick(placement);
+}
+
+void AdsFront::trackEvent(const std::string& placement, int32_t code, const std::string& extra)
+{
+    m_ads.trackEvent(placement, code, extra);
 }
 } // namespace services_sdk

@@ -22,6 +22,7 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/Ads.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/Assets.h"
 #include "game/services/FacebookIntegration.h"
@@ -285,17 +286,22 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
 }
 
-// Once the flow has made the services, the game's server-time requests and asset downloads go to the
-// SDK's services (here the refusing server: each ends in its failure, delivered in the pump); after quit
+// Once the flow has made the services, the game's server-time requests, asset downloads and ads go to
+// the SDK's services (here the refusing server: each ends in its failure, delivered in the pump); after quit
 // neither is reachable.
 TEST_F(OnlineServicesLoginFlowTest, TheGamesTimeAndDownloadsGoThroughTheSdksServicesOnceTheyExist)
 {
     OnlineServicesManager* manager = Wake();
     game::NetworkTimeService* local = M::get_NetworkTime();
-    ASSERT_NE(local, nullptr); // this machine's clock until the services exist
+    game::Ads* localAds = M::get_Ads();
+    ASSERT_NE(local, nullptr); // this machine's clock and ad network until the services exist
+    ASSERT_NE(localAds, nullptr);
     manager->RegisterPlayer();
     ASSERT_TRUE(PumpUntilAborted());
     ASSERT_NE(M::get_NetworkTime(), local);
+    ASSERT_NE(M::get_Ads(), localAds);
+    ASSERT_NE(M::get_Ads(), nullptr);
+    EXPECT_EQ(M::get_Ads()->getState("rewardVideo"), game::Ads::kNotReady) << "no ad came from the server";
     ASSERT_NE(M::get_NetworkTime(), nullptr);
     ASSERT_NE(M::get_Assets(), nullptr);
 
@@ -316,6 +322,7 @@ TEST_F(OnlineServicesLoginFlowTest, TheGamesTimeAndDownloadsGoThroughTheSdksServ
     m_manager = nullptr;
     EXPECT_EQ(M::get_NetworkTime(), nullptr);
     EXPECT_EQ(M::get_Assets(), nullptr);
+    EXPECT_EQ(M::get_Ads(), nullptr);
 }
 
 // The session object the menus show is the one the backend login reads: it follows the current player,
