@@ -117,13 +117,13 @@ struct Setup
                                  rt::StringNew(("value-" + std::to_string(i * 37)).c_str()));
         g_parametersHandle = rt::GCHandleNew(parameters);
         lang::analytics::addListener(&g_cloud);
-        OnlineServicesManager::SetCloudAnalytics(reinterpret_cast<hxn::Analytics*>(&g_cloud));
+        OnlineServicesManager::SetAnalytics(reinterpret_cast<hxn::Analytics*>(&g_cloud));
         std::printf("analytics log %s\n", AnalyticsEvents::LogPath().c_str());
     }
     ~Setup()
     {
         lang::analytics::removeListener(&g_cloud);
-        OnlineServicesManager::SetCloudAnalytics(nullptr);
+        OnlineServicesManager::SetAnalytics(nullptr);
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }

@@ -208,6 +208,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // one also counts the item for the mode; collected means a state above 0.
     static int32_t GetLevelItemState(rt::String* mode, rt::String* key);
     static void CollectLevelItem(rt::String* mode, rt::String* key, bool withReward);
+    // Marks the item collected (state 1) and counts it, once: a collected item keeps its state.
+    static void RecordLevelItem(rt::String* mode, rt::String* key);
     static bool IsLevelItemCollected(rt::String* mode, rt::String* key);
     static int32_t GetLevelItemCount(rt::String* mode);
     static void UpgradeProgress();

@@ -33,6 +33,14 @@ void GameProgress::CollectLevelItem(rt::String* mode, rt::String* key, bool with
         SetInt(LevelItemCountKey(mode), GetLevelItemCount(mode) + 1, kLocal);
 }
 
+void GameProgress::RecordLevelItem(rt::String* mode, rt::String* key)
+{
+    if (GetLevelItemState(mode, key) > 0)
+        return;
+    SetInt(LevelItemKey(mode, key), 1, kLocal);
+    SetInt(LevelItemCountKey(mode), GetLevelItemCount(mode) + 1, kLocal);
+}
+
 bool GameProgress::IsLevelItemCollected(rt::String* mode, rt::String* key)
 {
     return GetLevelItemState(mode, key) > 0;

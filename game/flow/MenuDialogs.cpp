@@ -195,7 +195,7 @@ void AccountDialog::RefreshAccountText(PlayerProfileChangedEvent*)
 {
     if (!TE::Object::op_Implicit(m_accountText))
         return;
-    OnlineSession* session = OnlineServicesManager::get_Session();
+    OnlineSessionInfo* session = OnlineServicesManager::get_Session();
     m_accountText->set_text(session != nullptr && session->m_playerId != nullptr ? session->m_playerId
                                                                                  : rt::StringNew(""));
 }

@@ -117,13 +117,14 @@ void PagedSelectionView::Start()
 void PagedSelectionView::OnEnable()
 {
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PagedSelectionView::OnKey>(this));
-    // The input hub has no axis event yet: OnAxis is not added to it.
+    InputListenerHub::add_AxisEvent(rt::NewDelegate<AxisHandler, &PagedSelectionView::OnAxis>(this));
     GoToPage(GetSavedPage());
 }
 
 void PagedSelectionView::OnDisable()
 {
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PagedSelectionView::OnKey>(this));
+    InputListenerHub::remove_AxisEvent(rt::NewDelegate<AxisHandler, &PagedSelectionView::OnAxis>(this));
 }
 
 void PagedSelectionView::Layout()

@@ -96,11 +96,13 @@ void SwipeCarousel::Start()
 void SwipeCarousel::OnEnable()
 {
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &SwipeCarousel::OnKey>(this));
+    InputListenerHub::add_DragBandTest(rt::NewDelegate<ScreenPointTest, &SwipeCarousel::IsInDragBand>());
 }
 
 void SwipeCarousel::OnDisable()
 {
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &SwipeCarousel::OnKey>(this));
+    InputListenerHub::remove_DragBandTest(rt::NewDelegate<ScreenPointTest, &SwipeCarousel::IsInDragBand>());
 }
 
 void SwipeCarousel::Layout()

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/EffectManager.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -27,6 +28,13 @@ TorvoEngine::Camera* ViewportController::get_WorldCamera()
     return s_worldCamera;
 }
 
+void ViewportController::SpawnEffect(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z)
+{
+    auto* pools = rt::As<EffectManager>(GameBehaviour::get_EffectManager());
+    if (TorvoEngine::Object::op_Implicit(pools))
+        pools->SpawnObject(prefab, force, x, y, z);
+}
+
 void ViewportController::RegisterClass(rt::Image* image)
 {
     using V = ViewportController;
@@ -39,5 +47,6 @@ void ViewportController::RegisterClass(rt::Image* image)
         .method<&V::get_Instance>("get_Instance", S)
         .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S)
         .method<&V::get_WorldCamera>("get_WorldCamera", S)
-        .method<&V::get_Camera>("get_Camera", S);
+        .method<&V::get_Camera>("get_Camera", S)
+        .method<&V::SpawnEffect>("SpawnEffect");
 }

@@ -196,12 +196,8 @@ ChallengeVariants* ChallengeVariants::FindVariants(rt::String* key)
 
 int32_t ChallengeVariants::GetPositionCount(rt::String* key)
 {
-    if (ChallengeVariants* variants = FindVariants(key))
-        return variants->positions != nullptr ? variants->Count() : -1;
-    int32_t count = 0;
-    if (s_positionCounts == nullptr || key == nullptr || !s_positionCounts->TryGetValue(key, &count))
-        return -1;
-    return count;
+    ChallengeVariants* variants = FindVariants(key);
+    return variants != nullptr && variants->positions != nullptr ? variants->Count() : -1;
 }
 
 namespace daily_challenge_pieces

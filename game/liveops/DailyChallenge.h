@@ -96,8 +96,6 @@ struct ChallengeVariants : rt::Object
     int32_t level;
     rt::List<TorvoEngine::Vector3>* positions; // may be absent
 
-    // Position counts by key that a test or a tool installs beside the game data's lists.
-    static inline rt::Dictionary<rt::String*, int32_t>* s_positionCounts = nullptr;
     static constexpr const char* kSeparator = "-"; // the same form as ChallengeInfo::GetKey
 
     void Ctor(int32_t episodeIndex, int32_t levelIndex)

@@ -6,6 +6,8 @@ struct LiveEventPopup
 {
     static inline bool s_isShown = false;
     static bool get_IsShown() { return s_isShown; }
+    // The same flag, as the screens that wait for the popup to close ask it.
+    static bool get_IsOpen() { return s_isShown; }
     static void Show() { s_isShown = true; }
     static void Hide() { s_isShown = false; }
 };

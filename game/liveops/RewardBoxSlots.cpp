@@ -325,16 +325,46 @@ void RewardBoxSlotManager::Awake()
         GameData* data = Data();
         if (data != nullptr && Alive(data->m_boxUnlockDialogPrefab))
         {
-            auto* request = rt::NewObject<BoxUnlockRequest>();
-            request->m_type = type;
-            request->m_seconds = static_cast<float>(UnlockSeconds(type));
-            request->m_cost = SkipCost(type, request->m_seconds);
-            request->m_mode = 3;
-            request->m_confirm = rt::NewDelegate<GameAction, &RewardBoxSlotManager::OnPendingPurchase>(this);
-            request->m_popup = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_boxUnlockDialogPrefab));
-            m_unlockDialog = request;
+            BoxUnlockPopup* popup = BoxUnlockPopup::Make(data->m_boxUnlockDialogPrefab);
+            popup->Open();
+            popup->SetMode(3);
+            popup->SetConfirmCallback(
+                rt::NewDelegate<GameAction, &RewardBoxSlotManager::OnPendingPurchase>(this));
+            const float seconds = static_cast<float>(UnlockSeconds(type));
+            popup->Configure(SkipCost(type, seconds), seconds, GetBoxPrefab(type), type);
+            m_unlockDialog = popup;
         }
     }
+}
+
+void BoxUnlockPopup::Open()
+{
+    m_isOpen = true;
+    get_gameObject()->SetActive(true);
+}
+
+void BoxUnlockPopup::Configure(int32_t cost, float seconds, TE::GameObject* boxPrefab, int32_t type)
+{
+    m_cost = cost;
+    m_seconds = seconds;
+    m_boxPrefab = boxPrefab;
+    m_type = type;
+}
+
+void BoxUnlockPopup::Confirm()
+{
+    if (!m_isOpen)
+        return;
+    m_isOpen = false;
+    if (m_confirm != nullptr)
+        m_confirm->Invoke();
+}
+
+BoxUnlockPopup* BoxUnlockPopup::Make(TE::GameObject* prefab)
+{
+    auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    auto* popup = made->GetComponent<BoxUnlockPopup>();
+    return Alive(popup) ? popup : made->AddComponent<BoxUnlockPopup>();
 }
 
 void RewardBoxSlotManager::OnDestroy()
@@ -355,25 +385,19 @@ void RewardBoxSlotManager::ShowUnlockDialog(int32_t type, int32_t cost, float se
     if (IsVariantBuild() || !Alive(m_unlockDialogPrefab))
         return;
     if (m_unlockDialog == nullptr)
-    {
-        m_unlockDialog = rt::NewObject<BoxUnlockRequest>();
-        m_unlockDialog->m_popup = rt::As<TE::GameObject>(TE::Object::Instantiate(m_unlockDialogPrefab));
-    }
-    SetActive(m_unlockDialog->m_popup, true);
-    m_unlockDialog->m_type = type;
-    m_unlockDialog->m_cost = cost;
-    m_unlockDialog->m_seconds = seconds;
-    m_unlockDialog->m_mode = mode;
-    m_unlockDialog->m_confirm = confirm;
+        m_unlockDialog = BoxUnlockPopup::Make(m_unlockDialogPrefab);
+    m_unlockDialog->Open();
+    m_unlockDialog->SetMode(mode);
+    m_unlockDialog->SetConfirmCallback(confirm);
+    m_unlockDialog->Configure(cost, seconds, GetBoxPrefab(type), type);
 }
 
 void RewardBoxSlotManager::ConfirmUnlockDialog()
 {
-    BoxUnlockRequest* request = m_unlockDialog;
-    if (request == nullptr)
+    BoxUnlockPopup* popup = m_unlockDialog;
+    if (popup == nullptr)
         return;
-    if (request->m_confirm != nullptr)
-        request->m_confirm->Invoke();
+    popup->Confirm();
     DeclineUnlockDialog();
 }
 
@@ -381,8 +405,8 @@ void RewardBoxSlotManager::DeclineUnlockDialog()
 {
     if (m_unlockDialog == nullptr)
         return;
-    if (Alive(m_unlockDialog->m_popup))
-        TE::Object::Destroy(m_unlockDialog->m_popup);
+    if (Alive(m_unlockDialog))
+        TE::Object::Destroy(m_unlockDialog->get_gameObject());
     m_unlockDialog = nullptr;
 }
 
@@ -390,7 +414,7 @@ void RewardBoxSlotManager::OnPendingPurchase()
 {
     if (m_unlockDialog == nullptr)
         return;
-    const int32_t cost = m_unlockDialog->m_cost;
+    const int32_t cost = m_unlockDialog->get_Cost();
     const int32_t type = m_unlockDialog->m_type;
     if (!GameProgress::TrySpendBalance(cost))
         return;
@@ -562,7 +586,7 @@ void RewardBoxSlot::OnUnlockConfirmed2() { StartUnlock(); }
 void RewardBoxSlot::PayAndOpen()
 {
     const int32_t cost = Alive(m_manager) && m_manager->m_unlockDialog != nullptr
-                             ? m_manager->m_unlockDialog->m_cost
+                             ? m_manager->m_unlockDialog->get_Cost()
                              : RewardBoxSlotManager::SkipCost(m_boxType, GetTimeLeft());
     if (!GameProgress::TrySpendBalance(cost))
         return;
@@ -712,15 +736,22 @@ void RewardBoxSlotManager::RegisterClass(rt::Image* image)
         .value("Locked", RewardBoxSlotState::Locked)
         .value("Unlocking", RewardBoxSlotState::Unlocking)
         .value("Ready", RewardBoxSlotState::Ready);
-    using Q = BoxUnlockRequest;
-    rt::ClassBuilder<Q>(image, game::kGameNamespace, "BoxUnlockRequest", rt::TypeAttr::Public)
+    using Q = BoxUnlockPopup;
+    rt::ClassBuilder<Q, GameBehaviour>(image, game::kGameNamespace, "BoxUnlockPopup", rt::TypeAttr::Public)
         .field("m_type", &Q::m_type, Pub)
         .field("m_cost", &Q::m_cost, Pub)
         .field("m_seconds", &Q::m_seconds, Pub)
         .field("m_mode", &Q::m_mode, Pub)
+        .field("m_boxPrefab", &Q::m_boxPrefab, Pub)
         .field("m_confirm", &Q::m_confirm, Pub)
-        .field("m_popup", &Q::m_popup, Pub)
-        .constructor<&Q::Ctor>();
+        .field("m_isOpen", &Q::m_isOpen, Pub)
+        .constructor<&Q::Ctor>()
+        .method<&Q::Open>("Open")
+        .method<&Q::SetMode>("SetMode")
+        .method<&Q::SetConfirmCallback>("SetConfirmCallback")
+        .method<&Q::Configure>("Configure")
+        .method<&Q::get_Cost>("get_Cost")
+        .method<&Q::Confirm>("Confirm");
     using M = RewardBoxSlotManager;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "RewardBoxSlotManager", rt::TypeAttr::Public)
         .field("m_slotPrefab", &M::m_slotPrefab, Pub)

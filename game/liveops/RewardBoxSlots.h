@@ -28,15 +28,31 @@ enum class RewardBoxSlotState : int32_t
 };
 
 // An open request of the box-unlock popup: what it shows and what its confirmation does.
-struct BoxUnlockRequest : rt::Object
+// The box-unlock popup, the component of the row's popup prefab: opened for one box with its mode (0
+// pay to open while it unlocks, 1 pay to open while another unlocks, 2 start unlocking, 3 buy a box that
+// found no free slot), the cost, the seconds left, the box's prefab and type, and the callback its confirm
+// runs. The row closes it after the confirm or on a decline.
+struct BoxUnlockPopup : GameBehaviour
 {
     int32_t m_type;
     int32_t m_cost;
     float m_seconds;
-    int32_t m_mode; // 0 pay while unlocking, 1 pay while another unlocks, 2 start unlocking, 3 pending box
+    int32_t m_mode;
+    TorvoEngine::GameObject* m_boxPrefab;
     GameAction* m_confirm;
-    TorvoEngine::GameObject* m_popup;
-    void Ctor() {}
+    bool m_isOpen;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    // Shows the popup's object.
+    void Open();
+    void SetMode(int32_t mode) { m_mode = mode; }
+    void SetConfirmCallback(GameAction* confirm) { m_confirm = confirm; }
+    void Configure(int32_t cost, float seconds, TorvoEngine::GameObject* boxPrefab, int32_t type);
+    int32_t get_Cost() { return m_cost; }
+    // The player agreed: the callback runs (once per opening).
+    void Confirm();
+    // The popup of a new copy of the prefab (added to it when the prefab has none).
+    static BoxUnlockPopup* Make(TorvoEngine::GameObject* prefab);
 };
 
 struct RewardBoxSlotManager : GameBehaviour
@@ -45,7 +61,7 @@ struct RewardBoxSlotManager : GameBehaviour
     int32_t m_slotCount;
     TorvoEngine::GameObject* m_unlockDialogPrefab;
     TorvoEngine::GameObject* m_fullIndicator;
-    BoxUnlockRequest* m_unlockDialog;
+    BoxUnlockPopup* m_unlockDialog;
     rt::Array<RewardBoxSlot*>* m_slots;
 
     static inline int32_t s_pendingBoxType = -1;

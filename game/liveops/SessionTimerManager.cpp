@@ -12,6 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ServerClock.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -287,6 +288,7 @@ void SessionTimerManager::OnServerTime(int64_t serverSeconds)
     m_serverTime = ClampToInt32(serverSeconds);
     m_syncPending = false;
     m_clockOffset = GetClockOffset();
+    ServerClock::s_offset = m_clockOffset;
     if (!m_timersLoaded && HasServerTime())
         LoadTimers();
 }

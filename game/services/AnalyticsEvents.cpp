@@ -219,7 +219,7 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
         parameters != nullptr ? rt::NewObject<AnalyticsParameters>(parameters->get_Count()) : nullptr;
     // The cloud sink's pairs are gathered in the same pass (a sink absent now stays absent until the end:
     // everything here runs on the main thread).
-    const bool toCloud = OnlineServicesManager::get_CloudAnalytics() != nullptr;
+    const bool toCloud = OnlineServicesManager::get_Analytics() != nullptr;
     std::map<std::string, std::string> map;
     const std::string text = ParameterText(parameters, sent, toCloud ? &map : nullptr);
     if (parameters != nullptr)
@@ -232,7 +232,7 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
     Events()->Add(record);
     if (s_debugLogging)
         WriteLogLine(parameters != nullptr ? eventName + analytics_events::kLogSeparator + text : eventName);
-    if (!toCloud || OnlineServicesManager::get_CloudAnalytics() == nullptr)
+    if (!toCloud || OnlineServicesManager::get_Analytics() == nullptr)
         return;
     try
     {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -92,11 +93,32 @@ void BackendIntegration::Reset()
     s_opponentWeekday = -1;
 }
 
+void ServerClock::Receive(int64_t serverSeconds)
+{
+    s_received = true;
+    s_serverSeconds = serverSeconds;
+    s_receivedAt = TorvoEngine::Time::get_realtimeSinceStartup();
+}
+
 int64_t ServerClock::GetServerTime()
 {
-    if (s_fixedTime >= 0)
-        return s_fixedTime;
-    return static_cast<int64_t>(std::time(nullptr));
+    if (!s_received)
+        return kDefaultDate;
+    const double elapsed = TorvoEngine::Time::get_realtimeSinceStartup() - s_receivedAt;
+    return s_serverSeconds + static_cast<int64_t>(elapsed > 0.0 ? elapsed : 0.0);
+}
+
+int64_t ServerClock::GetUnixTime()
+{
+    return s_received ? GetServerTime() + s_offset : 0;
+}
+
+void ServerClock::Reset()
+{
+    s_received = false;
+    s_serverSeconds = 0;
+    s_receivedAt = 0.0;
+    s_offset = 0;
 }
 
 int32_t ServerClock::DayOfWeek(int64_t seconds)
@@ -131,5 +153,6 @@ void ServerClock::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<ServerClock>(image, game::kGameNamespace, "ServerClock", rt::TypeAttr::Public)
-        .method<&ServerClock::GetServerTime>("GetServerTime", St);
+        .method<&ServerClock::GetServerTime>("GetServerTime", St)
+        .method<&ServerClock::GetUnixTime>("GetUnixTime", St);
 }

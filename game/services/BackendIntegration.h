@@ -6,6 +6,7 @@
 // upload is kept where the next question (and a test) reads it back.
 #pragma once
 
+#include "game/services/ServerClock.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -44,18 +45,5 @@ struct BackendIntegration : rt::Object
     // Forgets every fixture and upload.
     static void Reset();
 
-    static void RegisterClass(rt::Image* image);
-};
-
-// The server's clock: Unix seconds of the backend's time. Without a server on this machine it reads the
-// system clock, or the fixed time a test or sample installs.
-struct ServerClock : rt::Object
-{
-    static inline int64_t s_fixedTime = -1;
-
-    static int64_t GetServerTime();
-    // Sunday 0 ... Saturday 6, of the server time (UTC).
-    static int32_t DayOfWeek(int64_t seconds);
-    static int32_t Year(int64_t seconds);
     static void RegisterClass(rt::Image* image);
 };

@@ -213,8 +213,9 @@ void CloudProgressSync::Awake()
     GameBackendSession* session = GameBackendSession::get_Instance();
     if (!TE::Object::RtIsNull(session) && session->get_IsLoggedIn())
         Initialize();
-    GameBackendSession::add_BackendLoginFinished(
-        rt::NewDelegate<BackendNotification, &CloudProgressSync::Initialize>(this));
+    else
+        OnlineServicesManager::add_BackendLoginFinished(
+            rt::NewDelegate<ServicesNotification, &CloudProgressSync::Initialize>(this));
     OnlineServicesManager::add_SessionStarting(
         rt::NewDelegate<ServicesNotification, &CloudProgressSync::ReleaseMirror>(this));
     rt::EventAdd(GameProgress::s_autoSaved,
@@ -223,8 +224,8 @@ void CloudProgressSync::Awake()
 
 void CloudProgressSync::OnDestroy()
 {
-    GameBackendSession::remove_BackendLoginFinished(
-        rt::NewDelegate<BackendNotification, &CloudProgressSync::Initialize>(this));
+    OnlineServicesManager::remove_BackendLoginFinished(
+        rt::NewDelegate<ServicesNotification, &CloudProgressSync::Initialize>(this));
     OnlineServicesManager::remove_SessionStarting(
         rt::NewDelegate<ServicesNotification, &CloudProgressSync::ReleaseMirror>(this));
     rt::EventRemove(GameProgress::s_autoSaved,

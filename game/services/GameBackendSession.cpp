@@ -168,7 +168,7 @@ void GameBackendSession::Ctor()
 
 rt::String* GameBackendSession::get_TitleId()
 {
-    return s_usesPrimaryEnvironment ? m_titleIdPrimary : m_titleIdSecondary;
+    return OnlineServicesManager::UsesPrimaryEnvironment() ? m_titleIdPrimary : m_titleIdSecondary;
 }
 
 void GameBackendSession::Awake()
@@ -331,8 +331,7 @@ void GameBackendSession::RaiseLoginFinished(rt::String* backendId, rt::String* p
 {
     if (m_loginFinished != nullptr)
         m_loginFinished->Invoke(backendId, playerId);
-    if (s_backendLoginFinished != nullptr)
-        s_backendLoginFinished->Invoke();
+    OnlineServicesManager::RaiseBackendLoginFinished();
 }
 
 void GameBackendSession::Relogin()
@@ -761,7 +760,6 @@ void GameBackendSession::RegisterClass(rt::Image* image)
         .field("m_uploadInFlight", &T::m_uploadInFlight, Pv | rt::FieldAttr::NotSerialized)
         .field("m_generation", &T::m_generation, Pv | rt::FieldAttr::NotSerialized)
         .field("m_session", &T::m_session, Pv | rt::FieldAttr::NotSerialized)
-        .staticField("s_backendLoginFinished", &T::s_backendLoginFinished, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
         .method<&T::Awake>("Awake")
         .method<&T::Update>("Update")
@@ -780,7 +778,5 @@ void GameBackendSession::RegisterClass(rt::Image* image)
         .method<&T::FlushPending>("FlushPending")
         .method<&T::ReadTitleData>("ReadTitleData", St)
         .method<&T::HasStoredStatistics>("HasStoredStatistics")
-        .method<&T::ClearStoredStatistics>("ClearStoredStatistics")
-        .method<&T::add_BackendLoginFinished>("add_BackendLoginFinished", St)
-        .method<&T::remove_BackendLoginFinished>("remove_BackendLoginFinished", St);
+        .method<&T::ClearStoredStatistics>("ClearStoredStatistics");
 }

@@ -92,13 +92,6 @@ struct GameBackendSession : Singleton<GameBackendSession>
     static constexpr const char* kStoredStatisticFormat = "storedStat_%d";
     static constexpr const char* kDefaultName = "Player";
     static constexpr const char* kDefaultInitial = "P";
-    // Whether the build uses the primary backend environment (the services' start-up sets it).
-    static inline bool s_usesPrimaryEnvironment = false;
-    // Raised after every backend login's outcome was handled (the services manager's login-finished
-    // notification), and before a new session replaces the current one.
-    static inline BackendNotification* s_backendLoginFinished = nullptr;
-    static void add_BackendLoginFinished(BackendNotification* h) { rt::EventAdd(s_backendLoginFinished, h); }
-    static void remove_BackendLoginFinished(BackendNotification* h) { rt::EventRemove(s_backendLoginFinished, h); }
 
     void Ctor();
     void Awake();

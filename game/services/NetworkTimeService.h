@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "game/services/ServerClock.h"
+
 namespace game
 {
 class NetworkTimeService
@@ -22,13 +24,22 @@ public:
 };
 } // namespace game
 
-// The game's call of the service: asks it for the server time (nothing without a service).
+// The game's call of the service: asks it for the server time (nothing without a service). Every time
+// that arrives is the server clock's latest, before the caller hears it.
 struct NetworkTimeBinding
 {
     static void Sync(game::NetworkTimeService* service, game::NetworkTimeService::Success onSuccess,
                      game::NetworkTimeService::Failure onFailure)
     {
-        if (service != nullptr)
-            service->sync(std::move(onSuccess), std::move(onFailure));
+        if (service == nullptr)
+            return;
+        service->sync(
+            [onSuccess = std::move(onSuccess)](int64_t seconds)
+            {
+                ServerClock::Receive(seconds);
+                if (onSuccess)
+                    onSuccess(seconds);
+            },
+            std::move(onFailure));
     }
 };

@@ -68,8 +68,11 @@ void ReleaseServices()
 {
     State& sdk = Sdk();
     sdk.analytics.reset();
+    sdk.adsFront.reset();
     sdk.ads.reset();
+    sdk.assetsFront.reset();
     sdk.assets.reset();
+    sdk.timeFront.reset();
     sdk.networkTime.reset();
     sdk.channel.reset();
     sdk.appTrack.reset();
@@ -228,6 +231,13 @@ bool OnlineServicesManager::IsAlternateEnvironment()
     return name != nullptr && Utf8(name) == kAlternateEnvironment;
 }
 
+bool OnlineServicesManager::UsesPrimaryEnvironment()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    rt::String* name = config != nullptr ? config->get_ServicesProfile() : nullptr;
+    return name != nullptr && Utf8(name) == kPrimaryEnvironment;
+}
+
 bool OnlineServicesManager::IsPlatformOptionEnabled()
 {
     const int32_t variant = DeviceInfo::get_ActivePlatform();
@@ -327,8 +337,23 @@ void OnlineServicesManager::CreateServices()
     if (s_cloudAnalytics == nullptr)
         s_cloudAnalytics = Sdk().analytics.get();
     Sdk().ads = std::make_unique<hxn::Ads>(session);
+    // The game's placements go to the SDK's ads service (in place of this machine's ad network), unless
+    // whoever started the game installed an ads service of its own.
+    Sdk().adsFront = std::make_unique<services_sdk::AdsFront>(*Sdk().ads);
+    if (s_ads == nullptr || s_ads == m_ownedAds)
+        s_ads = Sdk().adsFront.get();
     Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
+    // The game asks the server for its time through the SDK from now on (in place of this machine's
+    // clock), unless whoever started the game installed a time service of its own; its downloads go to the
+    // SDK's asset service unless an asset service already serves them (one installed, or the asset server
+    // folder the bundle ships).
+    Sdk().timeFront = std::make_unique<services_sdk::NetworkTimeFront>(*Sdk().networkTime);
+    if (s_networkTime == nullptr || s_networkTime == m_ownedTime)
+        s_networkTime = Sdk().timeFront.get();
+    Sdk().assetsFront = std::make_unique<services_sdk::AssetsFront>(*Sdk().assets);
+    if (s_assets == nullptr)
+        s_assets = Sdk().assetsFront.get();
     // No cloud-storage service: the storage facade does nothing.
     s_storage = nullptr;
     Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);
@@ -632,9 +657,8 @@ void OnlineServicesManager::OnSessionReady(bool link)
         s_currentPlayer = rt::New<PlayerIdentity>();
         s_currentPlayer->Ctor(S(playerId), S(player != nullptr ? player->getCustomerId() : ""));
     }
-    // The menus' account line shows the session's player.
-    s_session = rt::New<OnlineSession>();
-    s_session->m_playerId = s_currentPlayer->get_PlayerId();
+    // The menus' account line and the backend login read the session's player.
+    RefreshSessionInfo();
     if (s_sessionOrigin == 1 && session != nullptr && rt::StringLength(ReadDeviceSessionToken()) == 0)
     {
         const std::string refresh = session->getRefreshToken();
@@ -716,14 +740,22 @@ void OnlineServicesManager::LinkBackendAccount()
     // A new identity replaces an earlier backend login.
     if (backend->get_IsLoggedIn())
         backend->ResetLogin();
-    auto* info = rt::New<OnlineSessionInfo>();
-    info->m_accountId = s_currentPlayer->get_PlayerId();
-    const std::string id = Utf8(s_currentPlayer->get_PlayerId());
-    info->m_shortId = S(id.substr(0, 8));
-    info->m_playerId = s_currentPlayer->get_PlayerId();
-    info->m_backendId = s_currentPlayer->get_BackendId();
-    info->m_facebookToken = s_currentPlayer->get_FacebookToken();
-    backend->Login(info);
+    backend->Login(RefreshSessionInfo());
+}
+
+OnlineSessionInfo* OnlineServicesManager::RefreshSessionInfo()
+{
+    // A new player gets a new session object; the same player keeps its object (and the display name
+    // the backend gave it) with the ids and token brought up to date.
+    rt::String* playerId = s_currentPlayer->get_PlayerId();
+    if (s_session == nullptr || !rt::StringEquals(s_session->get_PlayerId(), playerId))
+        s_session = rt::New<OnlineSessionInfo>();
+    s_session->m_accountId = playerId;
+    s_session->m_shortId = S(Utf8(playerId).substr(0, 8));
+    s_session->m_playerId = playerId;
+    s_session->m_backendId = s_currentPlayer->get_BackendId();
+    s_session->m_facebookToken = s_currentPlayer->get_FacebookToken();
+    return s_session;
 }
 
 void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue)

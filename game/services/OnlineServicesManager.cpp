@@ -262,6 +262,13 @@ void OnlineServicesManager::DisposeServices()
     s_testDeviceId = nullptr;
     s_channelAudioSource = nullptr;
     s_channelSounds = nullptr;
+    services_sdk::State& sdk = services_sdk::Sdk();
+    if (sdk.timeFront != nullptr && s_networkTime == sdk.timeFront.get())
+        s_networkTime = nullptr;
+    if (sdk.assetsFront != nullptr && s_assets == sdk.assetsFront.get())
+        s_assets = nullptr;
+    if (sdk.adsFront != nullptr && s_ads == sdk.adsFront.get())
+        s_ads = nullptr;
     services_sdk::ReleaseServices();
     s_servicesCreated = false;
 }
@@ -322,10 +329,6 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .field("m_key", &CloudRead::m_key, rt::FieldAttr::Public)
         .field("m_onValue", &CloudRead::m_onValue, rt::FieldAttr::Public)
         .field("m_onError", &CloudRead::m_onError, rt::FieldAttr::Public);
-    rt::ClassBuilder<OnlineSession>(image, ns, "OnlineSession", rt::TypeAttr::Public)
-        .field("m_playerId", &OnlineSession::m_playerId, rt::FieldAttr::Public)
-        .constructor<&OnlineSession::Ctor>()
-        .method<&OnlineSession::get_PlayerId>("get_PlayerId");
     using M = OnlineServicesManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
@@ -344,9 +347,7 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_signedIn", &M::s_signedIn, P)
         .staticField("s_pendingNotification", &M::s_pendingNotification, P)
         .staticField("s_notificationReceived", &M::s_notificationReceived, P)
-        .staticField("s_analytics", &M::s_analytics, P)
         .staticField("s_session", &M::s_session, P)
-        .method<&M::get_Analytics>("get_Analytics", S)
         .method<&M::get_Session>("get_Session", S)
         .method<&M::get_IsSecondaryFlag>("get_IsSecondaryFlag", S)
         .method<&M::get_IsInitialized>("get_IsInitialized", S)

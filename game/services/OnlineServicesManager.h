@@ -12,6 +12,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/services/OnlineSessionInfo.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -62,15 +63,6 @@ struct CloudRead : rt::Object
     CloudErrorCallback* m_onError;
 };
 
-// The current online session as far as the menus show it: the player's identifier.
-struct OnlineSession : rt::Object
-{
-    rt::String* m_playerId;
-
-    void Ctor() {}
-    rt::String* get_PlayerId() { return m_playerId; }
-};
-
 struct PlayerIdentity;
 struct CloudSyncEvent;
 
@@ -81,22 +73,20 @@ struct ChannelEventHandler : rt::TypedDelegate<void(int32_t)>
 
 struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 {
-    // The maker's analytics service object (null until it exists) and the current online session
-    // (null without one). No service library is linked: whoever starts them sets these.
-    static inline rt::Object* s_analytics = nullptr;
-    static inline OnlineSession* s_session = nullptr;
-    static rt::Object* get_Analytics() { return s_analytics; }
-    // The maker's analytics service of the SDK (native: owned by whoever made it, null = none), the
-    // cloud sink of the game's analytics events.
+    // The current online session: the texts of the maker session's player (null before a login flow
+    // has a session). The backend login reads the same object, and names the player in it.
+    static inline OnlineSessionInfo* s_session = nullptr;
+    // The maker's analytics service of the SDK (native: owned by whoever made it, null until it exists),
+    // the cloud sink of the game's analytics events.
     static inline hxn::Analytics* s_cloudAnalytics = nullptr;
-    static hxn::Analytics* get_CloudAnalytics() { return s_cloudAnalytics; }
+    static hxn::Analytics* get_Analytics() { return s_cloudAnalytics; }
     // The cloud key-value storage service (native, owned by whoever set it up): the services create
     // none, so it stays null unless a test installs one; `CloudStorage` checks.
     static inline game::Storage* s_storage = nullptr;
     static game::Storage* get_Storage() { return s_storage; }
     static void SetStorage(game::Storage* storage) { s_storage = storage; }
-    static void SetCloudAnalytics(hxn::Analytics* analytics) { s_cloudAnalytics = analytics; }
-    static OnlineSession* get_Session() { return s_session; }
+    static void SetAnalytics(hxn::Analytics* analytics) { s_cloudAnalytics = analytics; }
+    static OnlineSessionInfo* get_Session() { return s_session; }
 
     static inline GameAction* s_servicesReady = nullptr;
     static inline GameAction* s_servicesFailed = nullptr;
@@ -298,6 +288,21 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // The build's environment name is the one that selects the second application id ("sandbox").
     static constexpr const char* kAlternateEnvironment = "sandbox";
     static bool IsAlternateEnvironment();
+    // The build's environment name is the live one: the game backend's title is its primary one.
+    static constexpr const char* kPrimaryEnvironment = "live";
+    static bool UsesPrimaryEnvironment();
+    // Raised after the game backend's login outcome has been handled (a success or a failure).
+    static inline ServicesNotification* s_backendLoginFinished = nullptr;
+    static void add_BackendLoginFinished(ServicesNotification* h) { rt::EventAdd(s_backendLoginFinished, h); }
+    static void remove_BackendLoginFinished(ServicesNotification* h)
+    {
+        rt::EventRemove(s_backendLoginFinished, h);
+    }
+    static void RaiseBackendLoginFinished()
+    {
+        if (s_backendLoginFinished != nullptr)
+            s_backendLoginFinished->Invoke();
+    }
     // False on platform variants 1 and 5; otherwise the build's eleventh option.
     static bool IsPlatformOptionEnabled();
     static void add_IdentityLinked(ServicesNotification* h) { rt::EventAdd(s_identityLinked, h); }
@@ -363,6 +368,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void ResetToDeviceSession();
     void LinkFacebookAccount();
     void LinkBackendAccount();
+    // The session texts of the current player (made when the player is new, else brought up to date).
+    static OnlineSessionInfo* RefreshSessionInfo();
     void FinishLinking();
     void AbortLoginFlow(int32_t code);
     void OnSessionReady(bool link);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Nimbrel/source/core/IdentitySessionParameters.h"
+#include "game/services/SdkServiceFronts.h"
 
 namespace hxn
 {
@@ -43,6 +44,10 @@ struct State
     std::unique_ptr<hxn::TestDevice> testDevice;
     std::unique_ptr<hxn::PushNotifications> push;
     std::unique_ptr<hxn::IdentityToSessionMigration> migration;
+    // The network time and the asset downloads behind the game's interfaces (made with their services).
+    std::unique_ptr<NetworkTimeFront> timeFront;
+    std::unique_ptr<AssetsFront> assetsFront;
+    std::unique_ptr<AdsFront> adsFront;
 };
 
 State& Sdk();

@@ -75,12 +75,24 @@ void DebrisFling::Start()
     TE::Object::Destroy(get_gameObject(), kLifetime);
 }
 
+bool InputListenerHub::IsInDragBand(TE::Vector2 position)
+{
+    ScreenPointTest* tests = s_dragBandTests;
+    const int32_t count = tests != nullptr ? rt::DelegateGetInvocationCount(tests) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (rt::Cast<ScreenPointTest>(rt::DelegateGetInvocationEntry(tests, i))->Invoke(position))
+            return true;
+    return false;
+}
+
 void InputListenerHub::RegisterClass(rt::Image* image)
 {
     using H = InputListenerHub;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::RegisterDelegate<KeyCodeHandler>(image, game::kGameNamespace, "KeyCodeHandler");
     rt::RegisterDelegate<ComponentPressHandler>(image, game::kGameNamespace, "ComponentPressHandler");
+    rt::RegisterDelegate<ScreenPointTest>(image, game::kGameNamespace, "ScreenPointTest");
+    rt::RegisterDelegate<AxisHandler>(image, game::kGameNamespace, "AxisHandler");
     rt::ClassOf<Singleton<H>>();
     rt::ClassBuilder<H, Singleton<H>>(image, game::kGameNamespace, "InputListenerHub", rt::TypeAttr::Public)
         .constructor<&H::Ctor>()
@@ -106,6 +118,12 @@ void InputListenerHub::RegisterClass(rt::Image* image)
         .method<&H::RaiseEvent2>("RaiseEvent2", S)
         .method<&H::RaiseEvent3>("RaiseEvent3", S)
         .method<&H::RaiseEvent4>("RaiseEvent4", S)
+        .method<&H::add_DragBandTest>("add_DragBandTest", S)
+        .method<&H::remove_DragBandTest>("remove_DragBandTest", S)
+        .method<&H::add_AxisEvent>("add_AxisEvent", S)
+        .method<&H::remove_AxisEvent>("remove_AxisEvent", S)
+        .method<&H::IsInDragBand>("IsInDragBand", S)
+        .method<&H::RaiseAxis>("RaiseAxis", S)
         .method<&H::Update>("Update");
 
     rt::ClassBuilder<EventRelay, TE::MonoBehaviour>(image, game::kGameNamespace, "EventRelay",

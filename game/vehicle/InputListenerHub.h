@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Vector2.h"
 #include "game/core/Singleton.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -17,6 +18,14 @@ struct KeyCodeHandler : rt::TypedDelegate<void(int32_t)>
 
 // The fourth event's handler: the component of the object that was pressed.
 struct ComponentPressHandler : rt::TypedDelegate<void(TorvoEngine::Component*)>
+{
+};
+
+// A test over a screen position (the drag bands of the scrolling screens), and the axis event's handler.
+struct ScreenPointTest : rt::TypedDelegate<bool(TorvoEngine::Vector2)>
+{
+};
+struct AxisHandler : rt::TypedDelegate<void(float)>
 {
 };
 
@@ -47,6 +56,17 @@ struct InputListenerHub : Singleton<InputListenerHub>
     static void RaiseEvent2(int32_t key) { DispatchToTop(s_event2, key); }
     static void RaiseEvent3(int32_t key) { DispatchToTop(s_event3, key); }
     static void RaiseEvent4(TorvoEngine::Component* pressed) { DispatchToTop(s_event4, pressed); }
+    // The drag-band tests the scrolling screens give while they are enabled: a position is in a drag band
+    // when any of them answers true (none given: in none). The axis event passes a horizontal axis value
+    // (-1 to 1) to its handlers through DispatchToTop.
+    static inline ScreenPointTest* s_dragBandTests = nullptr;
+    static inline AxisHandler* s_axisEvent = nullptr;
+    static void add_DragBandTest(ScreenPointTest* test) { rt::EventAdd(s_dragBandTests, test); }
+    static void remove_DragBandTest(ScreenPointTest* test) { rt::EventRemove(s_dragBandTests, test); }
+    static void add_AxisEvent(AxisHandler* handler) { rt::EventAdd(s_axisEvent, handler); }
+    static void remove_AxisEvent(AxisHandler* handler) { rt::EventRemove(s_axisEvent, handler); }
+    static bool IsInDragBand(TorvoEngine::Vector2 position);
+    static void RaiseAxis(float value) { DispatchToTop(s_axisEvent, value); }
     // The listener stack: Push appends and counts; Remove counts down and takes out the first
     // occurrence (the count goes down even for a listener not on the stack). A listener pushed twice
     // must be removed twice.

@@ -191,8 +191,9 @@ struct CakeRacePilot : TE::MonoBehaviour
         if (m_bonusSeed != nullptr)
             BackendIntegration::SetTitleData(rt::StringNew(BonusPartSelector::kSeedKey), m_bonusSeed);
         BackendIntegration::s_loggedIn = m_bonusSeed != nullptr;
+        // The race's server answers its time once, at the start.
         if (m_serverTime > 0)
-            ServerClock::s_fixedTime = m_serverTime;
+            ServerClock::Receive(m_serverTime);
         EventManager::AddListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &CakeRacePilot::OnGameplay>(this));
         EventManager::AddListener<GameStateChangedEvent>(
             EventManager::Handler<GameStateChangedEvent, &CakeRacePilot::OnGameState>(this));

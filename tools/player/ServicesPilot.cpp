@@ -188,7 +188,7 @@ struct ServicesPilot : TE::MonoBehaviour
         // analytics service the wait lasts 3 s of real time, for its uploads (one every half second).
         if (ready && m_frame < m_doneFrame + 120)
             return;
-        if (ready && OnlineServicesManager::get_CloudAnalytics() != nullptr &&
+        if (ready && OnlineServicesManager::get_Analytics() != nullptr &&
             std::chrono::steady_clock::now() < ReadyTime() + std::chrono::seconds(3))
             return;
         m_done = true;

@@ -124,7 +124,7 @@ std::unique_ptr<hxn::Analytics> InstallCloudAnalytics()
     options.intervalMs = 500;
     options.timing.firstInterval = 500;
     auto analytics = std::make_unique<hxn::Analytics>(session, options);
-    OnlineServicesManager::SetCloudAnalytics(analytics.get());
+    OnlineServicesManager::SetAnalytics(analytics.get());
     std::printf("cloud analytics %s\n", url);
     return analytics;
 }
@@ -133,7 +133,7 @@ void UninstallCloudAnalytics(std::unique_ptr<hxn::Analytics> analytics)
 {
     if (!analytics)
         return;
-    OnlineServicesManager::SetCloudAnalytics(nullptr);
+    OnlineServicesManager::SetAnalytics(nullptr);
     analytics.reset();
     hxn::Analytics::waitForPendingDeletions(hxn::Analytics::kQuitWaitMs);
 }

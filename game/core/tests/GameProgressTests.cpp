@@ -132,6 +132,32 @@ TEST_F(GameProgressTest, CompletionAdaptersAndTheLevelNameSelector)
     EXPECT_EQ(rt::StringToUtf8(selector->Invoke(record)), "A-3");
 }
 
+// A level's collectibles: a collection sets state 1 or 2 and counts the item the first time; a record
+// marks it collected and counts it only when it was not collected yet.
+TEST_F(GameProgressTest, LevelItemsCountOncePerItemAndARecordKeepsACollectedState)
+{
+    rt::String* mode = rt::StringNew("yard");
+    const struct
+    {
+        const char* item;
+        int op; // 0 record, 1 collect without reward, 2 collect with reward
+        int32_t state, count;
+    } steps[] = {{"a", 0, 1, 1}, {"a", 0, 1, 1}, {"a", 2, 2, 1}, {"a", 0, 2, 1},
+                 {"b", 1, 1, 2}, {"b", 2, 2, 2}, {"c", 2, 2, 3}, {"c", 0, 2, 3}};
+    for (const auto& step : steps)
+    {
+        rt::String* key = rt::StringNew(step.item);
+        if (step.op == 0)
+            GameProgress::RecordLevelItem(mode, key);
+        else
+            GameProgress::CollectLevelItem(mode, key, step.op == 2);
+        EXPECT_EQ(GameProgress::GetLevelItemState(mode, key), step.state) << step.item << step.op;
+        EXPECT_EQ(GameProgress::GetLevelItemCount(mode), step.count) << step.item << step.op;
+        EXPECT_TRUE(GameProgress::IsLevelItemCollected(mode, key));
+    }
+    EXPECT_EQ(GameProgress::GetLevelItemCount(rt::StringNew("other")), 0);
+}
+
 TEST_F(GameProgressTest, StorageFlagsChooseTheStore)
 {
     // Bit 0: the local store, and the callback runs before the call returns.

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/ViewportController.h"
 #include "game/liveops/EffectSprite.h"
 #include "game/ui/GameData.h"
 
@@ -93,6 +94,22 @@ TEST_F(EffectPoolTest, APlayingOldestInstanceIsNeverReused)
     EXPECT_EQ(comparer.Compare(1.0f, 2.0f), -1);
     EXPECT_EQ(comparer.Compare(2.0f, 1.0f), 1);
     EXPECT_EQ(comparer.Compare(2.0f, 2.0f), 0);
+}
+
+TEST_F(EffectPoolTest, TheViewportControllerPlaysItsEffectsThroughTheScenesPools)
+{
+    GameBehaviour::s_effectManager = m_manager;
+    auto* viewport = gametest::Create<ViewportController>();
+    TE::GameObject* prefab = m_prefab->get_gameObject();
+    for (int i = 0; i < 6; ++i)
+        viewport->SpawnEffect(prefab, false, 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(gametest::Engine().clones, 5);
+    viewport->SpawnEffect(prefab, true, 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(gametest::Engine().clones, 6);
+    EXPECT_EQ(m_pool->m_active->get_Count(), 6);
+    EXPECT_EQ(m_pool->m_active->Peek()->get_transform()->get_parent()->get_gameObject(),
+              m_manager->get_gameObject());
+    GameBehaviour::s_effectManager = nullptr;
 }
 
 // The single-instance effects: an engine where a clone of an effect prefab is a new object with an

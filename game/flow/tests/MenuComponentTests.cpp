@@ -169,7 +169,7 @@ protected:
             rt::NewObject<SecureKeyValueStore>(S((m_dir / "p.dat").c_str()), false, S("k"));
         AnalyticsEvents::s_events = nullptr;
         AnalyticsEvents::s_nativeEvents = nullptr;
-        OnlineServicesManager::s_analytics = nullptr;
+        OnlineServicesManager::SetAnalytics(nullptr);
         OnlineServicesManager::s_session = nullptr;
         GameBehaviour::s_mainCamera = nullptr;
         InstallMenuBodies();
@@ -183,7 +183,7 @@ protected:
         Singleton<BuildConfig>::s_instance = nullptr;
         GameStateAccess::s_instance = nullptr;
         InputLockRegistry::s_lockCount = 0;
-        OnlineServicesManager::s_analytics = nullptr;
+        OnlineServicesManager::SetAnalytics(nullptr);
         OnlineServicesManager::s_session = nullptr;
         Singleton<ShopManager>::s_instance = nullptr;
         ShopManager::s_productsReceived = nullptr;
@@ -319,7 +319,9 @@ TEST_F(MenuComponentTest, TheReportWaitsForTheAnalyticsServiceAndFollowsTheRetur
     gametest::StepCoroutines();
     EXPECT_TRUE(Recorded(AnalyticsEvents::s_nativeEvents).empty());
     EXPECT_EQ(StoredDay(), -1);
-    OnlineServicesManager::s_analytics = gametest::Create<AnalyticsEvents>();
+    // The SDK's analytics service now exists (the report asks only whether it does).
+    static int service = 0;
+    OnlineServicesManager::SetAnalytics(reinterpret_cast<hxn::Analytics*>(&service));
     gametest::StepCoroutines();
     gametest::StepCoroutines();
     EXPECT_EQ(Recorded(AnalyticsEvents::s_nativeEvents),
@@ -847,7 +849,7 @@ TEST_F(MenuDialogTest, TheAccountDialogShowsThePlayerAndHoldsTheGameWhileOpen)
     EXPECT_FALSE(Active(d->m_badge));
     EXPECT_EQ(InputLockRegistry::s_lockCount, 1);
 
-    auto* session = rt::NewObject<OnlineSession>();
+    auto* session = rt::NewObject<OnlineSessionInfo>();
     session->m_playerId = S("P-1742");
     OnlineServicesManager::s_session = session;
     EventManager::Send<PlayerProfileChangedEvent>(rt::NewObject<PlayerProfileChangedEvent>());
@@ -1598,6 +1600,13 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     } band[] = {{64.0f, false}, {64.1f, true}, {511.9f, true}, {512.0f, false}};
     for (const auto& b : band)
         EXPECT_EQ(SwipeCarousel::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
+    // An enabled carousel gives its band to the input hub; a disabled one takes it back.
+    EXPECT_FALSE(InputListenerHub::IsInDragBand(TE::Vector2{0, 100.0f}));
+    carousel->OnEnable();
+    for (const auto& b : band)
+        EXPECT_EQ(InputListenerHub::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
+    carousel->OnDisable();
+    EXPECT_FALSE(InputListenerHub::IsInDragBand(TE::Vector2{0, 100.0f}));
 }
 std::map<gametest::NativeObject*, TE::Color> g_colors;
 
@@ -1799,10 +1808,14 @@ TEST_F(PagedViewTest, ThePageIsRememberedAndAScreenChangeGoesBackToTheFirstPage)
     EXPECT_EQ(again->m_currentPage, 2);
     EXPECT_FLOAT_EQ(ContainerX(again), -60.0f);
 
-    // The arrows are off on a device: their keys and the axis change nothing.
+    // The arrows are off on a device: their keys and the hub's axis change nothing.
+    again->OnEnable();
+    ASSERT_NE(InputListenerHub::s_axisEvent, nullptr);
     again->OnKey(276);
-    again->OnAxis(1.0f);
+    InputListenerHub::RaiseAxis(1.0f);
     EXPECT_EQ(again->m_currentPage, 2);
+    again->OnDisable();
+    EXPECT_EQ(InputListenerHub::s_axisEvent, nullptr);
 
     gametest::Engine().screenWidth = 640;
     gametest::Engine().screenHeight = 960;

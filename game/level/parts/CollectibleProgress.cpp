@@ -70,7 +70,7 @@ rt::String* SelectedKey(int32_t partType)
     std::string prefix;
     if (SocialNetworkManager::IsLoggedIn())
     {
-        OnlineSession* session = OnlineServicesManager::get_Session();
+        OnlineSessionInfo* session = OnlineServicesManager::get_Session();
         if (session == nullptr)
             return nullptr;
         prefix = rt::StringToUtf8(session->get_PlayerId()) + CollectibleProgress::kPlayerSeparator;

@@ -305,9 +305,15 @@ TEST_F(DailyChallengeTest, ThePiecePositionIsDrawnFromTheLevelsList)
     Complete(0, 0);
     DailyChallenge::SetFirstCompletionFlag(true);
     Configure({"100", "0", "0", "0", "0"});
-    ChallengeVariants::s_positionCounts = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
-    ChallengeVariants::s_positionCounts->Add(S("0-0"), 3);
-    ChallengeVariants::s_positionCounts->Add(S("0-1"), 0);
+    // Level 0-0 has three piece positions, level 0-1 an empty list.
+    m_data->m_challengeVariants = rt::NewObject<rt::List<ChallengeVariants*>>();
+    auto* three = rt::NewObject<ChallengeVariants>(0, 0);
+    for (int32_t i = 0; i < 3; ++i)
+        three->AddPosition(TorvoEngine::Vector3{static_cast<float>(i), 0, 0});
+    auto* none = rt::NewObject<ChallengeVariants>(0, 1);
+    none->positions = rt::NewObject<rt::List<TorvoEngine::Vector3>>();
+    m_data->m_challengeVariants->Add(three);
+    m_data->m_challengeVariants->Add(none);
     DailyChallenge* daily = Challenge();
     struct Case
     {

@@ -24,7 +24,6 @@ inline void ForgetLiveOpsState()
     DailyChallenge::s_intRange = nullptr;
     NotificationScheduler::s_post = nullptr;
     NotificationScheduler::s_scheduled = nullptr;
-    ChallengeVariants::s_positionCounts = nullptr;
     Singleton<DailyChallenge>::s_instance = nullptr;
     Singleton<SessionTimerManager>::s_instance = nullptr;
     Singleton<NotificationScheduler>::s_instance = nullptr;

@@ -12,6 +12,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/PressButton.h"
 #include "game/level/hud/RewardSlotIndicator.h"
+#include "game/liveops/ItemIconFactory.h"
 #include "game/liveops/RewardBoxPrefabs.h"
 #include "game/liveops/RewardVisualSpawner.h"
 
@@ -85,6 +86,8 @@ TEST_F(RewardBoxCatalogueTest, TheVisualsComeFromTheCatalogueSetsByKind)
     for (int32_t kind = 0; kind < 7; ++kind)
     {
         EXPECT_EQ(RewardVisuals::CreateItemVisual(kind, m_parent, zero, one), b[kind]) << kind;
+        EXPECT_EQ(ItemIconFactory::Create(kind, m_parent, zero, one, TE::Quaternion::get_identity()), b[kind])
+            << kind;
         EXPECT_EQ(RewardVisuals::CreateBackdropVisual(kind, m_parent, zero, one), c[kind]) << kind;
         EXPECT_EQ(RewardVisualSpawner::Spawn(kind, nullptr, zero, one, TE::Quaternion::get_identity()),
                   a[kind])
@@ -93,6 +96,8 @@ TEST_F(RewardBoxCatalogueTest, TheVisualsComeFromTheCatalogueSetsByKind)
     for (int32_t kind : {-1, 7})
     {
         EXPECT_EQ(RewardVisuals::CreateItemVisual(kind, m_parent, zero, one), nullptr) << kind;
+        EXPECT_EQ(ItemIconFactory::Create(kind, m_parent, zero, one, TE::Quaternion::get_identity()), nullptr)
+            << kind;
         EXPECT_EQ(RewardVisuals::CreateBackdropVisual(kind, m_parent, zero, one), nullptr) << kind;
         EXPECT_EQ(RewardVisualSpawner::Spawn(kind, nullptr, zero, one, TE::Quaternion::get_identity()),
                   nullptr)
@@ -113,6 +118,9 @@ TEST_F(RewardBoxCatalogueTest, WithoutACatalogueTheScenesListsAndTheSourceCopySe
     Singleton<RewardVisuals>::s_instance = scene;
     const TE::Vector3 zero{0, 0, 0}, one{1, 1, 1};
     EXPECT_EQ(RewardVisuals::CreateItemVisual(0, m_parent, zero, one), item);
+    // The level items' icons are the same item looks.
+    EXPECT_EQ(ItemIconFactory::Create(0, m_parent, zero, one, TE::Quaternion::get_identity()), item);
+    EXPECT_EQ(ItemIconFactory::Create(1, m_parent, zero, one, TE::Quaternion::get_identity()), nullptr);
     EXPECT_EQ(RewardVisuals::CreateBackdropVisual(0, m_parent, zero, one), backdrop);
     TE::GameObject* source = gametest::Create<PressButton>()->get_gameObject();
     EXPECT_EQ(RewardVisualSpawner::Spawn(3, source, zero, one, TE::Quaternion::get_identity()), source);

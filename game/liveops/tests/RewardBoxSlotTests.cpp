@@ -200,8 +200,15 @@ TEST_F(RewardBoxSlotTest, ABoxUnlocksOnTheServerClockAndOpensOnATap)
     EXPECT_FLOAT_EQ(slot->GetTimeLeft(), 30.0f);
     slot->OnTap();
     ASSERT_TRUE(manager->IsShowingBoxDialog());
-    EXPECT_EQ(manager->m_unlockDialog->m_mode, 2) << "nothing else unlocks: start unlocking";
+    BoxUnlockPopup* popup = manager->m_unlockDialog;
+    EXPECT_EQ(popup->m_mode, 2) << "nothing else unlocks: start unlocking";
+    EXPECT_TRUE(popup->m_isOpen);
+    EXPECT_EQ(popup->m_type, 3);
+    EXPECT_FLOAT_EQ(popup->m_seconds, 30.0f);
+    EXPECT_EQ(popup->get_Cost(), RewardBoxSlotManager::SkipCost(3, 30.0f));
     manager->ConfirmUnlockDialog();
+    EXPECT_FALSE(manager->IsShowingBoxDialog());
+    EXPECT_FALSE(popup->m_isOpen) << "a confirm runs its callback once";
     EXPECT_EQ(slot->get_State(), 2) << "Unlocking";
     EXPECT_EQ(Stored(0), "Unlocking,Daily");
     EXPECT_TRUE(RewardBoxSlotManager::IsAnyUnlocking());

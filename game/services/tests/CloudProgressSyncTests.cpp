@@ -13,6 +13,7 @@
 #include "game/services/BackendSyncComponent.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "game/services/WebViewOverlay.h"
 #include "game/ui/AchievementManager.h"
@@ -84,7 +85,7 @@ protected:
         m_progress->OnDestroy();
         GameProgress::s_levelSource = m_levelSource;
         backend::InstallBackend(nullptr);
-        GameBackendSession::s_backendLoginFinished = nullptr;
+        OnlineServicesManager::s_backendLoginFinished = nullptr;
         CloudProgressSync::s_waitingForCloudData = false;
         std::filesystem::remove(CloudProgressSync::MirrorPath("maker-1"));
     }

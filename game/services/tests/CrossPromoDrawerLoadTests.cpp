@@ -476,9 +476,11 @@ TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCut
 // The analytics service of the run while it lives: a build with analytics on and recorded events.
 struct AnalyticsOn
 {
+    // The SDK's analytics service exists (the drawer asks only whether it does).
+    static inline int s_service = 0;
     TE::GameObject* configObject;
     BuildConfig* previous;
-    rt::Object* previousAnalytics;
+    hxn::Analytics* previousAnalytics;
     AnalyticsOn()
     {
         configObject = rt::NewObject<TE::GameObject>(rt::StringNew("BuildConfig"));
@@ -486,13 +488,13 @@ struct AnalyticsOn
         config->ApplyConfigText(rt::StringNew(R"({"appVersion":"1.0.0","analyticsEnabled":true})"));
         previous = Singleton<BuildConfig>::s_instance;
         Singleton<BuildConfig>::s_instance = config;
-        previousAnalytics = OnlineServicesManager::s_analytics;
-        OnlineServicesManager::s_analytics = rt::NewObject<rt::Object>();
+        previousAnalytics = OnlineServicesManager::get_Analytics();
+        OnlineServicesManager::SetAnalytics(reinterpret_cast<hxn::Analytics*>(&s_service));
         AnalyticsEvents::s_events = nullptr;
     }
     ~AnalyticsOn()
     {
-        OnlineServicesManager::s_analytics = previousAnalytics;
+        OnlineServicesManager::SetAnalytics(previousAnalytics);
         Singleton<BuildConfig>::s_instance = previous;
         AnalyticsEvents::s_events = nullptr;
         TE::Object::DestroyImmediate(configObject);

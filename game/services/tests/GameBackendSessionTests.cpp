@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/runtime/ClassBuilder.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
-#include "game/core/tests/ProgressTestSetup.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "platform/backend/BackendNames.h"
 #include "platform/backend/GameBackend.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -98,7 +99,7 @@ protected:
         gametest::Destroy(m_session);
         m_progress->OnDestroy();
         backend::InstallBackend(nullptr);
-        GameBackendSession::s_backendLoginFinished = nullptr;
+        OnlineServicesManager::s_backendLoginFinished = nullptr;
     }
     void Frames(int count)
     {

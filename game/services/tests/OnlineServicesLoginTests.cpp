@@ -12,24 +12,27 @@
 
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/payment/Payment.h"
-#include "engine/scripting/api/audio/Audio.h"
-#include "reelwix/channel/Channel.h"
 #include "Nimbrel/source/session/Session.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/Ads.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/Assets.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
-#include "game/core/EventManager.h"
+#include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
+#include "reelwix/channel/Channel.h"
 
 namespace online_services_login_tests
 {
@@ -105,14 +108,16 @@ TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplication
         const char* appId;
         const char* secretSetting;
         bool alternate;
+        bool primary; // the backend's live title
     };
     const Case cases[] = {
-        {R"({})", "app1", "TORVO_SERVICES_SECRET", false},
-        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false},
-        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false},
-        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo", "TORVO_SERVICES_SECRET_LIVE_DEMO", false},
-        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true},
-        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false},
+        {R"({})", "app1", "TORVO_SERVICES_SECRET", false, false},
+        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false, false},
+        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false, true},
+        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo",
+         "TORVO_SERVICES_SECRET_LIVE_DEMO", false, false},
+        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true, false},
+        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false, false},
     };
     for (const Case& c : cases)
     {
@@ -123,6 +128,7 @@ TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplication
         EXPECT_EQ(M::GetAppId(), c.appId);
         EXPECT_EQ(M::GetClientSecret(), "the-secret");
         EXPECT_EQ(M::IsAlternateEnvironment(), c.alternate);
+        EXPECT_EQ(M::UsesPrimaryEnvironment(), c.primary);
         unsetenv(c.secretSetting);
         EXPECT_EQ(M::GetClientSecret(), "");
     }
@@ -269,7 +275,7 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_EQ(ConfigurationsFailed(), 1);
     EXPECT_EQ(ConfigurationsReceived(), 0);
     EXPECT_EQ(M::get_RemoteConfigText(), nullptr);
-    EXPECT_NE(M::get_CloudAnalytics(), nullptr);
+    EXPECT_NE(M::get_Analytics(), nullptr);
     EXPECT_TRUE(M::s_isStarted);
     // The test-device option is off: no test device.
     EXPECT_EQ(Utf8(M::get_TestDeviceId()), "");
@@ -278,6 +284,78 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     // The menus' session shows the same player.
     ASSERT_NE(M::get_Session(), nullptr);
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
+}
+
+// Once the flow has made the services, the game's server-time requests, asset downloads and ads go to
+// the SDK's services (here the refusing server: each ends in its failure, delivered in the pump); after quit
+// neither is reachable.
+TEST_F(OnlineServicesLoginFlowTest, TheGamesTimeAndDownloadsGoThroughTheSdksServicesOnceTheyExist)
+{
+    OnlineServicesManager* manager = Wake();
+    game::NetworkTimeService* local = M::get_NetworkTime();
+    game::Ads* localAds = M::get_Ads();
+    ASSERT_NE(local, nullptr); // this machine's clock and ad network until the services exist
+    ASSERT_NE(localAds, nullptr);
+    manager->RegisterPlayer();
+    ASSERT_TRUE(PumpUntilAborted());
+    ASSERT_NE(M::get_NetworkTime(), local);
+    ASSERT_NE(M::get_Ads(), localAds);
+    ASSERT_NE(M::get_Ads(), nullptr);
+    EXPECT_EQ(M::get_Ads()->getState("rewardVideo"), game::Ads::kNotReady) << "no ad came from the server";
+    ASSERT_NE(M::get_NetworkTime(), nullptr);
+    ASSERT_NE(M::get_Assets(), nullptr);
+
+    int timeFailures = 0, timeAnswers = 0;
+    NetworkTimeBinding::Sync(
+        M::get_NetworkTime(), [&](int64_t) { ++timeAnswers; },
+        [&](int, const std::string&) { ++timeFailures; });
+    int assetFailures = 0;
+    M::get_Assets()->loadMetadataAsync(
+        {"levels.bundle"}, [](const auto&) {}, [&](const auto&, const auto&) { ++assetFailures; });
+    EXPECT_TRUE(
+        hxn::Services::pumpUntil([&] { return timeFailures + timeAnswers > 0 && assetFailures > 0; }));
+    EXPECT_EQ(timeFailures, 1);
+    EXPECT_EQ(timeAnswers, 0);
+    EXPECT_EQ(assetFailures, 1);
+
+    manager->OnApplicationQuit();
+    m_manager = nullptr;
+    EXPECT_EQ(M::get_NetworkTime(), nullptr);
+    EXPECT_EQ(M::get_Assets(), nullptr);
+    EXPECT_EQ(M::get_Ads(), nullptr);
+}
+
+// The session object the menus show is the one the backend login reads: it follows the current player,
+// keeps the display name the backend gave it while the player stays, and a new player starts a new one.
+TEST(OnlineSessionTexts, TheSessionFollowsTheCurrentPlayerAndKeepsItsDisplayNameWhileThePlayerStays)
+{
+    auto* player = rt::New<PlayerIdentity>();
+    player->Ctor(rt::StringNew("0123456789ab"), rt::StringNew("c1"));
+    M::set_CurrentPlayer(player);
+    M::s_session = nullptr;
+    OnlineSessionInfo* first = M::RefreshSessionInfo();
+    ASSERT_EQ(M::get_Session(), first);
+    EXPECT_EQ(Utf8(first->get_AccountId()), "0123456789ab");
+    EXPECT_EQ(Utf8(first->get_ShortId()), "01234567");
+    EXPECT_EQ(Utf8(first->get_BackendId()), "");
+    first->set_DisplayName(rt::StringNew("Ann"));
+
+    player->set_BackendId(rt::StringNew("B7"));
+    player->set_FacebookToken(rt::StringNew("tok"));
+    EXPECT_EQ(M::RefreshSessionInfo(), first);
+    EXPECT_EQ(Utf8(first->get_BackendId()), "B7");
+    EXPECT_EQ(Utf8(first->get_FacebookToken()), "tok");
+    EXPECT_EQ(Utf8(first->get_DisplayName()), "Ann");
+
+    auto* other = rt::New<PlayerIdentity>();
+    other->Ctor(rt::StringNew("ffff"), rt::StringNew("c2"));
+    M::set_CurrentPlayer(other);
+    OnlineSessionInfo* second = M::RefreshSessionInfo();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Utf8(second->get_PlayerId()), "ffff");
+    EXPECT_EQ(Utf8(second->get_DisplayName()), "");
+    M::s_session = nullptr;
+    M::set_CurrentPlayer(nullptr);
 }
 
 TEST_F(OnlineServicesLoginFlowTest, ARestoreWithTheDeviceTokenThatFailsAbortsWithTheRestoreCode)
@@ -332,11 +410,11 @@ TEST_F(OnlineServicesLoginFlowTest, QuitClearsEveryServiceSlotAndLaterEventsStil
 {
     OnlineServicesManager* manager = Wake();
     manager->AbortLoginFlow(M::kAbortOffline);
-    ASSERT_NE(M::get_CloudAnalytics(), nullptr);
+    ASSERT_NE(M::get_Analytics(), nullptr);
     ASSERT_NE(services_sdk::Sdk().networkTime, nullptr);
     manager->OnApplicationQuit();
     m_manager = nullptr;
-    EXPECT_EQ(M::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(M::get_Analytics(), nullptr);
     EXPECT_EQ(M::get_Storage(), nullptr);
     EXPECT_EQ(services_sdk::Sdk().analytics, nullptr);
     EXPECT_EQ(services_sdk::Sdk().networkTime, nullptr);

@@ -20,7 +20,9 @@
 #include "game/services/AnalyticsBridge.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/DictionaryPairs.h"
+#include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ServerClock.h"
 #include "platform/crashreport/UsageAnalytics.h"
 
 namespace online_services_tests
@@ -70,7 +72,7 @@ protected:
     void TearDown() override
     {
         lang::analytics::removeListener(&m_cloud);
-        OnlineServicesManager::SetCloudAnalytics(nullptr);
+        OnlineServicesManager::SetAnalytics(nullptr);
         Singleton<BuildConfig>::s_instance = nullptr;
         AnalyticsEvents::s_events = nullptr;
         crashreport::UsageAnalytics::Shared().ResetForTests();
@@ -78,7 +80,10 @@ protected:
         gametest::ResetEngine();
     }
     // The SDK's service exists (the sink asks only whether it does).
-    void WithCloudService() { OnlineServicesManager::SetCloudAnalytics(reinterpret_cast<hxn::Analytics*>(&m_cloud)); }
+    void WithCloudService()
+    {
+        OnlineServicesManager::SetAnalytics(reinterpret_cast<hxn::Analytics*>(&m_cloud));
+    }
 
     CloudListener m_cloud;
 };
@@ -965,7 +970,7 @@ TEST_F(AnalyticsSinksTest, AfterQuitTheServicesAreGoneAndEventsStillReachTheOthe
     OnlineServicesManager::SetStorage(&storage);
     auto* manager = gametest::Create<OnlineServicesManager>();
     manager->OnApplicationQuit();
-    EXPECT_EQ(OnlineServicesManager::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(OnlineServicesManager::get_Analytics(), nullptr);
     EXPECT_EQ(OnlineServicesManager::get_Storage(), nullptr);
     EXPECT_NO_THROW(AnalyticsEvents::LogEvent(rt::StringNew("after_quit"), Parameters({{"k", "v"}})));
     EXPECT_TRUE(m_cloud.records.empty());
@@ -1011,6 +1016,58 @@ TEST(OnlineServicesManagerTest, APayloadIsKeptAndAnnouncedAndTheMainThreadIsTheW
     manager->OnDestroy();
     OnlineServicesManager::s_notificationReceived = nullptr;
     OnlineServicesManager::s_pendingNotification = nullptr;
+    gametest::ResetEngine();
+}
+// A network-time service that answers every request at once with its time.
+struct AnsweringTime : game::NetworkTimeService
+{
+    int64_t seconds = 0;
+    void sync(Success onSuccess, Failure) override { onSuccess(seconds); }
+    void pump() override {}
+};
+
+// The server clock runs on from the last server time that arrived, by real time; before any it answers
+// the default date (a Monday of year 1) and 0 seconds.
+TEST(ServerClockTest, TheClockRunsOnFromTheLastArrivedServerTimeByRealTime)
+{
+    gametest::ResetEngine();
+    ServerClock::Reset();
+    EXPECT_EQ(ServerClock::GetServerTime(), ServerClock::kDefaultDate);
+    EXPECT_EQ(ServerClock::GetUnixTime(), 0);
+    EXPECT_EQ(ServerClock::Year(ServerClock::GetServerTime()), 1);
+    EXPECT_EQ(ServerClock::DayOfWeek(ServerClock::GetServerTime()), 1);
+
+    // Every answer of the network-time service sets the clock before its asker hears it.
+    AnsweringTime service;
+    service.seconds = 1767225600; // 2026-01-01 00:00 UTC, a Thursday
+    gametest::Engine().realtime = 10.0f;
+    int64_t heardClock = -1;
+    NetworkTimeBinding::Sync(
+        &service, [&](int64_t) { heardClock = ServerClock::GetServerTime(); }, nullptr);
+    EXPECT_EQ(heardClock, 1767225600);
+    const struct
+    {
+        float realtime;
+        int64_t offset;
+        int64_t server, unix;
+    } cases[] = {{10.0f, 0, 1767225600, 1767225600},
+                 {75.9f, 0, 1767225665, 1767225665},
+                 {75.9f, -30, 1767225665, 1767225635},
+                 {5.0f, 0, 1767225600, 1767225600}}; // a clock behind the arrival adds nothing
+    for (const auto& c : cases)
+    {
+        gametest::Engine().realtime = c.realtime;
+        ServerClock::s_offset = c.offset;
+        EXPECT_EQ(ServerClock::GetServerTime(), c.server) << c.realtime;
+        EXPECT_EQ(ServerClock::GetUnixTime(), c.unix) << c.realtime;
+    }
+    EXPECT_EQ(ServerClock::DayOfWeek(ServerClock::GetServerTime()), 4);
+    EXPECT_EQ(ServerClock::Year(ServerClock::GetServerTime()), 2026);
+    // Without a service nothing arrives.
+    ServerClock::Reset();
+    NetworkTimeBinding::Sync(
+        nullptr, [](int64_t) {}, nullptr);
+    EXPECT_EQ(ServerClock::GetUnixTime(), 0);
     gametest::ResetEngine();
 }
 } // namespace online_services_tests

@@ -458,7 +458,7 @@ struct CakeRaceModeTest : ::testing::Test
         Configure(R"({"cake_race":{"reward_kinds":"5,7,9"},)"
                   R"("cake_race_seasons":{"0":"1-3_2,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0"}})");
         BackendIntegration::Reset();
-        ServerClock::s_fixedTime = 1767225600; // 2026-01-01 00:00 UTC, a Thursday
+        ServerClock::Receive(1767225600); // 2026-01-01 00:00 UTC, a Thursday
         CakeRaceHub::LoadSeasonTracks();
         CakeRaceHub::s_winCount = 0;
         CakeRaceMode::s_rewardKind = -1;
@@ -481,7 +481,7 @@ struct CakeRaceModeTest : ::testing::Test
         m_mode->RemoveRaceSubscription();
         m_mode->RemoveRunSubscription();
         CakeRaceMode::s_trackInfo = nullptr;
-        ServerClock::s_fixedTime = -1;
+        ServerClock::Reset();
         GameConfiguration::s_sections = nullptr;
     }
     CakeRaceMode* m_mode = nullptr;
@@ -1734,7 +1734,7 @@ TEST_F(CakeRaceModeTest, ReturnsToBuildingQueueThePromptsAndTheOfferOnTheirRetur
     EXPECT_TRUE(queuedAt(run(true), &Step::offer).empty());
     EXPECT_EQ(GameProgress::GetInt(S(CakeRaceMode::kOfferCounter), 0, 1, nullptr), 2);
     EXPECT_EQ(Utf8(GameProgress::GetString(S(CakeRaceMode::kOfferFirstTime), nullptr, 1, nullptr)),
-              std::to_string(ServerClock::s_fixedTime));
+              std::to_string(ServerClock::s_serverSeconds));
 }
 
 TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNeverWithTheGlobalFlag)
@@ -1750,7 +1750,7 @@ TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNever
         GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
         return mode->m_secondPromptQueued;
     };
-    const int64_t start = ServerClock::s_fixedTime;
+    const int64_t start = ServerClock::s_serverSeconds;
     const struct
     {
         int64_t minutesLater;
@@ -1758,11 +1758,11 @@ TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNever
     } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {2 + 1440, false}, {2 + 1441, true}, {3 + 1441, false}};
     for (const auto& c : cases)
     {
-        ServerClock::s_fixedTime = start + c.minutesLater * 60;
+        ServerClock::Receive(start + c.minutesLater * 60);
         EXPECT_EQ(fifthReturn(), c.queued) << c.minutesLater;
     }
     // The global flag holds it back; so does a build without the option.
-    ServerClock::s_fixedTime += 1441 * 60;
+    ServerClock::Receive(ServerClock::s_serverSeconds + 1441 * 60);
     GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 1, 1);
     EXPECT_FALSE(fifthReturn());
     GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 0, 1);

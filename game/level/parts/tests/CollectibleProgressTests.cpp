@@ -345,7 +345,7 @@ TEST_F(CustomParts, TheChoicePerPartTypeBelongsToTheSignedInPlayer)
     SocialNetworkManager::s_initialized = SocialNetworkManager::s_loggedIn = true;
     EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 0) << "signed in without a session";
     CollectibleProgress::SetSelectedCustomPart(5, 3);
-    auto* session = rt::NewObject<OnlineSession>();
+    auto* session = rt::NewObject<OnlineSessionInfo>();
     session->m_playerId = S("p7");
     OnlineServicesManager::s_session = session;
     EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(5), 0) << "the skipped write left nothing";
