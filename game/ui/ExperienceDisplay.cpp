@@ -14,14 +14,14 @@ namespace TE = TorvoEngine;
 
 namespace
 {
-bool Live(TE::Object* object)
+bool DisplayLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
 
-void Show(TE::GameObject* object, bool shown)
+void ShowLook(TE::GameObject* object, bool shown)
 {
-    if (Live(object))
+    if (DisplayLive(object))
         object->SetActive(shown);
 }
 } // namespace
@@ -38,15 +38,15 @@ void ExperienceDisplay::Ctor()
 void ExperienceDisplay::SetEnabled(bool enabled)
 {
     m_enabled = enabled;
-    Show(m_shownObject, enabled);
-    Show(m_hiddenObject, !enabled);
+    ShowLook(m_shownObject, enabled);
+    ShowLook(m_hiddenObject, !enabled);
 }
 
 void ExperienceDisplay::BurstPickups(TE::GameObject* around, int32_t count, GameAction* done, float delay,
                                      float rate)
 {
     m_armed = false;
-    if (count <= 0 || !Live(around))
+    if (count <= 0 || !DisplayLive(around))
     {
         if (done != nullptr)
             done->Invoke();
@@ -78,13 +78,13 @@ void ExperienceDisplay::Update()
             const float t = m_flightSeconds > 0.0f ? std::min(1.0f, pickup->m_age / m_flightSeconds) : 1.0f;
             if (t >= 1.0f)
             {
-                if (Live(pickup->m_object))
+                if (DisplayLive(pickup->m_object))
                     TE::Object::Destroy(pickup->m_object);
                 burst->m_flying->RemoveAt(i);
                 ++m_arrived;
                 continue;
             }
-            if (Live(pickup->m_object))
+            if (DisplayLive(pickup->m_object))
                 pickup->m_object->get_transform()->set_position(TE::Vector3::Lerp(pickup->m_from, home, t));
             ++i;
         }
@@ -95,10 +95,10 @@ void ExperienceDisplay::Update()
             pickup->m_from =
                 TE::Vector3{burst->m_origin.x + m_spreadRadius * std::cos(angle),
                             burst->m_origin.y + m_spreadRadius * std::sin(angle), burst->m_origin.z};
-            if (Live(m_pickupPrefab))
+            if (DisplayLive(m_pickupPrefab))
                 pickup->m_object = rt::As<TE::GameObject>(
                     TE::Object::Instantiate(m_pickupPrefab, pickup->m_from, TE::Quaternion::get_identity()));
-            if (Live(pickup->m_object))
+            if (DisplayLive(pickup->m_object))
             {
                 pickup->m_object->get_transform()->set_position(pickup->m_from);
                 pickup->m_object->SetActive(true);
