@@ -43,7 +43,8 @@ TEST(HighlightHost, TheFigureShowsOverTheTargetForTheHighlightsTimeThenTheHostIs
         ++frames;
         if (frames == 1)
         {
-            EXPECT_FLOAT_EQ(host->m_highlightFigure->get_transform()->get_position().x, -1.0f) << "it follows";
+            EXPECT_FLOAT_EQ(host->m_highlightFigure->get_transform()->get_position().x, -1.0f)
+                << "it follows";
         }
     }
     EXPECT_EQ(frames, 4) << "a second at a quarter second a frame";
