@@ -165,7 +165,7 @@ void PressButton::Update()
 
 rt::Object* PressButton::Activate()
 {
-    if (!m_buttonEnabled)
+    if (!m_buttonEnabled || m_busy)
         return nullptr;
     TE::Component* component = nullptr;
     rt::Method* method = nullptr;
@@ -428,6 +428,7 @@ void RegisterPressButtonClasses(rt::Image* image)
             .field("m_playSoundOnRelease", &B::m_playSoundOnRelease, P)
             .field("m_suppressLook", &B::m_suppressLook, P)
             .field("m_buttonEnabled", &B::m_buttonEnabled, P)
+            .field("m_busy", &B::m_busy, P | rt::FieldAttr::NotSerialized)
             .constructor<&B::Ctor>()
             .method<&B::add_Pressed>("add_Pressed")
             .method<&B::remove_Pressed>("remove_Pressed")
@@ -439,7 +440,9 @@ void RegisterPressButtonClasses(rt::Image* image)
             .method<&B::get_Target>("get_Target")
             .method<&B::get_SecondaryAction>("get_SecondaryAction")
             .method<&B::set_SuppressLook>("set_SuppressLook")
-            .method<&B::set_PlaySoundOnRelease>("set_PlaySoundOnRelease");
+            .method<&B::set_PlaySoundOnRelease>("set_PlaySoundOnRelease")
+            .method<&B::get_Busy>("get_Busy")
+            .method<&B::set_Busy>("set_Busy");
     }
     {
         using R = AnimationCallbackRelay;

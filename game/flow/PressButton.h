@@ -55,6 +55,9 @@ struct PressButton : HudElement
     // The button's own enabled state: while false, activation runs no binding (a button lock
     // writes it).
     bool m_buttonEnabled;
+    // Set by a screen whose work the button started (a video channel playing): while busy, activation
+    // runs no binding either.
+    bool m_busy;
 
     void Ctor();
     void add_Pressed(PressedHandler* handler) { m_pressed = rt::Combine(m_pressed, handler); }
@@ -71,6 +74,8 @@ struct PressButton : HudElement
     MethodReference* get_SecondaryAction() { return m_secondaryAction; }
     void set_SuppressLook(bool value) { m_suppressLook = value; }
     void set_PlaySoundOnRelease(bool value) { m_playSoundOnRelease = value; }
+    bool get_Busy() { return m_busy; }
+    void set_Busy(bool busy) { m_busy = busy; }
     void PlayClick();
 
     // The binding's component and method; false when either cannot be resolved.

@@ -2,6 +2,7 @@
 
 #include "game/core/GameConstants.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/PressButton.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/ScreenServices.h"
@@ -137,16 +138,6 @@ void ChannelDialog::Close()
     OnlineServicesManager::CloseChannel();
 }
 
-void WidgetLink::RegisterClass(rt::Image* image)
-{
-    rt::ClassBuilder<WidgetLink, GameBehaviour>(image, game::kGameNamespace, "WidgetLink",
-                                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_busy", &WidgetLink::m_busy, rt::FieldAttr::Public)
-        .constructor<&WidgetLink::Ctor>()
-        .method<&WidgetLink::get_Busy>("get_Busy")
-        .method<&WidgetLink::set_Busy>("set_Busy");
-}
-
 void ChannelDialog::RegisterClass(rt::Image* image)
 {
     using D = ChannelDialog;
@@ -180,6 +171,5 @@ void RegisterChannelDialogClasses(rt::Image* image)
 {
     rt::RegisterDelegate<ChannelEventHandler>(image, game::kGameNamespace, "ChannelEventHandler");
     rt::RegisterDelegate<ChannelClosedHandler>(image, game::kGameNamespace, "ChannelClosedHandler");
-    WidgetLink::RegisterClass(image);
     ChannelDialog::RegisterClass(image);
 }

@@ -9,16 +9,7 @@
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/Delegate.h"
 
-// A widget of the game flow that other screens may mark busy (a busy widget takes no presses).
-struct WidgetLink : GameBehaviour
-{
-    bool m_busy;
-
-    void Ctor() { GameBehaviour::Ctor(); }
-    bool get_Busy() { return m_busy; }
-    void set_Busy(bool busy) { m_busy = busy; }
-    static void RegisterClass(rt::Image* image);
-};
+struct PressButton;
 
 struct ChannelClosedHandler : rt::TypedDelegate<void()>
 {
@@ -32,7 +23,7 @@ struct ChannelDialog : GameBehaviour
 
     TorvoEngine::GameObject* m_waitingView;
     TorvoEngine::GameObject* m_channelView;
-    WidgetLink* m_busyWidget;
+    PressButton* m_busyWidget; // the button that opened the channel: busy while the channel plays
     bool m_channelPaused;
     bool m_pauseOnOpen;
     bool m_disabled;

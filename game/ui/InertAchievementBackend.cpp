@@ -67,6 +67,7 @@ void InertAchievementBackend::Clear()
     m_progress->Clear();
     m_reportCounts->Clear();
     m_scores->Clear();
+    m_achievementLoads = 0;
 }
 
 void InertAchievementBackend::RegisterClass(rt::Image* image)
@@ -81,6 +82,7 @@ void InertAchievementBackend::RegisterClass(rt::Image* image)
         .field("m_progress", &B::m_progress, P)
         .field("m_reportCounts", &B::m_reportCounts, P)
         .field("m_scores", &B::m_scores, P)
+        .field("m_achievementLoads", &B::m_achievementLoads, P | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()
         .method<&B::Awake>("Awake")
         .method<&B::get_IsAvailable>("get_IsAvailable", V)

@@ -12,6 +12,7 @@ struct InertAchievementBackend : Singleton<InertAchievementBackend>
     rt::Dictionary<rt::String*, double>* m_progress;
     rt::Dictionary<rt::String*, int32_t>* m_reportCounts;
     rt::Dictionary<rt::String*, int64_t>* m_scores;
+    int32_t m_achievementLoads; // the times the achievements were asked for again
 
     void Ctor();
     // Becomes the persistent instance and the manager's backend when the manager has none.
@@ -21,7 +22,7 @@ struct InertAchievementBackend : Singleton<InertAchievementBackend>
     void Authenticate() {}
     void ShowAchievements() {}
     void ShowLeaderboards() {}
-    void LoadAchievements() {}
+    void LoadAchievements() { ++m_achievementLoads; }
     void LoadLeaderboardScores() {}
     void OnResetFinished(bool) {}
     void ReportProgress(rt::String* achievementId, double percent);

@@ -18,7 +18,9 @@ void MainMenuScreen::ShowMenu()
     if (GameStateAccess* holder = GameStateAccess::get_Instance())
         holder->SetState(1);
     if (AchievementManager::IsInstantiated())
-        ++m_refreshes;
+        if (AchievementManager* achievements = AchievementManager::get_Instance();
+            achievements->get_Backend() != nullptr)
+            achievements->LoadAchievements();
 }
 
 void MainMenuScreen::RegisterClass(rt::Image* image)
@@ -29,7 +31,6 @@ void MainMenuScreen::RegisterClass(rt::Image* image)
         .staticField("s_isBusy", &M::s_isBusy, rt::FieldAttr::Private)
         .field("m_menuPanel", &M::m_menuPanel, rt::FieldAttr::Public)
         .field("m_coverPanel", &M::m_coverPanel, rt::FieldAttr::Public)
-        .field("m_refreshes", &M::m_refreshes, rt::FieldAttr::Private)
         .constructor<&M::Ctor>()
         .method<&M::ShowMenu>("ShowMenu");
 }

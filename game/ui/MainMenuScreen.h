@@ -1,6 +1,7 @@
 // The main menu's screen as the other screens hand control back to it: showing the menu brings its
 // menu panel back, hides the panel that covered it, gives the game-state holder the playing state and
-// counts a refresh from the achievement manager. Nothing happens while the menu is busy.
+// has the achievement manager load the player's achievements again (when it has a backend to ask).
+// Nothing happens while the menu is busy.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -12,7 +13,6 @@ struct MainMenuScreen : TorvoEngine::MonoBehaviour
 
     TorvoEngine::GameObject* m_menuPanel;
     TorvoEngine::GameObject* m_coverPanel;
-    int32_t m_refreshes;
 
     static inline bool s_isBusy = false;
 

@@ -1,6 +1,7 @@
 #include "game/ui/NewItemMarker.h"
 
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/ui/TransformUtil.h"
@@ -18,6 +19,18 @@ bool Alive(TE::Object* o)
 }
 } // namespace new_item_marker
 
+void HighlightHost::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_showSeconds = 1.0f;
+}
+
+void HighlightHost::Awake()
+{
+    s_shared = this;
+    if (new_item_marker::Alive(m_highlightFigure))
+        m_highlightFigure->SetActive(false);
+}
 
 void HighlightHost::OnDestroy()
 {
@@ -29,6 +42,27 @@ void HighlightHost::Highlight(TE::Transform* target)
 {
     m_lastTarget = target;
     ++m_highlightCount;
+    if (!new_item_marker::Alive(m_highlightFigure) || !new_item_marker::Alive(target))
+        return;
+    m_busy = true;
+    m_shownFor = 0.0f;
+    m_highlightFigure->SetActive(true);
+    Update();
+}
+
+void HighlightHost::Update()
+{
+    if (!m_busy || !new_item_marker::Alive(m_highlightFigure))
+        return;
+    if (m_shownFor >= m_showSeconds || !new_item_marker::Alive(m_lastTarget))
+    {
+        m_highlightFigure->SetActive(false);
+        m_busy = false;
+        return;
+    }
+    const TE::Vector3 at = m_lastTarget->get_position();
+    m_highlightFigure->get_transform()->set_position(TE::Vector3{at.x, at.y, at.z - kFrontOffset});
+    m_shownFor += TE::Time::get_unscaledDeltaTime();
 }
 
 void NewItemMarker::Ctor()
@@ -111,11 +145,15 @@ void HighlightHost::RegisterClass(rt::Image* image)
         .field("m_busy", &H::m_busy, rt::FieldAttr::Public)
         .field("m_highlightCount", &H::m_highlightCount, rt::FieldAttr::Private)
         .field("m_lastTarget", &H::m_lastTarget, rt::FieldAttr::Private)
+        .field("m_highlightFigure", &H::m_highlightFigure, rt::FieldAttr::Public)
+        .field("m_showSeconds", &H::m_showSeconds, rt::FieldAttr::Public)
+        .field("m_shownFor", &H::m_shownFor, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::get_IsReady>("get_IsReady")
-        .method<&H::Highlight>("Highlight");
+        .method<&H::Highlight>("Highlight")
+        .method<&H::Update>("Update");
 }
 
 void HighlightMarker::RegisterClass(rt::Image* image)

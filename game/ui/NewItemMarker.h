@@ -8,21 +8,29 @@
 #include "platform/runtime/Coroutine.h"
 
 // The screens' shared highlight host: it draws a highlight over one transform at a time and is ready
-// for the next once its last highlight has been shown (here: at once, or after the host's own
-// animation code clears m_busy).
+// for the next once its last highlight has been shown. Its highlight figure (a scene setting) is put
+// over the target, in front of it, and shown for the highlight's time (real time); a host without a
+// figure draws nothing and is ready at once.
 struct HighlightHost : GameBehaviour
 {
     static inline HighlightHost* s_shared = nullptr;
+    // How far in front of the target (towards the camera) the figure is put.
+    static constexpr float kFrontOffset = 0.5f;
 
     bool m_busy;
     int32_t m_highlightCount;
     TorvoEngine::Transform* m_lastTarget;
+    TorvoEngine::GameObject* m_highlightFigure;
+    float m_showSeconds;
+    float m_shownFor;
 
-    void Ctor() { GameBehaviour::Ctor(); }
-    void Awake() { s_shared = this; }
+    void Ctor();
+    void Awake();
     void OnDestroy();
     bool get_IsReady() { return !m_busy; }
     void Highlight(TorvoEngine::Transform* target);
+    // Keeps the figure on its target while it shows and takes it down once its time has passed.
+    void Update();
     static void RegisterClass(rt::Image* image);
 };
 

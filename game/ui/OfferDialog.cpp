@@ -13,6 +13,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/TutorialPointer.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
 
@@ -29,21 +30,44 @@ bool Alive(TE::Object* o)
 void HintHand::PointAt(TE::Transform* target)
 {
     m_target = target;
+    m_sequence = nullptr;
     get_gameObject()->SetActive(true);
-    if (offer_dialog::Alive(target))
-        get_transform()->set_position(target->get_position());
+    if (!offer_dialog::Alive(target))
+        return;
+    if (m_pointer == nullptr)
+        m_pointer = rt::NewObject<TutorialPointer>(
+            offer_dialog::Alive(m_handObject) ? m_handObject : get_gameObject(), m_pressEffect);
+    m_pointedAt = target->get_position();
+    auto* path = rt::NewObject<rt::List<TE::Vector3>>();
+    path->Add(TE::Vector3{m_pointedAt.x + kGlideOffset, m_pointedAt.y - kGlideOffset, m_pointedAt.z});
+    path->Add(m_pointedAt);
+    m_sequence = rt::NewObject<ActionSequence>(m_pointer);
+    m_sequence->Add(rt::NewObject<MoveAction>(path, kGlideSeconds));
+    m_sequence->Add(rt::NewObject<PressAction>());
+    m_sequence->Add(rt::NewObject<WaitAction>(kPressSeconds));
+    m_sequence->Add(rt::NewObject<ReleaseAction>());
+    m_sequence->Add(rt::NewObject<WaitAction>(kRestSeconds));
+    m_sequence->Start();
 }
 
 void HintHand::Hide()
 {
     m_target = nullptr;
+    m_sequence = nullptr;
+    if (m_pointer != nullptr)
+        m_pointer->SetVisible(false);
     get_gameObject()->SetActive(false);
 }
 
-void HintHand::LateUpdate()
+void HintHand::Update()
 {
-    if (offer_dialog::Alive(m_target))
-        get_transform()->set_position(m_target->get_position());
+    if (m_sequence == nullptr || !offer_dialog::Alive(m_target))
+        return;
+    if (TE::Vector3::SqrMagnitude(m_target->get_position() - m_pointedAt) >= 1e-10f)
+        return PointAt(m_target);
+    m_sequence->Update();
+    if (m_sequence->get_IsFinished())
+        m_sequence->Start();
 }
 
 rt::List<OfferReward*>* OfferCatalogue::GetRewards(int32_t offerId)
@@ -251,11 +275,17 @@ void HintHand::RegisterClass(rt::Image* image)
     using H = HintHand;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "HintHand", rt::TypeAttr::Public)
         .field("m_target", &H::m_target, rt::FieldAttr::Private)
+        .field("m_handObject", &H::m_handObject, rt::FieldAttr::Public)
+        .field("m_pressEffect", &H::m_pressEffect, rt::FieldAttr::Public)
+        .field("m_pointer", &H::m_pointer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_sequence", &H::m_sequence, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_pointedAt", &H::m_pointedAt, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
         .method<&H::PointAt>("PointAt")
         .method<&H::Hide>("Hide")
-        .method<&H::LateUpdate>("LateUpdate")
-        .method<&H::get_Target>("get_Target");
+        .method<&H::Update>("Update")
+        .method<&H::get_Target>("get_Target")
+        .method<&H::get_IsPointing>("get_IsPointing");
 }
 
 void OfferReward::RegisterClass(rt::Image* image)

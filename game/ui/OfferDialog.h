@@ -4,7 +4,8 @@
 // dialog stays), decline, or acknowledge the hint; the choice goes to analytics when it is on, and the
 // dialog destroys itself. Until the player has acknowledged it once, opening points the hint hand at the
 // hint target.
-// HintHand is the least pointing hand the dialog needs: it shows itself at a target and hides.
+// HintHand is the pointing hand: pointed at a target it shows itself and plays its pointing over and
+// over (glides in to the target, presses, lifts), beginning again wherever the target moves; hiding stops it.
 // OfferCatalogue is the least table of offers: an offer id's rewards (kind and sub-kind) and the icon
 // material of an icon kind, filled by whoever defines the offers (a scene or a test).
 #pragma once
@@ -18,16 +19,33 @@ struct Material;
 }
 struct RowLayout;
 struct SkeletonAnimation;
+struct TutorialPointer;
+struct ActionSequence;
 
 struct HintHand : TorvoEngine::MonoBehaviour
 {
+    // The glide starts this far from the target (right and down) and takes kGlideSeconds; the press
+    // holds kPressSeconds and the lifted hand waits kRestSeconds before the next round.
+    static constexpr float kGlideOffset = 0.6f;
+    static constexpr float kGlideSeconds = 0.5f;
+    static constexpr float kPressSeconds = 0.25f;
+    static constexpr float kRestSeconds = 0.5f;
+
     TorvoEngine::Transform* m_target;
+    // Scene settings: the hand figure (this object when none) and its press effect (optional).
+    TorvoEngine::GameObject* m_handObject;
+    TorvoEngine::GameObject* m_pressEffect;
+    TutorialPointer* m_pointer;
+    ActionSequence* m_sequence;
+    TorvoEngine::Vector3 m_pointedAt; // the target's position when the pointing began
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void PointAt(TorvoEngine::Transform* target);
     void Hide();
-    void LateUpdate();
+    // Plays the pointing: a finished round starts again, a moved target begins it anew.
+    void Update();
     TorvoEngine::Transform* get_Target() { return m_target; }
+    bool get_IsPointing() { return m_sequence != nullptr; }
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1,8 +1,10 @@
 #include "game/ui/PriceDialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/services/SharedLookupTable.h"
@@ -51,14 +53,53 @@ void LocalizedName::RegisterClass(rt::Image* image)
 
 void TextFitter::Fit(TE::TextMesh* text)
 {
-    if (TE::Object::op_Implicit(text))
-        ++s_fits;
+    if (!TE::Object::op_Implicit(text))
+        return;
+    TE::GameObject* object = text->get_gameObject();
+    TextFitter* fitter = object->GetComponent<TextFitter>();
+    if (!TE::Object::op_Implicit(fitter))
+        fitter = object->AddComponent<TextFitter>();
+    if (TE::Object::op_Implicit(fitter))
+        fitter->FitText(text);
+}
+
+void TextFitter::FitText(TE::TextMesh* text)
+{
+    if (!TE::Object::op_Implicit(text))
+        return;
+    const float size = text->get_characterSize();
+    if (!m_hasBaseSize)
+    {
+        m_baseSize = size;
+        m_hasBaseSize = true;
+    }
+    TE::Renderer* renderer = text->get_gameObject()->GetComponent<TE::Renderer>();
+    float share = 1.0f;
+    if (TE::Object::op_Implicit(renderer) && size > 0.0f)
+    {
+        const TE::Vector3 measured = renderer->get_bounds().get_size();
+        const float toBase = m_baseSize / size;
+        if (m_maxWidth > 0.0f && measured.x * toBase > m_maxWidth)
+            share = std::min(share, m_maxWidth / (measured.x * toBase));
+        if (m_maxHeight > 0.0f && measured.y * toBase > m_maxHeight)
+            share = std::min(share, m_maxHeight / (measured.y * toBase));
+    }
+    if (m_baseSize * share != size)
+        text->set_characterSize(m_baseSize * share);
 }
 
 void TextFitter::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<TextFitter>(image, game::kGameNamespace, "TextFitter", rt::TypeAttr::Public)
-        .method<&TextFitter::Fit>("Fit", rt::MethodAttr::Public | rt::MethodAttr::Static);
+    using F = TextFitter;
+    rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "TextFitter",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_maxWidth", &F::m_maxWidth, rt::FieldAttr::Public)
+        .field("m_maxHeight", &F::m_maxHeight, rt::FieldAttr::Public)
+        .field("m_baseSize", &F::m_baseSize, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_hasBaseSize", &F::m_hasBaseSize, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&F::Ctor>()
+        .method<&F::Fit>("Fit", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&F::FitText>("FitText");
 }
 
 void PriceDialog::Ctor()

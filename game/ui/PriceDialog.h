@@ -22,12 +22,21 @@ struct LocalizedName : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
-// Fits a text mesh's text to its box. Our text meshes measure nothing yet, so fitting keeps the size the
-// scene gave; the fits are counted.
-struct TextFitter : rt::Object
+// The fitting component of a text mesh: it keeps the text inside its box by shrinking the character size
+// the scene gave (never growing past it). The box is in world units; a side of 0 or less sets no limit.
+// `Fit` adds the component to a text mesh that has none and fits the text's current look.
+struct TextFitter : TorvoEngine::MonoBehaviour
 {
-    static inline int32_t s_fits = 0;
+    float m_maxWidth;
+    float m_maxHeight;
+    float m_baseSize; // the scene's character size, taken at the first fit
+    bool m_hasBaseSize;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
     static void Fit(TorvoEngine::TextMesh* text);
+    // The text's size: its base size, shrunk by the share its rendered bounds (measured at the current
+    // size, scaled to the base size) overrun the box by.
+    void FitText(TorvoEngine::TextMesh* text);
     static void RegisterClass(rt::Image* image);
 };
 

@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "game/core/GameConstants.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void RemoteConfigValue::Ctor(rt::String* key, rt::String* defaultValue)
@@ -31,11 +32,47 @@ rt::String* RemoteConfigValue::GetText()
     return TorvoEngine::Object::op_Implicit(asset) ? asset->get_text() : m_default;
 }
 
+namespace
+{
+// The online services are signing in an identity they know: the sign-in has neither linked it nor
+// been given up (no services manager: nothing to wait for).
+bool SignInUnderWay()
+{
+    using M = OnlineServicesManager;
+    return !M::get_IsLoginAborted() && M::get_CurrentPlayer() != nullptr && !M::get_IdentityReady();
+}
+} // namespace
+
 void RemoteConfigValue::Load(RemoteConfigCallback* callback)
 {
+    if (SignInUnderWay())
+    {
+        const bool subscribed = m_pending != nullptr;
+        m_pending = callback;
+        if (!subscribed && callback != nullptr)
+        {
+            OnlineServicesManager::add_IdentityLinked(
+                rt::NewDelegate<ServicesNotification, &RemoteConfigValue::OnSignInEnded>(this));
+            OnlineServicesManager::add_LoginFlowAborted(
+                rt::NewDelegate<ServicesNotification, &RemoteConfigValue::OnSignInEnded>(this));
+        }
+        return;
+    }
     rt::String* text = GetText();
     if (callback != nullptr)
         callback->Invoke(text);
+}
+
+void RemoteConfigValue::OnSignInEnded()
+{
+    OnlineServicesManager::remove_IdentityLinked(
+        rt::NewDelegate<ServicesNotification, &RemoteConfigValue::OnSignInEnded>(this));
+    OnlineServicesManager::remove_LoginFlowAborted(
+        rt::NewDelegate<ServicesNotification, &RemoteConfigValue::OnSignInEnded>(this));
+    RemoteConfigCallback* callback = m_pending;
+    m_pending = nullptr;
+    if (callback != nullptr)
+        callback->Invoke(GetText());
 }
 
 void RemoteConfigValue::RegisterClass(rt::Image* image)
@@ -45,9 +82,11 @@ void RemoteConfigValue::RegisterClass(rt::Image* image)
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RemoteConfigValue", rt::TypeAttr::Public)
         .field("m_key", &R::m_key, rt::FieldAttr::Private)
         .field("m_default", &R::m_default, rt::FieldAttr::Private)
+        .field("m_pending", &R::m_pending, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .staticField("s_values", &R::s_values, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
         .method<&R::Load>("Load")
         .method<&R::GetText>("GetText")
+        .method<&R::OnSignInEnded>("OnSignInEnded")
         .method<&R::Install>("Install", rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

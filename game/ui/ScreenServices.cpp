@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/events/EngineEvents.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/services/CrossPromoDrawer.h"

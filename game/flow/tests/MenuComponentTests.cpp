@@ -1394,6 +1394,10 @@ TEST_F(PressButtonTest, ActivationRunsTheBindingsAndALockRefusesThePress)
     EXPECT_TRUE(m_button->m_buttonEnabled);
     EXPECT_EQ(m_button->m_pressed, nullptr);
     EXPECT_EQ(rt::StringToUtf8(rt::Cast<rt::String>(m_button->Activate())), "1");
+    m_button->set_Busy(true);
+    EXPECT_EQ(m_button->Activate(), nullptr) << "a busy button runs nothing";
+    m_button->set_Busy(false);
+    EXPECT_EQ(rt::StringToUtf8(rt::Cast<rt::String>(m_button->Activate())), "1");
     GameBehaviour::s_gameData = nullptr;
 
     // A lock without a button does nothing.

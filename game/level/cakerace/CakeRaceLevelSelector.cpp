@@ -22,7 +22,8 @@ void CakeRaceLevelSelector::Start()
 void CakeRaceLevelSelector::Update()
 {
     if (!m_built)
-        get_gameObject()->SetActive(false);
+        return get_gameObject()->SetActive(false);
+    LevelBook::Update();
 }
 
 void CakeRaceLevelSelector::PrepareFromSeason()

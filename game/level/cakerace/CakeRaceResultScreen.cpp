@@ -193,9 +193,10 @@ rt::Iterator CakeRaceResultScreen::ResultSequence()
         }
         m_panel->set_localPosition(m_panelRest);
     }
-    if (ExperienceDisplay::IsInstantiated())
+    if (ExperienceDisplay::IsInstantiated() && Live(m_thirdCharacter))
         if (const int32_t amount = m_mode->m_finishEffectIndex; amount > 0)
-            ExperienceDisplay::get_Instance()->Announce(amount, kBurstSeconds);
+            ExperienceDisplay::get_Instance()->BurstPickups(m_thirdCharacter->get_gameObject(), amount,
+                                                            nullptr, 0.0f, float(amount) / kBurstSeconds);
     ShowReward();
     m_finished = true;
 }

@@ -577,8 +577,9 @@ void LevelCompleteScreen::SequenceAfterWait()
 
 void LevelCompleteScreen::FlyRewardItems(TE::GameObject* from, int32_t amount, float delay)
 {
-    if (ExperienceDisplay::IsInstantiated())
-        ExperienceDisplay::get_Instance()->Announce(amount, delay);
+    if (ExperienceDisplay::IsInstantiated() && TE::Object::op_Implicit(from))
+        ExperienceDisplay::get_Instance()->BurstPickups(from, amount, nullptr, delay,
+                                                        float(amount) / ExperienceDisplay::kBurstSeconds);
     // The items fly from the star into the HUD's experience bar, spread over the burst's time; each
     // arrival adds its amount to the bar's count.
     // An award of nothing flies nothing and lets the bar count again.

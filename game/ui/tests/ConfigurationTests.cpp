@@ -15,7 +15,9 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/services/Assets.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/PlayerIdentity.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/RemoteConfigValue.h"
 #include "game/ui/StreamingDataLoader.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
@@ -328,5 +330,57 @@ TEST_F(DataFileLoader, Corpus)
         if (folder != nullptr && *folder)
             Write(fs::path(folder) / ("data-" + std::to_string(i) + ".dat"), files[i]);
     }
+}
+// A remote configuration value's load waits while the services sign in an identity they know, and hands
+// the text delivered meanwhile on when the sign-in links the identity or is given up; otherwise at once.
+TEST_F(DataFileLoader, ARemoteValuesLoadWaitsForASignInOfAKnownIdentityToEnd)
+{
+    using M = OnlineServicesManager;
+    auto* manager = gametest::Create<M>();
+    auto* player = rt::New<PlayerIdentity>();
+    player->Ctor(S("player-3"), S("c3"));
+    const struct
+    {
+        bool services, known, linked;
+        bool waits;
+        bool abort; // how a waiting load's sign-in ends: given up, else linked
+    } cases[] = {
+        {false, true, false, false, false}, // no services manager
+        {true, false, false, false, false}, // no identity known
+        {true, true, true, false, false},   // already linked
+        {true, true, false, true, false},   {true, true, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.services << c.known << c.linked << c.abort);
+        M::s_sdkOwner = c.services ? manager : nullptr;
+        M::s_loginAborted = false;
+        M::s_currentPlayer = c.known ? player : nullptr;
+        M::s_identityReady = c.linked;
+        M::s_identityLinked = nullptr;
+        M::s_loginFlowAborted = nullptr;
+        RemoteConfigValue::s_values = nullptr;
+        g_delivered.clear();
+        auto* value = rt::NewObject<RemoteConfigValue>(S("tables"), S("{}"));
+        value->Load(rt::NewDelegate<RemoteConfigCallback, &LoaderProbe::Loaded>(m_probe));
+        if (!c.waits)
+        {
+            EXPECT_EQ(g_delivered, std::vector<std::string>{"{}"});
+            continue;
+        }
+        EXPECT_TRUE(g_delivered.empty());
+        RemoteConfigValue::Install(S("tables"), S("{\"boxes\":[]}"));
+        M::s_identityReady = !c.abort;
+        ServicesNotification* ended = c.abort ? M::s_loginFlowAborted : M::s_identityLinked;
+        ASSERT_NE(ended, nullptr);
+        ended->Invoke();
+        EXPECT_EQ(g_delivered, std::vector<std::string>{"{\"boxes\":[]}"});
+        EXPECT_EQ(M::s_identityLinked, nullptr) << "the value stops listening";
+        EXPECT_EQ(M::s_loginFlowAborted, nullptr);
+    }
+    M::s_sdkOwner = nullptr;
+    M::s_currentPlayer = nullptr;
+    M::s_identityReady = false;
+    RemoteConfigValue::s_values = nullptr;
 }
 } // namespace configuration_tests

@@ -8,6 +8,8 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Bounds.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/ui/LocalizationManager.h"
@@ -31,6 +33,7 @@ TEST(PriceDialog, TheMessageAndThePriceFollowTheModeAndNumbersAtEveryOpening)
     g_texts.clear();
     gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
                                                  { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_characterSize>([](TE::TextMesh*) -> float { return 1.0f; });
     auto* dialog = gametest::Create<PriceDialog>();
     dialog->Ctor();
     auto text = [&]()
@@ -50,7 +53,6 @@ TEST(PriceDialog, TheMessageAndThePriceFollowTheModeAndNumbersAtEveryOpening)
     } cases[] = {{0, 3, 5, 120, "Unlock 3 / 5"}, {1, 0, 10, 45, "Refill 0 / 10"}, {7, 2, 2, 9, " 2 / 2"}};
     for (const auto& c : cases)
     {
-        const int32_t fits = TextFitter::s_fits;
         dialog->set_Mode(c.mode);
         dialog->set_First(c.first);
         dialog->set_Second(c.second);
@@ -60,7 +62,10 @@ TEST(PriceDialog, TheMessageAndThePriceFollowTheModeAndNumbersAtEveryOpening)
         EXPECT_EQ(Text((*dialog->m_messageTexts)[1]), c.message);
         EXPECT_EQ(Text(dialog->m_priceText), std::to_string(c.price));
         EXPECT_EQ(Text(dialog->m_priceTextShadow), std::to_string(c.price));
-        EXPECT_EQ(TextFitter::s_fits - fits, 4) << "each text fitted at every opening";
+        for (TE::TextMesh* fitted : {(*dialog->m_messageTexts)[0], (*dialog->m_messageTexts)[1],
+                                     dialog->m_priceText, dialog->m_priceTextShadow})
+            EXPECT_TRUE(TE::Object::op_Implicit(fitted->get_gameObject()->GetComponent<TextFitter>()))
+                << "every text is fitted";
         dialog->Close();
     }
     gametest::PutBackBodies();
@@ -79,5 +84,47 @@ TEST(PriceDialog, ALocalizedNameGivesTheLanguagesEntryElseItsDefault)
     EXPECT_EQ(rt::StringToUtf8(name->Resolve(rt::StringNew("fr"))), "icon_coin") << "an empty entry";
     EXPECT_EQ(rt::StringToUtf8(name->Resolve(rt::StringNew("ja"))), "icon_coin");
     EXPECT_EQ(rt::StringToUtf8(name->Resolve(nullptr)), "icon_coin");
+}
+// A fitted text keeps the scene's size while it fits its box and shrinks by the share it overruns it by,
+// measured at whatever size it has now; it never grows past the scene's size.
+TEST(TextFitter, TheTextShrinksToItsBoxAndBackNeverPastTheScenesSize)
+{
+    static float size = 1.0f;
+    static float widthAtOne = 0.0f; // the rendered width at character size 1 (the height is the size)
+    gametest::ResetEngine();
+    gametest::ReplaceBody<Id::TextMesh_get_characterSize>([](TE::TextMesh*) -> float { return size; });
+    gametest::ReplaceBody<Id::TextMesh_set_characterSize>([](TE::TextMesh*, float v) { size = v; });
+    gametest::ReplaceBody<Id::Renderer_INTERNAL_get_bounds>(
+        [](TE::Renderer*, TE::Bounds* out) {
+            *out = TE::Bounds::Make(TE::Vector3{0, 0, 0}, TE::Vector3{widthAtOne * size, size, 0});
+        });
+    auto* text = static_cast<TE::TextMesh*>(
+        gametest::AddSibling(gametest::Create<PriceDialog>(), rt::ClassOf<TE::TextMesh>()));
+    gametest::AddSibling(text, rt::ClassOf<TE::Renderer>());
+    size = 1.0f;
+    TextFitter::Fit(text);
+    auto* fitter = text->get_gameObject()->GetComponent<TextFitter>();
+    ASSERT_TRUE(TE::Object::op_Implicit(fitter)) << "the first fit adds the fitting component";
+    const struct
+    {
+        float maxWidth, maxHeight, widthAtOne, size;
+    } cases[] = {
+        {0.0f, 0.0f, 8.0f, 1.0f},   // no box
+        {4.0f, 0.0f, 8.0f, 0.5f},   // twice too wide
+        {4.0f, 0.0f, 8.0f, 0.5f},   // fitted again at its shrunk size
+        {4.0f, 0.0f, 2.0f, 1.0f},   // a shorter text: back to the scene's size
+        {10.0f, 0.0f, 8.0f, 1.0f},  // room to spare: no growing
+        {4.0f, 0.25f, 2.0f, 0.25f}, // the height decides
+    };
+    for (const auto& c : cases)
+    {
+        fitter->m_maxWidth = c.maxWidth;
+        fitter->m_maxHeight = c.maxHeight;
+        widthAtOne = c.widthAtOne;
+        TextFitter::Fit(text);
+        EXPECT_FLOAT_EQ(size, c.size) << c.maxWidth << " x " << c.maxHeight << ", width " << c.widthAtOne;
+    }
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
 }
 } // namespace price_dialog_tests

@@ -2,14 +2,17 @@
 // zero; wait actions end strictly after their duration and moves at it, both on real frame time (so a
 // paused game still runs them); a press shrinks the hand, shows the press effect at the hand and tells
 // the handler, and the effect hides 0.5 s later; a sequence restarts at its first action in the release
-// pose; an empty sequence never finishes; the path's spline point and its eased parameter.
+// pose; an empty sequence never finishes; the path's spline point and its eased parameter. The hint hand
+// plays its pointing round over and over at its target and begins it anew where the target moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameTime.h"
+#include "game/ui/OfferDialog.h"
 #include "game/ui/TutorialPointer.h"
 
 namespace tutorial_pointer_tests
@@ -239,6 +242,52 @@ TEST_F(TutorialPointerTest, EmptySequenceNeverFinishes)
     noEffect->Add(rt::NewObject<HideAction>());
     noEffect->Start();
     EXPECT_EQ(UpdatesToFinish(noEffect), 2) << "a missing press effect is skipped";
+}
+
+TEST_F(TutorialPointerTest, TheHintHandGlidesInPressesAndLiftsOverAndOverAndFollowsItsTarget)
+{
+    auto* hint = gametest::Create<HintHand>();
+    hint->m_handObject = m_hand;
+    hint->m_pressEffect = m_effect;
+    auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Target"));
+    target->get_transform()->set_position(TE::Vector3{2, 1, 0});
+    const auto at = [&](float x, float y)
+    {
+        const TE::Vector3 p = HandAt();
+        return std::abs(p.x - x) < 1e-4f && std::abs(p.y - y) < 1e-4f;
+    };
+    hint->PointAt(target->get_transform());
+    EXPECT_TRUE(hint->get_IsPointing());
+    EXPECT_TRUE(Active(m_hand));
+    EXPECT_TRUE(at(2.6f, 0.4f)) << "the glide starts right of and below the target";
+    EXPECT_FLOAT_EQ(HandScale(), TutorialPointer::kReleaseScale);
+    hint->Update();
+    hint->Update();
+    EXPECT_TRUE(at(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(HandScale(), TutorialPointer::kPressScale) << "the hand presses at the target";
+    EXPECT_TRUE(Active(m_effect));
+    int lifted = 0, back = 0;
+    for (int i = 1; i <= 12 && back == 0; ++i)
+    {
+        hint->Update();
+        if (lifted == 0 && HandScale() == TutorialPointer::kReleaseScale)
+            lifted = i;
+        if (at(2.6f, 0.4f))
+            back = i;
+    }
+    EXPECT_GT(lifted, 0);
+    EXPECT_GT(back, lifted) << "after the rest the round starts again";
+
+    target->get_transform()->set_position(TE::Vector3{0, 0, 0});
+    hint->Update();
+    EXPECT_TRUE(at(0.6f, -0.6f)) << "a moved target begins the pointing anew";
+
+    hint->Hide();
+    EXPECT_FALSE(hint->get_IsPointing());
+    EXPECT_FALSE(Active(m_hand));
+    EXPECT_FALSE(Active(hint->get_gameObject()));
+    hint->Update();
+    EXPECT_TRUE(at(0.6f, -0.6f));
 }
 
 TEST(TutorialPath, SplinePointAndParameter)

@@ -22,6 +22,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
@@ -451,7 +452,7 @@ protected:
         m_dialog = m_dialogObject->AddComponent<ChannelDialog>();
         m_dialog->m_waitingView = Make("Waiting", m_dialogObject);
         m_dialog->m_channelView = Make("ChannelView", m_dialogObject);
-        m_dialog->m_busyWidget = Inactive<WidgetLink>("Widget");
+        m_dialog->m_busyWidget = Inactive<PressButton>("Widget");
         m_dialog->add_Closed(rt::NewDelegate<ChannelDialog::ClosedHandler, &OnClosed>());
     }
     void Key(int32_t code)

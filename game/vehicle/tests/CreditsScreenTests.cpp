@@ -217,5 +217,17 @@ TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
     CreditsActions::ReportCompletion();
     EXPECT_EQ(achievements.Reports(CreditsActions::kAchievementId), 1);
     EXPECT_EQ(achievements.Progress(CreditsActions::kAchievementId), 100.0);
+
+    // With the achievement manager the menu has the achievements loaded again; a busy menu does nothing;
+    // a manager without a backend is not asked.
+    credits->ActivateMenu();
+    EXPECT_EQ(achievements.backend->m_achievementLoads, 1);
+    MainMenuScreen::s_isBusy = true;
+    credits->ActivateMenu();
+    MainMenuScreen::s_isBusy = false;
+    EXPECT_EQ(achievements.backend->m_achievementLoads, 1);
+    achievements.manager->m_backend = nullptr;
+    credits->ActivateMenu();
+    EXPECT_EQ(achievements.backend->m_achievementLoads, 1);
 }
 } // namespace credits_action_tests
