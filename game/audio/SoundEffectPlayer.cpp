@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
@@ -14,9 +18,10 @@
 
 void SoundEffectPlayer::Ctor()
 {
-    MonoBehaviour::Ctor();
+    Singleton::Ctor();
     m_highlight = false;
     m_displayState = 3;
+    m_texts = rt::NewObject<rt::List<TorvoEngine::TextMesh*>>();
     m_burstEffect = nullptr;
     m_burstRadius = 1.5f;
     m_burstLifetime = 2.0f;
@@ -24,10 +29,11 @@ void SoundEffectPlayer::Ctor()
     m_burstSpawned = 0;
 }
 
-void SoundEffectPlayer::Enable()
+SoundEffectPlayer* SoundEffectPlayer::Enable()
 {
     m_enabled = true;
     get_gameObject()->SetActive(true);
+    return this;
 }
 
 int32_t SoundEffectPlayer::Burst(TorvoEngine::GameObject* around, int32_t count, GameAction* done)
@@ -60,29 +66,29 @@ int32_t SoundEffectPlayer::Burst(TorvoEngine::GameObject* around, int32_t count,
     return spawned;
 }
 
-void SoundEffectPlayer::OnDestroy()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-SoundEffectPlayer* SoundEffectPlayer::get_Instance()
-{
-    return TorvoEngine::Object::RtIsNull(s_instance) ? nullptr : s_instance;
-}
-
 void SoundEffectPlayer::SetHighlight(bool value)
 {
+    namespace TE = TorvoEngine;
     m_highlight = value;
+    TE::GameObject* display = TE::Object::op_Implicit(m_display) ? m_display : get_gameObject();
+    TE::Animation* animation =
+        TE::Object::op_Implicit(m_animation) ? m_animation : display->GetComponent<TE::Animation>();
     if (value && m_displayState == 3)
     {
         m_displayState = 2;
-        get_gameObject()->SetActive(true);
+        display->SetActive(true);
+        if (TE::Object::op_Implicit(animation))
+            animation->Play();
+        for (int32_t i = 0; m_texts != nullptr && i < m_texts->get_Count(); ++i)
+            if (TE::TextMesh* text = m_texts->get_Item(i); TE::Object::op_Implicit(text))
+                text->set_text(m_highlightText != nullptr ? m_highlightText : rt::StringNew(""));
     }
     else if (!value && m_displayState == 2)
     {
         m_displayState = 3;
-        get_transform()->set_localScale(TorvoEngine::Vector3{1.0f, 1.0f, 1.0f});
+        if (TE::Object::op_Implicit(animation))
+            animation->Stop();
+        display->get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
     }
 }
 
@@ -91,6 +97,8 @@ void SoundEffectPlayer::PlayCounterSound(TorvoEngine::GameObject*, int32_t count
     ++m_counterSounds;
     m_lastCount = count;
     m_lastDelay = delay;
+    if (TorvoEngine::Object::op_Implicit(m_counterSound) && AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->Play(m_counterSound);
     // The counter's listeners follow the running count.
     auto* event = rt::NewObject<CounterEvent>();
     event->m_count = count;
@@ -101,10 +109,15 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
 {
     using S = SoundEffectPlayer;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "SoundEffectPlayer",
-                                                    rt::TypeAttr::Public)
+    rt::ClassOf<Singleton<S>>();
+    rt::ClassBuilder<S, Singleton<S>>(image, game::kGameNamespace, "SoundEffectPlayer", rt::TypeAttr::Public)
         .field("m_highlight", &S::m_highlight, P)
         .field("m_displayState", &S::m_displayState, P)
+        .field("m_display", &S::m_display, rt::FieldAttr::Public)
+        .field("m_animation", &S::m_animation, rt::FieldAttr::Public)
+        .field("m_texts", &S::m_texts, rt::FieldAttr::Public)
+        .field("m_highlightText", &S::m_highlightText, rt::FieldAttr::Public)
+        .field("m_counterSound", &S::m_counterSound, rt::FieldAttr::Public)
         .field("m_counterSounds", &S::m_counterSounds, P)
         .field("m_lastCount", &S::m_lastCount, P)
         .field("m_lastDelay", &S::m_lastDelay, P)
@@ -113,12 +126,9 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
         .field("m_burstLifetime", &S::m_burstLifetime, rt::FieldAttr::Public)
         .field("m_enabled", &S::m_enabled, P)
         .field("m_burstSpawned", &S::m_burstSpawned, P)
-        .staticField("s_instance", &S::s_instance, P | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::PlayCounterSound>("PlayCounterSound")
-        .method<&S::OnDestroy>("OnDestroy")
-        .method<&S::get_Instance>("get_Instance")
         .method<&S::SetHighlight>("SetHighlight")
         .method<&S::Enable>("Enable")
         .method<&S::Burst>("Burst");

@@ -17,6 +17,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameSoundTable.h"
 #include "game/audio/SoundComponents.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/audio/VolumeFader.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -473,6 +474,23 @@ TEST_F(AudioManagerTest, StartEffectsPlayTheirSoundThroughTheManagerAtStart)
     ASSERT_NE(m_audio->m_played, nullptr);
     ASSERT_EQ(m_audio->m_played->get_Count(), 1);
     EXPECT_EQ(m_audio->m_played->get_Item(0), clip);
+}
+
+// The counter's ticks play the sound-effect player's counter clip, one a tick; without a clip they are
+// silent but still counted.
+TEST_F(AudioManagerTest, TheCounterTicksPlayTheSoundEffectPlayersCounterClip)
+{
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    player->PlayCounterSound(player->get_gameObject(), 1, 0.0f);
+    EXPECT_EQ(m_audio->m_played, nullptr);
+    AudioClip* clip = NewClip();
+    player->m_counterSound = clip;
+    player->PlayCounterSound(player->get_gameObject(), 2, 0.1f);
+    player->PlayCounterSound(player->get_gameObject(), 3, 0.2f);
+    ASSERT_NE(m_audio->m_played, nullptr);
+    EXPECT_EQ(m_audio->m_played->get_Count(), 2);
+    EXPECT_EQ(player->m_counterSounds, 3);
+    EXPECT_EQ(player->m_lastCount, 3);
 }
 
 TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTheDelay)
