@@ -491,8 +491,12 @@ void TrackedSound::RegisterClass(rt::Image* image)
 void AudioManager::SetTrackedPitch(GameObject* instance, float pitch)
 {
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
-    if (instance != nullptr && i >= 0)
-        m_trackedPitches->set_Item(i, pitch);
+    if (instance == nullptr || i < 0)
+        return;
+    m_trackedPitches->set_Item(i, pitch);
+    // The loop's voice plays at that pitch.
+    if (auto* source = instance->GetComponent<AudioSource>(); Object::op_Implicit(source))
+        source->set_pitch(pitch);
 }
 
 float AudioManager::GetTrackedPitch(GameObject* instance)
