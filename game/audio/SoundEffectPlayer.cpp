@@ -36,34 +36,67 @@ SoundEffectPlayer* SoundEffectPlayer::Enable()
     return this;
 }
 
-int32_t SoundEffectPlayer::Burst(TorvoEngine::GameObject* around, int32_t count, GameAction* done)
+int32_t SoundEffectPlayer::SpawnBurst(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* around,
+                                      int32_t count)
 {
     namespace TE = TorvoEngine;
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(around))
+        return 0;
     int32_t spawned = 0;
-    if (TE::Object::op_Implicit(m_burstEffect) && TE::Object::op_Implicit(around))
+    const TE::Vector3 centre = around->get_transform()->get_position();
+    for (int32_t i = 0; i < count; ++i)
     {
-        const TE::Vector3 centre = around->get_transform()->get_position();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            // A uniform point of the disc: the square root of a uniform draw spreads them by area.
-            const float angle = TE::Random::Range(0.0f, 6.2831853f);
-            const float distance = m_burstRadius * std::sqrt(TE::Random::Range(0.0f, 1.0f));
-            const TE::Vector3 at{centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle),
-                                 centre.z};
-            auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(m_burstEffect, at, TE::Quaternion::get_identity()));
-            if (!TE::Object::op_Implicit(effect))
-                continue;
-            effect->get_transform()->set_position(at);
-            effect->get_transform()->SetParent(get_transform(), true);
-            effect->SetActive(true);
-            TE::Object::Destroy(effect, m_burstLifetime);
-            ++spawned;
-        }
+        // A uniform point of the disc: the square root of a uniform draw spreads them by area.
+        const float angle = TE::Random::Range(0.0f, 6.2831853f);
+        const float distance = m_burstRadius * std::sqrt(TE::Random::Range(0.0f, 1.0f));
+        const TE::Vector3 at{centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle),
+                             centre.z};
+        auto* effect =
+            rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, TE::Quaternion::get_identity()));
+        if (!TE::Object::op_Implicit(effect))
+            continue;
+        effect->get_transform()->set_position(at);
+        effect->get_transform()->SetParent(get_transform(), true);
+        effect->SetActive(true);
+        TE::Object::Destroy(effect, m_burstLifetime);
+        ++spawned;
     }
     m_burstSpawned += spawned;
+    return spawned;
+}
+
+int32_t SoundEffectPlayer::Burst(TorvoEngine::GameObject* around, int32_t count, GameAction* done)
+{
+    const int32_t spawned = SpawnBurst(m_burstEffect, around, count);
     if (done != nullptr)
         done->Invoke();
     return spawned;
+}
+
+int32_t SoundEffectPlayer::PlayBurst(TorvoEngine::GameObject* prefab, int32_t count)
+{
+    return SpawnBurst(prefab, get_gameObject(), count);
+}
+
+TorvoEngine::GameObject* SoundEffectPlayer::PlayEffectAt(int32_t effect, TorvoEngine::Vector3 position,
+                                                         float value)
+{
+    namespace TE = TorvoEngine;
+    if (m_effects == nullptr || effect < 0 || effect >= m_effects->get_Count())
+        return nullptr;
+    TE::GameObject* prefab = m_effects->get_Item(effect);
+    if (!TE::Object::op_Implicit(prefab))
+        return nullptr;
+    auto* copy =
+        rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, position, TE::Quaternion::get_identity()));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->get_transform()->set_position(position);
+    copy->get_transform()->SetParent(get_transform(), true);
+    copy->get_transform()->set_localScale(TE::Vector3{value, value, value});
+    copy->SetActive(true);
+    TE::Object::Destroy(copy, m_burstLifetime);
+    return copy;
 }
 
 void SoundEffectPlayer::SetHighlight(bool value)
@@ -124,6 +157,7 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
         .field("m_burstEffect", &S::m_burstEffect, rt::FieldAttr::Public)
         .field("m_burstRadius", &S::m_burstRadius, rt::FieldAttr::Public)
         .field("m_burstLifetime", &S::m_burstLifetime, rt::FieldAttr::Public)
+        .field("m_effects", &S::m_effects, rt::FieldAttr::Public)
         .field("m_enabled", &S::m_enabled, P)
         .field("m_burstSpawned", &S::m_burstSpawned, P)
         .constructor<&S::Ctor>()
@@ -131,5 +165,7 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
         .method<&S::PlayCounterSound>("PlayCounterSound")
         .method<&S::SetHighlight>("SetHighlight")
         .method<&S::Enable>("Enable")
-        .method<&S::Burst>("Burst");
+        .method<&S::Burst>("Burst")
+        .method<&S::PlayBurst>("PlayBurst")
+        .method<&S::PlayEffectAt>("PlayEffectAt");
 }

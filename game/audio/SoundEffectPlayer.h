@@ -37,6 +37,8 @@ struct SoundEffectPlayer : Singleton<SoundEffectPlayer>
     TorvoEngine::GameObject* m_burstEffect;
     float m_burstRadius;
     float m_burstLifetime;
+    // The effect set: the effects played at a position, by id.
+    rt::List<TorvoEngine::GameObject*>* m_effects;
     // Whether Enable ran, and the effects spawned by bursts so far.
     bool m_enabled;
     int32_t m_burstSpawned;
@@ -53,8 +55,16 @@ struct SoundEffectPlayer : Singleton<SoundEffectPlayer>
     // The number of effects spawned (0 without an effect prefab, a live object or a positive count); the
     // callback runs once in every case.
     int32_t Burst(TorvoEngine::GameObject* around, int32_t count, GameAction* done);
+    // A burst of copies of the prefab around the player's own object; the number spawned.
+    int32_t PlayBurst(TorvoEngine::GameObject* prefab, int32_t count);
+    // A copy of the effect set's entry at the position, its size scaled by the value, gone after the
+    // burst lifetime; null without the entry.
+    TorvoEngine::GameObject* PlayEffectAt(int32_t effect, TorvoEngine::Vector3 position, float value);
     bool get_Highlight() { return m_highlight; }
     int32_t get_DisplayState() { return m_displayState; }
 
     static void RegisterClass(rt::Image* image);
+
+private:
+    int32_t SpawnBurst(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* around, int32_t count);
 };
