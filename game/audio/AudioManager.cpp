@@ -606,6 +606,12 @@ void AudioManager::StopLoop(GameObject* source)
     source->SetActive(false);
 }
 
+void AudioManager::StopTrackedSource(AudioSource* source)
+{
+    if (Object::op_Implicit(source))
+        StopLoop(source->get_gameObject());
+}
+
 rt::Iterator AudioManager::StopAfter(GameObject* source, float seconds)
 {
     co_yield rt::NewObject<WaitForSeconds>(seconds);
@@ -775,6 +781,10 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::GetOrCreateSourceObject>("GetOrCreateSourceObject")
         .method<&A::StopLoop>("StopLoop")
         .method<&A::SpawnAudioSourceAt>("SpawnAudioSourceAt")
+        .method<&A::PlayAttached>("PlayAttached")
+        .method<&A::PlayRandomAt>("PlayRandomAt")
+        .method<&A::PlayRandomUnder>("PlayRandomUnder")
+        .method<&A::StopTrackedSource>("StopTrackedSource")
         .method<&A::SpawnRandomAt>("SpawnRandomAt")
         .method<&A::SpawnRandomAttached>("SpawnRandomAttached")
         .method<&A::SetSourceVolume>("SetSourceVolume")
