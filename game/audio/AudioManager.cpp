@@ -491,8 +491,12 @@ void TrackedSound::RegisterClass(rt::Image* image)
 void AudioManager::SetTrackedPitch(GameObject* instance, float pitch)
 {
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
-    if (instance != nullptr && i >= 0)
-        m_trackedPitches->set_Item(i, pitch);
+    if (instance == nullptr || i < 0)
+        return;
+    m_trackedPitches->set_Item(i, pitch);
+    // The loop's voice plays at that pitch.
+    if (auto* source = instance->GetComponent<AudioSource>(); Object::op_Implicit(source))
+        source->set_pitch(pitch);
 }
 
 float AudioManager::GetTrackedPitch(GameObject* instance)
@@ -600,6 +604,12 @@ void AudioManager::StopLoop(GameObject* source)
         return;
     }
     source->SetActive(false);
+}
+
+void AudioManager::StopTrackedSource(AudioSource* source)
+{
+    if (Object::op_Implicit(source))
+        StopLoop(source->get_gameObject());
 }
 
 rt::Iterator AudioManager::StopAfter(GameObject* source, float seconds)
@@ -771,6 +781,10 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::GetOrCreateSourceObject>("GetOrCreateSourceObject")
         .method<&A::StopLoop>("StopLoop")
         .method<&A::SpawnAudioSourceAt>("SpawnAudioSourceAt")
+        .method<&A::PlayAttached>("PlayAttached")
+        .method<&A::PlayRandomAt>("PlayRandomAt")
+        .method<&A::PlayRandomUnder>("PlayRandomUnder")
+        .method<&A::StopTrackedSource>("StopTrackedSource")
         .method<&A::SpawnRandomAt>("SpawnRandomAt")
         .method<&A::SpawnRandomAttached>("SpawnRandomAttached")
         .method<&A::SetSourceVolume>("SetSourceVolume")

@@ -18,6 +18,7 @@
 namespace TorvoEngine
 {
 struct AudioClip;
+struct AudioSource;
 }
 
 // The new mute flag.
@@ -204,6 +205,23 @@ struct AudioManager : Singleton<AudioManager>
     // throttled as SpawnRandomAt.
     TorvoEngine::GameObject* SpawnRandomAttached(rt::List<TorvoEngine::GameObject*>* prefabs,
                                                  TorvoEngine::Transform* parent);
+    // The names other screens call these by: an attached one-shot, a random one at a position or under
+    // a parent, and the stop of a tracked loop given by its audio source.
+    TorvoEngine::GameObject* PlayAttached(TorvoEngine::GameObject* prefab, TorvoEngine::Transform* parent)
+    {
+        return SpawnOneShotAttached(prefab, parent);
+    }
+    TorvoEngine::GameObject* PlayRandomAt(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                          TorvoEngine::Vector3 position)
+    {
+        return SpawnRandomAt(prefabs, position);
+    }
+    TorvoEngine::GameObject* PlayRandomUnder(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                             TorvoEngine::Transform* parent)
+    {
+        return SpawnRandomAttached(prefabs, parent);
+    }
+    void StopTrackedSource(TorvoEngine::AudioSource* source);
     void SetSourceVolume(TorvoEngine::GameObject* source, float volume);
     // The volume last given to the source; 1 for one that was never given one.
     float GetSourceVolume(TorvoEngine::GameObject* source);

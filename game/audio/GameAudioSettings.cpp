@@ -13,6 +13,23 @@ void GameAudioSettings::Ctor()
     m_defaultMusicB = rt::NewObject<BundleAssetReference>();
 }
 
+void GameAudioSettings::ResolveReferences()
+{
+    ++m_resolveCount;
+    if (m_soundReferences == nullptr)
+        return;
+    if (m_sounds == nullptr)
+        m_sounds = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    for (int32_t i = 0; i < m_soundReferences->get_Count(); ++i)
+    {
+        while (m_sounds->get_Count() <= i)
+            m_sounds->Add(nullptr);
+        BundleAssetReference* reference = m_soundReferences->get_Item(i);
+        if (TorvoEngine::GameObject* sound = LoadTrack(reference); TorvoEngine::Object::op_Implicit(sound))
+            m_sounds->set_Item(i, sound);
+    }
+}
+
 TorvoEngine::GameObject* GameAudioSettings::LoadTrack(BundleAssetReference* reference)
 {
     return reference != nullptr ? reference->Load<TorvoEngine::GameObject>() : nullptr;
@@ -53,6 +70,7 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .field("m_modeElevenMusic", &A::m_modeElevenMusic, Pub)
         .field("m_soundNames", &A::m_soundNames, Pub)
         .field("m_sounds", &A::m_sounds, Pub)
+        .field("m_soundReferences", &A::m_soundReferences, Pub)
         .constructor<&A::Ctor>()
         .method<&A::ResolveReferences>("ResolveReferences")
         .method<&A::get_DefaultMusicA>("get_DefaultMusicA")

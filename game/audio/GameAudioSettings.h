@@ -27,10 +27,13 @@ struct GameAudioSettings : rt::Object
     // The named sounds: the prefab (an object with an audio source) of each name, index by index.
     rt::List<rt::String*>* m_soundNames;
     rt::List<TorvoEngine::GameObject*>* m_sounds;
+    // The bundle references of the named sounds, index by index: resolving loads each into m_sounds.
+    rt::List<BundleAssetReference*>* m_soundReferences;
 
     void Ctor();
-    // Resolves the settings' asset references from the loaded bundles.
-    void ResolveReferences() { ++m_resolveCount; }
+    // Resolves the settings' asset references from the loaded bundles, in one call: each named sound
+    // with a reference becomes its loaded prefab (a reference that loads nothing keeps what was there).
+    void ResolveReferences();
     BundleAssetReference* get_DefaultMusicA() { return m_defaultMusicA; }
     BundleAssetReference* get_DefaultMusicB() { return m_defaultMusicB; }
     // Each loads the prefab object of one reference (null without one).

@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
@@ -14,9 +18,10 @@
 
 void SoundEffectPlayer::Ctor()
 {
-    MonoBehaviour::Ctor();
+    Singleton::Ctor();
     m_highlight = false;
     m_displayState = 3;
+    m_texts = rt::NewObject<rt::List<TorvoEngine::TextMesh*>>();
     m_burstEffect = nullptr;
     m_burstRadius = 1.5f;
     m_burstLifetime = 2.0f;
@@ -24,65 +29,99 @@ void SoundEffectPlayer::Ctor()
     m_burstSpawned = 0;
 }
 
-void SoundEffectPlayer::Enable()
+SoundEffectPlayer* SoundEffectPlayer::Enable()
 {
     m_enabled = true;
     get_gameObject()->SetActive(true);
+    return this;
+}
+
+int32_t SoundEffectPlayer::SpawnBurst(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* around,
+                                      int32_t count)
+{
+    namespace TE = TorvoEngine;
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(around))
+        return 0;
+    int32_t spawned = 0;
+    const TE::Vector3 centre = around->get_transform()->get_position();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // A uniform point of the disc: the square root of a uniform draw spreads them by area.
+        const float angle = TE::Random::Range(0.0f, 6.2831853f);
+        const float distance = m_burstRadius * std::sqrt(TE::Random::Range(0.0f, 1.0f));
+        const TE::Vector3 at{centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle),
+                             centre.z};
+        auto* effect =
+            rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, TE::Quaternion::get_identity()));
+        if (!TE::Object::op_Implicit(effect))
+            continue;
+        effect->get_transform()->set_position(at);
+        effect->get_transform()->SetParent(get_transform(), true);
+        effect->SetActive(true);
+        TE::Object::Destroy(effect, m_burstLifetime);
+        ++spawned;
+    }
+    m_burstSpawned += spawned;
+    return spawned;
 }
 
 int32_t SoundEffectPlayer::Burst(TorvoEngine::GameObject* around, int32_t count, GameAction* done)
 {
-    namespace TE = TorvoEngine;
-    int32_t spawned = 0;
-    if (TE::Object::op_Implicit(m_burstEffect) && TE::Object::op_Implicit(around))
-    {
-        const TE::Vector3 centre = around->get_transform()->get_position();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            // A uniform point of the disc: the square root of a uniform draw spreads them by area.
-            const float angle = TE::Random::Range(0.0f, 6.2831853f);
-            const float distance = m_burstRadius * std::sqrt(TE::Random::Range(0.0f, 1.0f));
-            const TE::Vector3 at{centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle),
-                                 centre.z};
-            auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(m_burstEffect, at, TE::Quaternion::get_identity()));
-            if (!TE::Object::op_Implicit(effect))
-                continue;
-            effect->get_transform()->set_position(at);
-            effect->get_transform()->SetParent(get_transform(), true);
-            effect->SetActive(true);
-            TE::Object::Destroy(effect, m_burstLifetime);
-            ++spawned;
-        }
-    }
-    m_burstSpawned += spawned;
+    const int32_t spawned = SpawnBurst(m_burstEffect, around, count);
     if (done != nullptr)
         done->Invoke();
     return spawned;
 }
 
-void SoundEffectPlayer::OnDestroy()
+int32_t SoundEffectPlayer::PlayBurst(TorvoEngine::GameObject* prefab, int32_t count)
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    return SpawnBurst(prefab, get_gameObject(), count);
 }
 
-SoundEffectPlayer* SoundEffectPlayer::get_Instance()
+TorvoEngine::GameObject* SoundEffectPlayer::PlayEffectAt(int32_t effect, TorvoEngine::Vector3 position,
+                                                         float value)
 {
-    return TorvoEngine::Object::RtIsNull(s_instance) ? nullptr : s_instance;
+    namespace TE = TorvoEngine;
+    if (m_effects == nullptr || effect < 0 || effect >= m_effects->get_Count())
+        return nullptr;
+    TE::GameObject* prefab = m_effects->get_Item(effect);
+    if (!TE::Object::op_Implicit(prefab))
+        return nullptr;
+    auto* copy =
+        rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, position, TE::Quaternion::get_identity()));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->get_transform()->set_position(position);
+    copy->get_transform()->SetParent(get_transform(), true);
+    copy->get_transform()->set_localScale(TE::Vector3{value, value, value});
+    copy->SetActive(true);
+    TE::Object::Destroy(copy, m_burstLifetime);
+    return copy;
 }
 
 void SoundEffectPlayer::SetHighlight(bool value)
 {
+    namespace TE = TorvoEngine;
     m_highlight = value;
+    TE::GameObject* display = TE::Object::op_Implicit(m_display) ? m_display : get_gameObject();
+    TE::Animation* animation =
+        TE::Object::op_Implicit(m_animation) ? m_animation : display->GetComponent<TE::Animation>();
     if (value && m_displayState == 3)
     {
         m_displayState = 2;
-        get_gameObject()->SetActive(true);
+        display->SetActive(true);
+        if (TE::Object::op_Implicit(animation))
+            animation->Play();
+        for (int32_t i = 0; m_texts != nullptr && i < m_texts->get_Count(); ++i)
+            if (TE::TextMesh* text = m_texts->get_Item(i); TE::Object::op_Implicit(text))
+                text->set_text(m_highlightText != nullptr ? m_highlightText : rt::StringNew(""));
     }
     else if (!value && m_displayState == 2)
     {
         m_displayState = 3;
-        get_transform()->set_localScale(TorvoEngine::Vector3{1.0f, 1.0f, 1.0f});
+        if (TE::Object::op_Implicit(animation))
+            animation->Stop();
+        display->get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
     }
 }
 
@@ -91,6 +130,8 @@ void SoundEffectPlayer::PlayCounterSound(TorvoEngine::GameObject*, int32_t count
     ++m_counterSounds;
     m_lastCount = count;
     m_lastDelay = delay;
+    if (TorvoEngine::Object::op_Implicit(m_counterSound) && AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->Play(m_counterSound);
     // The counter's listeners follow the running count.
     auto* event = rt::NewObject<CounterEvent>();
     event->m_count = count;
@@ -101,25 +142,30 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
 {
     using S = SoundEffectPlayer;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "SoundEffectPlayer",
-                                                    rt::TypeAttr::Public)
+    rt::ClassOf<Singleton<S>>();
+    rt::ClassBuilder<S, Singleton<S>>(image, game::kGameNamespace, "SoundEffectPlayer", rt::TypeAttr::Public)
         .field("m_highlight", &S::m_highlight, P)
         .field("m_displayState", &S::m_displayState, P)
+        .field("m_display", &S::m_display, rt::FieldAttr::Public)
+        .field("m_animation", &S::m_animation, rt::FieldAttr::Public)
+        .field("m_texts", &S::m_texts, rt::FieldAttr::Public)
+        .field("m_highlightText", &S::m_highlightText, rt::FieldAttr::Public)
+        .field("m_counterSound", &S::m_counterSound, rt::FieldAttr::Public)
         .field("m_counterSounds", &S::m_counterSounds, P)
         .field("m_lastCount", &S::m_lastCount, P)
         .field("m_lastDelay", &S::m_lastDelay, P)
         .field("m_burstEffect", &S::m_burstEffect, rt::FieldAttr::Public)
         .field("m_burstRadius", &S::m_burstRadius, rt::FieldAttr::Public)
         .field("m_burstLifetime", &S::m_burstLifetime, rt::FieldAttr::Public)
+        .field("m_effects", &S::m_effects, rt::FieldAttr::Public)
         .field("m_enabled", &S::m_enabled, P)
         .field("m_burstSpawned", &S::m_burstSpawned, P)
-        .staticField("s_instance", &S::s_instance, P | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::PlayCounterSound>("PlayCounterSound")
-        .method<&S::OnDestroy>("OnDestroy")
-        .method<&S::get_Instance>("get_Instance")
         .method<&S::SetHighlight>("SetHighlight")
         .method<&S::Enable>("Enable")
-        .method<&S::Burst>("Burst");
+        .method<&S::Burst>("Burst")
+        .method<&S::PlayBurst>("PlayBurst")
+        .method<&S::PlayEffectAt>("PlayEffectAt");
 }

@@ -5,6 +5,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/ui/AchievementManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
@@ -41,6 +42,11 @@ void LevelEndScreen::OnEnable()
 {
     EventManager::AddListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &LevelEndScreen::OnStateEvent>(this));
+    // A screen shown as its level ends (the completed state's own screen) missed the state's event: it
+    // runs the sequence as it appears.
+    auto* level = TorvoEngine::Object::FindObjectOfType<LevelManager>();
+    if (TorvoEngine::Object::op_Implicit(level) && level->get_GameState() == LevelState::Completed)
+        RunCompletionSequence();
 }
 
 void LevelEndScreen::OnDisable()

@@ -19,6 +19,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameSoundTable.h"
 #include "game/audio/IntroAnimator.h"
+#include "game/audio/LevelProgress.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -454,6 +455,9 @@ void LevelManager::SetUpLevel()
         event->levelIndex = GameSession::get_Instance()->get_LevelIndex();
         event->episodeIndex = GameSession::get_Instance()->get_SubIndex();
         EventManager::Send<LevelIndexEvent>(event);
+        // The level being played, counted from 1, is the player's current level.
+        if (LevelProgress::IsInstantiated())
+            LevelProgress::get_Instance()->set_CurrentLevel(event->levelIndex + 1);
     }
 }
 

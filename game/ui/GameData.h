@@ -122,6 +122,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::Object* m_boostSound;
     TorvoEngine::Object* m_coreComponentSound;
     TorvoEngine::Object* m_coreAttachmentSound;
+    // The boost power-up's visual, put on every engine part while the boost is on (none: no visual).
+    TorvoEngine::GameObject* m_boostEffectPrefab;
     // The three single-instance effect prefabs E1, E2 and E3 (each with an EffectSprite and a renderer)
     // the effect manager instantiates once and replays.
     TorvoEngine::GameObject* m_singleEffect1;

@@ -17,6 +17,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameSoundTable.h"
 #include "game/audio/SoundComponents.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/audio/VolumeFader.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -473,6 +474,59 @@ TEST_F(AudioManagerTest, StartEffectsPlayTheirSoundThroughTheManagerAtStart)
     ASSERT_NE(m_audio->m_played, nullptr);
     ASSERT_EQ(m_audio->m_played->get_Count(), 1);
     EXPECT_EQ(m_audio->m_played->get_Item(0), clip);
+}
+
+// The counter's ticks play the sound-effect player's counter clip, one a tick; without a clip they are
+// silent but still counted.
+TEST_F(AudioManagerTest, TheCounterTicksPlayTheSoundEffectPlayersCounterClip)
+{
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    player->PlayCounterSound(player->get_gameObject(), 1, 0.0f);
+    EXPECT_EQ(m_audio->m_played, nullptr);
+    AudioClip* clip = NewClip();
+    player->m_counterSound = clip;
+    player->PlayCounterSound(player->get_gameObject(), 2, 0.1f);
+    player->PlayCounterSound(player->get_gameObject(), 3, 0.2f);
+    ASSERT_NE(m_audio->m_played, nullptr);
+    EXPECT_EQ(m_audio->m_played->get_Count(), 2);
+    EXPECT_EQ(player->m_counterSounds, 3);
+    EXPECT_EQ(player->m_lastCount, 3);
+}
+
+// The effect set's entries play by id at a position, sized by the value, under the player; an id past
+// the set or an empty entry plays nothing. A burst of a given prefab spawns around the player itself.
+TEST_F(AudioManagerTest, TheSoundEffectPlayersEffectsPlayByIdAndItsBurstsByPrefab)
+{
+    gametest::ReplaceBody<Id::Object_Destroy>([](Object*, float) {}); // the copies stay to be seen
+    static std::map<gametest::NativeObject*, float> scales;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
+        [](Transform* t, Vector3* v) { scales[gametest::NativeOf(t->get_gameObject())] = v->x; });
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    player->Ctor();
+    EXPECT_EQ(player->PlayEffectAt(0, Vector3{}, 1.0f), nullptr) << "no effect set";
+    player->m_effects = rt::NewObject<rt::List<GameObject*>>();
+    GameObject* spark = gametest::Create<SoundEffectPlayer>()->get_gameObject();
+    player->m_effects->Add(spark);
+    player->m_effects->Add(nullptr);
+    const struct
+    {
+        int32_t id;
+        bool plays;
+    } cases[] = {{-1, false}, {0, true}, {1, false}, {2, false}};
+    for (const auto& c : cases)
+    {
+        GameObject* copy = player->PlayEffectAt(c.id, Vector3{1.0f, 2.0f, 0.0f}, 1.3f);
+        ASSERT_EQ(copy != nullptr, c.plays) << c.id;
+        if (copy == nullptr)
+            continue;
+        EXPECT_TRUE(IsChildOf(copy, player->get_gameObject()));
+        EXPECT_FLOAT_EQ(scales[gametest::NativeOf(copy)], 1.3f);
+        EXPECT_TRUE(copy->get_activeSelf());
+    }
+    gametest::ReplaceBody<Id::Random_Range>([](float lo, float) -> float { return lo; });
+    EXPECT_EQ(player->PlayBurst(nullptr, 3), 0);
+    EXPECT_EQ(player->PlayBurst(spark, 4), 4);
+    EXPECT_EQ(player->m_burstSpawned, 4);
 }
 
 TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTheDelay)

@@ -145,6 +145,28 @@ protected:
     MusicManager* music = nullptr;
 };
 
+// Resolving the library loads each named sound's reference in its place; a reference that loads nothing
+// keeps the prefab the entry had, and missing entries are made.
+TEST_F(Music, ResolvingTheLibraryLoadsTheNamedSoundsReferences)
+{
+    library->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* name : {"pop", "thud", "bell"})
+        library->m_soundNames->Add(rt::StringNew(name));
+    GameObject* kept = rt::NewObject<GameObject>(rt::StringNew("Kept"));
+    library->m_sounds = rt::NewObject<rt::List<GameObject*>>();
+    library->m_sounds->Add(nullptr);
+    library->m_sounds->Add(kept);
+    library->m_soundReferences = rt::NewObject<rt::List<BundleAssetReference*>>();
+    library->m_soundReferences->Add(Track("Pop", 1.0f));
+    library->m_soundReferences->Add(rt::NewObject<BundleAssetReference>()); // no asset name
+    library->m_soundReferences->Add(Track("Bell", 1.0f));
+    library->ResolveReferences();
+    EXPECT_EQ(library->m_resolveCount, 1);
+    EXPECT_EQ(library->FindSoundNamed(rt::StringNew("pop")), Prefab("Pop"));
+    EXPECT_EQ(library->FindSoundNamed(rt::StringNew("thud")), kept);
+    EXPECT_EQ(library->FindSoundNamed(rt::StringNew("bell")), Prefab("Bell"));
+}
+
 TEST_F(Music, IntoLevelPlayTheOldTrackFadesOverFourTenthsAndTheLevelTrackStartsAtSixTenths)
 {
     music->OnModeChanged(ModeChangedEvent{0, 1, nullptr});

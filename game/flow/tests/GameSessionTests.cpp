@@ -759,7 +759,9 @@ TEST_F(GameSessionTest, AnalyticsScreenNamesOfTheModes)
         {
             screen = gametest::Create<SelectionScreen>();
             gametest::NativeOf(screen->get_gameObject())->name = "SelectionScreen";
-            screen->m_screenNumber = c.screen;
+            // Scrolled a little short of the screen: the nearest screen counts.
+            screen->m_scrollPosition =
+                (static_cast<float>(c.screen) - 0.3f) * static_cast<float>(gametest::Engine().screenWidth);
         }
         m_session->m_mode = c.mode;
         m_session->m_levelKind = c.kind;

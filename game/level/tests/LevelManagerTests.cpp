@@ -23,6 +23,7 @@
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/LevelProgress.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -1213,8 +1214,17 @@ TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysU
             InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
             EXPECT_EQ(g_commands.size(), 1u) << "no keys after OnDisable";
 
+            // With a session the level played, counted from 1, becomes the player's current level.
+            auto* progress = gametest::Create<LevelProgress>();
+            progress->Awake();
+            auto* session = gametest::Create<GameSession>();
+            session->m_levelIndex = 2;
+            Singleton<GameSession>::s_instance = session;
             m_level->SetUpLevel();
             EXPECT_EQ(m_level->GetComponent<AudioSource>(), source) << "an existing source is kept";
+            EXPECT_EQ(LevelProgress::CurrentLevelNumber(), 3);
+            Singleton<GameSession>::s_instance = nullptr;
+            Singleton<LevelProgress>::s_instance = nullptr;
             m_level->m_gameMode->Shutdown();
             m_level->OnDisable();
         });

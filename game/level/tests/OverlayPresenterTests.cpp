@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/level/OverlayPanel.h"
 #include "game/level/OverlayPresenter.h"
 
 namespace overlay_presenter_tests
@@ -115,5 +116,41 @@ TEST_F(OverlayPresenterTest, WithoutAnOverlayOrATaggedObjectNothingShows)
     presenter->m_overlay = nullptr;
     EXPECT_FALSE(OverlayPresenter::Show());
     EXPECT_TRUE(g_animation.empty()) << "no overlay: nothing starts";
+}
+
+int g_panelClosed = 0;
+void OnPanelClosed()
+{
+    ++g_panelClosed;
+}
+
+// Closing an overlay panel hides it, hands the game-state access the panel's state, clears the open flag
+// and runs its follow-ups once; a locked panel stays as it is.
+TEST(OverlayPanelTest, ClosingHidesThePanelRestoresTheStateAndRunsTheFollowUpsUnlessLocked)
+{
+    gametest::ResetEngine();
+    g_panelClosed = 0;
+    auto* access = gametest::Create<GameStateAccess>();
+    access->Ctor();
+    GameStateAccess::s_instance = access;
+    access->SetState(0);
+    auto* panel = gametest::Create<OverlayPanel>();
+    panel->Ctor();
+    panel->m_closed = rt::NewDelegate<GameAction, &OnPanelClosed>();
+    OverlayPanel::MarkOpen(true);
+    panel->m_locked = true;
+    panel->Close();
+    EXPECT_TRUE(panel->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(OverlayPanel::get_IsOpen());
+    EXPECT_EQ(access->m_state, 0);
+    EXPECT_EQ(g_panelClosed, 0);
+    panel->m_locked = false;
+    panel->Close();
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(OverlayPanel::get_IsOpen());
+    EXPECT_EQ(access->m_state, 1);
+    EXPECT_EQ(g_panelClosed, 1);
+    GameStateAccess::s_instance = nullptr;
+    gametest::ResetEngine();
 }
 } // namespace overlay_presenter_tests

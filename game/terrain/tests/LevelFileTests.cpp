@@ -9,6 +9,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/flow/SwipeCarousel.h"
@@ -175,18 +176,41 @@ TEST(LevelEndGoals, FiltersKeepKindFourGoals)
     EXPECT_THROW(LevelEndScreen::GoalTest(nullptr), rt::ManagedException);
 }
 
+// The highlight shows the display with its texts written; its end resets the display's scale but leaves
+// it shown. Switching again in the same direction changes nothing.
 TEST(LevelEndGoals, TheIndicatorCallHighlightsTheSingleton)
 {
+    namespace TE = TorvoEngine;
     EXPECT_THROW(LevelEndScreen::HighlightIndicator(), rt::ManagedException);
-    auto* object = rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("Indicator"));
+    auto* object = rt::NewObject<TE::GameObject>(rt::StringNew("Indicator"));
     auto* player = object->AddComponent<SoundEffectPlayer>();
+    player->Awake();
+    auto* display = rt::NewObject<TE::GameObject>(rt::StringNew("Display"));
+    display->get_transform()->set_parent(object->get_transform());
+    display->SetActive(false);
+    auto* label = display->AddComponent<TE::TextMesh>();
+    label->set_text(rt::StringNew("-"));
+    player->m_display = display;
+    player->m_texts->Add(label);
+    player->m_texts->Add(nullptr); // a missing text is passed over
+    player->m_highlightText = rt::StringNew("All goals");
     ASSERT_EQ(SoundEffectPlayer::get_Instance(), player);
+
     LevelEndScreen::HighlightIndicator();
     EXPECT_TRUE(player->get_Highlight());
     EXPECT_EQ(player->get_DisplayState(), 2);
+    EXPECT_TRUE(display->get_activeSelf());
+    EXPECT_EQ(rt::StringToUtf8(label->get_text()), "All goals");
+    label->set_text(rt::StringNew("-"));
+    player->SetHighlight(true); // already highlighted: the texts are not written again
+    EXPECT_EQ(rt::StringToUtf8(label->get_text()), "-");
+
+    display->get_transform()->set_localScale(TE::Vector3{2.0f, 2.0f, 1.0f});
     player->SetHighlight(false);
     EXPECT_EQ(player->get_DisplayState(), 3);
-    TorvoEngine::Object::DestroyImmediate(object);
+    EXPECT_FALSE(player->get_Highlight());
+    EXPECT_FLOAT_EQ(display->get_transform()->get_localScale().x, 1.0f);
+    TE::Object::DestroyImmediate(object);
     EXPECT_EQ(SoundEffectPlayer::get_Instance(), nullptr);
 }
 

@@ -907,6 +907,14 @@ float Contraption::GetBoostFactor()
     return data != nullptr ? data->m_boostFactor : GameData::kDefaultBoostFactor;
 }
 
+GameObject* Contraption::GetBoostEffectPrefab()
+{
+    GameData* data = TuningData();
+    if (data != nullptr && Object::op_Implicit(data->m_boostEffectPrefab))
+        return data->m_boostEffectPrefab;
+    return Object::op_Implicit(s_boostEffectPrefab) ? s_boostEffectPrefab : nullptr;
+}
+
 void Contraption::PlayPowerUpSound(Object* GameData::*clip)
 {
     GameData* data = TuningData();

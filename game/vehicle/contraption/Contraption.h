@@ -233,9 +233,11 @@ struct Contraption : GameBehaviour
     void SetCoreAttachmentEnabled(bool on);
     // The one attachment instance on the first driver part while the flag is set, gone otherwise.
     void UpdateCoreAttachment();
-    // The game data's boost visual prefab (its name marks a part that already carries it), the core
-    // attachment's resource path and the child of the driver part that holds it.
+    // The boost visual prefab (its name marks a part that already carries it): the game data's, else
+    // this one (a vehicle without game data); the core attachment's resource path and the child of the
+    // driver part that holds it.
     static inline TorvoEngine::GameObject* s_boostEffectPrefab = nullptr;
+    static TorvoEngine::GameObject* GetBoostEffectPrefab();
     static constexpr const char* kCoreAttachmentPath = "CoreAttachment";
     static constexpr const char* kCoreAttachmentChild = "Face";
     static constexpr const char* kGlueAchievement = "achievement_glue";

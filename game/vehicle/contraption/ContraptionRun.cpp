@@ -38,8 +38,8 @@ void ReportAchievement(const char* key)
 
 rt::String* BoostEffectName()
 {
-    return LiveObject(Contraption::s_boostEffectPrefab) ? Contraption::s_boostEffectPrefab->get_name()
-                                                        : nullptr;
+    GameObject* prefab = Contraption::GetBoostEffectPrefab();
+    return prefab != nullptr ? prefab->get_name() : nullptr;
 }
 
 // Whether an object of the screen already took the touch (its pointer record is over an object).
@@ -340,7 +340,7 @@ void Contraption::AttachBoostEffect(GameObject* target)
     if (LiveObject(t->Find(name)))
         return;
     auto* visual = rt::Cast<GameObject>(
-        Object::Instantiate(s_boostEffectPrefab, t->get_position(), Quaternion::get_identity()));
+        Object::Instantiate(GetBoostEffectPrefab(), t->get_position(), Quaternion::get_identity()));
     visual->set_name(name);
     visual->get_transform()->set_parent(t);
 }

@@ -16,6 +16,7 @@
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/ui/GameData.h"
+#include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/common/AnchorLine.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"

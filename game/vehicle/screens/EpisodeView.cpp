@@ -1,9 +1,11 @@
 #include "game/vehicle/screens/EpisodeView.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/EpisodeButton.h"
@@ -27,14 +29,17 @@ int32_t SelectionScreen::GetScreenNumber()
     if (TorvoEngine::Object::RtIsNull(object))
         return 0;
     SelectionScreen* screen = object->GetComponent<SelectionScreen>();
-    return TorvoEngine::Object::RtIsNull(screen) ? 0 : screen->m_screenNumber;
+    const int32_t width = TorvoEngine::Screen::get_width();
+    if (TorvoEngine::Object::RtIsNull(screen) || width <= 0)
+        return 0;
+    return static_cast<int32_t>(std::lround(screen->m_scrollPosition / static_cast<float>(width)));
 }
 
 void SelectionScreen::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<SelectionScreen, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                   "SelectionScreen", rt::TypeAttr::Public)
-        .field("m_screenNumber", &SelectionScreen::m_screenNumber, rt::FieldAttr::Public)
+        .field("m_scrollPosition", &SelectionScreen::m_scrollPosition, rt::FieldAttr::Public)
         .method<&SelectionScreen::GetScreenNumber>("GetScreenNumber",
                                                    rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -37,9 +37,11 @@ struct EpisodeView : TorvoEngine::MonoBehaviour
 // own scrolling keeps `m_screenNumber` up to date.
 struct SelectionScreen : TorvoEngine::MonoBehaviour
 {
-    int32_t m_screenNumber;
+    // How far the screens are scrolled, in pixels from the first screen (the scrolling keeps it).
+    float m_scrollPosition;
 
-    // The screen number of the selection screen object of the fixed name; 0 when there is none.
+    // The screen the selection shows: its scroll position in whole screen widths, to the nearest; 0
+    // without the selection screen object of the fixed name (or without a screen width).
     static int32_t GetScreenNumber();
 
     static void RegisterClass(rt::Image* image);

@@ -4,6 +4,7 @@
 // without a clip that ends at once.
 #include <gtest/gtest.h>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
@@ -11,6 +12,7 @@
 #include "game/services/BirdEyes.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "game/vehicle/PartFactory.h"
+#include "game/vehicle/parts/CharacterExpressions.h"
 #include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -197,5 +199,45 @@ TEST_F(Character, ATimedFaceWithoutAClipEndsAtOnceAndTheGreetingHoldsTheFace)
     part->OnGameStateChanged(GameStateChangedEvent{6, 1});
     EXPECT_EQ(part->m_expression, CharacterPart::kGreeting);
     EXPECT_TRUE(part->m_expressionLocked);
+}
+// An expression set plays its sound (once, not again while current); a timed expression and a sequence
+// return to the one shown before.
+TEST(CharacterExpressionsTest, ExpressionsPlayTheirSoundAndTimedOnesReturnToTheOneBefore)
+{
+    gametest::ResetEngine();
+    auto* audio = gametest::Create<AudioManager>();
+    AudioManager::s_instance = audio;
+    auto* face = gametest::Create<CharacterExpressions>();
+    static gametest::NativeObject native;
+    auto* clip = static_cast<TorvoEngine::AudioClip*>(rt::ObjectNew(rt::ClassOf<TorvoEngine::AudioClip>()));
+    clip->m_NativePtr = &native;
+    face->m_sounds = rt::NewObject<rt::List<TorvoEngine::Object*>>();
+    face->m_sounds->Add(nullptr);
+    face->m_sounds->Add(clip);
+    face->SetExpression(1);
+    face->SetExpression(1);
+    face->SetExpression(5); // past the sounds: silent
+    ASSERT_NE(audio->m_played, nullptr);
+    EXPECT_EQ(audio->m_played->get_Count(), 1);
+    EXPECT_EQ(face->m_changes, 2);
+
+    face->StartCoroutine(face->PlayFor(3, 0.1f));
+    EXPECT_EQ(face->get_Current(), 3);
+    for (int i = 0; i < 10; ++i)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(face->get_Current(), 5);
+    auto* sequence = rt::NewObject<rt::List<int32_t>>();
+    sequence->Add(7);
+    sequence->Add(8);
+    face->StartCoroutine(face->PlaySequence(sequence, 0.1f));
+    EXPECT_EQ(face->get_Current(), 7);
+    for (int i = 0; i < 7; ++i)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(face->get_Current(), 8);
+    for (int i = 0; i < 7; ++i)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(face->get_Current(), 5);
+    AudioManager::s_instance = nullptr;
+    gametest::ResetEngine();
 }
 } // namespace character_tests

@@ -505,6 +505,20 @@ TEST(VehicleRunState, PowerUpsSwitchOnceAndTheirVisualsComeAndGo)
     vehicle->m_powerFactor = 1.25f;
     vehicle->RemoveBoost();
     EXPECT_FLOAT_EQ(vehicle->m_powerFactor, 1.0f) << "off always means 1.0";
+    // The game data's boost visual comes first.
+    auto* data = rt::NewObject<TE::GameObject>(rt::StringNew("Data"))->AddComponent<GameData>();
+    data->m_boostFactor = 2.0f;
+    data->m_boostEffectPrefab = rt::NewObject<TE::GameObject>(rt::StringNew("GameBoostFx"));
+    GameBehaviour::s_gameData = data;
+    vehicle->SetBoostEnabled(true);
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "GameBoostFx"), 1);
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 0);
+    vehicle->SetBoostEnabled(false);
+    world.Frame();
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "GameBoostFx"), 0);
+    GameBehaviour::s_gameData = nullptr;
+    Discard(data->m_boostEffectPrefab);
+    Discard(data->get_gameObject());
 
     vehicle->SetCoreComponentEnabled(true);
     EXPECT_TRUE(TE::Object::op_Implicit(driver->GetComponent<CorePowerUp>()));

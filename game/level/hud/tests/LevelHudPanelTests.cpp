@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/InGameMenu.h"
@@ -245,7 +249,27 @@ TEST_F(LevelHudPanelTest, TheLayoutIntroStartsTheIntroAnimatorTheHudHolds)
     EXPECT_EQ(m_level->m_layoutDataset->get_Units()->get_Count(), 0)
         << "an unreadable asset is an empty layout";
 
+    // The first object animates (its intro state set, then played); the second has no animation.
+    static std::vector<std::string> calls;
+    calls.clear();
+    static AnimationState* state = rt::New<AnimationState>();
+    gametest::ReplaceBody<icall::Id::Animation_GetState>(
+        [](Animation*, rt::String* name) -> AnimationState*
+        {
+            calls.push_back("state " + rt::StringToUtf8(name));
+            return state;
+        });
+    gametest::ReplaceBody<icall::Id::AnimationState_set_time>(
+        [](AnimationState*, float t) { calls.push_back("time " + std::to_string(t).substr(0, 3)); });
+    gametest::ReplaceBody<icall::Id::Animation_PlayDefaultAnimation>(
+        [](Animation*, PlayMode) -> bool
+        {
+            calls.push_back("play");
+            return true;
+        });
     auto* animator = gametest::Create<IntroAnimator>();
+    animator->m_first = gametest::Create<Animation>()->get_gameObject();
+    animator->m_second = gametest::Create<IntroAnimator>()->get_gameObject();
     m_panel->m_object12 = animator->get_gameObject();
     m_level->m_inGameMenu = gametest::Create<InGameMenu>();
     m_level->m_inGameMenu->m_hudPanel = m_panel;
@@ -256,5 +280,8 @@ TEST_F(LevelHudPanelTest, TheLayoutIntroStartsTheIntroAnimatorTheHudHolds)
     ASSERT_NE(animator->m_stateName, nullptr);
     EXPECT_EQ(rt::StringToUtf8(animator->m_stateName), LevelManager::kIntroAnimationState);
     EXPECT_FLOAT_EQ(m_level->m_introTimer, 0.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"state " + std::string(LevelManager::kIntroAnimationState),
+                                               "time 0.2", "play"}));
+    gametest::PutBackBodies();
 }
 } // namespace

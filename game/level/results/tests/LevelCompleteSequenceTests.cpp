@@ -605,6 +605,16 @@ TEST_F(LevelCompleteSequence, TheLevelEndReportsItsGoalsAchievementAndHighlights
             }
             EXPECT_EQ(end->m_sequences, 4);
             end->OnDisable();
+            // The completed state's own screen appears after the state's event: it runs as it is shown,
+            // once; shown in another state it waits for the event.
+            m_level->m_gameState = LevelState::Running;
+            end->OnEnable();
+            EXPECT_EQ(end->m_sequences, 4);
+            end->OnDisable();
+            m_level->m_gameState = LevelState::Completed;
+            end->OnEnable();
+            EXPECT_EQ(end->m_sequences, 5);
+            end->OnDisable();
             gametest::RemoveAchievements();
         });
 }
