@@ -6,11 +6,16 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/GameSession.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void RewardPopup::Show(int32_t rewardKind, int32_t count, TorvoEngine::Vector3 position, rt::String* caption,
                        rt::String* valueText)
 {
+    // Nothing shows while the session is in mode 0 (or there is no session).
+    GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+    if (session == nullptr || session->get_Mode() == 0)
+        return;
     auto* record = rt::NewObject<RewardPopupRecord>();
     record->m_rewardKind = rewardKind;
     record->m_count = count;

@@ -653,9 +653,12 @@ void OnlineServicesManager::OnSessionReady(bool link)
     const std::string playerId = CurrentPlayerId();
     if (s_currentPlayer == nullptr || Utf8(s_currentPlayer->get_PlayerId()) != playerId)
     {
+        const bool another = s_currentPlayer != nullptr;
         hxn::Player* player = session != nullptr ? session->getCurrentPlayer() : nullptr;
         s_currentPlayer = rt::New<PlayerIdentity>();
         s_currentPlayer->Ctor(S(playerId), S(player != nullptr ? player->getCustomerId() : ""));
+        if (another)
+            Raise(s_playerChanged);
     }
     // The menus' account line and the backend login read the session's player.
     RefreshSessionInfo();
@@ -800,10 +803,13 @@ void OnlineServicesManager::FinishLinking()
                               : rt::StringEmpty();
     GameProgress::SetProfile(profile);
     TE::PlayerPrefs::SetString(S(kProfilePreference), profile);
+    const bool wasReady = s_identityReady;
     s_identityReady = true;
     Log("identity linked: player " + Utf8(s_currentPlayer->get_PlayerId()) + ", origin " +
         std::to_string(s_sessionOrigin) + ", profile \"" + Utf8(profile) + "\"");
     Raise(s_identityLinked);
+    if (!wasReady)
+        RaiseSessionReady();
     RaiseSignedIn();
     if (!s_isStarted)
         NotifyReady();

@@ -41,6 +41,9 @@ void OnlineServicesManager::NotifyReady()
     s_isUnavailable = false;
     if (GameAction* ready = s_servicesReady)
         ready->Invoke();
+    // Without the SDK the session flag is the started flag: it has just become true.
+    if (!s_sdkInitialized)
+        RaiseSessionReady();
     // A start-up that fetched no remote configuration ends the request: the loaders go on with the
     // downloaded and built-in copies.
     if (!s_remoteConfigEnded && !s_remoteConfigFetching)

@@ -189,6 +189,20 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
             s_signedIn->Invoke();
     }
 
+    // The two session events: raised right after the session flag (`get_IsSecondaryFlag`) becomes true,
+    // and when the session's player changes to another one.
+    static inline ServicesNotification* s_sessionReady = nullptr;
+    static inline ServicesNotification* s_playerChanged = nullptr;
+    static void add_SessionReady(ServicesNotification* h) { rt::EventAdd(s_sessionReady, h); }
+    static void remove_SessionReady(ServicesNotification* h) { rt::EventRemove(s_sessionReady, h); }
+    static void add_PlayerChanged(ServicesNotification* h) { rt::EventAdd(s_playerChanged, h); }
+    static void remove_PlayerChanged(ServicesNotification* h) { rt::EventRemove(s_playerChanged, h); }
+    static void RaiseSessionReady()
+    {
+        if (s_sessionReady != nullptr)
+            s_sessionReady->Invoke();
+    }
+
     static void add_SessionStarting(ServicesNotification* handler) { rt::EventAdd(s_sessionStarting, handler); }
     static void remove_SessionStarting(ServicesNotification* handler)
     {

@@ -58,18 +58,18 @@ void PurchaseManager::StartService()
         InitializePayment();
         return;
     }
-    m_onSessionReady = rt::NewDelegate<GameAction, &PurchaseManager::InitializePayment>(this);
+    m_onSessionReady = rt::NewDelegate<ServicesNotification, &PurchaseManager::InitializePayment>(this);
     m_onSessionChanged = rt::NewDelegate<ServicesNotification, &PurchaseManager::OnSessionChanged>(this);
-    OnlineServicesManager::add_ServicesReady(m_onSessionReady);
-    OnlineServicesManager::add_SessionStarting(m_onSessionChanged);
+    OnlineServicesManager::add_SessionReady(m_onSessionReady);
+    OnlineServicesManager::add_PlayerChanged(m_onSessionChanged);
 }
 
 void PurchaseManager::OnDestroy()
 {
     if (m_onSessionReady != nullptr)
-        OnlineServicesManager::remove_ServicesReady(m_onSessionReady);
+        OnlineServicesManager::remove_SessionReady(m_onSessionReady);
     if (m_onSessionChanged != nullptr)
-        OnlineServicesManager::remove_SessionStarting(m_onSessionChanged);
+        OnlineServicesManager::remove_PlayerChanged(m_onSessionChanged);
     m_onSessionReady = nullptr;
     m_onSessionChanged = nullptr;
     // The payment this manager made holds callbacks into it: an answer still due must not reach it.

@@ -71,7 +71,7 @@ struct PurchaseManager : Singleton<PurchaseManager>
     PurchaseEvent* m_purchaseStateChanged;
     PurchaseFlagEvent* m_codeResult;
     VoucherFilterEvent* m_voucherFilter;
-    GameAction* m_onSessionReady;
+    ServicesNotification* m_onSessionReady;
     ServicesNotification* m_onSessionChanged;
 
     static rt::String* GetProviderName();

@@ -155,6 +155,15 @@ int& ConfigurationsFailed()
     static int count = 0;
     return count;
 }
+int& SessionsReady()
+{
+    static int count = 0;
+    return count;
+}
+void OnSessionReadyRaised()
+{
+    ++SessionsReady();
+}
 void OnConfigurationReceived()
 {
     ++ConfigurationsReceived();
@@ -218,6 +227,8 @@ protected:
         M::s_remoteConfigText = nullptr;
         M::s_remoteConfigReceived = nullptr;
         M::s_remoteConfigFailed = nullptr;
+        M::s_sessionReady = nullptr;
+        M::s_playerChanged = nullptr;
         M::s_cloudAnalytics = nullptr;
         M::s_session = nullptr;
         FacebookIntegration::s_loginFinished = nullptr;
@@ -261,12 +272,15 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
 
     ConfigurationsReceived() = 0;
     ConfigurationsFailed() = 0;
+    SessionsReady() = 0;
+    M::add_SessionReady(rt::NewDelegate<ServicesNotification, &OnSessionReadyRaised>());
     M::add_RemoteConfigReceived(rt::NewDelegate<GameAction, &OnConfigurationReceived>());
     M::add_RemoteConfigFailed(rt::NewDelegate<GameAction, &OnConfigurationFailed>());
     manager->RegisterPlayer();
     ASSERT_TRUE(PumpUntilAborted());
     EXPECT_EQ(M::s_lastAbortCode, M::kAbortRegistration);
     EXPECT_FALSE(M::get_IsSecondaryFlag());
+    EXPECT_EQ(SessionsReady(), 0) << "an aborted flow sets no session flag";
     // Whatever the outcome, the services exist and the start-up has ended.
     EXPECT_TRUE(M::s_servicesCreated);
     // The services asked the refusing server for the remote configuration: its request ends once, as a

@@ -1018,6 +1018,31 @@ TEST(OnlineServicesManagerTest, APayloadIsKeptAndAnnouncedAndTheMainThreadIsTheW
     OnlineServicesManager::s_pendingNotification = nullptr;
     gametest::ResetEngine();
 }
+int g_sessionsReady = 0;
+void CountSessionReady()
+{
+    ++g_sessionsReady;
+}
+
+// Without the SDK the session flag is the started flag: the end of the start-up sets it and raises the
+// session-ready event with it.
+TEST(OnlineServicesManagerTest, WithoutTheSdkTheStartUpsEndIsTheSessionsReadyEvent)
+{
+    OnlineServicesManager::s_isStarted = false;
+    OnlineServicesManager::s_sessionReady = nullptr;
+    g_sessionsReady = 0;
+    OnlineServicesManager::add_SessionReady(rt::NewDelegate<ServicesNotification, &CountSessionReady>());
+    EXPECT_FALSE(OnlineServicesManager::get_IsSecondaryFlag());
+    OnlineServicesManager::NotifyReady();
+    EXPECT_TRUE(OnlineServicesManager::get_IsSecondaryFlag());
+    EXPECT_EQ(g_sessionsReady, 1);
+    OnlineServicesManager::s_sessionReady = nullptr;
+    OnlineServicesManager::s_isStarted = false;
+    OnlineServicesManager::s_remoteConfigEnded = false;
+    OnlineServicesManager::s_remoteConfigReceived = nullptr;
+    OnlineServicesManager::s_remoteConfigFailed = nullptr;
+}
+
 // A network-time service that answers every request at once with its time.
 struct AnsweringTime : game::NetworkTimeService
 {

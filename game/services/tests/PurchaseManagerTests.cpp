@@ -79,8 +79,8 @@ protected:
         g_accepted.clear();
         g_payment = nullptr;
         OnlineServicesManager::s_isStarted = false;
-        OnlineServicesManager::s_servicesReady = nullptr;
-        OnlineServicesManager::s_sessionStarting = nullptr;
+        OnlineServicesManager::s_sessionReady = nullptr;
+        OnlineServicesManager::s_playerChanged = nullptr;
         game::SetPaymentFactory(
             [](const std::string& provider, const std::string& catalog) -> game::Payment*
             {
@@ -106,8 +106,8 @@ protected:
         OnlineServicesManager::DropPayment();
         game::SetPaymentFactory(nullptr);
         OnlineServicesManager::s_isStarted = false;
-        OnlineServicesManager::s_servicesReady = nullptr;
-        OnlineServicesManager::s_sessionStarting = nullptr;
+        OnlineServicesManager::s_sessionReady = nullptr;
+        OnlineServicesManager::s_playerChanged = nullptr;
     }
     void ListenToProducts()
     {
@@ -139,16 +139,17 @@ TEST_F(PurchaseManagerTest, StartWaitsForTheSessionAndWithoutAPaymentObjectStays
 {
     m_manager->StartService();
     EXPECT_EQ(g_payment, nullptr) << "no session yet: nothing made";
-    EXPECT_NE(OnlineServicesManager::s_servicesReady, nullptr);
-    OnlineServicesManager::s_servicesReady->Invoke();
+    EXPECT_NE(OnlineServicesManager::s_sessionReady, nullptr);
+    EXPECT_NE(OnlineServicesManager::s_playerChanged, nullptr);
+    OnlineServicesManager::RaiseSessionReady();
     ASSERT_NE(g_payment, nullptr);
     EXPECT_EQ(g_provider, "");
     EXPECT_EQ(g_catalog, "com.torvo.vehicles.catalog.ios");
     EXPECT_EQ(g_payment->Count("initialize"), 1);
     EXPECT_TRUE(g_events.empty()) << "initialising: not ready is not told yet";
     m_manager->OnDestroy();
-    EXPECT_EQ(OnlineServicesManager::s_servicesReady, nullptr);
-    EXPECT_EQ(OnlineServicesManager::s_sessionStarting, nullptr);
+    EXPECT_EQ(OnlineServicesManager::s_sessionReady, nullptr);
+    EXPECT_EQ(OnlineServicesManager::s_playerChanged, nullptr);
 
     game::SetPaymentFactory(nullptr); // no session: the services make no payment object
     m_manager->InitializePayment();

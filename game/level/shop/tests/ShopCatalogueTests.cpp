@@ -13,6 +13,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopGoods.h"
 #include "game/level/shop/ShopKinds.h"
@@ -69,9 +70,14 @@ protected:
         Singleton<ItemCatalog>::s_instance = m_catalogue;
         m_data = gametest::Create<GameData>();
         GameBehaviour::s_gameData = m_data;
+        // The shop is open in a mode of play: its reward popups show.
+        m_session = gametest::Create<GameSession>();
+        m_session->m_mode = 1;
+        Singleton<GameSession>::s_instance = m_session;
     }
     void TearDown() override
     {
+        Singleton<GameSession>::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         Singleton<ItemCatalog>::s_instance = nullptr;
         Singleton<ShopManager>::s_instance = nullptr;
@@ -83,6 +89,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
+    GameSession* m_session = nullptr;
     ShopManager* NewShop(const char* buildJson = R"({"appVersion": "1.0"})")
     {
         gametest::InstallBuildConfig(buildJson);
@@ -123,6 +130,21 @@ protected:
     ItemCatalog* m_catalogue = nullptr;
     GameData* m_data = nullptr;
 };
+
+// A reward popup shows only while the session is in a mode other than 0, and not without a session.
+TEST_F(Shop, NoRewardPopupShowsInModeZeroOrWithoutASession)
+{
+    const TorvoEngine::Vector3 at{0, 0, 0};
+    m_session->m_mode = 0;
+    RewardPopup::Show(7, 1, at, S("caption"), S("1"));
+    Singleton<GameSession>::s_instance = nullptr;
+    RewardPopup::Show(7, 1, at, S("caption"), S("1"));
+    EXPECT_EQ(RewardPopup::Shown()->get_Count(), 0);
+    Singleton<GameSession>::s_instance = m_session;
+    m_session->m_mode = 2;
+    RewardPopup::Show(7, 1, at, S("caption"), S("1"));
+    EXPECT_EQ(RewardPopup::Shown()->get_Count(), 1);
+}
 
 TEST_F(Shop, TheKindsComeInTheirFamilies)
 {
