@@ -1,8 +1,8 @@
 // The engine start-up of the terrain and level-file test groups: the object model with transforms,
 // behaviours, script components and script assets, the rendering classes (shaders, textures, meshes and
-// renderers), the 3D physics classes and the managers, and one runtime start with the script-side engine
-// classes, every engine module's native bodies and the game's scripts added as the player adds them.
-// Include it from exactly one source of a group.
+// renderers), the text classes, the 3D physics classes and the managers, and one runtime start with the
+// script-side engine classes, every engine module's native bodies and the game's scripts added as the player
+// adds them. Include it from exactly one source of a group.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 void RegisterShadersClassCallbacks();
 void RegisterTextureClassCallbacks();
 void RegisterMeshesClassCallbacks();
+void RegisterTextClassCallbacks();
 
 namespace terrain_test
 {
@@ -54,6 +55,8 @@ inline void RegisterClasses()
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    // The level end's indicator writes its texts into text meshes.
+    RegisterTextClassCallbacks();
 }
 
 inline bool AfterStart()
