@@ -153,7 +153,7 @@ uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uin
         // colour), the colour and its UV.
         const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
                      c3 = _mm_loadu_ps(m + 12);
-        for (const uint8_t* v = first; v + 20 <= end; v += 20, destination += 24)
+        const auto write = [&](const uint8_t* v, uint8_t* to)
         {
             // The position (and the UV's first half) in one load straight from the vertex (a copy through
             // one stack array makes the UV's load straddle two earlier stores, which the processor cannot
@@ -166,10 +166,21 @@ uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uin
                 c3);
             float packed[4];
             _mm_storeu_ps(packed, p);
-            std::memcpy(destination, packed, 16);
-            std::memcpy(destination + 12, &color, 4);
-            std::memcpy(destination + 16, v + 12, 8);
+            std::memcpy(to, packed, 16);
+            std::memcpy(to + 12, &color, 4);
+            std::memcpy(to + 16, v + 12, 8);
+        };
+        // A quad (the common sprite) without the loop's steps.
+        if (end - first == 80)
+        {
+            write(first, destination);
+            write(first + 20, destination + 24);
+            write(first + 40, destination + 48);
+            write(first + 60, destination + 72);
+            return destination + 96;
         }
+        for (const uint8_t* v = first; v + 20 <= end; v += 20, destination += 24)
+            write(v, destination);
         return destination;
     }
 #endif

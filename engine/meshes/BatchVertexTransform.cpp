@@ -293,6 +293,17 @@ uint16_t* WriteSpriteIndices(const uint16_t* first, const uint16_t* end, uint16_
     // Eight, four, then two at a time (a quad's six are one four and one two); 16-bit lanes wrap as the
     // scalar sum does.
     const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    if (left == 6) [[likely]]
+    {
+        // A quad's two triangles: one eight-byte and one four-byte step, without the general steps' tests.
+        int32_t pair;
+        std::memcpy(&pair, first + 4, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(output),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), add));
+        pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), add));
+        std::memcpy(output + 4, &pair, 4);
+        return written;
+    }
     for (; left >= 8; left -= 8, first += 8, output += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(output),
                          _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)), add));

@@ -250,54 +250,59 @@ TEST(VectorKernels, SpriteVertices)
 {
     WorstError check;
     uint32_t state = 17;
-    const size_t count = 9;
-    GuardedBytes source(20 * count);
-    for (size_t i = 0; i < 5 * count; ++i)
-        source.As<float>()[i] = Value(state) * 10.0f;
-    for (bool identity : {true, false})
+    // A quad (the sprite's own straight-line path) and a longer run.
+    for (const size_t count : {size_t(4), size_t(9)})
     {
-        const Matrix4x4f m = identity ? Matrix4x4f(Matrix4x4f::identity) : RandomMatrix(state);
-        const ExactMatrix exact = Exact(m);
-        // The identity's normal and tangent, or the matrix's third column negated and its first column.
-        const float normal[3] = {-m[8], -m[9], -m[10]};
-        const float tangent[4] = {m[0], m[1], m[2], -1.0f};
-        if (identity)
+        GuardedBytes source(20 * count);
+        for (size_t i = 0; i < 5 * count; ++i)
+            source.As<float>()[i] = Value(state) * 10.0f;
+        for (bool identity : {true, false})
         {
-            EXPECT_EQ(normal[2], -1.0f);
-            EXPECT_EQ(tangent[0], 1.0f);
-        }
-        for (int member = 0; member < 3; ++member)
-        {
-            const size_t size = member == 0 ? 24 : member == 1 ? 36 : 52;
-            GuardedBytes destination(size * count);
-            TransformSpriteVertices(member, source.Data(), source.Data() + 20 * count, m, destination.Data(),
-                                    0xAABBCCDDu);
-            for (size_t v = 0; v < count; ++v)
+            const Matrix4x4f m = identity ? Matrix4x4f(Matrix4x4f::identity) : RandomMatrix(state);
+            const ExactMatrix exact = Exact(m);
+            // The identity's normal and tangent, or the matrix's third column negated and its first column.
+            const float normal[3] = {-m[8], -m[9], -m[10]};
+            const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+            if (identity)
             {
-                const uint8_t* in = source.Data() + 20 * v;
-                const uint8_t* out = destination.Data() + size * v;
-                check.ExpectTransform(reinterpret_cast<const float*>(out), exact, reinterpret_cast<const float*>(in),
-                                      1.0, "sprite position of vertex", v);
-                // Every layout sums in the plain transform's order, so its positions have the same bits.
-                float p[3], sum[3];
-                std::memcpy(p, in, 12);
-                for (int r = 0; r < 3; ++r)
-                    sum[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-                EXPECT_EQ(std::memcmp(out, sum, 12), 0)
-                    << "sprite position bits of vertex " << v << ", layout " << member;
-                size_t at = 12;
-                if (member >= 1)
+                EXPECT_EQ(normal[2], -1.0f);
+                EXPECT_EQ(tangent[0], 1.0f);
+            }
+            for (int member = 0; member < 3; ++member)
+            {
+                const size_t size = member == 0 ? 24 : member == 1 ? 36 : 52;
+                GuardedBytes destination(size * count);
+                TransformSpriteVertices(member, source.Data(), source.Data() + 20 * count, m,
+                                        destination.Data(), 0xAABBCCDDu);
+                for (size_t v = 0; v < count; ++v)
                 {
-                    EXPECT_EQ(std::memcmp(out + 12, normal, 12), 0) << "sprite normal of vertex " << v;
-                    at = 24;
-                }
-                uint32_t color;
-                std::memcpy(&color, out + at, 4);
-                EXPECT_EQ(color, 0xAABBCCDDu);
-                EXPECT_EQ(std::memcmp(out + at + 4, in + 12, 8), 0);
-                if (member == 2)
-                {
-                    EXPECT_EQ(std::memcmp(out + at + 12, tangent, 16), 0) << "sprite tangent of vertex " << v;
+                    const uint8_t* in = source.Data() + 20 * v;
+                    const uint8_t* out = destination.Data() + size * v;
+                    check.ExpectTransform(reinterpret_cast<const float*>(out), exact,
+                                          reinterpret_cast<const float*>(in), 1.0,
+                                          "sprite position of vertex", v);
+                    // Every layout sums in the plain transform's order, so its positions have the same bits.
+                    float p[3], sum[3];
+                    std::memcpy(p, in, 12);
+                    for (int r = 0; r < 3; ++r)
+                        sum[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+                    EXPECT_EQ(std::memcmp(out, sum, 12), 0)
+                        << "sprite position bits of vertex " << v << ", layout " << member;
+                    size_t at = 12;
+                    if (member >= 1)
+                    {
+                        EXPECT_EQ(std::memcmp(out + 12, normal, 12), 0) << "sprite normal of vertex " << v;
+                        at = 24;
+                    }
+                    uint32_t color;
+                    std::memcpy(&color, out + at, 4);
+                    EXPECT_EQ(color, 0xAABBCCDDu);
+                    EXPECT_EQ(std::memcmp(out + at + 4, in + 12, 8), 0);
+                    if (member == 2)
+                    {
+                        EXPECT_EQ(std::memcmp(out + at + 12, tangent, 16), 0)
+                            << "sprite tangent of vertex " << v;
+                    }
                 }
             }
         }
