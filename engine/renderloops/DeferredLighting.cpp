@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "engine/camera/ActiveLights.h"
@@ -111,26 +112,30 @@ void ReleaseShadowedLightList(ShadowedLightList& list)
 
 // ---- one light ----
 
-// Clears the five light-type keywords, then sets the light's (none without a light).
-void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
+const char* const kLightTypeKeywordNames[5] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
+                                               "POINT_COOKIE"};
+
+// The index in kLightTypeKeywordNames of the light's type keyword (-1 for none).
+int32_t LightTypeKeywordSlot(const ActiveLight& light)
 {
-    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
-                                         "POINT_COOKIE"};
-    for (const char* name : kNames)
-        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
+    if (light.m_Type == kLightSpot)
+        return 0;
+    if (light.m_Type == kLightDirectional)
+        return light.m_HasCookie ? 2 : 1;
+    if (light.m_Type == kLightPoint)
+        return light.m_HasCookie ? 4 : 3;
+    return -1;
+}
+
+// Clears the five light-type keywords (their indices, -1 for one not known), then sets `keyword` (none
+// when negative).
+void SetDeferredLightKeyword(ShaderKeywordSet& keywords, const int32_t (&typeKeywords)[5], int32_t keyword)
+{
+    for (const int32_t k : typeKeywords)
+        if (k >= 0)
             keywords.Disable(k);
-    if (light == nullptr)
-        return;
-    const char* name = nullptr;
-    if (light->m_Type == kLightSpot)
-        name = "SPOT";
-    else if (light->m_Type == kLightDirectional)
-        name = light->m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
-    else if (light->m_Type == kLightPoint)
-        name = light->m_HasCookie ? "POINT_COOKIE" : "POINT";
-    if (name != nullptr)
-        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
-            keywords.Enable(k);
+    if (keyword >= 0)
+        keywords.Enable(keyword);
 }
 
 // The world-to-light matrix the light's pass reads: the point light's own; the directional light's
@@ -250,28 +255,14 @@ Mesh* LightShapeMeshFor(const ActiveLight& light)
 }
 
 // The light's shape with the pass applied last: the rectangle(s) under the orthographic projection
-// already loaded, or the scaled sphere or pyramid under the camera's.
-void DrawLightShape(GfxDevice& device, Camera& camera, const ActiveLight& light, bool asRectangle,
-                    const Tintwork::ChannelAssignment* applied)
+// already loaded, or the prepared sphere or pyramid under the camera's.
+void DrawLightShape(GfxDevice& device, Camera& camera, const PreparedDeferredLight& prepared,
+                    bool asRectangle, const Tintwork::ChannelAssignment* applied)
 {
-    const SharedLightData& shared = *light.m_Light;
-    const float range = light.m_Type == kLightArea ? shared.m_AreaRange : light.m_Range;
-    Mesh* mesh = asRectangle ? nullptr : LightShapeMeshFor(light);
-    Matrix4x4f matrix(Matrix4x4f::kIdentity);
-    if (mesh != nullptr && light.m_Type == kLightPoint)
+    const ActiveLight& light = *prepared.entry->light;
+    if (!asRectangle && prepared.mesh != nullptr)
     {
-        matrix.SetTranslate(light.m_Position);
-        matrix.Scale(Vector3f(range, range, range));
-    }
-    else if (mesh != nullptr)
-    {
-        const float cotangent = shared.m_SpotCotangent > 0.0f ? shared.m_SpotCotangent : 1.0f;
-        matrix = shared.m_LocalToWorld;
-        matrix.Scale(Vector3f(range / cotangent, range / cotangent, range));
-    }
-    if (mesh != nullptr)
-    {
-        DrawMeshWithMatrix(LightShapeChannels(applied), *mesh, matrix, -1);
+        DrawMeshWithMatrix(LightShapeChannels(applied), *prepared.mesh, prepared.shapeMatrix, -1);
         return;
     }
     const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -303,7 +294,7 @@ const DeviceDepthState* DepthState(GfxDevice& device, uint8_t depthFunc)
 // one of them, so it lights the pixels whose surface lies inside the volume, as a mark of both faces
 // (each face behind the surface inverting) would, with half its triangles and pixels. False (nothing
 // drawn) when the mark's material has no pass to draw with.
-bool MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light, uint32_t layerBits,
+bool MarkLightVolume(GfxDevice& device, Camera& camera, const PreparedDeferredLight& prepared,
                      GlobalShaderState& state)
 {
     Material* stencilWrite = GetStencilWriteMaterial();
@@ -320,9 +311,8 @@ bool MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light
     device.SetBlendState(device.CreateBlendState(blend));
     device.SetRasterState(RasterState(device, 1)); // the back faces
     device.SetDepthState(DepthState(device, 4));   // less or equal
-    device.SetStencilState(device.CreateStencilState(LightVolumeMarkStencil(layerBits)),
-                           static_cast<int32_t>(layerBits | 192u));
-    DrawLightShape(device, camera, light, false, applied);
+    device.SetStencilState(prepared.markStencil, static_cast<int32_t>(prepared.layerBits | 192u));
+    DrawLightShape(device, camera, prepared, false, applied);
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     return true;
 }
@@ -415,18 +405,88 @@ RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
     return buffer;
 }
 
+void PrepareDeferredLights(PreparedDeferredLights& prepared, const ShadowedLightList& list,
+                           const LightLayerStencilTable& layers)
+{
+    GfxDevice& device = GetGfxDevice();
+    LoadLightShapeMeshes();
+    for (int32_t i = 0; i < 5; ++i)
+        prepared.typeKeywords[i] = ShaderKeywords::GetKeywordIndex(kLightTypeKeywordNames[i]);
+    prepared.lights.clear();
+    const size_t total = list.entries.size() + (list.main.light != nullptr ? 1u : 0u);
+    prepared.lights.reserve(total);
+    for (size_t n = 0; n < total; ++n)
+    {
+        const ShadowedLightEntry& entry = n < list.entries.size() ? list.entries[n] : list.main;
+        const ActiveLight& light = *entry.light;
+        if (light.m_Light == nullptr || light.m_Type == kLightArea)
+            continue;
+        const SharedLightData& shared = *light.m_Light;
+        PreparedDeferredLight& out = prepared.lights.emplace_back();
+        out.entry = &entry;
+        out.mixed = shared.m_BakeIndex >= 0 && shared.m_BakeMode == 1;
+        const int32_t slot = LightTypeKeywordSlot(light);
+        out.keyword = slot >= 0 ? prepared.typeKeywords[slot] : -1;
+        out.worldToLight = DeferredWorldToLight(light);
+        // A light whose mesh the built-in resources lack is drawn as its rectangle.
+        Mesh* mesh = LightShapeMeshFor(light);
+        out.shape = ChooseLightShape(light.m_Type, light.m_IntersectsNearPlane, light.m_IntersectsFarPlane,
+                                     out.mixed, mesh != nullptr);
+        if (!out.shape.asRectangle)
+        {
+            out.mesh = mesh;
+            out.shapeMatrix.SetIdentity();
+            if (light.m_Type == kLightPoint)
+            {
+                out.shapeMatrix.SetTranslate(light.m_Position);
+                out.shapeMatrix.Scale(Vector3f(light.m_Range, light.m_Range, light.m_Range));
+            }
+            else
+            {
+                const float cotangent = shared.m_SpotCotangent > 0.0f ? shared.m_SpotCotangent : 1.0f;
+                out.shapeMatrix = shared.m_LocalToWorld;
+                out.shapeMatrix.Scale(
+                    Vector3f(light.m_Range / cotangent, light.m_Range / cotangent, light.m_Range));
+            }
+        }
+        const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
+        const float invRangeSquared = light.m_Range > 0.0f ? 1.0f / (light.m_Range * light.m_Range) : 0.0f;
+        const float position[4] = {light.m_Position.x, light.m_Position.y, light.m_Position.z,
+                                   invRangeSquared};
+        const float towards[4] = {direction.x, direction.y, direction.z, 0.0f};
+        const float color[4] = {shared.m_FinalColor.r, shared.m_FinalColor.g, shared.m_FinalColor.b,
+                                shared.m_FinalColor.a};
+        std::copy(std::begin(position), std::end(position), out.position);
+        std::copy(std::begin(towards), std::end(towards), out.direction);
+        std::copy(std::begin(color), std::end(color), out.color);
+        // A mixed light lights only objects neither lightmapped nor probe-lit; the layers the light
+        // leaves out must have their bit clear where it draws.
+        out.reference = out.mixed ? 192u : 128u;
+        out.layerBits = GetLightLayerStencilBits(light.m_CullingMask, layers);
+        if (out.shape.marksVolume)
+            out.markStencil = device.CreateStencilState(LightVolumeMarkStencil(out.layerBits));
+        out.passStencil =
+            device.CreateStencilState(LightPassStencil(out.reference | out.layerBits, out.shape.marksVolume));
+    }
+}
+
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
                           ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
                           bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy,
-                          ShadowMapCache* keep)
+                          ShadowMapCache* keep, const PreparedDeferredLights* prepared)
 {
+    PreparedDeferredLights own;
+    if (prepared == nullptr)
+    {
+        PrepareDeferredLights(own, list, layers);
+        prepared = &own;
+    }
     GfxDevice& device = GetGfxDevice();
     GlobalShaderState& state = GetGlobalShaderState();
     QualitySettings* quality = GetQualitySettingsPtr();
     const bool haveQuality = quality != nullptr && !quality->GetLevels().empty();
     const int32_t qualityShadows = haveQuality ? quality->GetCurrent().shadows : 0;
     const int32_t shadowProjection = haveQuality ? quality->GetCurrent().shadowProjection : 1;
-    LoadLightShapeMeshes();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetInvertFrontFace(false);
@@ -438,7 +498,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
 
     static const FastPropertyName kLightPos("_LightPos"), kLightDir("_LightDir"), kLightColor("_LightColor"),
         kLightAsQuad("_LightAsQuad"), kLightTexture("_LightTexture0"), kLightTextureB("_LightTextureB0"),
-        kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+        kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend"), kLightmapFade("torvo_LightmapFade");
     const ForwardLightTextures textures = GetForwardLightTextures();
     const int32_t lightPass = legacy && hdr ? 1 : 0;
     const DeviceStencilState* defaultStencil = device.CreateStencilState(GfxStencilState());
@@ -450,40 +510,27 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     const bool flushGroups = GetGraphicsCaps().drawsFlushedWorkEarly;
     uint32_t unflushedLights = 0;
     // Every light but the main one in order, then the main light: it is drawn last.
-    const size_t total = list.entries.size() + (list.main.light != nullptr ? 1u : 0u);
-    for (size_t n = 0; n < total; ++n)
+    for (const PreparedDeferredLight& one : prepared->lights)
     {
-        const ShadowedLightEntry& entry = n < list.entries.size() ? list.entries[n] : list.main;
+        const ShadowedLightEntry& entry = *one.entry;
         const ActiveLight& light = *entry.light;
-        if (light.m_Light == nullptr || light.m_Type == kLightArea)
-            continue;
         // The legacy light buffer is made for the first light it draws.
         if (lightBuffer == nullptr && legacy)
             lightBuffer = CreatePrepassLightBuffer(cameraTarget, hdr);
         if (lightBuffer == nullptr)
             break;
         const SharedLightData& shared = *light.m_Light;
-        const bool mixed = shared.m_BakeIndex >= 0 && shared.m_BakeMode == 1;
-        SetDeferredLightKeywords(state.keywords, &light);
-        WriteBuiltinMatrix(device, "torvo_WorldToLight", DeferredWorldToLight(light));
+        SetDeferredLightKeyword(state.keywords, prepared->typeKeywords, one.keyword);
+        WriteBuiltinMatrix(device, "torvo_WorldToLight", one.worldToLight);
         if (light.m_HasCookie)
             state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
                                         light.m_CookieInfo.dimension);
         else
             state.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
-        // A light whose mesh the built-in resources lack is drawn as its rectangle.
-        LightShapeKind shape =
-            ChooseLightShape(light.m_Type, light.m_IntersectsNearPlane, light.m_IntersectsFarPlane, mixed,
-                             LightShapeMeshFor(light) != nullptr);
-        const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
-        const float invRangeSquared = light.m_Range > 0.0f ? 1.0f / (light.m_Range * light.m_Range) : 0.0f;
-        const float pos[4] = {light.m_Position.x, light.m_Position.y, light.m_Position.z, invRangeSquared};
-        const float dir[4] = {direction.x, direction.y, direction.z, 0.0f};
-        const float lightColor[4] = {shared.m_FinalColor.r, shared.m_FinalColor.g, shared.m_FinalColor.b,
-                                     shared.m_FinalColor.a};
-        state.properties.SetVector(kLightPos, pos);
-        state.properties.SetVector(kLightDir, dir);
-        state.properties.SetVector(kLightColor, lightColor);
+        LightShapeKind shape = one.shape;
+        state.properties.SetVector(kLightPos, one.position);
+        state.properties.SetVector(kLightDir, one.direction);
+        state.properties.SetVector(kLightColor, one.color);
         state.properties.SetFloat(kLightAsQuad, shape.asRectangle ? 1.0f : 0.0f);
         state.properties.SetTexture(kLightTextureB, textures.attenuation, textures.attenuationDimension);
 
@@ -505,14 +552,15 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
                 device.SetViewport(RectInt{0, 0, lightBuffer->GetDataWidth(), lightBuffer->GetDataHeight()});
         }
 
-        // A mixed light lights only objects neither lightmapped nor probe-lit; the layers the light
-        // leaves out must have their bit clear where it draws.
-        const uint32_t reference = mixed ? 192u : 128u;
-        const uint32_t layerBits = GetLightLayerStencilBits(light.m_CullingMask, layers);
+        const DeviceStencilState* passStencil = one.passStencil;
         if (shape.asRectangle)
             LoadRectangleProjection(device, camera);
-        else if (shape.marksVolume && !MarkLightVolume(device, camera, light, layerBits, state))
-            shape.marksVolume = false; // the light then covers its whole shape
+        else if (shape.marksVolume && !MarkLightVolume(device, camera, one, state))
+        {
+            // The light then covers its whole shape.
+            shape.marksVolume = false;
+            passStencil = device.CreateStencilState(LightPassStencil(one.reference | one.layerBits, false));
+        }
 
         // The light adds into an HDR buffer and multiplies an LDR one; the legacy material has a pass for
         // each instead.
@@ -522,20 +570,20 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
             material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
         }
         const float lightmapFade[4] = {fade.x, fade.y, 0.0f, 0.0f};
-        state.properties.SetVector(FastPropertyName("torvo_LightmapFade"), lightmapFade);
+        state.properties.SetVector(kLightmapFade, lightmapFade);
         WriteBuiltinVector(device, "torvo_LightmapFade", Vector4f(fade.x, fade.y, 0.0f, 0.0f));
         WriteBuiltinVector(device, "_LightShadowData",
                            Vector4f(1.0f - shared.m_ShadowStrength, fade.y, fade.z, fade.w));
         if (const Tintwork::ChannelAssignment* applied = material.SetPass(lightPass, state))
         {
             device.SetStencilState(
-                device.CreateStencilState(LightPassStencil(reference | layerBits, shape.marksVolume)),
-                static_cast<int32_t>(reference | (shape.marksVolume ? kDeferredStencilReserved : 0u)));
+                passStencil,
+                static_cast<int32_t>(one.reference | (shape.marksVolume ? kDeferredStencilReserved : 0u)));
             // From inside its volume a light's near faces are behind the camera: its far faces are drawn
             // where the surface lies in front of them.
             device.SetRasterState(RasterState(device, shape.insideVolume ? 1 : 2));
             device.SetDepthState(DepthState(device, shape.insideVolume ? 5 : 4)); // greater : less or equal
-            DrawLightShape(device, camera, light, shape.asRectangle, applied);
+            DrawLightShape(device, camera, one, shape.asRectangle, applied);
             if (flushGroups && ++unflushedLights == kLightsPerFlush)
             {
                 device.FlushCommands();
@@ -553,7 +601,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         device.SetViewMatrix(savedView);
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     }
-    SetDeferredLightKeywords(state.keywords, nullptr);
+    SetDeferredLightKeyword(state.keywords, prepared->typeKeywords, -1);
     ClearShadowKeywords(state);
     device.SetStencilState(defaultStencil, 0);
     device.SetRasterState(RasterState(device, 2));

@@ -7,6 +7,7 @@
 
 #include "engine/camera/Light.h"
 #include "engine/core/math/AABB.h"
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/core/math/Vector4.h"
 #include "engine/core/threads/JobQueue.h"
@@ -18,6 +19,7 @@ struct ActiveLight;
 class Camera;
 class CameraCullingData;
 class Material;
+class Mesh;
 class ShadowMapCache;
 class ShadowMapJobHeader;
 class RenderTexture;
@@ -131,16 +133,49 @@ GfxStencilState LightPassStencil(uint32_t readMask, bool marksVolume);
 // Finds the light shapes' meshes among the built-in resources (those found are kept).
 void LoadLightShapeMeshes();
 
+// One light of a light pass with what its draws read worked out before the pass draws any light: the
+// shape it is drawn as (its mesh and the mesh's world matrix), its pass's values and keyword, and the
+// stencil states of its volume mark and of its pass.
+struct PreparedDeferredLight
+{
+    const ShadowedLightEntry* entry = nullptr;
+    LightShapeKind shape;
+    bool mixed = false;
+    Mesh* mesh = nullptr;
+    Matrix4x4f shapeMatrix;
+    Matrix4x4f worldToLight;
+    float position[4] = {};
+    float direction[4] = {};
+    float color[4] = {};
+    int32_t keyword = -1;
+    uint32_t reference = 128;
+    uint32_t layerBits = 0;
+    const DeviceStencilState* markStencil = nullptr;
+    const DeviceStencilState* passStencil = nullptr;
+};
+// The lights of a list in the order the pass draws them (every light but the main one, then the main
+// light; area lights and lights without their shared data left out), and the light-type keywords.
+struct PreparedDeferredLights
+{
+    dynamic_array<PreparedDeferredLight> lights{kMemTempJobAlloc};
+    int32_t typeKeywords[5] = {-1, -1, -1, -1, -1};
+};
+// Works out the list's lights for RenderDeferredLights, without a draw or a change of the device's state:
+// a loop does it before its depth copy, so that it overlaps the device's drawing of the G-buffer.
+void PrepareDeferredLights(PreparedDeferredLights& prepared, const ShadowedLightList& list,
+                           const LightLayerStencilTable& layers);
+
 // Every light of the list into `lightBuffer`, the main light last, kept by the stencil to the pixels of
 // opaque objects on the layers the light includes and inside its volume; a shadowed light draws its
 // shadow map first. The deferred material blends by "_SrcBlend" and "_DstBlend" with its pass 0; the
 // legacy one (`legacy`) draws with pass 1 in HDR and 0 otherwise, and the light buffer is made for its
 // first light (left null when no light draws). `fade` is the shadow fade of the camera. With `keep` the
-// lights' maps go into that cache instead of back to the pool (for the forward pass's receivers).
+// lights' maps go into that cache instead of back to the pool (for the forward pass's receivers). The
+// lights come from `prepared` (PrepareDeferredLights of the same list and layers) when given.
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
                           ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
                           bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy,
-                          ShadowMapCache* keep = nullptr);
+                          ShadowMapCache* keep = nullptr, const PreparedDeferredLights* prepared = nullptr);
 // The shadow fade of the camera's shadow distance (_LightShadowData at full strength), with the fade
 // centre written to the device.
 Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera);

@@ -48,6 +48,10 @@ namespace deferred_share
 // Passes are prepared on one thread, as in the forward loop.
 constexpr bool kDeferredPassStateMultiThreaded = false;
 
+// The objects the G-buffer pass draws at least before it hands what it recorded to a device that draws
+// flushed work at once (at the next batch's end).
+constexpr uint32_t kGBufferObjectsPerHandOver = 64;
+
 // The deferred shading material, kept across frames by instance ID (whatever destroys objects at a stop
 // may take it; the next frame makes another).
 int32_t s_DeferredMaterialID = 0;
@@ -169,6 +173,10 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
     DrawStateKey previous;
     bool havePrevious = false;
     uint32_t previousReference = 0;
+    // Where the device draws flushed work at once, what is drawn goes to it in groups at the batches'
+    // ends, so that it fills the G-buffer while the rest is recorded (the same draws either way).
+    const bool handOver = GetGraphicsCaps().drawsFlushedWorkEarly;
+    uint32_t objectsSinceHandOver = 0;
     for (uint32_t i = scratch.m_First; i < scratch.m_End; ++i)
     {
         const RenderObjectEntry& object = loop.m_Objects[i];
@@ -207,6 +215,11 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
                 (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
             {
                 FlushBatch(batcher);
+                if (handOver && objectsSinceHandOver >= kGBufferObjectsPerHandOver)
+                {
+                    device.FlushCommands();
+                    objectsSinceHandOver = 0;
+                }
                 previous = key;
                 previousReference = reference;
                 havePrevious = true;
@@ -228,6 +241,7 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
             else if (object.shader->IsBatchingDisabled(node.lodFade))
                 FlushBatch(batcher);
             AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
+            ++objectsSinceHandOver;
         }
     }
     FlushBatch(batcher);
@@ -810,6 +824,10 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     // The shadowed lights' maps over the receivers' box grown by a margin.
     ShadowedLightList shadowed;
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
+    // The lights' draws are worked out while the device still draws the G-buffer: the depth copy and the
+    // first light wait for it.
+    PreparedDeferredLights preparedLights;
+    PrepareDeferredLights(preparedLights, shadowed, loop->m_LayerTable);
 
     // The depth the later passes and the shaders read: the leftovers' depth joins the depth buffer, which
     // is then copied into a texture on the devices that sample a copy.
@@ -854,7 +872,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     // Every light of the camera into the light buffer.
     RenderTexture* lightBuffer = targets[3];
     RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
-                         loop->m_LayerTable, fade, false, loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr);
+                         loop->m_LayerTable, fade, false,
+                         loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr, &preparedLights);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

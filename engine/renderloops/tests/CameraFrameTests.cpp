@@ -3067,11 +3067,12 @@ TEST(RenderLoopShareFrame, DeferredScene)
     EXPECT_LT(std::abs(near[2] - near[0]), 15);
 }
 
-// Many point lights over a deferred floor, each lighting its own pool: handed to the device in groups
-// (a flush after every few lights, as a software rasteriser gets them) they give the same picture as all
-// at once, near and far lights alike (fine and coarse spheres, each marked in the stencil first), into the
-// LDR light buffer and into the HDR camera target.
-TEST(RenderLoopShareFrame, DeferredLightsHandedOverInGroupsDrawTheSamePicture)
+// Many point lights over a deferred floor, each lighting its own pool, and rows of small cubes in three
+// materials at its far edge: handed to the device in groups (a flush after every few lights, and after
+// the G-buffer's batches once enough objects are drawn, as a software rasteriser gets them) they give the
+// same picture with the same draws as all at once, near and far lights alike (fine and coarse spheres,
+// each marked in the stencil first), into the LDR light buffer and into the HDR camera target.
+TEST(RenderLoopShareFrame, DeferredGBufferAndLightsHandedOverInGroupsDrawTheSamePicture)
 {
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(nullptr, graphics);
@@ -3089,6 +3090,20 @@ TEST(RenderLoopShareFrame, DeferredLightsHandedOverInGroupsDrawTheSamePicture)
     floor->SetColor(FastPropertyName("_Color"), grey);
     scene.camera->SetRenderingPath(3);
     scene.AddMesh("Plane.fbx", *floor, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    // 150 cubes, 50 a material: the G-buffer goes to the device after its second and third materials.
+    Material* tints[3] = {};
+    for (int32_t m = 0; m < 3; ++m)
+    {
+        tints[m] = MakeGlslShaderMaterialOfSources(
+            kDeferredLitSurfaceText, {kDeferredLitSurfaceGlsl, kDeferredCasterGlsl}, scene.objects.objects);
+        ASSERT_NE(nullptr, tints[m]);
+        const float tint[4] = {m == 0 ? 0.9f : 0.3f, m == 1 ? 0.9f : 0.3f, m == 2 ? 0.9f : 0.3f, 1};
+        tints[m]->SetColor(FastPropertyName("_Color"), tint);
+    }
+    for (int32_t i = 0; i < 150; ++i)
+        scene.AddMesh("Cube.fbx", *tints[i % 3],
+                      Vector3f(-4.5f + 0.3f * (i % 30), 0.1f, 4.2f + 0.3f * (i / 30)),
+                      Vector3f(0.2f, 0.2f, 0.2f), 10.0f * i);
     // 18 lights: two whole groups and a part of one.
     std::vector<Vector3f> pools;
     for (const float z : {-1.5f, 1.0f, 3.5f})
@@ -3112,6 +3127,7 @@ TEST(RenderLoopShareFrame, DeferredLightsHandedOverInGroupsDrawTheSamePicture)
         GetGraphicsCaps().drawsFlushedWorkEarly = false;
         const LitScene::Frame whole = scene.Render();
         EXPECT_EQ(whole.image.rgba, grouped.image.rgba) << "hdr " << hdr;
+        EXPECT_EQ(whole.draws, grouped.draws) << "hdr " << hdr;
         // Between the pools, out of every light's reach, the floor keeps its unlit shade; each pool is
         // brighter.
         const float unlit = scene.LuminanceAt(grouped.image, Vector3f(-3.0f, 0, -0.25f));
