@@ -219,8 +219,11 @@ GfxStencilState LightPassStencil(uint32_t readMask, bool marksVolume)
 
 namespace
 {
-// The lights a group handed to the device holds (see RenderDeferredLights).
-constexpr uint32_t kLightsPerFlush = 8;
+// The lights the groups handed to the device hold (see RenderDeferredLights): the first is small, so that
+// the device starts early; each next one half as large again up to the largest, since the device draws a
+// group as a whole and its drawing threads meet at the end of every group.
+constexpr uint32_t kFirstLightGroup = 8;
+constexpr uint32_t kLargestLightGroup = 24;
 
 // Only the shape's positions and normals feed the light's passes.
 ShaderChannelsRecord LightShapeChannels(const Tintwork::ChannelAssignment* applied)
@@ -509,6 +512,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     // first ones while the rest are recorded (else a pass of many lights is drawn only once it is whole).
     const bool flushGroups = GetGraphicsCaps().drawsFlushedWorkEarly;
     uint32_t unflushedLights = 0;
+    uint32_t groupSize = kFirstLightGroup;
     // Every light but the main one in order, then the main light: it is drawn last.
     for (const PreparedDeferredLight& one : prepared->lights)
     {
@@ -584,10 +588,11 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
             device.SetRasterState(RasterState(device, shape.insideVolume ? 1 : 2));
             device.SetDepthState(DepthState(device, shape.insideVolume ? 5 : 4)); // greater : less or equal
             DrawLightShape(device, camera, one, shape.asRectangle, applied);
-            if (flushGroups && ++unflushedLights == kLightsPerFlush)
+            if (flushGroups && ++unflushedLights == groupSize)
             {
                 device.FlushCommands();
                 unflushedLights = 0;
+                groupSize = std::min(kLargestLightGroup, groupSize + groupSize / 2);
             }
         }
         // The map (a directional light's screen-space mask) stays in the cache for the forward pass when it

@@ -3068,10 +3068,11 @@ TEST(RenderLoopShareFrame, DeferredScene)
 }
 
 // Many point lights over a deferred floor, each lighting its own pool, and rows of small cubes in three
-// materials at its far edge: handed to the device in groups (a flush after every few lights, and after
-// the G-buffer's batches once enough objects are drawn, as a software rasteriser gets them) they give the
-// same picture with the same draws as all at once, near and far lights alike (fine and coarse spheres,
-// each marked in the stencil first), into the LDR light buffer and into the HDR camera target.
+// materials at its far edge: handed to the device in groups (a flush after a few lights, then after more
+// each time, and after the G-buffer's batches once enough objects are drawn, as a software rasteriser gets
+// them) they give the same picture with the same draws as all at once, near and far lights alike (fine and
+// coarse spheres, each marked in the stencil first), into the LDR light buffer and into the HDR camera
+// target.
 TEST(RenderLoopShareFrame, DeferredGBufferAndLightsHandedOverInGroupsDrawTheSamePicture)
 {
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
@@ -3104,7 +3105,7 @@ TEST(RenderLoopShareFrame, DeferredGBufferAndLightsHandedOverInGroupsDrawTheSame
         scene.AddMesh("Cube.fbx", *tints[i % 3],
                       Vector3f(-4.5f + 0.3f * (i % 30), 0.1f, 4.2f + 0.3f * (i / 30)),
                       Vector3f(0.2f, 0.2f, 0.2f), 10.0f * i);
-    // 18 lights: two whole groups and a part of one.
+    // 18 lights: the first group of 8 and a part of the second, of 12.
     std::vector<Vector3f> pools;
     for (const float z : {-1.5f, 1.0f, 3.5f})
         for (const float x : {-3.75f, -2.25f, -0.75f, 0.75f, 2.25f, 3.75f})
