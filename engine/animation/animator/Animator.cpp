@@ -17,6 +17,7 @@
 #include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -871,27 +872,65 @@ void Animator::EvaluateFirstPass(float deltaTime)
 
 void Animator::WriteSecondPass()
 {
-    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr)
+    if (BeginHierarchyWrite())
+    {
+        WriteHierarchyTransforms();
+        FinishHierarchyWrite();
         return;
-    if (!m_Visible)
+    }
+    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr || !m_Visible || m_HasTransformHierarchy)
         return;
     // Skin jobs of the last frame may still read the pose.
     m_JobFence.Sync();
-    if (!m_HasTransformHierarchy)
-    {
-        WriteFloatValues(*m_Bindings, *m_Output->m_Values);
-        WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
-        BuildSkeletonPose();
-        return;
-    }
+    WriteFloatValues(*m_Bindings, *m_Output->m_Values);
+    WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
+    BuildSkeletonPose();
+}
+
+bool Animator::BeginHierarchyWrite()
+{
+    m_HierarchyWritePending = false;
+    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr || !m_Visible ||
+        !m_HasTransformHierarchy)
+        return false;
+    // Skin jobs of the last frame may still read the pose.
+    m_JobFence.Sync();
+    m_HierarchyWritePending = true;
+    return true;
+}
+
+void Animator::WriteHierarchyTransforms()
+{
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
     WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
-    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
+    WriteRootValuesWithoutNotification(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
+    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
+    // the flush of each written transform would leave (nobody is told either way); the flags and listener
+    // bits read are the hierarchy's own.
+    TransformTree* tree = root.GetTree();
+    m_HierarchyUnheard = tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex()));
+}
+
+void Animator::FinishHierarchyWrite()
+{
+    if (!m_HierarchyWritePending)
+        return;
+    m_HierarchyWritePending = false;
+    // A message of an animator written before may have let go of this one's bindings.
+    if (m_Bindings == nullptr || m_Output == nullptr)
+        return;
+    const bool otherCurves = m_Bindings->m_Curves.counts[kAnimatorFloatCurves] != 0 ||
+                             m_Bindings->m_Curves.counts[kAnimatorObjectReferenceCurves] != 0;
+    if (m_HierarchyUnheard && !otherCurves)
+        return;
+    Transform& root = *GetGameObject().GetTransform();
+    const kinemor::ValueArray& values = *m_Output->m_Values;
+    if (!m_HierarchyUnheard)
+        SendPendingTransformChanges(root);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
-    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
-    // the flush of each written transform would leave (nobody is told either way).
+    // As in the wave: a float or object value written may have added a listener or moved a transform.
     if (TransformTree* tree = root.GetTree();
         tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex())))
         return;
@@ -1057,8 +1096,22 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
     // The controllers' state machines advanced in the stage's prepare walk; each animator's tree
-    // evaluates into its own output.
-    RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
+    // evaluates into its own output, each thread taking the same animators frame after frame (their
+    // second pass writes go the same way).
+    struct Evaluation
+    {
+        Animator* const* animators;
+        const float* deltas;
+    } evaluation{animators.data(), deltas.data()};
+    RunThreadRangeWave(
+        int32_t(animators.size()),
+        [](void* data, int32_t start, int32_t count)
+        {
+            const Evaluation& job = *static_cast<const Evaluation*>(data);
+            for (int32_t i = start; i < start + count; ++i)
+                job.animators[i]->EvaluateFirstPass(job.deltas[i]);
+        },
+        &evaluation);
 
     // On the main thread: every animator's clip events and state messages, then every animator's root motion.
     // Event requests are collected only while some clip holds events: the walk for them finds none otherwise.
@@ -1379,8 +1432,7 @@ int32_t NestingDepth(const Animator& animator)
 
 void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
 {
-    // Writes on the main thread, the transforms' change messages going out as they are written; nested
-    // animators after the animators above them.
+    // Nested animators after the animators above them.
     std::vector<std::pair<int32_t, Animator*>> writers;
     for (const OutputEntry& entry : entries)
     {
@@ -1411,8 +1463,36 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
         ImmediateDestroyForbidden noDestroy;
         RunHumanoidPasses(humanoids, layerCount);
     }
-    for (const auto& writer : writers)
-        writer.second->WriteSecondPass();
+    // A wave for each nesting depth: the transform writes of separate hierarchies side by side, each
+    // thread taking the animators it evaluated; then on the main thread, in the order of the list, the
+    // change messages and everything else each animator writes. A nested animator writes in a later wave
+    // than the animators whose hierarchy holds it.
+    std::vector<Animator*> wave;
+    for (size_t begin = 0; begin < writers.size();)
+    {
+        size_t end = begin;
+        wave.clear();
+        for (; end < writers.size() && writers[end].first == writers[begin].first; ++end)
+            if (writers[end].second->BeginHierarchyWrite())
+                wave.push_back(writers[end].second);
+        RunThreadRangeWave(
+            int32_t(wave.size()),
+            [](void* data, int32_t start, int32_t count)
+            {
+                Animator* const* animators = static_cast<Animator* const*>(data);
+                for (int32_t i = start; i < start + count; ++i)
+                    animators[i]->WriteHierarchyTransforms();
+            },
+            wave.data());
+        for (; begin < end; ++begin)
+        {
+            Animator* animator = writers[begin].second;
+            if (animator->m_HierarchyWritePending)
+                animator->FinishHierarchyWrite();
+            else
+                animator->WriteSecondPass();
+        }
+    }
 }
 
 namespace

@@ -181,6 +181,13 @@ private:
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
     void WriteSecondPass();
+    // The second pass in two halves: whether the animator writes a transform hierarchy this frame (main
+    // thread; waits for the skin jobs that read the last pose), the transform writes (any thread: they
+    // touch only the poses and pending flags of the animator's own hierarchy), and the rest on the main
+    // thread: the change messages, float and object-reference values.
+    bool BeginHierarchyWrite();
+    void WriteHierarchyTransforms();
+    void FinishHierarchyWrite();
     // The root-motion step of the first pass (main thread): "OnAnimatorMove" to scripts that take the
     // motion over, else the animator's own motion when it applies root motion.
     void ApplyRootMotion();
@@ -244,6 +251,11 @@ private:
     // The frame's time step the first pass evaluated with.
     float m_FrameDeltaTime = 0.0f;
     bool m_Evaluated = false;
+    // Between BeginHierarchyWrite and FinishHierarchyWrite: the transforms are written by the wave.
+    bool m_HierarchyWritePending = false;
+    // The wave found no listener anywhere under the root and cleared the written flags: no change
+    // message is due.
+    bool m_HierarchyUnheard = false;
     // Set when bound and when the animator becomes visible: the next first pass runs even when culled.
     bool m_FirstEval = true;
     std::vector<Renderer*> m_Renderers;

@@ -40,3 +40,64 @@ int32_t CalculateJobChunks(JobRange* out, int32_t itemCount, int32_t minimumItem
 {
     return SplitJobRanges(out, itemCount, CalculateJobCount(itemCount, minimumItemsPerJob));
 }
+
+ThreadRangeWave::ThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data)
+    : m_Function(function), m_Data(data), m_Items(std::max(itemCount, 0))
+{
+    JobQueue* queue = GetJobQueue();
+    const int32_t threads = queue != nullptr ? static_cast<int32_t>(queue->GetWorkerCount()) + 1 : 1;
+    m_Ranges = std::min({threads, m_Items, kMaxThreadRanges});
+    for (int32_t r = 0; r < m_Ranges; ++r)
+        m_Taken[r].store(0, std::memory_order_relaxed);
+    // One job for each range but the caller's; a job runs whatever range its thread finds.
+    if (m_Ranges > 1)
+        queue->ScheduleJobForEach(m_Fence, &ThreadRangeWave::WorkerJob, this, m_Ranges - 1);
+}
+
+ThreadRangeWave::~ThreadRangeWave()
+{
+    Finish();
+}
+
+void ThreadRangeWave::Finish()
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    RunRanges(m_Ranges - 1);
+    if (m_Fence.HasJob())
+        GetJobQueue()->WaitForFence(m_Fence);
+}
+
+void ThreadRangeWave::WorkerJob(void* data, unsigned)
+{
+    ThreadRangeWave& wave = *static_cast<ThreadRangeWave*>(data);
+    wave.RunRanges(GetCurrentJobWorkerIndex());
+}
+
+bool ThreadRangeWave::Take(int32_t range)
+{
+    return m_Taken[range].load(std::memory_order_relaxed) == 0 &&
+           m_Taken[range].exchange(1, std::memory_order_acq_rel) == 0;
+}
+
+void ThreadRangeWave::RunRanges(int32_t own)
+{
+    auto run = [this](int32_t range)
+    {
+        const int32_t start = static_cast<int32_t>(static_cast<int64_t>(m_Items) * range / m_Ranges);
+        const int32_t end = static_cast<int32_t>(static_cast<int64_t>(m_Items) * (range + 1) / m_Ranges);
+        m_Function(m_Data, start, end - start);
+    };
+    if (own >= 0 && own < m_Ranges && Take(own))
+        run(own);
+    for (int32_t range = 0; range < m_Ranges; ++range)
+        if (Take(range))
+            run(range);
+}
+
+void RunThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data)
+{
+    ThreadRangeWave wave(itemCount, function, data);
+    wave.Finish();
+}

@@ -1,6 +1,9 @@
 #pragma once
 // Splitting a count of items into consecutive ranges for parallel-for jobs.
+#include <atomic>
 #include <cstdint>
+
+#include "engine/core/threads/JobQueue.h"
 
 struct JobRange
 {
@@ -22,3 +25,47 @@ int32_t CalculateJobCountForWorkers(int32_t itemCount, int32_t minimumItemsPerJo
 int32_t SplitJobRanges(JobRange* out, int32_t itemCount, int32_t jobCount);
 // SplitJobRanges with CalculateJobCount; out holds kMaxJobRanges entries.
 int32_t CalculateJobChunks(JobRange* out, int32_t itemCount, int32_t minimumItemsPerJob);
+
+// function(data, start, count) runs a range of consecutive items.
+typedef void JobRangeFunc(void* data, int32_t start, int32_t count);
+
+// At most this many ranges in a thread range wave: threads beyond it take no range of their own.
+constexpr int32_t kMaxThreadRanges = 130;
+
+// A wave over itemCount items split into one consecutive range for each thread of the global queue: worker
+// i's range is range i and the calling thread's the last. Each thread runs first its own range, then any
+// range nobody has taken yet, so while the count stays, a thread meets the same items wave after wave and
+// finds their data in its own caches; a late thread's range goes to the others. The items of a wave must
+// not depend on each other. Without workers (or with one item) the calling thread runs everything in
+// Finish.
+class ThreadRangeWave
+{
+public:
+    // Hands the workers their jobs; the calling thread may do other work before Finish.
+    ThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data);
+    // Finishes the wave if Finish has not.
+    ~ThreadRangeWave();
+    ThreadRangeWave(const ThreadRangeWave&) = delete;
+    ThreadRangeWave& operator=(const ThreadRangeWave&) = delete;
+
+    // Runs the calling thread's range and every range still untaken, then waits for the workers' ranges.
+    void Finish();
+
+    int32_t GetRangeCount() const { return m_Ranges; }
+
+private:
+    static void WorkerJob(void* data, unsigned index);
+    void RunRanges(int32_t own);
+    bool Take(int32_t range);
+
+    JobRangeFunc* m_Function;
+    void* m_Data;
+    int32_t m_Items;
+    int32_t m_Ranges;
+    bool m_Finished = false;
+    JobFence m_Fence;
+    std::atomic<uint8_t> m_Taken[kMaxThreadRanges];
+};
+
+// A whole wave: ThreadRangeWave and Finish.
+void RunThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data);
