@@ -1095,30 +1095,37 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
+    // Event requests are collected only while some clip holds events: the walk for them finds none otherwise.
+    const bool clipsHoldEvents = AnimationClip::CountClipsWithEvents() > 0;
     // The controllers' state machines advanced in the stage's prepare walk; each animator's tree
     // evaluates into its own output, each thread taking the same animators frame after frame (their
-    // second pass writes go the same way).
+    // second pass writes go the same way). An animator with nothing for the main thread finishes its
+    // first pass there.
     struct Evaluation
     {
         Animator* const* animators;
         const float* deltas;
-    } evaluation{animators.data(), deltas.data()};
+        bool clipsHoldEvents;
+    } evaluation{animators.data(), deltas.data(), clipsHoldEvents};
     RunThreadRangeWave(
         int32_t(animators.size()),
         [](void* data, int32_t start, int32_t count)
         {
             const Evaluation& job = *static_cast<const Evaluation*>(data);
             for (int32_t i = start; i < start + count; ++i)
-                job.animators[i]->EvaluateFirstPass(job.deltas[i]);
+            {
+                Animator& animator = *job.animators[i];
+                animator.EvaluateFirstPass(job.deltas[i]);
+                animator.m_FirstPassOnMainThread = animator.FinishFirstPassOffMainThread(job.clipsHoldEvents);
+            }
         },
         &evaluation);
 
-    // On the main thread: every animator's clip events and state messages, then every animator's root motion.
-    // Event requests are collected only while some clip holds events: the walk for them finds none otherwise.
-    const bool clipsHoldEvents = AnimationClip::CountClipsWithEvents() > 0;
+    // On the main thread, for the animators the wave left it: every animator's clip events and state
+    // messages, then every animator's root motion.
     for (Animator* animator : animators)
     {
-        if (!animator->m_Evaluated)
+        if (!animator->m_FirstPassOnMainThread || !animator->m_Evaluated)
             continue;
         if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
         {
@@ -1134,7 +1141,8 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     }
     for (Animator* animator : animators)
     {
-        if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
+        if (!animator->m_FirstPassOnMainThread || !animator->m_Evaluated || !animator->IsBound() ||
+            animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
         // The humanoid steps place the body under the root pose where the transform now stands.
@@ -1146,6 +1154,30 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
                     playable != nullptr ? playable->AsControllerPlayable() : nullptr)
                 controller->MarkUpdated();
     }
+}
+
+bool Animator::FinishFirstPassOffMainThread(bool clipsHoldEvents)
+{
+    if (!m_Evaluated || !IsBound() || m_Output == nullptr || m_Humanoid || m_ApplyRootMotion)
+        return true;
+    if (clipsHoldEvents && m_EventsEnabled && m_ActivePlayable != nullptr)
+        return true;
+    if ((GetGameObject().GetWantedMessageFlags() & kSupportsAnimatorMove) != 0)
+        return true;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller =
+                playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            if (controller->HasBehaviours())
+                return true;
+    // What the main thread's steps would leave: no motion taken over, none applied, the controllers' first
+    // evaluation over.
+    m_DeltaPosition = Vector3f::zero;
+    m_RootMovedByScript = false;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller =
+                playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            controller->MarkUpdated();
+    return false;
 }
 
 bool Animator::SendStateMachineMessages(uint32_t mask)

@@ -180,6 +180,11 @@ private:
     bool IsActiveAndEnabled() const;
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
+    // After the evaluation, on the evaluating thread: an animator with nothing for the main thread this
+    // frame (no clip events to fire, no behaviours, no script taking the root motion over, no root motion of
+    // its own, not humanoid) finishes its first pass here and answers false; true leaves the rest to the
+    // main thread.
+    bool FinishFirstPassOffMainThread(bool clipsHoldEvents);
     void WriteSecondPass();
     // The second pass in two halves: whether the animator writes a transform hierarchy this frame (main
     // thread; waits for the skin jobs that read the last pose), the transform writes (any thread: they
@@ -253,6 +258,8 @@ private:
     bool m_Evaluated = false;
     // Between BeginHierarchyWrite and FinishHierarchyWrite: the transforms are written by the wave.
     bool m_HierarchyWritePending = false;
+    // The first pass's events, messages and root motion wait for the main thread this frame.
+    bool m_FirstPassOnMainThread = false;
     // The wave found no listener anywhere under the root and cleared the written flags: no change
     // message is due.
     bool m_HierarchyUnheard = false;

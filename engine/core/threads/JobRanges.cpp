@@ -47,9 +47,11 @@ ThreadRangeWave::ThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void
     JobQueue* queue = GetJobQueue();
     const int32_t threads = queue != nullptr ? static_cast<int32_t>(queue->GetWorkerCount()) + 1 : 1;
     m_Ranges = std::min({threads, m_Items, kMaxThreadRanges});
-    for (int32_t r = 0; r < m_Ranges; ++r)
-        m_Taken[r].store(0, std::memory_order_relaxed);
-    // One job for each range but the caller's; a job runs whatever range its thread finds.
+    if (m_Ranges > 1)
+        m_PiecesPerRange = std::clamp(m_Items / m_Ranges, 1, kThreadRangePieces);
+    for (int32_t p = 0; p < GetPieceCount(); ++p)
+        m_Taken[p].store(0, std::memory_order_relaxed);
+    // One job for each range but the caller's; a job runs whatever pieces its thread finds.
     if (m_Ranges > 1)
         queue->ScheduleJobForEach(m_Fence, &ThreadRangeWave::WorkerJob, this, m_Ranges - 1);
 }
@@ -75,25 +77,29 @@ void ThreadRangeWave::WorkerJob(void* data, unsigned)
     wave.RunRanges(GetCurrentJobWorkerIndex());
 }
 
-bool ThreadRangeWave::Take(int32_t range)
+bool ThreadRangeWave::Take(int32_t piece)
 {
-    return m_Taken[range].load(std::memory_order_relaxed) == 0 &&
-           m_Taken[range].exchange(1, std::memory_order_acq_rel) == 0;
+    return m_Taken[piece].load(std::memory_order_relaxed) == 0 &&
+           m_Taken[piece].exchange(1, std::memory_order_acq_rel) == 0;
+}
+
+void ThreadRangeWave::RunPiece(int32_t piece)
+{
+    const int32_t pieces = GetPieceCount();
+    const int32_t start = static_cast<int32_t>(static_cast<int64_t>(m_Items) * piece / pieces);
+    const int32_t end = static_cast<int32_t>(static_cast<int64_t>(m_Items) * (piece + 1) / pieces);
+    m_Function(m_Data, start, end - start);
 }
 
 void ThreadRangeWave::RunRanges(int32_t own)
 {
-    auto run = [this](int32_t range)
-    {
-        const int32_t start = static_cast<int32_t>(static_cast<int64_t>(m_Items) * range / m_Ranges);
-        const int32_t end = static_cast<int32_t>(static_cast<int64_t>(m_Items) * (range + 1) / m_Ranges);
-        m_Function(m_Data, start, end - start);
-    };
-    if (own >= 0 && own < m_Ranges && Take(own))
-        run(own);
-    for (int32_t range = 0; range < m_Ranges; ++range)
-        if (Take(range))
-            run(range);
+    if (own >= 0 && own < m_Ranges)
+        for (int32_t p = own * m_PiecesPerRange; p < (own + 1) * m_PiecesPerRange; ++p)
+            if (Take(p))
+                RunPiece(p);
+    for (int32_t p = GetPieceCount() - 1; p >= 0; --p)
+        if (Take(p))
+            RunPiece(p);
 }
 
 void RunThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data)

@@ -69,10 +69,16 @@ TEST(ThreadRangeWave, EveryItemRunsOnceInOneRangeForEachThread)
     struct Case
     {
         uint32_t workers;
-        int32_t items, expectedRanges;
+        int32_t items, expectedRanges, expectedPieces;
     };
     const Case cases[] = {
-        {0, 500, 1}, {1, 500, 2}, {7, 500, 8}, {7, 3, 3}, {3, 1, 1}, {3, 0, 0},
+        {0, 500, 1, 1},  // the caller alone: one call
+        {1, 500, 2, 8},  // two ranges of four pieces
+        {7, 500, 8, 32}, //
+        {7, 3, 3, 3},    // fewer items than threads: one item a range
+        {3, 9, 4, 8},    // two items a range, one a piece
+        {3, 1, 1, 1},    //
+        {3, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -83,7 +89,7 @@ TEST(ThreadRangeWave, EveryItemRunsOnceInOneRangeForEachThread)
             ThreadRangeWave run(c.items, &CountWaveItems, &record);
             EXPECT_EQ(c.expectedRanges, run.GetRangeCount());
             run.Finish();
-            EXPECT_EQ(c.expectedRanges, record.calls.load())
+            EXPECT_EQ(c.expectedPieces, record.calls.load())
                 << c.workers << " workers, " << c.items << " items";
             EXPECT_EQ(0, record.badRanges.load());
             for (int32_t i = 0; i < c.items; ++i)
@@ -121,7 +127,7 @@ TEST(ThreadRangeWave, TheCallerRunsTheRangeOfAWorkerThatIsBusy)
         std::this_thread::yield();
     WaveRecord record(10);
     RunThreadRangeWave(10, &CountWaveItems, &record);
-    EXPECT_EQ(2, record.calls.load());
+    EXPECT_EQ(8, record.calls.load()) << "both ranges' four pieces";
     for (int32_t i = 0; i < 10; ++i)
         EXPECT_EQ(1, record.runs[size_t(i)].load());
     release.store(1);
