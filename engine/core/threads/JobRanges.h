@@ -33,7 +33,7 @@ typedef void JobRangeFunc(void* data, int32_t start, int32_t count);
 constexpr int32_t kMaxThreadRanges = 130;
 // A thread's range is run as up to this many pieces, so that a thread stopped inside its range holds back
 // only a piece of it.
-constexpr int32_t kThreadRangePieces = 4;
+constexpr int32_t kThreadRangePieces = 8;
 
 // A wave over itemCount items split into one consecutive range for each thread of the global queue: worker
 // i's range is range i and the calling thread's the last. Each thread runs first the pieces of its own

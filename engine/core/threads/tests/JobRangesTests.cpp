@@ -73,8 +73,8 @@ TEST(ThreadRangeWave, EveryItemRunsOnceInOneRangeForEachThread)
     };
     const Case cases[] = {
         {0, 500, 1, 1},  // the caller alone: one call
-        {1, 500, 2, 8},  // two ranges of four pieces
-        {7, 500, 8, 32}, //
+        {1, 500, 2, 16}, // two ranges of eight pieces
+        {7, 500, 8, 64}, //
         {7, 3, 3, 3},    // fewer items than threads: one item a range
         {3, 9, 4, 8},    // two items a range, one a piece
         {3, 1, 1, 1},    //
@@ -127,7 +127,7 @@ TEST(ThreadRangeWave, TheCallerRunsTheRangeOfAWorkerThatIsBusy)
         std::this_thread::yield();
     WaveRecord record(10);
     RunThreadRangeWave(10, &CountWaveItems, &record);
-    EXPECT_EQ(8, record.calls.load()) << "both ranges' four pieces";
+    EXPECT_EQ(10, record.calls.load()) << "both ranges' five pieces of one item";
     for (int32_t i = 0; i < 10; ++i)
         EXPECT_EQ(1, record.runs[size_t(i)].load());
     release.store(1);
