@@ -1472,8 +1472,10 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
         if (animator != nullptr && animator->IsActiveAndEnabled() && animator->IsBound())
             writers.emplace_back(NestingDepth(*animator), animator);
     }
-    std::stable_sort(writers.begin(), writers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Usually none is nested: the list is in order already (a stable sort would still take a buffer).
+    const auto shallower = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(writers.begin(), writers.end(), shallower))
+        std::stable_sort(writers.begin(), writers.end(), shallower);
     // Humanoids first prepare, solve and retarget their poses in job waves, with a pass of "OnAnimatorIK"
     // for every layer that asks for one.
     std::vector<Animator*> humanoids;
