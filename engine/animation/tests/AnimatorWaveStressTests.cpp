@@ -1,7 +1,8 @@
 // Animators made in code through both passes on 0, 1 and 7 job workers, for ./dev tsan as well: rigs each
 // in a hierarchy of its own, rigs side by side under one parent (one transform tree written by several
-// threads at once) and rigs nested in another rig's bone (a later write wave). Every frame's hash of the
-// written local positions is the same on every worker count.
+// threads at once) and rigs rooted at another rig's bone (both write that bone: the nested one in a later
+// wave). Every frame's hash of the written local positions and of the nested roots' is the same on every
+// worker count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,13 +40,17 @@ constexpr int kFrames = 40;
 constexpr int kBones = 6;
 constexpr float kLength = 1.5f;
 
+// A rig of kBones bones under `root` (a new object under `parent` when null) with an animator on the root.
 GameObject* MakeRig(const char* name, AnimatorController* controller, Transform* parent, float speed,
-                    std::vector<Transform*>& bones)
+                    std::vector<Transform*>& bones, GameObject* root = nullptr)
 {
     const char* const transformOnly[] = {"Transform", nullptr};
-    GameObject* root = CreateGameObject(name, transformOnly);
-    if (parent != nullptr)
-        root->GetTransform()->SetParent(parent);
+    if (root == nullptr)
+    {
+        root = CreateGameObject(name, transformOnly);
+        if (parent != nullptr)
+            root->GetTransform()->SetParent(parent);
+    }
     for (int b = 0; b < kBones; ++b)
     {
         GameObject* bone = CreateGameObject(("Bone" + std::to_string(b)).c_str(), transformOnly);
@@ -70,9 +75,10 @@ struct Rigs
     Rigs()
     {
         MuscleClipBuilder clipBuilder;
-        for (int b = 0; b < kBones; ++b)
+        // The root's position (the empty path), then each bone's.
+        for (int b = -1; b < kBones; ++b)
         {
-            const std::string name = "Bone" + std::to_string(b);
+            const std::string name = b < 0 ? std::string() : "Bone" + std::to_string(b);
             GenericBinding position;
             position.path = CRC32(name.c_str(), name.size());
             position.attribute = kTransformBindingPosition;
@@ -110,14 +116,14 @@ struct Rigs
             for (int j = 0; j < 3; ++j)
                 MakeRig("Side", controller, holder->GetTransform(), speed(), bones);
         }
-        // Rigs in a bone of another rig: the outer one writes that bone, the inner one its own bones.
+        // Rigs whose root is a bone of another rig: both write that bone's position, the inner one last.
         for (int i = 0; i < 4; ++i)
         {
             std::vector<Transform*> outerBones;
             GameObject* outer = MakeRig("Outer", controller, nullptr, speed(), outerBones);
             tops.push_back(outer);
             bones.insert(bones.end(), outerBones.begin(), outerBones.end());
-            MakeRig("Inner", controller, outerBones[1], speed(), bones);
+            MakeRig("Inner", controller, nullptr, speed(), bones, &outerBones[1]->GetGameObject());
         }
         dynamic_array<Object*, alignof(Object*)> found;
         Object::FindObjectsOfType(Animator::kClassID, found, false);
