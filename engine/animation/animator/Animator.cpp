@@ -1078,6 +1078,8 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
 {
     std::vector<Animator*> animators;
     std::vector<float> deltas;
+    animators.reserve(entries.size());
+    deltas.reserve(entries.size());
     for (const OutputEntry& entry : entries)
     {
         Animator* animator = AnimatorOf(entry);
@@ -1466,6 +1468,7 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
 {
     // Nested animators after the animators above them.
     std::vector<std::pair<int32_t, Animator*>> writers;
+    writers.reserve(entries.size());
     for (const OutputEntry& entry : entries)
     {
         Animator* animator = AnimatorOf(entry);
@@ -1502,6 +1505,7 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
     // change messages and everything else each animator writes. A nested animator writes in a later wave
     // than the animators whose hierarchy holds it.
     std::vector<Animator*> wave;
+    wave.reserve(writers.size());
     for (size_t begin = 0; begin < writers.size();)
     {
         size_t end = begin;
