@@ -1056,21 +1056,51 @@ struct PassJob
     void (*run)(Animator&, float);
 };
 
-void RunPassJob(void* data, unsigned index)
+void RunPassRange(void* data, int32_t start, int32_t count)
 {
     PassJob& job = *static_cast<PassJob*>(data);
-    job.run(*(*job.animators)[size_t(index)], (*job.deltas)[size_t(index)]);
+    for (int32_t i = start; i < start + count; ++i)
+        job.run(*(*job.animators)[size_t(i)], (*job.deltas)[size_t(i)]);
 }
 
-// Runs `run` for every animator in one wave of worker jobs, the main thread waiting for the wave.
+// Runs `run` for every animator in one wave over the threads, each thread taking the same animators frame
+// after frame while the list stays; the main thread returns once the wave is done.
 void RunWave(std::vector<Animator*>& animators, std::vector<float>& deltas, void (*run)(Animator&, float))
 {
-    if (animators.empty())
-        return;
     PassJob job{&animators, &deltas, run};
-    JobFence fence;
-    ScheduleJobForEach(fence, &RunPassJob, &job, int32_t(animators.size()));
-    WaitForFence(fence);
+    RunThreadRangeWave(int32_t(animators.size()), &RunPassRange, &job);
+}
+
+// How many animators stand above this one's object: a nested animator writes after the ones whose
+// hierarchy holds it, so that what it writes to its own transforms is what stays.
+int32_t NestingDepth(const Animator& animator)
+{
+    int32_t depth = 0;
+    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr;
+         up = up->GetParent())
+        if (GameObject* owner = up->GetGameObjectPtr();
+            owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
+            ++depth;
+    return depth;
+}
+
+// The humanoids' pose writes (a list in nesting order): a wave for each nesting depth, so that a nested
+// humanoid writes after the ones whose hierarchy holds it.
+void RunHumanoidWriteWaves(std::vector<Animator*>& humanoids, void (*write)(Animator&, float))
+{
+    std::vector<Animator*> wave;
+    std::vector<float> none;
+    for (size_t begin = 0; begin < humanoids.size();)
+    {
+        const int32_t depth = NestingDepth(*humanoids[begin]);
+        size_t end = begin + 1;
+        while (end < humanoids.size() && NestingDepth(*humanoids[end]) == depth)
+            ++end;
+        wave.assign(humanoids.begin() + std::ptrdiff_t(begin), humanoids.begin() + std::ptrdiff_t(end));
+        none.assign(wave.size(), 0.0f);
+        RunWave(wave, none, write);
+        begin = end;
+    }
 }
 } // namespace
 
@@ -1416,7 +1446,7 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
     };
     RunWave(humanoids, none, [](Animator& animator, float) { animator.PrepareIKJob(); });
     RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
-    RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+    RunHumanoidWriteWaves(humanoids, [](Animator& animator, float) { animator.WriteJob(); });
     // A pass per layer that asks for one: the scripts set their goals in "OnAnimatorIK", then the goals are
     // solved and the pose written again.
     for (int32_t layer = 0; layer < layerCount; ++layer)
@@ -1436,7 +1466,7 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
         stillBound();
         none.assign(humanoids.size(), 0.0f);
         RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
-        RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+        RunHumanoidWriteWaves(humanoids, [](Animator& animator, float) { animator.WriteJob(); });
     }
     for (Animator* animator : humanoids)
     {
@@ -1449,20 +1479,6 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
             animator->m_AvatarMemory.m_FirstEval = false;
     }
 }
-
-namespace
-{
-// How many animators stand above this one's object: a nested animator writes after the ones whose
-// hierarchy holds it, so that what it writes to its own transforms is what stays.
-int32_t NestingDepth(const Animator& animator)
-{
-    int32_t depth = 0;
-    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr; up = up->GetParent())
-        if (GameObject* owner = up->GetGameObjectPtr(); owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
-            ++depth;
-    return depth;
-}
-} // namespace
 
 void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
 {
