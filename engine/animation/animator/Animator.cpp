@@ -1526,8 +1526,9 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
     {
         size_t end = begin;
         wave.clear();
+        // An animator listed twice is written once by the wave (and again, alone, at its second place).
         for (; end < writers.size() && writers[end].first == writers[begin].first; ++end)
-            if (writers[end].second->BeginHierarchyWrite())
+            if (!writers[end].second->m_HierarchyWritePending && writers[end].second->BeginHierarchyWrite())
                 wave.push_back(writers[end].second);
         RunThreadRangeWave(
             int32_t(wave.size()),
