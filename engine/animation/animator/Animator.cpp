@@ -910,6 +910,10 @@ void Animator::WriteHierarchyTransforms()
     // bits read are the hierarchy's own.
     TransformTree* tree = root.GetTree();
     m_HierarchyUnheard = tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex()));
+    // Nothing is left for the main thread when nobody listens and no float or object value is bound.
+    if (m_HierarchyUnheard && m_Bindings->m_Curves.counts[kAnimatorFloatCurves] == 0 &&
+        m_Bindings->m_Curves.counts[kAnimatorObjectReferenceCurves] == 0)
+        m_HierarchyWritePending = false;
 }
 
 void Animator::FinishHierarchyWrite()
@@ -1133,12 +1137,16 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     // evaluates into its own output, each thread taking the same animators frame after frame (their
     // second pass writes go the same way). An animator with nothing for the main thread finishes its
     // first pass there.
+    // Which animators the main thread still has to see, kept apart from the animators' own records so that
+    // the main thread's loops do not pull the lines of the animators other threads evaluated.
+    std::vector<uint8_t> onMainThread(animators.size(), 0);
     struct Evaluation
     {
         Animator* const* animators;
         const float* deltas;
+        uint8_t* onMainThread;
         bool clipsHoldEvents;
-    } evaluation{animators.data(), deltas.data(), clipsHoldEvents};
+    } evaluation{animators.data(), deltas.data(), onMainThread.data(), clipsHoldEvents};
     RunThreadRangeWave(
         int32_t(animators.size()),
         [](void* data, int32_t start, int32_t count)
@@ -1148,16 +1156,17 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             {
                 Animator& animator = *job.animators[i];
                 animator.EvaluateFirstPass(job.deltas[i]);
-                animator.m_FirstPassOnMainThread = animator.FinishFirstPassOffMainThread(job.clipsHoldEvents);
+                job.onMainThread[i] = animator.FinishFirstPassOffMainThread(job.clipsHoldEvents) ? 1 : 0;
             }
         },
         &evaluation);
 
     // On the main thread, for the animators the wave left it: every animator's clip events and state
     // messages, then every animator's root motion.
-    for (Animator* animator : animators)
+    for (size_t i = 0; i < animators.size(); ++i)
     {
-        if (!animator->m_FirstPassOnMainThread || !animator->m_Evaluated)
+        Animator* animator = animators[i];
+        if (onMainThread[i] == 0 || !animator->m_Evaluated)
             continue;
         if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
         {
@@ -1171,9 +1180,10 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
                                                kinemor::kOnStateUpdate);
     }
-    for (Animator* animator : animators)
+    for (size_t i = 0; i < animators.size(); ++i)
     {
-        if (!animator->m_FirstPassOnMainThread || !animator->m_Evaluated || !animator->IsBound() ||
+        Animator* animator = animators[i];
+        if (onMainThread[i] == 0 || !animator->m_Evaluated || !animator->IsBound() ||
             animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
@@ -1520,29 +1530,49 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
     // thread taking the animators it evaluated; then on the main thread, in the order of the list, the
     // change messages and everything else each animator writes. A nested animator writes in a later wave
     // than the animators whose hierarchy holds it.
+    // What each writer left for the main thread: 0 nothing (the wave wrote it all), 1 its messages and
+    // other values, 2 the whole write (it was not in the wave); kept apart from the animators' records.
     std::vector<Animator*> wave;
+    std::vector<uint8_t> left(writers.size(), 2);
+    std::vector<int32_t> waveWriter;
     wave.reserve(writers.size());
+    waveWriter.reserve(writers.size());
     for (size_t begin = 0; begin < writers.size();)
     {
         size_t end = begin;
         wave.clear();
+        waveWriter.clear();
         // An animator listed twice is written once by the wave (and again, alone, at its second place).
         for (; end < writers.size() && writers[end].first == writers[begin].first; ++end)
             if (!writers[end].second->m_HierarchyWritePending && writers[end].second->BeginHierarchyWrite())
+            {
                 wave.push_back(writers[end].second);
+                waveWriter.push_back(int32_t(end));
+            }
+        struct Writes
+        {
+            Animator* const* animators;
+            const int32_t* writers;
+            uint8_t* left;
+        } writes{wave.data(), waveWriter.data(), left.data()};
         RunThreadRangeWave(
             int32_t(wave.size()),
             [](void* data, int32_t start, int32_t count)
             {
-                Animator* const* animators = static_cast<Animator* const*>(data);
+                const Writes& job = *static_cast<const Writes*>(data);
                 for (int32_t i = start; i < start + count; ++i)
-                    animators[i]->WriteHierarchyTransforms();
+                {
+                    job.animators[i]->WriteHierarchyTransforms();
+                    job.left[job.writers[i]] = job.animators[i]->m_HierarchyWritePending ? 1 : 0;
+                }
             },
-            wave.data());
+            &writes);
         for (; begin < end; ++begin)
         {
+            if (left[begin] == 0)
+                continue;
             Animator* animator = writers[begin].second;
-            if (animator->m_HierarchyWritePending)
+            if (left[begin] == 1)
                 animator->FinishHierarchyWrite();
             else
                 animator->WriteSecondPass();

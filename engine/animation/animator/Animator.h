@@ -258,8 +258,6 @@ private:
     bool m_Evaluated = false;
     // Between BeginHierarchyWrite and FinishHierarchyWrite: the transforms are written by the wave.
     bool m_HierarchyWritePending = false;
-    // The first pass's events, messages and root motion wait for the main thread this frame.
-    bool m_FirstPassOnMainThread = false;
     // The wave found no listener anywhere under the root and cleared the written flags: no change
     // message is due.
     bool m_HierarchyUnheard = false;
