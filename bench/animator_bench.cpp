@@ -21,6 +21,7 @@
 #include "engine/animation/director/DirectorManager.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -145,22 +146,31 @@ void BM_AnimatorsFrame(benchmark::State& state)
     for (size_t i = 0; i < scene.animators.size(); ++i)
         entries.push_back({&graphs[i], scene.animators[i], -1, scene.animators[i]->GetControllerPlayable(), 0});
     double time = 0.0;
-    // Each step's time per frame beside the total: the controllers' step and the writes run on the main
-    // thread whatever the worker count; the first pass holds the wave of evaluations.
+    // Each step's time per frame beside the total: the controllers' step, the first pass (the wave of
+    // evaluations, then events and root motion on the main thread) and the second (the waves of transform
+    // writes, then the change messages on the main thread).
     using Clock = std::chrono::steady_clock;
     double stepUs = 0, firstUs = 0, secondUs = 0;
     for (auto _ : state)
     {
         const Clock::time_point t0 = Clock::now();
         time += kFrame;
-        // The controllers' step, as the director's prepare walk makes it, then the two passes.
+        // The controllers' step as the director's stage makes it (the native prepare walk of each entry in a
+        // wave that gives each thread the same entries frame after frame), then the two passes.
         for (OutputEntry& entry : entries)
         {
             entry.graph->frame.previousTime = entry.graph->frame.time;
             entry.graph->frame.time = time;
-            if (AnimatorControllerPlayable* playable = static_cast<Animator*>(entry.player)->GetControllerPlayable())
-                playable->PrepareFrame(entry.graph->frame);
         }
+        RunThreadRangeWave(
+            int32_t(entries.size()),
+            [](void* data, int32_t start, int32_t count)
+            {
+                OutputEntry* list = static_cast<OutputEntry*>(data);
+                for (int32_t i = start; i < start + count; ++i)
+                    WalkPrepare(list[i].graph->frame, list[i].root, PrepareWalkKind::kNativeOnly);
+            },
+            entries.data());
         const Clock::time_point t1 = Clock::now();
         Animator::UpdateFirstPass(entries);
         const Clock::time_point t2 = Clock::now();

@@ -17,6 +17,7 @@
 #include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -871,27 +872,69 @@ void Animator::EvaluateFirstPass(float deltaTime)
 
 void Animator::WriteSecondPass()
 {
-    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr)
+    if (BeginHierarchyWrite())
+    {
+        WriteHierarchyTransforms();
+        FinishHierarchyWrite();
         return;
-    if (!m_Visible)
+    }
+    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr || !m_Visible || m_HasTransformHierarchy)
         return;
     // Skin jobs of the last frame may still read the pose.
     m_JobFence.Sync();
-    if (!m_HasTransformHierarchy)
-    {
-        WriteFloatValues(*m_Bindings, *m_Output->m_Values);
-        WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
-        BuildSkeletonPose();
-        return;
-    }
+    WriteFloatValues(*m_Bindings, *m_Output->m_Values);
+    WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
+    BuildSkeletonPose();
+}
+
+bool Animator::BeginHierarchyWrite()
+{
+    m_HierarchyWritePending = false;
+    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr || !m_Visible ||
+        !m_HasTransformHierarchy)
+        return false;
+    // Skin jobs of the last frame may still read the pose.
+    m_JobFence.Sync();
+    m_HierarchyWritePending = true;
+    return true;
+}
+
+void Animator::WriteHierarchyTransforms()
+{
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
     WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
-    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
+    WriteRootValuesWithoutNotification(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
+    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
+    // the flush of each written transform would leave (nobody is told either way); the flags and listener
+    // bits read are the hierarchy's own.
+    TransformTree* tree = root.GetTree();
+    m_HierarchyUnheard = tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex()));
+    // Nothing is left for the main thread when nobody listens and no float or object value is bound.
+    if (m_HierarchyUnheard && m_Bindings->m_Curves.counts[kAnimatorFloatCurves] == 0 &&
+        m_Bindings->m_Curves.counts[kAnimatorObjectReferenceCurves] == 0)
+        m_HierarchyWritePending = false;
+}
+
+void Animator::FinishHierarchyWrite()
+{
+    if (!m_HierarchyWritePending)
+        return;
+    m_HierarchyWritePending = false;
+    // A message of an animator written before may have let go of this one's bindings.
+    if (m_Bindings == nullptr || m_Output == nullptr)
+        return;
+    const bool otherCurves = m_Bindings->m_Curves.counts[kAnimatorFloatCurves] != 0 ||
+                             m_Bindings->m_Curves.counts[kAnimatorObjectReferenceCurves] != 0;
+    if (m_HierarchyUnheard && !otherCurves)
+        return;
+    Transform& root = *GetGameObject().GetTransform();
+    const kinemor::ValueArray& values = *m_Output->m_Values;
+    if (!m_HierarchyUnheard)
+        SendPendingTransformChanges(root);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
-    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
-    // the flush of each written transform would leave (nobody is told either way).
+    // As in the wave: a float or object value written may have added a listener or moved a transform.
     if (TransformTree* tree = root.GetTree();
         tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex())))
         return;
@@ -1017,21 +1060,51 @@ struct PassJob
     void (*run)(Animator&, float);
 };
 
-void RunPassJob(void* data, unsigned index)
+void RunPassRange(void* data, int32_t start, int32_t count)
 {
     PassJob& job = *static_cast<PassJob*>(data);
-    job.run(*(*job.animators)[size_t(index)], (*job.deltas)[size_t(index)]);
+    for (int32_t i = start; i < start + count; ++i)
+        job.run(*(*job.animators)[size_t(i)], (*job.deltas)[size_t(i)]);
 }
 
-// Runs `run` for every animator in one wave of worker jobs, the main thread waiting for the wave.
+// Runs `run` for every animator in one wave over the threads, each thread taking the same animators frame
+// after frame while the list stays; the main thread returns once the wave is done.
 void RunWave(std::vector<Animator*>& animators, std::vector<float>& deltas, void (*run)(Animator&, float))
 {
-    if (animators.empty())
-        return;
     PassJob job{&animators, &deltas, run};
-    JobFence fence;
-    ScheduleJobForEach(fence, &RunPassJob, &job, int32_t(animators.size()));
-    WaitForFence(fence);
+    RunThreadRangeWave(int32_t(animators.size()), &RunPassRange, &job);
+}
+
+// How many animators stand above this one's object: a nested animator writes after the ones whose
+// hierarchy holds it, so that what it writes to its own transforms is what stays.
+int32_t NestingDepth(const Animator& animator)
+{
+    int32_t depth = 0;
+    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr;
+         up = up->GetParent())
+        if (GameObject* owner = up->GetGameObjectPtr();
+            owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
+            ++depth;
+    return depth;
+}
+
+// The humanoids' pose writes (a list in nesting order): a wave for each nesting depth, so that a nested
+// humanoid writes after the ones whose hierarchy holds it.
+void RunHumanoidWriteWaves(std::vector<Animator*>& humanoids, void (*write)(Animator&, float))
+{
+    std::vector<Animator*> wave;
+    std::vector<float> none;
+    for (size_t begin = 0; begin < humanoids.size();)
+    {
+        const int32_t depth = NestingDepth(*humanoids[begin]);
+        size_t end = begin + 1;
+        while (end < humanoids.size() && NestingDepth(*humanoids[end]) == depth)
+            ++end;
+        wave.assign(humanoids.begin() + std::ptrdiff_t(begin), humanoids.begin() + std::ptrdiff_t(end));
+        none.assign(wave.size(), 0.0f);
+        RunWave(wave, none, write);
+        begin = end;
+    }
 }
 } // namespace
 
@@ -1039,6 +1112,8 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
 {
     std::vector<Animator*> animators;
     std::vector<float> deltas;
+    animators.reserve(entries.size());
+    deltas.reserve(entries.size());
     for (const OutputEntry& entry : entries)
     {
         Animator* animator = AnimatorOf(entry);
@@ -1056,16 +1131,42 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
-    // The controllers' state machines advanced in the stage's prepare walk; each animator's tree
-    // evaluates into its own output.
-    RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
-
-    // On the main thread: every animator's clip events and state messages, then every animator's root motion.
     // Event requests are collected only while some clip holds events: the walk for them finds none otherwise.
     const bool clipsHoldEvents = AnimationClip::CountClipsWithEvents() > 0;
-    for (Animator* animator : animators)
+    // The controllers' state machines advanced in the stage's prepare walk; each animator's tree
+    // evaluates into its own output, each thread taking the same animators frame after frame (their
+    // second pass writes go the same way). An animator with nothing for the main thread finishes its
+    // first pass there.
+    // Which animators the main thread still has to see, kept apart from the animators' own records so that
+    // the main thread's loops do not pull the lines of the animators other threads evaluated.
+    std::vector<uint8_t> onMainThread(animators.size(), 0);
+    struct Evaluation
     {
-        if (!animator->m_Evaluated)
+        Animator* const* animators;
+        const float* deltas;
+        uint8_t* onMainThread;
+        bool clipsHoldEvents;
+    } evaluation{animators.data(), deltas.data(), onMainThread.data(), clipsHoldEvents};
+    RunThreadRangeWave(
+        int32_t(animators.size()),
+        [](void* data, int32_t start, int32_t count)
+        {
+            const Evaluation& job = *static_cast<const Evaluation*>(data);
+            for (int32_t i = start; i < start + count; ++i)
+            {
+                Animator& animator = *job.animators[i];
+                animator.EvaluateFirstPass(job.deltas[i]);
+                job.onMainThread[i] = animator.FinishFirstPassOffMainThread(job.clipsHoldEvents) ? 1 : 0;
+            }
+        },
+        &evaluation);
+
+    // On the main thread, for the animators the wave left it: every animator's clip events and state
+    // messages, then every animator's root motion.
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        Animator* animator = animators[i];
+        if (onMainThread[i] == 0 || !animator->m_Evaluated)
             continue;
         if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
         {
@@ -1079,9 +1180,11 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
                                                kinemor::kOnStateUpdate);
     }
-    for (Animator* animator : animators)
+    for (size_t i = 0; i < animators.size(); ++i)
     {
-        if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
+        Animator* animator = animators[i];
+        if (onMainThread[i] == 0 || !animator->m_Evaluated || !animator->IsBound() ||
+            animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
         // The humanoid steps place the body under the root pose where the transform now stands.
@@ -1093,6 +1196,30 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
                     playable != nullptr ? playable->AsControllerPlayable() : nullptr)
                 controller->MarkUpdated();
     }
+}
+
+bool Animator::FinishFirstPassOffMainThread(bool clipsHoldEvents)
+{
+    if (!m_Evaluated || !IsBound() || m_Output == nullptr || m_Humanoid || m_ApplyRootMotion)
+        return true;
+    if (clipsHoldEvents && m_EventsEnabled && m_ActivePlayable != nullptr)
+        return true;
+    if ((GetGameObject().GetWantedMessageFlags() & kSupportsAnimatorMove) != 0)
+        return true;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller =
+                playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            if (controller->HasBehaviours())
+                return true;
+    // What the main thread's steps would leave: no motion taken over, none applied, the controllers' first
+    // evaluation over.
+    m_DeltaPosition = Vector3f::zero;
+    m_RootMovedByScript = false;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller =
+                playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            controller->MarkUpdated();
+    return false;
 }
 
 bool Animator::SendStateMachineMessages(uint32_t mask)
@@ -1329,7 +1456,7 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
     };
     RunWave(humanoids, none, [](Animator& animator, float) { animator.PrepareIKJob(); });
     RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
-    RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+    RunHumanoidWriteWaves(humanoids, [](Animator& animator, float) { animator.WriteJob(); });
     // A pass per layer that asks for one: the scripts set their goals in "OnAnimatorIK", then the goals are
     // solved and the pose written again.
     for (int32_t layer = 0; layer < layerCount; ++layer)
@@ -1349,7 +1476,7 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
         stillBound();
         none.assign(humanoids.size(), 0.0f);
         RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
-        RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+        RunHumanoidWriteWaves(humanoids, [](Animator& animator, float) { animator.WriteJob(); });
     }
     for (Animator* animator : humanoids)
     {
@@ -1363,33 +1490,21 @@ void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t laye
     }
 }
 
-namespace
-{
-// How many animators stand above this one's object: a nested animator writes after the ones whose
-// hierarchy holds it, so that what it writes to its own transforms is what stays.
-int32_t NestingDepth(const Animator& animator)
-{
-    int32_t depth = 0;
-    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr; up = up->GetParent())
-        if (GameObject* owner = up->GetGameObjectPtr(); owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
-            ++depth;
-    return depth;
-}
-} // namespace
-
 void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
 {
-    // Writes on the main thread, the transforms' change messages going out as they are written; nested
-    // animators after the animators above them.
+    // Nested animators after the animators above them.
     std::vector<std::pair<int32_t, Animator*>> writers;
+    writers.reserve(entries.size());
     for (const OutputEntry& entry : entries)
     {
         Animator* animator = AnimatorOf(entry);
         if (animator != nullptr && animator->IsActiveAndEnabled() && animator->IsBound())
             writers.emplace_back(NestingDepth(*animator), animator);
     }
-    std::stable_sort(writers.begin(), writers.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Usually none is nested: the list is in order already (a stable sort would still take a buffer).
+    const auto shallower = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(writers.begin(), writers.end(), shallower))
+        std::stable_sort(writers.begin(), writers.end(), shallower);
     // Humanoids first prepare, solve and retarget their poses in job waves, with a pass of "OnAnimatorIK"
     // for every layer that asks for one.
     std::vector<Animator*> humanoids;
@@ -1411,8 +1526,58 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
         ImmediateDestroyForbidden noDestroy;
         RunHumanoidPasses(humanoids, layerCount);
     }
-    for (const auto& writer : writers)
-        writer.second->WriteSecondPass();
+    // A wave for each nesting depth: the transform writes of separate hierarchies side by side, each
+    // thread taking the animators it evaluated; then on the main thread, in the order of the list, the
+    // change messages and everything else each animator writes. A nested animator writes in a later wave
+    // than the animators whose hierarchy holds it.
+    // What each writer left for the main thread: 0 nothing (the wave wrote it all), 1 its messages and
+    // other values, 2 the whole write (it was not in the wave); kept apart from the animators' records.
+    std::vector<Animator*> wave;
+    std::vector<uint8_t> left(writers.size(), 2);
+    std::vector<int32_t> waveWriter;
+    wave.reserve(writers.size());
+    waveWriter.reserve(writers.size());
+    for (size_t begin = 0; begin < writers.size();)
+    {
+        size_t end = begin;
+        wave.clear();
+        waveWriter.clear();
+        // An animator listed twice is written once by the wave (and again, alone, at its second place).
+        for (; end < writers.size() && writers[end].first == writers[begin].first; ++end)
+            if (!writers[end].second->m_HierarchyWritePending && writers[end].second->BeginHierarchyWrite())
+            {
+                wave.push_back(writers[end].second);
+                waveWriter.push_back(int32_t(end));
+            }
+        struct Writes
+        {
+            Animator* const* animators;
+            const int32_t* writers;
+            uint8_t* left;
+        } writes{wave.data(), waveWriter.data(), left.data()};
+        RunThreadRangeWave(
+            int32_t(wave.size()),
+            [](void* data, int32_t start, int32_t count)
+            {
+                const Writes& job = *static_cast<const Writes*>(data);
+                for (int32_t i = start; i < start + count; ++i)
+                {
+                    job.animators[i]->WriteHierarchyTransforms();
+                    job.left[job.writers[i]] = job.animators[i]->m_HierarchyWritePending ? 1 : 0;
+                }
+            },
+            &writes);
+        for (; begin < end; ++begin)
+        {
+            if (left[begin] == 0)
+                continue;
+            Animator* animator = writers[begin].second;
+            if (left[begin] == 1)
+                animator->FinishHierarchyWrite();
+            else
+                animator->WriteSecondPass();
+        }
+    }
 }
 
 namespace

@@ -180,7 +180,19 @@ private:
     bool IsActiveAndEnabled() const;
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
+    // After the evaluation, on the evaluating thread: an animator with nothing for the main thread this
+    // frame (no clip events to fire, no behaviours, no script taking the root motion over, no root motion of
+    // its own, not humanoid) finishes its first pass here and answers false; true leaves the rest to the
+    // main thread.
+    bool FinishFirstPassOffMainThread(bool clipsHoldEvents);
     void WriteSecondPass();
+    // The second pass in two halves: whether the animator writes a transform hierarchy this frame (main
+    // thread; waits for the skin jobs that read the last pose), the transform writes (any thread: they
+    // touch only the poses and pending flags of the animator's own hierarchy), and the rest on the main
+    // thread: the change messages, float and object-reference values.
+    bool BeginHierarchyWrite();
+    void WriteHierarchyTransforms();
+    void FinishHierarchyWrite();
     // The root-motion step of the first pass (main thread): "OnAnimatorMove" to scripts that take the
     // motion over, else the animator's own motion when it applies root motion.
     void ApplyRootMotion();
@@ -244,6 +256,11 @@ private:
     // The frame's time step the first pass evaluated with.
     float m_FrameDeltaTime = 0.0f;
     bool m_Evaluated = false;
+    // Between BeginHierarchyWrite and FinishHierarchyWrite: the transforms are written by the wave.
+    bool m_HierarchyWritePending = false;
+    // The wave found no listener anywhere under the root and cleared the written flags: no change
+    // message is due.
+    bool m_HierarchyUnheard = false;
     // Set when bound and when the animator becomes visible: the next first pass runs even when culled.
     bool m_FirstEval = true;
     std::vector<Renderer*> m_Renderers;

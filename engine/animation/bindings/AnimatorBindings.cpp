@@ -651,8 +651,8 @@ bool HasRootChannels(const AnimatorBindings& bindings, bool skipPositionRotation
                                                                          bindings.m_RootRotationIndex != -1));
 }
 
-void WriteRootValues(const AnimatorBindings& bindings, const ValueArray& values, Transform& root,
-                     bool skipPositionRotation)
+void WriteRootValuesWithoutNotification(const AnimatorBindings& bindings, const ValueArray& values,
+                                        Transform& root, bool skipPositionRotation)
 {
     const int32_t position = bindings.m_RootPositionIndex;
     const int32_t rotation = bindings.m_RootRotationIndex;
@@ -667,6 +667,12 @@ void WriteRootValues(const AnimatorBindings& bindings, const ValueArray& values,
     }
     if (scale >= 0 && uint32_t(scale) < values.m_ScaleValues.count)
         root.SetLocalScaleWithoutNotification(ToVector(values.m_ScaleValues[uint32_t(scale)]));
+}
+
+void WriteRootValues(const AnimatorBindings& bindings, const ValueArray& values, Transform& root,
+                     bool skipPositionRotation)
+{
+    WriteRootValuesWithoutNotification(bindings, values, root, skipPositionRotation);
     SendPendingTransformChanges(root);
 }
 

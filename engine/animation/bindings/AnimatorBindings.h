@@ -108,6 +108,10 @@ void DestroyAnimatorBindings(AnimatorBindings* bindings, kinemor::memory::Alloca
 void WriteTransformValues(const BoundCurve* curves, size_t count, const kinemor::ValueArray& values,
                           const Transform* skip);
 bool HasRootChannels(const AnimatorBindings& bindings, bool skipPositionRotation);
+// The root's position and rotation (unless skipped) and scale, leaving their notifications pending: this
+// touches only the root's own pose and flags, so writes of other hierarchies may run beside it.
+void WriteRootValuesWithoutNotification(const AnimatorBindings& bindings, const kinemor::ValueArray& values,
+                                        Transform& root, bool skipPositionRotation);
 // The root's position and rotation (unless skipped) and scale, then the root's pending notifications.
 void WriteRootValues(const AnimatorBindings& bindings, const kinemor::ValueArray& values, Transform& root,
                      bool skipPositionRotation);

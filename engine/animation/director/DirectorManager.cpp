@@ -2,6 +2,7 @@
 
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/JobRanges.h"
 #include "engine/core/threads/LockFreeStack.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/PlayerLoop.h"
@@ -72,11 +73,14 @@ struct StageJob
     std::vector<uint8_t> rerun;
 };
 
-void NativeStageJob(void* data, unsigned index)
+void NativeStageRange(void* data, int32_t start, int32_t count)
 {
     StageJob& job = *static_cast<StageJob*>(data);
-    OutputEntry& entry = (*job.entries)[index];
-    job.hashes[index] = PrepareWalk(*entry.graph, entry.root, true, &job.rerun[index]);
+    for (int32_t i = start; i < start + count; ++i)
+    {
+        OutputEntry& entry = (*job.entries)[size_t(i)];
+        job.hashes[size_t(i)] = PrepareWalk(*entry.graph, entry.root, true, &job.rerun[size_t(i)]);
+    }
 }
 
 struct AdvanceJob
@@ -324,15 +328,14 @@ void DirectorManager::RunStage(int stage)
 
     std::vector<OutputEntry>& native = m_Native[stage];
     StageJob job{&native, std::vector<uint64_t>(native.size(), 0), std::vector<uint8_t>(native.size(), 0)};
-    JobFence fence;
-    if (!native.empty())
-        ScheduleJobForEach(fence, &NativeStageJob, &job, static_cast<int32_t>(native.size()));
+    // Each thread walks the same entries frame after frame (the players' passes take the same split), so
+    // their records stay in its caches.
+    ThreadRangeWave wave(static_cast<int32_t>(native.size()), &NativeStageRange, &job);
     std::vector<OutputEntry>& mainThread = m_MainThread[stage];
     std::vector<uint64_t> mainHashes(mainThread.size(), 0);
     for (size_t i = 0; i < mainThread.size(); ++i)
         mainHashes[i] = PrepareWalk(*mainThread[i].graph, mainThread[i].root, false, nullptr);
-    if (!native.empty())
-        WaitForFence(fence);
+    wave.Finish();
 
     // After the wave, on the main thread: entries that met a script playable, then the topology changes.
     for (size_t i = 0; i < native.size(); ++i)

@@ -1560,6 +1560,12 @@ uint32_t GetJobQueueThreadCount()
     return queue != nullptr ? queue->GetWorkerCount() : 0;
 }
 
+int32_t GetCurrentJobWorkerIndex()
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr && t_WorkerQueue == queue ? (int32_t)t_WorkerStack : -1;
+}
+
 void ExecuteMainThreadJob()
 {
     if (JobQueue* queue = GetJobQueue())

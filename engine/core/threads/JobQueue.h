@@ -215,6 +215,9 @@ void CreateJobQueueWithWorkerCount(uint32_t workers);
 void DestroyJobQueue();
 JobQueue* GetJobQueue();
 uint32_t GetJobQueueThreadCount();
+// The calling thread's place among the global queue's workers (0 to worker count - 1), or -1 on any other
+// thread (the main thread among them) or without a global queue.
+int32_t GetCurrentJobWorkerIndex();
 // Runs at most one job of the global queue's main-thread queue (once per frame).
 void ExecuteMainThreadJob();
 // Waits until every job scheduled on the global queue has run (JobQueue::WaitForAllJobs); at once

@@ -1,6 +1,9 @@
 #pragma once
 // Splitting a count of items into consecutive ranges for parallel-for jobs.
+#include <atomic>
 #include <cstdint>
+
+#include "engine/core/threads/JobQueue.h"
 
 struct JobRange
 {
@@ -22,3 +25,54 @@ int32_t CalculateJobCountForWorkers(int32_t itemCount, int32_t minimumItemsPerJo
 int32_t SplitJobRanges(JobRange* out, int32_t itemCount, int32_t jobCount);
 // SplitJobRanges with CalculateJobCount; out holds kMaxJobRanges entries.
 int32_t CalculateJobChunks(JobRange* out, int32_t itemCount, int32_t minimumItemsPerJob);
+
+// function(data, start, count) runs a range of consecutive items.
+typedef void JobRangeFunc(void* data, int32_t start, int32_t count);
+
+// At most this many threads take a range of their own in a thread range wave; threads beyond it only help.
+constexpr int32_t kMaxThreadRanges = 130;
+// A thread's range is run as up to this many pieces, so that a thread stopped inside its range holds back
+// only a piece of it.
+constexpr int32_t kThreadRangePieces = 8;
+
+// A wave over itemCount items split into one consecutive range for each thread of the global queue: worker
+// i's range is range i and the calling thread's the last. Each thread runs first the pieces of its own
+// range, then any piece nobody has taken yet (from the end, where the owner comes last), so while the count
+// stays, a thread meets the same items wave after wave and finds their data in its own caches; what a late
+// thread has not started goes to the others. The items of a wave must not depend on each other. Without
+// workers (or with one item) the calling thread runs everything in Finish, in one call.
+class ThreadRangeWave
+{
+public:
+    // Hands the workers their jobs; the calling thread may do other work before Finish.
+    ThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data);
+    // Finishes the wave if Finish has not.
+    ~ThreadRangeWave();
+    ThreadRangeWave(const ThreadRangeWave&) = delete;
+    ThreadRangeWave& operator=(const ThreadRangeWave&) = delete;
+
+    // Runs the calling thread's range and every piece still untaken, then waits for the workers' pieces.
+    void Finish();
+
+    // The threads with a range of their own, and the pieces the function is called for.
+    int32_t GetRangeCount() const { return m_Ranges; }
+    int32_t GetPieceCount() const { return m_Ranges * m_PiecesPerRange; }
+
+private:
+    static void WorkerJob(void* data, unsigned index);
+    void RunRanges(int32_t own);
+    bool Take(int32_t piece);
+    void RunPiece(int32_t piece);
+
+    JobRangeFunc* m_Function;
+    void* m_Data;
+    int32_t m_Items;
+    int32_t m_Ranges;
+    int32_t m_PiecesPerRange = 1;
+    bool m_Finished = false;
+    JobFence m_Fence;
+    std::atomic<uint8_t> m_Taken[kMaxThreadRanges * kThreadRangePieces];
+};
+
+// A whole wave: ThreadRangeWave and Finish.
+void RunThreadRangeWave(int32_t itemCount, JobRangeFunc* function, void* data);
