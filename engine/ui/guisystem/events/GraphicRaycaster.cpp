@@ -28,6 +28,7 @@ namespace
 {
 constexpr TE::Vector3 kForward{0.0f, 0.0f, 1.0f};
 constexpr float kOverlayBlockingDistance = 100.0f;
+const RaycastResult kNoHit{};
 
 bool Has(BlockerKinds kinds, BlockerKinds bit)
 {
@@ -44,7 +45,7 @@ bool InPixelRange(float f)
 // cannot reach that far); strictly inside an axis-aligned rect it always holds (one of its two upright
 // edges lies right of the point, so the crossing count is odd). Corners that are no finite numbers
 // leave both boxes off.
-void PrepareBoxes(const TE::Vector3 c[4], PreparedGraphic& p)
+void PrepareBoxes(const TE::Vector3 c[4], PreparedBox& p, PreparedGraphic& inner)
 {
     float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
     bool finite = true;
@@ -69,11 +70,11 @@ void PrepareBoxes(const TE::Vector3 c[4], PreparedGraphic& p)
     const bool turned = c[0].y == c[1].y && c[2].y == c[3].y && c[1].x == c[2].x && c[3].x == c[0].x;
     const float inf = std::numeric_limits<float>::infinity();
     const bool open = (upright || turned) && minX < maxX && minY < maxY;
-    p.inMinX = open ? minX : inf;
-    p.inMaxX = open ? maxX : -inf;
-    p.inMinY = open ? minY : inf;
-    p.inMaxY = open ? maxY : -inf;
-    p.flags |= PreparedGraphic::kBoxes;
+    inner.inMinX = open ? minX : inf;
+    inner.inMaxX = open ? maxX : -inf;
+    inner.inMinY = open ? minY : inf;
+    inner.inMaxY = open ? maxY : -inf;
+    p.flags |= PreparedBox::kBoxes;
 }
 
 bool Overrides(Graphic* graphic, rt::Method* declared)
@@ -127,7 +128,10 @@ void CanvasHitArrays::Prepare(TE::Canvas* canvas)
     IndexedList<Graphic*>* graphics = CanvasGraphicTable::GraphicsOf(canvas);
     const int32_t count = graphics->get_Count();
     if (m_Graphics == nullptr || m_Graphics->Length() < count)
+    {
+        m_Boxes = rt::NewArray<PreparedBox>(std::max<int32_t>(count, 16));
         m_Graphics = rt::NewArray<PreparedGraphic>(std::max<int32_t>(count, 16));
+    }
     rt::Method* ownAcceptsHits = rt::MethodOf<&Graphic::AcceptsHitsBody>();
     rt::Method* ownHitTest = rt::MethodOf<&Graphic::AcceptsHitAtBody>();
     TE::Vector3 corners[4];
@@ -135,27 +139,31 @@ void CanvasHitArrays::Prepare(TE::Canvas* canvas)
     for (int32_t i = 0; i < count; ++i)
     {
         Graphic* graphic = graphics->get_Item(i);
+        PreparedBox b{};
         PreparedGraphic p{};
-        p.graphic = graphic;
-        p.object = graphic->get_gameObject();
-        p.depth = graphic->get_Depth();
+        b.graphic = graphic;
+        b.object = graphic->get_gameObject();
+        b.depth = graphic->get_Depth();
         if (Overrides(graphic, ownAcceptsHits))
-            p.flags |= PreparedGraphic::kOwnAcceptsHits;
+            b.flags |= PreparedBox::kOwnAcceptsHits;
         if (Overrides(graphic, ownHitTest) || !graphic->get_isActiveAndEnabled() ||
             graphic->HitWalkHasFilters())
-            p.flags |= PreparedGraphic::kAskHitTest;
+            b.flags |= PreparedBox::kAskHitTest;
         TE::RectTransform* rect = graphic->get_CachedRectTransform();
         if (TE::Object::op_Equality(rect, nullptr))
-            p.flags |= PreparedGraphic::kNoRect;
+            b.flags |= PreparedBox::kNoRect;
         else
         {
             rect->GetEngineWorldCorners(corners);
-            PrepareBoxes(corners, p);
+            PrepareBoxes(corners, b, p);
         }
-        TE::Transform* t = p.object->get_transform();
+        TE::Transform* t = b.object->get_transform();
         p.facing = t->get_rotation() * kForward;
+        if (TE::Vector3::Dot(kForward, p.facing) > 0.0f)
+            b.flags |= PreparedBox::kFacesScreen;
         p.position = t->get_position();
         p.forward = t->get_forward();
+        m_Boxes->Data()[i] = b;
         m_Graphics->Data()[i] = p;
     }
     m_Count = count;
@@ -294,15 +302,21 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
     const int32_t sortOrder = canvas->get_sortingOrder();
     if (kept)
     {
+        const PreparedBox* boxes = m_Prepared->m_Boxes->Data();
         const PreparedGraphic* graphics = m_Prepared->m_Graphics->Data();
+        const bool ignoreReversed = m_IgnoreReversedGraphics;
         for (const PreparedHit& h : prepared)
         {
-            const PreparedGraphic& g = graphics[h.slot];
-            if (m_IgnoreReversedGraphics && !(TE::Vector3::Dot(cameraForward, g.facing) > 0.0f))
+            const PreparedBox& b = boxes[h.slot];
+            // Without a camera the facing is tested against +z, as prepared.
+            if (ignoreReversed &&
+                (camera == nullptr ? (b.flags & PreparedBox::kFacesScreen) == 0
+                                   : !(TE::Vector3::Dot(cameraForward, graphics[h.slot].facing) > 0.0f)))
                 continue;
             float distance = 0.0f;
             if (camera != nullptr && !overlay)
             {
+                const PreparedGraphic& g = graphics[h.slot];
                 distance = TE::Vector3::Dot(g.forward, g.position - ray.m_Origin) /
                            TE::Vector3::Dot(g.forward, ray.m_Direction);
                 if (distance < 0.0f)
@@ -310,16 +324,19 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
             }
             if (distance >= hitDistance)
                 continue;
-            RaycastResult hit{};
-            hit.m_GameObject = g.object;
+            // Filled where it lies in the list: a result put together on the stack and copied at once
+            // is read back wider than it was written, which stalls each copy.
+            const int32_t index = results->get_Count();
+            results->Add(kNoHit);
+            RaycastResult& hit = (*results)[index];
+            hit.m_GameObject = b.object;
             hit.raycaster = this;
             hit.hitDistance = distance;
-            hit.hitIndex = static_cast<float>(results->get_Count());
-            hit.graphicDepth = g.depth;
+            hit.hitIndex = static_cast<float>(index);
+            hit.graphicDepth = h.depth;
             hit.sortLayerId = sortLayerId;
             hit.sortOrder = sortOrder;
             hit.screenPoint = TE::Vector2{e.x, e.y};
-            results->Add(hit);
         }
         return;
     }
@@ -371,17 +388,22 @@ bool GraphicRaycaster::CollectPreparedHits(TE::Canvas* canvas, TE::Camera* camer
     CanvasHitArrays* arrays = m_Prepared;
     if (!arrays->Holds(canvas))
         arrays->Prepare(canvas);
+    const PreparedBox* boxes = arrays->m_Boxes->Data();
     const PreparedGraphic* graphics = arrays->m_Graphics->Data();
     const int32_t count = arrays->m_Count;
-    const bool boxes = camera == nullptr;
+    const bool screen = camera == nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
-        const PreparedGraphic& g = graphics[i];
-        if (g.depth == -1)
+        const PreparedBox& b = boxes[i];
+        if (b.depth == -1)
             continue;
-        if ((g.flags & PreparedGraphic::kOwnAcceptsHits) != 0)
+        const bool inBoxes = screen && (b.flags & PreparedBox::kBoxes) != 0;
+        const bool outside = inBoxes && (point.x < b.outMinX || point.x > b.outMaxX || point.y < b.outMinY ||
+                                         point.y > b.outMaxY);
+        Graphic* graphic = b.graphic;
+        if ((b.flags & PreparedBox::kOwnAcceptsHits) != 0)
         {
-            const bool accepts = g.graphic->get_AcceptsHits();
+            const bool accepts = graphic->get_AcceptsHits();
             if (!arrays->Holds(canvas))
             {
                 // The code changed what was prepared: this graphic and the rest as the live list says.
@@ -391,25 +413,19 @@ bool GraphicRaycaster::CollectPreparedHits(TE::Canvas* canvas, TE::Camera* camer
             if (!accepts)
                 continue;
         }
-        else if (!g.graphic->m_AcceptsHits)
+        else if (outside || !graphic->m_AcceptsHits) // no code runs: the box may go first
             continue;
-        if ((g.flags & PreparedGraphic::kNoRect) != 0)
+        if (outside || (b.flags & PreparedBox::kNoRect) != 0)
             continue;
-        if (boxes && (g.flags & PreparedGraphic::kBoxes) != 0)
+        const PreparedGraphic& g = graphics[i];
+        if (!(inBoxes && g.inMinX < point.x && point.x < g.inMaxX && g.inMinY < point.y &&
+              point.y < g.inMaxY) &&
+            !TE::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_CachedRectTransform(), point,
+                                                                    camera))
+            continue;
+        if ((b.flags & PreparedBox::kAskHitTest) != 0)
         {
-            if (point.x < g.outMinX || point.x > g.outMaxX || point.y < g.outMinY || point.y > g.outMaxY)
-                continue;
-            if (!(g.inMinX < point.x && point.x < g.inMaxX && g.inMinY < point.y && point.y < g.inMaxY) &&
-                !TE::RectTransformUtility::RectangleContainsScreenPoint(g.graphic->get_CachedRectTransform(),
-                                                                        point, camera))
-                continue;
-        }
-        else if (!TE::RectTransformUtility::RectangleContainsScreenPoint(g.graphic->get_CachedRectTransform(),
-                                                                         point, camera))
-            continue;
-        if ((g.flags & PreparedGraphic::kAskHitTest) != 0)
-        {
-            const bool accepted = g.graphic->AcceptsHitAt(point, camera);
+            const bool accepted = graphic->AcceptsHitAt(point, camera);
             if (!arrays->Holds(canvas))
             {
                 GoLive(canvas, camera, point, hits, i, accepted ? LiveStep::Add : LiveStep::Next);
@@ -418,33 +434,41 @@ bool GraphicRaycaster::CollectPreparedHits(TE::Canvas* canvas, TE::Camera* camer
             if (!accepted)
                 continue;
         }
-        hits.push_back(PreparedHit{g.depth, i});
+        hits.push_back(PreparedHit{b.depth, i});
     }
-    BoundedIntroSort(hits.data(), hits.data() + hits.size(),
-                     [](const PreparedHit& a, const PreparedHit& b) { return b.depth < a.depth; });
+    // Deepest first. A canvas's list mostly runs in draw order: hits whose depths rise strictly have
+    // one order deepest first, their reverse (the sort's answer is the same, with no ties to break).
+    bool rising = true;
+    for (size_t k = 1; k < hits.size() && rising; ++k)
+        rising = hits[k - 1].depth < hits[k].depth;
+    if (rising)
+        std::reverse(hits.begin(), hits.end());
+    else
+        BoundedIntroSort(hits.data(), hits.data() + hits.size(),
+                         [](const PreparedHit& a, const PreparedHit& b) { return b.depth < a.depth; });
     return true;
 }
 
 void GraphicRaycaster::GoLive(TE::Canvas* canvas, TE::Camera* camera, TE::Vector2 point,
                               const std::vector<PreparedHit>& found, int32_t at, LiveStep step)
 {
-    const PreparedGraphic* graphics = m_Prepared->m_Graphics->Data();
+    const PreparedBox* boxes = m_Prepared->m_Boxes->Data();
     std::vector<int32_t> depths;
     for (const PreparedHit& h : found)
     {
-        SortedScratch->Add(graphics[h.slot].graphic);
+        SortedScratch->Add(boxes[h.slot].graphic);
         depths.push_back(h.depth);
     }
-    const PreparedGraphic& g = graphics[at];
+    Graphic* graphic = boxes[at].graphic;
     if (step == LiveStep::Contains &&
-        TE::RectTransformUtility::RectangleContainsScreenPoint(g.graphic->get_CachedRectTransform(), point,
+        TE::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_CachedRectTransform(), point,
                                                                camera) &&
-        g.graphic->AcceptsHitAt(point, camera))
+        graphic->AcceptsHitAt(point, camera))
         step = LiveStep::Add;
     if (step == LiveStep::Add)
     {
-        SortedScratch->Add(g.graphic);
-        depths.push_back(g.depth);
+        SortedScratch->Add(graphic);
+        depths.push_back(boxes[at].depth);
     }
     CollectLiveHits(CanvasGraphicTable::GraphicsOf(canvas), at + 1, camera, point, depths);
     SortScratchInto(depths, m_Hits);
@@ -501,25 +525,28 @@ void RegisterGraphicRaycasterClasses(rt::Image* image)
         .value("TwoD", BlockerKinds::TwoD)
         .value("ThreeD", BlockerKinds::ThreeD)
         .value("All", BlockerKinds::All);
+    using B = PreparedBox;
+    ClassBuilder<B>(image, kNamespace, "PreparedBox")
+        .field("outMinX", &B::outMinX)
+        .field("outMinY", &B::outMinY)
+        .field("outMaxX", &B::outMaxX)
+        .field("outMaxY", &B::outMaxY)
+        .field("depth", &B::depth)
+        .field("flags", &B::flags)
+        .field("graphic", &B::graphic)
+        .field("object", &B::object);
     using P = PreparedGraphic;
     ClassBuilder<P>(image, kNamespace, "PreparedGraphic")
-        .field("graphic", &P::graphic)
-        .field("object", &P::object)
-        .field("outMinX", &P::outMinX)
-        .field("outMinY", &P::outMinY)
-        .field("outMaxX", &P::outMaxX)
-        .field("outMaxY", &P::outMaxY)
         .field("inMinX", &P::inMinX)
         .field("inMinY", &P::inMinY)
         .field("inMaxX", &P::inMaxX)
         .field("inMaxY", &P::inMaxY)
-        .field("depth", &P::depth)
-        .field("flags", &P::flags)
         .field("facing", &P::facing)
         .field("position", &P::position)
         .field("forward", &P::forward);
     using A = CanvasHitArrays;
     ClassBuilder<A>(image, kNamespace, "CanvasHitArrays")
+        .field("m_Boxes", &A::m_Boxes, FieldAttr::Private)
         .field("m_Graphics", &A::m_Graphics, FieldAttr::Private)
         .field("m_Count", &A::m_Count, FieldAttr::Private)
         .field("m_Canvas", &A::m_Canvas, FieldAttr::Private)

@@ -29,31 +29,38 @@ enum class BlockerKinds : int32_t
     All = 3,
 };
 
-// One graphic as last prepared.
-struct PreparedGraphic
+// One graphic as last prepared: what every raycast reads of it (the outer box, depth, flags) ...
+struct PreparedBox
 {
-    Graphic* graphic;
-    TorvoEngine::GameObject* object;
-    // Outside this box the engine's screen-point test (without a camera) cannot hold; strictly inside
-    // the second one (an axis-aligned rect) it holds; between the two the engine is asked.
+    // Outside this box the engine's screen-point test (without a camera) cannot hold.
     float outMinX;
     float outMinY;
     float outMaxX;
     float outMaxY;
-    float inMinX;
-    float inMinY;
-    float inMaxX;
-    float inMaxY;
     int32_t depth;
     int32_t flags;
-    TorvoEngine::Vector3 facing; // the rotation applied to +z
-    TorvoEngine::Vector3 position;
-    TorvoEngine::Vector3 forward;
+    Graphic* graphic;
+    TorvoEngine::GameObject* object;
 
     static constexpr int32_t kOwnAcceptsHits = 1; // the class has its own get_AcceptsHits: ask it
     static constexpr int32_t kAskHitTest = 2;     // AcceptsHitAt is to be asked (a filter above, own code)
     static constexpr int32_t kBoxes = 4;          // the boxes hold (finite corners)
     static constexpr int32_t kNoRect = 8;         // no rect transform: never under the pointer
+    static constexpr int32_t kFacesScreen = 16;   // it faces +z strictly (the screen's facing test)
+};
+
+// ... and what is read of a graphic inside it.
+struct PreparedGraphic
+{
+    // Strictly inside this box (an axis-aligned rect) the engine's test holds; between the two boxes
+    // the engine is asked.
+    float inMinX;
+    float inMinY;
+    float inMaxX;
+    float inMaxY;
+    TorvoEngine::Vector3 facing; // the rotation applied to +z
+    TorvoEngine::Vector3 position;
+    TorvoEngine::Vector3 forward;
 };
 
 // A hit found over the prepared arrays: its depth and the graphic's place in them.
@@ -65,6 +72,7 @@ struct PreparedHit
 
 struct CanvasHitArrays : rt::Object
 {
+    rt::Array<PreparedBox>* m_Boxes;
     rt::Array<PreparedGraphic>* m_Graphics;
     int32_t m_Count;
     TorvoEngine::Canvas* m_Canvas;
