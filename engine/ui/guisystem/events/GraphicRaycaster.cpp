@@ -28,7 +28,6 @@ namespace
 {
 constexpr TE::Vector3 kForward{0.0f, 0.0f, 1.0f};
 constexpr float kOverlayBlockingDistance = 100.0f;
-const RaycastResult kNoHit{};
 
 bool Has(BlockerKinds kinds, BlockerKinds bit)
 {
@@ -305,6 +304,11 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
         const PreparedBox* boxes = m_Prepared->m_Boxes->Data();
         const PreparedGraphic* graphics = m_Prepared->m_Graphics->Data();
         const bool ignoreReversed = m_IgnoreReversedGraphics;
+        RaycastResult common{};
+        common.raycaster = this;
+        common.sortLayerId = sortLayerId;
+        common.sortOrder = sortOrder;
+        common.screenPoint = TE::Vector2{e.x, e.y};
         for (const PreparedHit& h : prepared)
         {
             const PreparedBox& b = boxes[h.slot];
@@ -324,19 +328,16 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
             }
             if (distance >= hitDistance)
                 continue;
-            // Filled where it lies in the list: a result put together on the stack and copied at once
-            // is read back wider than it was written, which stalls each copy.
+            // Copied from a result filled before the loop, then finished where it lies in the list: a
+            // result put together on the stack and copied at once is read back wider than it was
+            // written, which stalls each copy.
             const int32_t index = results->get_Count();
-            results->Add(kNoHit);
-            RaycastResult& hit = (*results)[index];
+            results->Add(common);
+            RaycastResult& hit = results->begin()[index]; // just added
             hit.m_GameObject = b.object;
-            hit.raycaster = this;
             hit.hitDistance = distance;
             hit.hitIndex = static_cast<float>(index);
             hit.graphicDepth = h.depth;
-            hit.sortLayerId = sortLayerId;
-            hit.sortOrder = sortOrder;
-            hit.screenPoint = TE::Vector2{e.x, e.y};
         }
         return;
     }
