@@ -40,8 +40,7 @@ struct KeptWalks
 {
     uint64_t structure = 0;
     uint64_t activation = 0;
-    std::vector<KeptEntry> slots; // open addressing, a power of two long: 2^(64 - shift)
-    int shift = 64;
+    std::vector<KeptEntry> slots; // open addressing, a power of two long
     size_t used = 0;
     std::vector<uintptr_t> receivers;
 
@@ -49,17 +48,22 @@ struct KeptWalks
     {
         structure = s;
         activation = a;
-        for (KeptEntry& e : slots)
-            e.object = 0;
+        // A large table is let go rather than wiped: the hierarchy may change every frame, the set of
+        // objects that get events then is small again.
+        if (slots.size() > 1024)
+            std::vector<KeptEntry>().swap(slots);
+        else
+            for (KeptEntry& e : slots)
+                e.object = 0;
         used = 0;
         receivers.clear();
     }
-    // The high bits of a multiplicative hash: objects sit 16 bytes apart, the low bits would cluster.
+    // The object's address in 16-byte steps (objects made one after another get slots one after
+    // another, so a run of events over them reads the table in order), offset by a mix of the kind.
     size_t Hash(uintptr_t object, uintptr_t kind) const
     {
-        const uint64_t h =
-            (static_cast<uint64_t>(object) ^ static_cast<uint64_t>(kind) << 7) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(h >> shift);
+        const uint64_t salt = (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15ull) >> 40;
+        return static_cast<size_t>((static_cast<uint64_t>(object) >> 4) + salt);
     }
     KeptEntry* Find(uintptr_t object, uintptr_t kind)
     {
@@ -97,9 +101,6 @@ struct KeptWalks
     {
         std::vector<KeptEntry> old(slots.size() < 64 ? 64 : slots.size() * 2);
         old.swap(slots);
-        shift = 64;
-        for (size_t n = slots.size(); n > 1; n >>= 1)
-            --shift;
         used = 0;
         for (const KeptEntry& e : old)
             if (e.object != 0)
