@@ -1,6 +1,7 @@
-// 10,000 pointer-enter events sent up the hierarchy through EventDispatch (from an object five levels
-// below its one receiver: the walk collects the chain and asks each object for receivers) against a
-// loop of direct virtual calls on the same receivers doing the same work. Goal: 4x or less.
+// 10,000 pointer-enter events sent up the hierarchy through EventDispatch (each from an object five
+// levels below its one receiver; the hierarchy does not change between iterations, so from the second
+// on every walk's kept answer serves) against a loop of direct virtual calls on the same receivers
+// doing the same work. Goal: 4x or less.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

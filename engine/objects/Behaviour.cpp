@@ -1,5 +1,6 @@
 #include "engine/objects/Behaviour.h"
 
+#include "engine/objects/ActivationVersion.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -33,6 +34,7 @@ void Behaviour::Deactivate(int32_t deactivationMode)
     if (m_IsAdded)
     {
         m_IsAdded = false;
+        ActivationVersion::NoteChanged();
         RemoveFromManager();
     }
 }
@@ -45,6 +47,7 @@ void Behaviour::UpdateEnabledState(bool active)
         if (m_IsAdded == enabled)
             return;
         m_IsAdded = enabled;
+        ActivationVersion::NoteChanged();
         if (enabled)
             AddToManager();
         else
@@ -53,6 +56,7 @@ void Behaviour::UpdateEnabledState(bool active)
     else if (m_IsAdded)
     {
         m_IsAdded = false;
+        ActivationVersion::NoteChanged();
         RemoveFromManager();
     }
 }

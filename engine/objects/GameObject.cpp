@@ -4,6 +4,7 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/ActivationVersion.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/MessageRegistry.h"
@@ -440,6 +441,7 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, Awak
         return;
     }
     m_IsActivating = true;
+    ActivationVersion::NoteChanged();
 
     bool changed;
     bool nowActive;

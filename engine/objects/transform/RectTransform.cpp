@@ -421,6 +421,9 @@ uint32_t RectTransform::UpdateRect(bool dispatch)
     if (rect == m_CachedRect)
         return bits;
     m_CachedRect = rect;
+    // The hierarchy's world-space values of rects (the kept corners and their readers) change with it.
+    if (TransformTree* tree = GetTree())
+        tree->MarkPosesChanged();
     return bits | kRectChanged;
 }
 

@@ -76,8 +76,9 @@ struct TransformTree
     int32_t* m_TransformTypes;
     int32_t* m_NextIndices;
     int32_t* m_PrevIndices;
-    // A number no other tree of the process gets, and a count bumped by every write of a pose, a parent
-    // link or the chain: caches of world-space values (a rect's world corners) hold while both match.
+    // A number no other tree of the process gets, and a count bumped by every write of a pose, a rect
+    // transform's rect, a parent link or the chain: caches of world-space values (a rect's world
+    // corners) hold while both match.
     uint64_t m_Serial;
     uint64_t m_PoseVersion;
 

@@ -16,6 +16,7 @@ using icall::Id;
 
 static_assert(sizeof(TE::Vector2) == sizeof(Vector2f));
 static_assert(sizeof(TE::Rect) == sizeof(UI::Rectf));
+static_assert(sizeof(TE::Vector3) == sizeof(Vector3f));
 
 UI::RectTransform& Self(TE::RectTransform* self)
 {
@@ -56,6 +57,13 @@ void RegisterRectTransformBindings()
     icall::Register<Id::RectTransform_INTERNAL_set_sizeDelta>(&SetValue<&UI::RectTransform::SetSizeDelta>);
     icall::Register<Id::RectTransform_INTERNAL_get_pivot>(&GetValue<&UI::RectTransform::GetPivot>);
     icall::Register<Id::RectTransform_INTERNAL_set_pivot>(&SetValue<&UI::RectTransform::SetPivot>);
+    icall::Register<Id::RectTransform_INTERNAL_GetWorldCorners>(
+        [](TE::RectTransform* self, TE::Vector3* out)
+        {
+            Vector3f corners[4];
+            Self(self).GetWorldCorners(corners);
+            std::memcpy(out, corners, sizeof(corners));
+        });
     // The screen-point test and the pixel snapping of RectTransformUtility ask a canvas: their bodies are
     // the canvas module's.
 }

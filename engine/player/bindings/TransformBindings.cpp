@@ -6,8 +6,9 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/scripting/api/core/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/core/Transform.h"
 
 namespace
 {
@@ -168,6 +169,13 @@ ScriptTransform* GetChild(ScriptTransform* self, int32_t index)
 
 void RegisterTransformBindings()
 {
+    icall::Register<Id::Transform_GetHierarchyPoseVersion>(
+        [](ScriptTransform* self, int64_t* hierarchy) -> int64_t
+        {
+            const TransformTree* tree = Self(self)->GetTree();
+            *hierarchy = tree != nullptr ? static_cast<int64_t>(tree->m_Serial) : 0;
+            return tree != nullptr ? static_cast<int64_t>(tree->PoseVersion()) : 0;
+        });
     icall::Register<Id::Transform_INTERNAL_get_position>(&GetPosition);
     icall::Register<Id::Transform_INTERNAL_set_position>(&SetPosition);
     icall::Register<Id::Transform_INTERNAL_get_localPosition>(&GetLocalPosition);

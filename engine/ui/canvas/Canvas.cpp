@@ -30,6 +30,7 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/canvas/DrawDepthVersion.h"
 
 namespace UI
 {
@@ -518,7 +519,11 @@ void Canvas::AssignRendererDepths(int32_t& counter)
             ++expected;
         }
         if (handle != nullptr)
+        {
+            if (handle->absoluteDepth != counter)
+                DrawDepthVersion::NoteChanged();
             handle->absoluteDepth = counter++;
+        }
         ++expected;
     }
     while (next < m_NestedCanvases.size())

@@ -1,5 +1,7 @@
 #include "engine/ui/canvas/CanvasRenderList.h"
 
+#include "engine/ui/canvas/DrawDepthVersion.h"
+
 namespace UI
 {
 void CanvasRenderNode::ReleaseMeshData()
@@ -24,6 +26,7 @@ void CanvasRenderList::AddNode(CanvasNodeHandle& handle)
     handle.handleIndex = static_cast<int32_t>(m_Handles.size());
     handle.nodeIndex = static_cast<int32_t>(m_Nodes.size());
     handle.renderList = this;
+    DrawDepthVersion::NoteChanged();
     m_Nodes.push_back(CanvasRenderNode());
     m_Handles.push_back(&handle);
     flags |= kCanvasDirty;
@@ -38,15 +41,22 @@ void CanvasRenderList::RemoveNode(CanvasNodeHandle& handle)
         if (handle.handleIndex >= 0 && static_cast<size_t>(handle.handleIndex) < m_Handles.size())
             m_Handles[static_cast<size_t>(handle.handleIndex)] = nullptr;
         handle.Reset();
+        DrawDepthVersion::NoteChanged();
     }
     flags |= kCanvasDirty;
 }
 
 void CanvasRenderList::UnlinkAll()
 {
+    bool unlinked = false;
     for (CanvasNodeHandle* handle : m_Handles)
         if (handle != nullptr && handle->renderList == this)
+        {
             handle->Reset();
+            unlinked = true;
+        }
+    if (unlinked)
+        DrawDepthVersion::NoteChanged();
     m_Handles.clear();
     for (CanvasRenderNode& node : m_Nodes)
         node.ReleaseMeshData();

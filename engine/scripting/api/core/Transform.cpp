@@ -101,6 +101,11 @@ Vector3 Transform::InverseTransformDirection(Vector3 direction)
     return result;
 }
 
+int64_t Transform::GetHierarchyPoseVersion(int64_t* hierarchy)
+{
+    return Call<Id::Transform_GetHierarchyPoseVersion>(this, hierarchy);
+}
+
 Vector3 Transform::TransformPoint(Vector3 position)
 {
     Vector3 result{};

@@ -94,6 +94,11 @@ struct Transform : Component
     Vector3 TransformDirection(Vector3 direction);
     Vector3 InverseTransformDirection(Vector3 direction);
     Vector3 TransformPoint(Vector3 position);
+    // A count that moves with every pose, rect or parent link written in the transform hierarchy this
+    // transform is in (all of it, from its root), and in `hierarchy` a number no other hierarchy has:
+    // while both stay, every world-space value of the hierarchy (positions, rotations, rect corners)
+    // stands. 0 and 0 before the hierarchy's poses were first laid out.
+    int64_t GetHierarchyPoseVersion(int64_t* hierarchy);
     Vector3 InverseTransformPoint(Vector3 position);
     Vector3 InverseTransformPoint(float x, float y, float z)
     {

@@ -134,6 +134,11 @@ void RectTransform::FillWorldCorners(rt::Array<Vector3>* corners)
         corners->Data()[i] = TransformPoint(corners->Data()[i]);
 }
 
+void RectTransform::GetEngineWorldCorners(Vector3* out)
+{
+    Call<Id::RectTransform_INTERNAL_GetWorldCorners>(this, out);
+}
+
 void RectTransform::PlaceAtParentEdge(ParentEdge edge, float inset, float size)
 {
     const int32_t axis = edge == ParentEdge::Top || edge == ParentEdge::Bottom ? 1 : 0;

@@ -56,6 +56,9 @@ struct RectTransform : Transform
     // shorter array logs an error and changes nothing.
     void FillLocalCorners(rt::Array<Vector3>* corners);
     void FillWorldCorners(rt::Array<Vector3>* corners);
+    // The four world corners the engine keeps for the rect (the ones its screen-point test uses), in
+    // the order above, into out[0..3].
+    void GetEngineWorldCorners(Vector3* out);
     void PlaceAtParentEdge(ParentEdge edge, float inset, float size);
     void ResizeWithinAnchors(LayoutAxis axis, float size);
     Vector2 ParentRectSize();

@@ -144,12 +144,14 @@ void CanvasGraphicTable::Register(TE::Canvas* canvas, Graphic* graphic)
     IndexedList<Graphic*>* list = nullptr;
     if (table->TryGetValue(canvas, &list))
     {
-        list->AddUnique(graphic);
+        if (list->AddUnique(graphic))
+            ++s_Version;
         return;
     }
     list = rt::NewObject<IndexedList<Graphic*>>();
     list->Add(graphic);
     table->Add(canvas, list);
+    ++s_Version;
 }
 
 void CanvasGraphicTable::Unregister(TE::Canvas* canvas, Graphic* graphic)
@@ -157,8 +159,8 @@ void CanvasGraphicTable::Unregister(TE::Canvas* canvas, Graphic* graphic)
     if (TE::Object::op_Equality(canvas, nullptr))
         return;
     IndexedList<Graphic*>* list = nullptr;
-    if (Instance()->m_ByCanvas->TryGetValue(canvas, &list))
-        list->Remove(graphic);
+    if (Instance()->m_ByCanvas->TryGetValue(canvas, &list) && list->Remove(graphic))
+        ++s_Version;
 }
 
 IndexedList<Graphic*>* CanvasGraphicTable::GraphicsOf(TE::Canvas* canvas)
@@ -520,6 +522,16 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
     if (!walk.stopAbove && object != nullptr && gathered != static_cast<int64_t>(StructureVersion::Get()))
         WalkUpAskingEachObject(object->get_parent(), walk, screenPoint, eventCamera);
     return walk.accepted;
+}
+
+bool Graphic::HitWalkHasFilters()
+{
+    if (m_HitWalkVersion != static_cast<int64_t>(StructureVersion::Get()))
+        GatherHitWalk();
+    for (int32_t i = 0; i < m_HitWalk->get_Count(); ++i)
+        if (RolesOf(m_HitWalk->get_Item(i)).filter)
+            return true;
+    return false;
 }
 
 void Graphic::GatherHitWalk()

@@ -43,6 +43,8 @@ struct CanvasGraphicTable : rt::Object
 
     static inline CanvasGraphicTable* s_instance = nullptr;
     static inline IndexedList<Graphic*>* EmptyGraphics = nullptr;
+    // Moves whenever a graphic enters or leaves any canvas's list (0: never read).
+    static inline int64_t s_Version = 1;
 
     void Ctor();
     static CanvasGraphicTable* Instance();
@@ -50,6 +52,7 @@ struct CanvasGraphicTable : rt::Object
     static void Unregister(TorvoEngine::Canvas* canvas, Graphic* graphic);
     // Read only for callers: the canvas's list, or the shared empty one.
     static IndexedList<Graphic*>* GraphicsOf(TorvoEngine::Canvas* canvas);
+    static int64_t Version() { return s_Version; }
 };
 
 struct Graphic : UIComponent
@@ -108,6 +111,9 @@ struct Graphic : UIComponent
     void OnPopulateMesh(VertexHelper* vh);
     void SnapToNativeSize();
     bool AcceptsHitAt(TorvoEngine::Vector2 screenPoint, TorvoEngine::Camera* eventCamera);
+    // Whether some object from this one up to the top of the hit walk (the hierarchy as it is now) holds a
+    // hit filter; without one the base hit test answers whether the graphic is active and enabled.
+    bool HitWalkHasFilters();
     void FadeColor(TorvoEngine::Color target, float duration, bool ignoreTimeScale, bool useAlpha);
     void FadeColor(TorvoEngine::Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
     void FadeAlpha(float alpha, float duration, bool ignoreTimeScale);

@@ -1,7 +1,11 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/objects/ActivationVersion.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -18,6 +22,93 @@ rt::List<TE::Transform*>* s_chain = nullptr;
 #define TORVO_EVENT_KIND(Kind, Record) EventFunctor<I##Kind##Receiver>* s_##Kind##Functor = nullptr;
 #include "engine/ui/guisystem/events/EventKinds.def"
 #undef TORVO_EVENT_KIND
+
+// The kept answers of walks, per thread. Every pointer here is a number to the collector (the storage is
+// not on its heap), so nothing is kept alive by it: an answer is only read back while the structure
+// version stands, and until it moves no wrapper it names has been replaced, dropped or destroyed (each
+// of those moves it). An answer for an object that was already gone is never kept.
+struct KeptEntry
+{
+    uintptr_t object; // 0: a free slot
+    uintptr_t kind;   // the receiver interface's class, bit 0 set for the walk upward
+    uintptr_t holder;
+    uint32_t first;
+    uint32_t count;
+};
+
+struct KeptWalks
+{
+    uint64_t structure = 0;
+    uint64_t activation = 0;
+    std::vector<KeptEntry> slots; // open addressing, a power of two long
+    size_t used = 0;
+    std::vector<uintptr_t> receivers;
+
+    void Clear(uint64_t s, uint64_t a)
+    {
+        structure = s;
+        activation = a;
+        // A large table is let go rather than wiped: the hierarchy may change every frame, the set of
+        // objects that get events then is small again.
+        if (slots.size() > 1024)
+            std::vector<KeptEntry>().swap(slots);
+        else
+            for (KeptEntry& e : slots)
+                e.object = 0;
+        used = 0;
+        receivers.clear();
+    }
+    // The object's address in 16-byte steps (objects made one after another get slots one after
+    // another, so a run of events over them reads the table in order), offset by a mix of the kind.
+    size_t Hash(uintptr_t object, uintptr_t kind) const
+    {
+        const uint64_t salt = (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15ull) >> 40;
+        return static_cast<size_t>((static_cast<uint64_t>(object) >> 4) + salt);
+    }
+    KeptEntry* Find(uintptr_t object, uintptr_t kind)
+    {
+        if (slots.empty())
+            return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
+        {
+            KeptEntry& e = slots[i];
+            if (e.object == object && e.kind == kind)
+                return &e;
+            if (e.object == 0)
+                return nullptr;
+        }
+    }
+    KeptEntry& Insert(uintptr_t object, uintptr_t kind)
+    {
+        if ((used + 1) * 2 > slots.size())
+            Grow();
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
+        {
+            KeptEntry& e = slots[i];
+            if (e.object == 0 || (e.object == object && e.kind == kind))
+            {
+                if (e.object == 0)
+                    ++used;
+                e.object = object;
+                e.kind = kind;
+                return e;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<KeptEntry> old(slots.size() < 64 ? 64 : slots.size() * 2);
+        old.swap(slots);
+        used = 0;
+        for (const KeptEntry& e : old)
+            if (e.object != 0)
+                Insert(e.object, e.kind) = e;
+    }
+};
+
+thread_local KeptWalks t_kept;
 
 std::string ClassNameOf(rt::Object* obj)
 {
@@ -53,6 +144,50 @@ void EventDispatch::LogCastFailure(IEventReceiver* entry, rt::Class* expected)
 void EventDispatch::LogReceiverError(const rt::ManagedException& e, IEventReceiver* entry)
 {
     TE::Debug::LogException(static_cast<rt::Exception*>(e.Get()), rt::As<TE::Object>(entry));
+}
+
+EventDispatch::KeptVersions EventDispatch::CurrentVersions()
+{
+    return KeptVersions{StructureVersion::Get(), ActivationVersion::Get()};
+}
+
+bool EventDispatch::FindKeptWalk(TE::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out)
+{
+    KeptWalks& kept = t_kept;
+    if (obj == nullptr || kept.used == 0)
+        return false;
+    if (kept.structure != StructureVersion::Get() || kept.activation != ActivationVersion::Get())
+    {
+        kept.Clear(0, 0);
+        return false;
+    }
+    const KeptEntry* e =
+        kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    if (e == nullptr)
+        return false;
+    out.holder = reinterpret_cast<TE::GameObject*>(e->holder);
+    out.count = static_cast<int32_t>(e->count);
+    out.receivers = reinterpret_cast<IEventReceiver* const*>(kept.receivers.data() + e->first);
+    return true;
+}
+
+void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, rt::Class* kind, bool upward,
+                             TE::GameObject* holder, ReceiverList* receivers)
+{
+    if (versions.structure != StructureVersion::Get() || versions.activation != ActivationVersion::Get())
+        return;
+    if (TE::Object::op_Equality(obj, nullptr))
+        return;
+    KeptWalks& kept = t_kept;
+    if (kept.structure != versions.structure || kept.activation != versions.activation)
+        kept.Clear(versions.structure, versions.activation);
+    KeptEntry& e =
+        kept.Insert(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    e.holder = reinterpret_cast<uintptr_t>(holder);
+    e.first = static_cast<uint32_t>(kept.receivers.size());
+    e.count = static_cast<uint32_t>(receivers->get_Count());
+    for (int32_t i = 0; i < receivers->get_Count(); ++i)
+        kept.receivers.push_back(reinterpret_cast<uintptr_t>(receivers->get_Item(i)));
 }
 
 rt::List<TE::Component*>* EventDispatch::TakeComponentList()

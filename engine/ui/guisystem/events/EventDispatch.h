@@ -1,7 +1,9 @@
 // The receiver interfaces (one per event kind, from EventKinds.def) and guisystem.EventDispatch, which
 // delivers an event to every active and enabled receiver of the kind on one game object, or walks up
 // from an object until one has a receiver. Receiver lists come from a pool and the functors are made
-// once, so a delivery allocates nothing in the steady state.
+// once, so a delivery allocates nothing in the steady state; the answer of a walk (or of one object's
+// receivers) is kept while the hierarchy's structure and activation stay, so a repeated event costs one
+// look-up and the receivers' calls.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -100,30 +102,60 @@ struct EventDispatch : rt::Object
     static bool Send(TorvoEngine::GameObject* target, UIEventRecord* record, EventFunctor<T>* functor)
     {
         ReceiverList* receivers = s_receiverLists.Take();
-        CollectReceivers<T>(target, receivers);
-        for (int32_t i = 0; i < receivers->get_Count(); ++i)
-        {
-            IEventReceiver* entry = receivers->get_Item(i);
-            T* receiver = rt::As<T>(entry);
-            if (receiver == nullptr)
-            {
-                LogCastFailure(entry, rt::ClassOf<T>());
-                continue;
-            }
-            try
-            {
-                if (functor == nullptr)
-                    rt::RaiseNullReferenceException("The event functor is null.");
-                functor->Invoke(receiver, record);
-            }
-            catch (const rt::ManagedException& e)
-            {
-                LogReceiverError(e, entry);
-            }
-        }
+        ReceiversOf<T>(target, receivers);
         const int32_t count = receivers->get_Count();
+        for (int32_t i = 0; i < count; ++i)
+            Deliver<T>(receivers->get_Item(i), record, functor);
         s_receiverLists.Return(receivers);
         return count > 0;
+    }
+
+    // The receivers of the kind on one object, as CollectReceivers finds them; an answer found before is
+    // used while the hierarchy's structure and activation stay as they were then.
+    template <class T> static void ReceiversOf(TorvoEngine::GameObject* obj, ReceiverList* results)
+    {
+        KeptWalk kept;
+        if (FindKeptWalk(obj, rt::ClassOf<T>(), false, kept))
+        {
+            for (int32_t i = 0; i < kept.count; ++i)
+                results->Add(kept.receivers[i]);
+            return;
+        }
+        const KeptVersions versions = CurrentVersions();
+        CollectReceivers<T>(obj, results);
+        KeepWalk(versions, obj, rt::ClassOf<T>(), false, obj, results);
+    }
+
+    // One receiver's delivery: a failed cast or a throwing receiver is logged with the receiver.
+    template <class T>
+    static void Deliver(IEventReceiver* entry, UIEventRecord* record, EventFunctor<T>* functor)
+    {
+        T* receiver = rt::As<T>(entry);
+        if (receiver == nullptr)
+        {
+            LogCastFailure(entry, rt::ClassOf<T>());
+            return;
+        }
+        DeliverTo<T>(receiver, record, functor);
+    }
+    // A kept receiver was found of the kind when it was kept, and its class has not changed since.
+    template <class T>
+    static void DeliverKept(IEventReceiver* entry, UIEventRecord* record, EventFunctor<T>* functor)
+    {
+        DeliverTo<T>(reinterpret_cast<T*>(entry), record, functor);
+    }
+    template <class T> static void DeliverTo(T* receiver, UIEventRecord* record, EventFunctor<T>* functor)
+    {
+        try
+        {
+            if (functor == nullptr)
+                rt::RaiseNullReferenceException("The event functor is null.");
+            functor->Invoke(receiver, record);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            LogReceiverError(e, reinterpret_cast<IEventReceiver*>(receiver));
+        }
     }
 
     static void CollectChain(TorvoEngine::GameObject* root, rt::List<TorvoEngine::Transform*>* chain);
@@ -147,22 +179,42 @@ struct EventDispatch : rt::Object
 
     // From root upward, the first object with a receiver of the kind gets the event and is returned. A
     // holder whose receivers are all disabled took no event and ran no receiver's code, so the walk goes
-    // on above it.
+    // on above it. The walk's answer (the holder and its receivers) is kept for the next event from the
+    // same object while the hierarchy's structure and activation stay as they were.
     template <class T>
     static TorvoEngine::GameObject* SendUpHierarchy(TorvoEngine::GameObject* root, UIEventRecord* record,
                                                     EventFunctor<T>* functor)
     {
-        for (TorvoEngine::GameObject* obj = NextHolder<T>(root); obj != nullptr;
-             obj = NextHolderAbove<T>(obj))
-            if (Send<T>(obj, record, functor))
-                return obj;
-        return nullptr;
+        KeptWalk kept;
+        if (FindKeptWalk(root, rt::ClassOf<T>(), true, kept))
+        {
+            if (kept.count == 1)
+            {
+                DeliverKept<T>(kept.receivers[0], record, functor);
+                return kept.holder;
+            }
+            // A receiver's code may walk again and replace what is kept: deliver from a copy.
+            ReceiverList* receivers = s_receiverLists.Take();
+            for (int32_t i = 0; i < kept.count; ++i)
+                receivers->Add(kept.receivers[i]);
+            for (int32_t i = 0; i < receivers->get_Count(); ++i)
+                DeliverKept<T>(receivers->get_Item(i), record, functor);
+            s_receiverLists.Return(receivers);
+            return kept.holder;
+        }
+        ReceiverList* receivers = s_receiverLists.Take();
+        TorvoEngine::GameObject* holder = WalkToReceivers<T>(root, receivers);
+        const int32_t count = receivers->get_Count();
+        for (int32_t i = 0; i < count; ++i)
+            Deliver<T>(receivers->get_Item(i), record, functor);
+        s_receiverLists.Return(receivers);
+        return holder;
     }
 
     template <class T> static bool HasReceiver(TorvoEngine::GameObject* obj)
     {
         ReceiverList* receivers = s_receiverLists.Take();
-        CollectReceivers<T>(obj, receivers);
+        ReceiversOf<T>(obj, receivers);
         const int32_t count = receivers->get_Count();
         s_receiverLists.Return(receivers);
         return count != 0;
@@ -170,12 +222,55 @@ struct EventDispatch : rt::Object
 
     template <class T> static TorvoEngine::GameObject* FindReceiver(TorvoEngine::GameObject* root)
     {
+        KeptWalk kept;
+        if (FindKeptWalk(root, rt::ClassOf<T>(), true, kept))
+            return kept.holder;
+        ReceiverList* receivers = s_receiverLists.Take();
+        TorvoEngine::GameObject* holder = WalkToReceivers<T>(root, receivers);
+        s_receiverLists.Return(receivers);
+        return holder;
+    }
+
+    // The walk itself: the first holder from root up with receivers of the kind (they are left in
+    // `receivers`), or null. Its answer is kept.
+    template <class T>
+    static TorvoEngine::GameObject* WalkToReceivers(TorvoEngine::GameObject* root, ReceiverList* receivers)
+    {
+        const KeptVersions versions = CurrentVersions();
         for (TorvoEngine::GameObject* obj = NextHolder<T>(root); obj != nullptr;
              obj = NextHolderAbove<T>(obj))
-            if (HasReceiver<T>(obj))
+        {
+            CollectReceivers<T>(obj, receivers);
+            if (receivers->get_Count() > 0)
+            {
+                KeepWalk(versions, root, rt::ClassOf<T>(), true, obj, receivers);
                 return obj;
+            }
+        }
+        KeepWalk(versions, root, rt::ClassOf<T>(), true, nullptr, receivers);
         return nullptr;
     }
+
+    // A kept answer: the holder (null: none) and its receivers, valid until the next walk is kept.
+    struct KeptWalk
+    {
+        TorvoEngine::GameObject* holder;
+        int32_t count;
+        IEventReceiver* const* receivers;
+    };
+    struct KeptVersions
+    {
+        uint64_t structure;
+        uint64_t activation;
+    };
+    static KeptVersions CurrentVersions();
+    // The answer kept for (object, kind, walk upward or the object alone), if the hierarchy's structure
+    // and activation are as they were when it was kept.
+    static bool FindKeptWalk(TorvoEngine::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out);
+    // Keeps an answer worked out under `versions` (nothing when they have moved since, or the object is
+    // gone).
+    static void KeepWalk(KeptVersions versions, TorvoEngine::GameObject* obj, rt::Class* kind, bool upward,
+                         TorvoEngine::GameObject* holder, ReceiverList* receivers);
 
 #define TORVO_EVENT_KIND(Kind, Record) static EventFunctor<I##Kind##Receiver>* get_##Kind##Functor();
 #include "engine/ui/guisystem/events/EventKinds.def"

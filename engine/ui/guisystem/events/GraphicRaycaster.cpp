@@ -1,9 +1,13 @@
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/core/utilities/BoundedIntroSort.h"
+#include "engine/objects/ActivationVersion.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
@@ -11,9 +15,10 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/ui/RectTransform.h"
+#include "engine/ui/canvas/DrawDepthVersion.h"
 #include "engine/ui/guisystem/GuiSystem.h"
-#include "engine/ui/guisystem/events/ObjectText.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/events/ObjectText.h"
 
 namespace guisystem
 {
@@ -33,7 +38,142 @@ bool InPixelRange(float f)
 {
     return f > -2147483648.0f && f < 2147483648.0f;
 }
+
+// The boxes of the engine's screen-point test for a rect's world corners, without a camera. Outside
+// the corners' bounds widened by twice the test's own margin it never holds (the margin's rounding
+// cannot reach that far); strictly inside an axis-aligned rect it always holds (one of its two upright
+// edges lies right of the point, so the crossing count is odd). Corners that are no finite numbers
+// leave both boxes off.
+void PrepareBoxes(const TE::Vector3 c[4], PreparedBox& p, PreparedGraphic& inner)
+{
+    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+    bool finite = true;
+    for (int i = 0; i < 4; ++i)
+    {
+        minX = std::min(minX, c[i].x);
+        maxX = std::max(maxX, c[i].x);
+        minY = std::min(minY, c[i].y);
+        maxY = std::max(maxY, c[i].y);
+        finite = finite && std::isfinite(c[i].x) && std::isfinite(c[i].y);
+    }
+    if (!finite)
+        return;
+    const float size =
+        std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
+    const float margin = 2.0f * (1e-5f * size + 1e-30f);
+    p.outMinX = minX - margin;
+    p.outMaxX = maxX + margin;
+    p.outMinY = minY - margin;
+    p.outMaxY = maxY + margin;
+    const bool upright = c[0].x == c[1].x && c[2].x == c[3].x && c[1].y == c[2].y && c[3].y == c[0].y;
+    const bool turned = c[0].y == c[1].y && c[2].y == c[3].y && c[1].x == c[2].x && c[3].x == c[0].x;
+    const float inf = std::numeric_limits<float>::infinity();
+    const bool open = (upright || turned) && minX < maxX && minY < maxY;
+    inner.inMinX = open ? minX : inf;
+    inner.inMaxX = open ? maxX : -inf;
+    inner.inMinY = open ? minY : inf;
+    inner.inMaxY = open ? maxY : -inf;
+    p.flags |= PreparedBox::kBoxes;
+}
+
+bool Overrides(Graphic* graphic, rt::Method* declared)
+{
+    return rt::ObjectGetVirtualMethod(graphic, declared) != declared;
+}
+
+// Scratch lists of hits, one per raycast running on the thread (a filter's code may raycast again).
+struct HitScratch
+{
+    std::vector<PreparedHit> lists[4];
+    int depth = 0;
+};
+thread_local HitScratch t_hitScratch;
+
+class ScratchHits
+{
+public:
+    ScratchHits() : m_depth(t_hitScratch.depth++)
+    {
+        m_list = m_depth < 4 ? &t_hitScratch.lists[m_depth] : &m_own;
+        m_list->clear();
+    }
+    ~ScratchHits() { --t_hitScratch.depth; }
+    ScratchHits(const ScratchHits&) = delete;
+    ScratchHits& operator=(const ScratchHits&) = delete;
+    std::vector<PreparedHit>& List() { return *m_list; }
+
+private:
+    int m_depth;
+    std::vector<PreparedHit>* m_list;
+    std::vector<PreparedHit> m_own;
+};
 } // namespace
+
+// --- CanvasHitArrays ----------------------------------------------------------------------------------
+
+bool CanvasHitArrays::Holds(TE::Canvas* canvas)
+{
+    if (m_Canvas != canvas || m_Structure != static_cast<int64_t>(StructureVersion::Get()) ||
+        m_Activation != static_cast<int64_t>(ActivationVersion::Get()) ||
+        m_Table != CanvasGraphicTable::Version() || m_Depths != static_cast<int64_t>(DrawDepthVersion::Get()))
+        return false;
+    int64_t hierarchy = 0;
+    const int64_t poses = canvas->get_transform()->GetHierarchyPoseVersion(&hierarchy);
+    return poses == m_Poses && hierarchy == m_Hierarchy;
+}
+
+void CanvasHitArrays::Prepare(TE::Canvas* canvas)
+{
+    IndexedList<Graphic*>* graphics = CanvasGraphicTable::GraphicsOf(canvas);
+    const int32_t count = graphics->get_Count();
+    if (m_Graphics == nullptr || m_Graphics->Length() < count)
+    {
+        m_Boxes = rt::NewArray<PreparedBox>(std::max<int32_t>(count, 16));
+        m_Graphics = rt::NewArray<PreparedGraphic>(std::max<int32_t>(count, 16));
+    }
+    rt::Method* ownAcceptsHits = rt::MethodOf<&Graphic::AcceptsHitsBody>();
+    rt::Method* ownHitTest = rt::MethodOf<&Graphic::AcceptsHitAtBody>();
+    TE::Vector3 corners[4];
+    // Nothing asked here runs code of the graphics' classes or of filters: the engine's answers only.
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Graphic* graphic = graphics->get_Item(i);
+        PreparedBox b{};
+        PreparedGraphic p{};
+        b.graphic = graphic;
+        b.object = graphic->get_gameObject();
+        b.depth = graphic->get_Depth();
+        if (Overrides(graphic, ownAcceptsHits))
+            b.flags |= PreparedBox::kOwnAcceptsHits;
+        if (Overrides(graphic, ownHitTest) || !graphic->get_isActiveAndEnabled() ||
+            graphic->HitWalkHasFilters())
+            b.flags |= PreparedBox::kAskHitTest;
+        TE::RectTransform* rect = graphic->get_CachedRectTransform();
+        if (TE::Object::op_Equality(rect, nullptr))
+            b.flags |= PreparedBox::kNoRect;
+        else
+        {
+            rect->GetEngineWorldCorners(corners);
+            PrepareBoxes(corners, b, p);
+        }
+        TE::Transform* t = b.object->get_transform();
+        p.facing = t->get_rotation() * kForward;
+        if (TE::Vector3::Dot(kForward, p.facing) > 0.0f)
+            b.flags |= PreparedBox::kFacesScreen;
+        p.position = t->get_position();
+        p.forward = t->get_forward();
+        m_Boxes->Data()[i] = b;
+        m_Graphics->Data()[i] = p;
+    }
+    m_Count = count;
+    m_Canvas = canvas;
+    // Read last: the reads above may have laid out a rect or made the hierarchy's pose block.
+    m_Structure = static_cast<int64_t>(StructureVersion::Get());
+    m_Activation = static_cast<int64_t>(ActivationVersion::Get());
+    m_Table = CanvasGraphicTable::Version();
+    m_Depths = static_cast<int64_t>(DrawDepthVersion::Get());
+    m_Poses = canvas->get_transform()->GetHierarchyPoseVersion(&m_Hierarchy);
+}
 
 void GraphicRaycaster::Ctor()
 {
@@ -41,6 +181,7 @@ void GraphicRaycaster::Ctor()
     m_BlockingObjects = BlockerKinds::None;
     m_BlockingMask = TE::LayerMask{-1};
     m_Hits = rt::NewList<Graphic*>();
+    m_Prepared = rt::NewObject<CanvasHitArrays>();
     Raycaster::Ctor();
 }
 
@@ -150,12 +291,56 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
     }
 
     m_Hits->Clear();
-    CollectCanvasHits(canvas, camera, TE::Vector2{e.x, e.y}, m_Hits);
+    ScratchHits scratch;
+    std::vector<PreparedHit>& prepared = scratch.List();
+    const bool kept = CollectPreparedHits(canvas, camera, TE::Vector2{e.x, e.y}, prepared);
     const TE::Vector3 cameraForward =
         camera != nullptr ? camera->get_transform()->get_rotation() * kForward : kForward;
-    // Nothing in the loop runs code that could change the canvas's sorting.
+    // Nothing in the loops runs code that could change the canvas's sorting or what was prepared.
     const int32_t sortLayerId = canvas->get_sortingLayerID();
     const int32_t sortOrder = canvas->get_sortingOrder();
+    if (kept)
+    {
+        const PreparedBox* boxes = m_Prepared->m_Boxes->Data();
+        const PreparedGraphic* graphics = m_Prepared->m_Graphics->Data();
+        const bool ignoreReversed = m_IgnoreReversedGraphics;
+        RaycastResult common{};
+        common.raycaster = this;
+        common.sortLayerId = sortLayerId;
+        common.sortOrder = sortOrder;
+        common.screenPoint = TE::Vector2{e.x, e.y};
+        for (const PreparedHit& h : prepared)
+        {
+            const PreparedBox& b = boxes[h.slot];
+            // Without a camera the facing is tested against +z, as prepared.
+            if (ignoreReversed &&
+                (camera == nullptr ? (b.flags & PreparedBox::kFacesScreen) == 0
+                                   : !(TE::Vector3::Dot(cameraForward, graphics[h.slot].facing) > 0.0f)))
+                continue;
+            float distance = 0.0f;
+            if (camera != nullptr && !overlay)
+            {
+                const PreparedGraphic& g = graphics[h.slot];
+                distance = TE::Vector3::Dot(g.forward, g.position - ray.m_Origin) /
+                           TE::Vector3::Dot(g.forward, ray.m_Direction);
+                if (distance < 0.0f)
+                    continue;
+            }
+            if (distance >= hitDistance)
+                continue;
+            // Copied from a result filled before the loop, then finished where it lies in the list: a
+            // result put together on the stack and copied at once is read back wider than it was
+            // written, which stalls each copy.
+            const int32_t index = results->get_Count();
+            results->Add(common);
+            RaycastResult& hit = results->begin()[index]; // just added
+            hit.m_GameObject = b.object;
+            hit.hitDistance = distance;
+            hit.hitIndex = static_cast<float>(index);
+            hit.graphicDepth = h.depth;
+        }
+        return;
+    }
     for (int32_t i = 0; i < m_Hits->get_Count(); ++i)
     {
         Graphic* graphic = m_Hits->get_Item(i);
@@ -198,14 +383,102 @@ int32_t GraphicRaycaster::DepthDescending(Graphic* a, Graphic* b)
     return db < da ? -1 : (db > da ? 1 : 0);
 }
 
-void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera, TE::Vector2 point,
-                                         rt::List<Graphic*>* out)
+bool GraphicRaycaster::CollectPreparedHits(TE::Canvas* canvas, TE::Camera* camera, TE::Vector2 point,
+                                           std::vector<PreparedHit>& hits)
 {
-    IndexedList<Graphic*>* graphics = CanvasGraphicTable::GraphicsOf(canvas);
-    // Each hit's depth (its canvas renderer's, an engine call) is read once; the sort orders the hits'
-    // positions by those copies, deepest first, as comparing the graphics themselves would.
+    CanvasHitArrays* arrays = m_Prepared;
+    if (!arrays->Holds(canvas))
+        arrays->Prepare(canvas);
+    const PreparedBox* boxes = arrays->m_Boxes->Data();
+    const PreparedGraphic* graphics = arrays->m_Graphics->Data();
+    const int32_t count = arrays->m_Count;
+    const bool screen = camera == nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const PreparedBox& b = boxes[i];
+        if (b.depth == -1)
+            continue;
+        const bool inBoxes = screen && (b.flags & PreparedBox::kBoxes) != 0;
+        const bool outside = inBoxes && (point.x < b.outMinX || point.x > b.outMaxX || point.y < b.outMinY ||
+                                         point.y > b.outMaxY);
+        Graphic* graphic = b.graphic;
+        if ((b.flags & PreparedBox::kOwnAcceptsHits) != 0)
+        {
+            const bool accepts = graphic->get_AcceptsHits();
+            if (!arrays->Holds(canvas))
+            {
+                // The code changed what was prepared: this graphic and the rest as the live list says.
+                GoLive(canvas, camera, point, hits, i, accepts ? LiveStep::Contains : LiveStep::Next);
+                return false;
+            }
+            if (!accepts)
+                continue;
+        }
+        else if (outside || !graphic->m_AcceptsHits) // no code runs: the box may go first
+            continue;
+        if (outside || (b.flags & PreparedBox::kNoRect) != 0)
+            continue;
+        const PreparedGraphic& g = graphics[i];
+        if (!(inBoxes && g.inMinX < point.x && point.x < g.inMaxX && g.inMinY < point.y &&
+              point.y < g.inMaxY) &&
+            !TE::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_CachedRectTransform(), point,
+                                                                    camera))
+            continue;
+        if ((b.flags & PreparedBox::kAskHitTest) != 0)
+        {
+            const bool accepted = graphic->AcceptsHitAt(point, camera);
+            if (!arrays->Holds(canvas))
+            {
+                GoLive(canvas, camera, point, hits, i, accepted ? LiveStep::Add : LiveStep::Next);
+                return false;
+            }
+            if (!accepted)
+                continue;
+        }
+        hits.push_back(PreparedHit{b.depth, i});
+    }
+    // Deepest first. A canvas's list mostly runs in draw order: hits whose depths rise strictly have
+    // one order deepest first, their reverse (the sort's answer is the same, with no ties to break).
+    bool rising = true;
+    for (size_t k = 1; k < hits.size() && rising; ++k)
+        rising = hits[k - 1].depth < hits[k].depth;
+    if (rising)
+        std::reverse(hits.begin(), hits.end());
+    else
+        BoundedIntroSort(hits.data(), hits.data() + hits.size(),
+                         [](const PreparedHit& a, const PreparedHit& b) { return b.depth < a.depth; });
+    return true;
+}
+
+void GraphicRaycaster::GoLive(TE::Canvas* canvas, TE::Camera* camera, TE::Vector2 point,
+                              const std::vector<PreparedHit>& found, int32_t at, LiveStep step)
+{
+    const PreparedBox* boxes = m_Prepared->m_Boxes->Data();
     std::vector<int32_t> depths;
-    for (int32_t i = 0; i < graphics->get_Count(); ++i)
+    for (const PreparedHit& h : found)
+    {
+        SortedScratch->Add(boxes[h.slot].graphic);
+        depths.push_back(h.depth);
+    }
+    Graphic* graphic = boxes[at].graphic;
+    if (step == LiveStep::Contains &&
+        TE::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_CachedRectTransform(), point,
+                                                               camera) &&
+        graphic->AcceptsHitAt(point, camera))
+        step = LiveStep::Add;
+    if (step == LiveStep::Add)
+    {
+        SortedScratch->Add(graphic);
+        depths.push_back(boxes[at].depth);
+    }
+    CollectLiveHits(CanvasGraphicTable::GraphicsOf(canvas), at + 1, camera, point, depths);
+    SortScratchInto(depths, m_Hits);
+}
+
+void GraphicRaycaster::CollectLiveHits(IndexedList<Graphic*>* graphics, int32_t from, TE::Camera* camera,
+                                       TE::Vector2 point, std::vector<int32_t>& depths)
+{
+    for (int32_t i = from; i < graphics->get_Count(); ++i)
     {
         Graphic* graphic = graphics->get_Item(i);
         const int32_t depth = graphic->get_Depth();
@@ -219,6 +492,12 @@ void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera,
         SortedScratch->Add(graphic);
         depths.push_back(depth);
     }
+}
+
+void GraphicRaycaster::SortScratchInto(const std::vector<int32_t>& depths, rt::List<Graphic*>* out)
+{
+    // The sort orders the hits' positions by their depths, deepest first, as comparing the graphics
+    // themselves would.
     std::vector<int32_t> order(depths.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int32_t>(i);
@@ -227,6 +506,15 @@ void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera,
     for (int32_t i : order)
         out->Add(SortedScratch->get_Item(i));
     SortedScratch->Clear();
+}
+
+void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera, TE::Vector2 point,
+                                         rt::List<Graphic*>* out)
+{
+    // Each hit's depth (its canvas renderer's, an engine call) is read once.
+    std::vector<int32_t> depths;
+    CollectLiveHits(CanvasGraphicTable::GraphicsOf(canvas), 0, camera, point, depths);
+    SortScratchInto(depths, out);
 }
 
 void RegisterGraphicRaycasterClasses(rt::Image* image)
@@ -238,6 +526,39 @@ void RegisterGraphicRaycasterClasses(rt::Image* image)
         .value("TwoD", BlockerKinds::TwoD)
         .value("ThreeD", BlockerKinds::ThreeD)
         .value("All", BlockerKinds::All);
+    using B = PreparedBox;
+    ClassBuilder<B>(image, kNamespace, "PreparedBox")
+        .field("outMinX", &B::outMinX)
+        .field("outMinY", &B::outMinY)
+        .field("outMaxX", &B::outMaxX)
+        .field("outMaxY", &B::outMaxY)
+        .field("depth", &B::depth)
+        .field("flags", &B::flags)
+        .field("graphic", &B::graphic)
+        .field("object", &B::object);
+    using P = PreparedGraphic;
+    ClassBuilder<P>(image, kNamespace, "PreparedGraphic")
+        .field("inMinX", &P::inMinX)
+        .field("inMinY", &P::inMinY)
+        .field("inMaxX", &P::inMaxX)
+        .field("inMaxY", &P::inMaxY)
+        .field("facing", &P::facing)
+        .field("position", &P::position)
+        .field("forward", &P::forward);
+    using A = CanvasHitArrays;
+    ClassBuilder<A>(image, kNamespace, "CanvasHitArrays")
+        .field("m_Boxes", &A::m_Boxes, FieldAttr::Private)
+        .field("m_Graphics", &A::m_Graphics, FieldAttr::Private)
+        .field("m_Count", &A::m_Count, FieldAttr::Private)
+        .field("m_Canvas", &A::m_Canvas, FieldAttr::Private)
+        .field("m_Structure", &A::m_Structure, FieldAttr::Private)
+        .field("m_Activation", &A::m_Activation, FieldAttr::Private)
+        .field("m_Table", &A::m_Table, FieldAttr::Private)
+        .field("m_Depths", &A::m_Depths, FieldAttr::Private)
+        .field("m_Hierarchy", &A::m_Hierarchy, FieldAttr::Private)
+        .field("m_Poses", &A::m_Poses, FieldAttr::Private)
+        .method<&A::Holds>("Holds")
+        .method<&A::Prepare>("Prepare");
     using G = GraphicRaycaster;
     ClassBuilder<G, Raycaster>(image, kNamespace, "GraphicRaycaster", TypeAttr::Public)
         .attribute(Attr<TE::ComponentMenuAttribute>(
@@ -248,6 +569,7 @@ void RegisterGraphicRaycasterClasses(rt::Image* image)
         .field("m_BlockingMask", &G::m_BlockingMask, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("m_Canvas", &G::m_Canvas, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_Hits", &G::m_Hits, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_Prepared", &G::m_Prepared, FieldAttr::Private | FieldAttr::NotSerialized)
         .staticField("SortedScratch", &G::SortedScratch, FieldAttr::Private)
         .constructor<&G::Ctor>(MethodAttr::Family)
         .method<&G::get_IgnoreReversedGraphics>("get_IgnoreReversedGraphics")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -359,6 +360,100 @@ TEST_F(EventSystemBase, TheWalkUpStopsAtTheFirstObjectWithAReceiver)
     EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(nullptr, record,
                                                                     EventDispatch::get_PointerPressFunctor()),
               nullptr);
+}
+
+// A walk's answer is kept for the next event from the same object: each change of the hierarchy, of
+// activation or of an enabled flag between two events is seen by the second, on the walk up and on
+// one object alone.
+TEST_F(EventSystemBase, AKeptWalkFollowsEveryChangeBetweenTwoEvents)
+{
+    struct Objects
+    {
+        TE::GameObject* top;
+        TE::GameObject* grand;
+        TE::GameObject* parent;
+        TE::GameObject* child;
+        Receiver* held; // on grand
+    };
+    struct Case
+    {
+        const char* change;
+        std::function<void(Objects&)> apply;
+        const char* holder; // the walk's answer from the child after the change
+        Log delivered;      // what the walk up delivered; then what a send to grand delivered
+        Log sentToGrand;
+    };
+    const Case cases[] = {
+        {"nothing", [](Objects&) {}, "Grand", {"1:press"}, {"1:enter"}},
+        {"grand's receiver disabled", [](Objects& o) { o.held->set_enabled(false); }, "Top", {"9:press"}, {}},
+        {"grand made inactive", [](Objects& o) { o.grand->SetActive(false); }, "Top", {"9:press"}, {}},
+        {"a receiver added to the parent",
+         [this](Objects& o) { AddReceiver(o.parent, 3); },
+         "Parent",
+         {"3:press"},
+         {"1:enter"}},
+        {"a second receiver on grand",
+         [this](Objects& o) { AddReceiver(o.grand, 2); },
+         "Grand",
+         {"1:press", "2:press"},
+         {"1:enter", "2:enter"}},
+        {"grand's receiver destroyed",
+         [](Objects& o) { TE::Object::DestroyImmediate(o.held); },
+         "Top",
+         {"9:press"},
+         {}},
+        {"the parent moved under the top",
+         [](Objects& o) { o.parent->get_transform()->SetParent(o.top->get_transform()); },
+         "Top",
+         {"9:press"},
+         {"1:enter"}},
+        {"a disabled receiver on the child enabled",
+         [this](Objects& o)
+         {
+             Receiver* r = AddReceiver(o.child, 4);
+             r->set_enabled(false);
+             EventDispatch::FindReceiver<IPointerPressReceiver>(o.child); // kept without it
+             r->set_enabled(true);
+         },
+         "Child",
+         {"4:press"},
+         {"1:enter"}},
+    };
+    auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        Objects o{};
+        o.top = Make("Top");
+        o.grand = Make("Grand", o.top);
+        o.parent = Make("Parent", o.grand);
+        o.child = Make("Child", o.parent);
+        AddReceiver(o.top, 9);
+        o.held = AddReceiver(o.grand, 1);
+        // Both answers kept before the change.
+        EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(
+                      o.child, record, EventDispatch::get_PointerPressFunctor()),
+                  o.grand);
+        EXPECT_TRUE(EventDispatch::Send<IPointerEnterReceiver>(o.grand, record,
+                                                               EventDispatch::get_PointerEnterFunctor()));
+        g_log.clear();
+        c.apply(o);
+        g_log.clear();
+        TE::GameObject* holder = EventDispatch::SendUpHierarchy<IPointerPressReceiver>(
+            o.child, record, EventDispatch::get_PointerPressFunctor());
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(holder->get_name()), c.holder);
+        EXPECT_EQ(g_log, c.delivered);
+        EXPECT_EQ(EventDispatch::FindReceiver<IPointerPressReceiver>(o.child), holder);
+        g_log.clear();
+        EXPECT_EQ(EventDispatch::Send<IPointerEnterReceiver>(o.grand, record,
+                                                             EventDispatch::get_PointerEnterFunctor()),
+                  !c.sentToGrand.empty());
+        EXPECT_EQ(g_log, c.sentToGrand);
+        EXPECT_EQ(EventDispatch::HasReceiver<IPointerEnterReceiver>(o.grand), !c.sentToGrand.empty());
+        g_log.clear();
+        TE::Object::DestroyImmediate(o.top);
+    }
 }
 
 // A receiver that walks again from a deep object while the outer walk is on its holder: the outer walk

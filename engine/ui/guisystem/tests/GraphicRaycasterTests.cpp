@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/camera/Camera.h"
@@ -17,10 +19,13 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
 #include "engine/ui/guisystem/events/PhysicsRaycaster.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace guisystem_raycaster_tests
 {
@@ -33,9 +38,44 @@ void ScreenSize(int32_t& width, int32_t& height)
     height = 600;
 }
 
+// A hit filter that accepts and, the first time it is asked, disables a behaviour.
+struct DisablingFilter : TE::MonoBehaviour
+{
+    TE::Behaviour* toDisable;
+    int32_t asked;
+    bool AcceptsHit(TE::Vector2, TE::Camera*)
+    {
+        ++asked;
+        if (toDisable != nullptr)
+            toDisable->set_enabled(false);
+        toDisable = nullptr;
+        return true;
+    }
+};
+
+void RegisterTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemRaycasterTests.dll");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    rt::ClassBuilder<DisablingFilter, TE::MonoBehaviour>(image, "GuiSystemTests", "DisablingFilter")
+        .implements<TE::IHitFilter>()
+        .field("toDisable", &DisablingFilter::toDisable)
+        .field("asked", &DisablingFilter::asked)
+        .method<&DisablingFilter::AcceptsHit>("AcceptsHit", V);
+    rt::ImageSetupAll(image);
+}
+
 class GraphicRaycasting : public guisystem_tests::OverlayCanvasTest
 {
 protected:
+    // The names of the hit objects, in hit order.
+    std::vector<std::string> HitNames(TE::Vector2 point)
+    {
+        std::vector<std::string> names;
+        for (const RaycastResult& hit : Hits(point))
+            names.push_back(rt::StringToUtf8(hit.m_GameObject->get_name()));
+        return names;
+    }
     std::vector<RaycastResult> Hits(TE::Vector2 point, int32_t alreadyThere = 0)
     {
         auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
@@ -99,6 +139,109 @@ TEST_F(GraphicRaycasting, WhatAGraphicNeedsToBeHit)
     EXPECT_TRUE(Hits(inside).empty()) << "facing away";
     m_raycaster->set_IgnoreReversedGraphics(false);
     EXPECT_EQ(Hits(inside).size(), 1u) << "facing away, counted";
+}
+
+// What a raycast reads of each graphic is kept for the next one: every change in between, of the poses,
+// rects, hit flags, enabled and active states, filters and draw order, is seen by the second raycast.
+TEST_F(GraphicRaycasting, TheKeptGraphicsFollowEveryChangeBetweenTwoRaycasts)
+{
+    using Names = std::vector<std::string>;
+    struct Objects
+    {
+        RawImage* below;     // (100, 100) 200 x 100, on the canvas
+        ::GameObject* panel; // (150, 120) 100 x 50, holding Above stretched over it
+        RawImage* above;
+    };
+    struct Case
+    {
+        const char* change;
+        std::function<void(Objects&)> apply;
+        Names hits; // at (200, 150) after the change
+    };
+    const Case cases[] = {
+        {"nothing", [](Objects&) {}, {"Above", "Below"}},
+        {"below moved off the point",
+         [](Objects& o) {
+             o.below->get_CachedRectTransform()->set_anchoredPosition(TE::Vector2{400, 400});
+         },
+         {"Above"}},
+        {"below's rect shrunk away from the point",
+         [](Objects& o) {
+             o.below->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{50, 50});
+         },
+         {"Above"}},
+        {"below scaled down",
+         [](Objects& o) {
+             o.below->get_transform()->set_localScale(TE::Vector3{0.25f, 0.25f, 1});
+         },
+         {"Above"}},
+        {"the panel shrunk, the image stretched over it with it",
+         [](Objects& o) {
+             static_cast<TE::RectTransform*>(Script(o.panel)->get_transform())
+                 ->set_sizeDelta(TE::Vector2{20, 20});
+         },
+         {"Below"}},
+        {"the panel turned away",
+         [](Objects& o)
+         { Script(o.panel)->get_transform()->set_localRotation(TE::Quaternion::Euler(0, 180, 0)); },
+         {"Below"}},
+        {"above takes no hits", [](Objects& o) { o.above->set_AcceptsHits(false); }, {"Below"}},
+        {"below disabled", [](Objects& o) { o.below->set_enabled(false); }, {"Above"}},
+        {"the panel made inactive", [](Objects& o) { Script(o.panel)->SetActive(false); }, {"Below"}},
+        {"a group on the panel refusing hits",
+         [](Objects& o)
+         {
+             auto* group = static_cast<UI::CanvasGroup*>(AddComponent(*o.panel, UI::CanvasGroup::kClassID));
+             group->SetFlagsInternal(true, false, false);
+         },
+         {"Below"}},
+        {"below drawn last after a frame",
+         [](Objects& o)
+         {
+             o.below->get_transform()->SetAsLastSibling();
+             Prepare();
+         },
+         {"Below", "Above"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        Objects o{};
+        o.below = MakeImage("Below", 100, 100, 200, 100);
+        o.panel = MakeObject("Panel", m_canvasObject);
+        auto* panelRect = static_cast<TE::RectTransform*>(Script(o.panel)->get_transform());
+        panelRect->set_anchorMin(TE::Vector2{0, 0});
+        panelRect->set_anchorMax(TE::Vector2{0, 0});
+        panelRect->set_pivot(TE::Vector2{0, 0});
+        panelRect->set_anchoredPosition(TE::Vector2{150, 120});
+        panelRect->set_sizeDelta(TE::Vector2{100, 50});
+        o.above = MakeImage("Above", 0, 0, 0, 0, o.panel);
+        TE::RectTransform* aboveRect = o.above->get_CachedRectTransform();
+        aboveRect->set_anchorMax(TE::Vector2{1, 1});
+        Prepare();
+        EXPECT_EQ(HitNames(TE::Vector2{200, 150}), (Names{"Above", "Below"})) << "before the change";
+        c.apply(o);
+        EXPECT_EQ(HitNames(TE::Vector2{200, 150}), c.hits);
+        TE::Object::DestroyImmediate(o.below->get_gameObject());
+        TE::Object::DestroyImmediate(Script(o.panel));
+    }
+}
+
+// A filter's code that disables a graphic further on in the canvas's list while the raycast is asking:
+// the raycast goes on over the list as it is then, and the next raycast too.
+TEST_F(GraphicRaycasting, AFilterThatDisablesALaterGraphicWhileAskedIsFollowed)
+{
+    RawImage* first = MakeImage("First", 100, 100, 200, 100);
+    MakeImage("Second", 120, 110, 150, 80);
+    RawImage* third = MakeImage("Third", 150, 120, 100, 50);
+    Prepare();
+    EXPECT_EQ(HitNames(TE::Vector2{200, 150}), (std::vector<std::string>{"Third", "Second", "First"}));
+    auto* filter = first->get_gameObject()->AddComponent<DisablingFilter>();
+    filter->toDisable = third;
+    EXPECT_EQ(HitNames(TE::Vector2{200, 150}), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(filter->asked, 1);
+    EXPECT_EQ(HitNames(TE::Vector2{200, 150}), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(filter->asked, 2) << "asked again at each raycast";
 }
 
 TEST_F(GraphicRaycasting, PointsOffTheScreenOrNoNumberHitNothing)

@@ -87,6 +87,8 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_scroll_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_image_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_text_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(
+                                        &guisystem_raycaster_tests::RegisterTestClasses);
                                 });
     return true;
 }();

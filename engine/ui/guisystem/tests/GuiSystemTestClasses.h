@@ -54,3 +54,7 @@ namespace guisystem_text_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_raycaster_tests
+{
+void RegisterTestClasses();
+}
