@@ -84,6 +84,7 @@ struct LookupMemo
     rt::List<TE::Component*>* components = nullptr; // every answer's items, one after the other
     uint64_t version = 0;
     int32_t rebuilds = 0; // rebuild scopes open
+    uint64_t serial = 0;  // the outermost scope's number, counted from 1
 
     void Forget()
     {
@@ -138,6 +139,7 @@ LayoutLookups::RebuildScope::RebuildScope()
         memo.components = rt::NewList<TE::Component*>();
     if (memo.rebuilds++ == 0)
     {
+        ++memo.serial;
         memo.Forget();
         memo.version = StructureVersion::Get();
     }
@@ -148,6 +150,11 @@ LayoutLookups::RebuildScope::~RebuildScope()
     // The components go with the rebuild: a destroyed one is not kept alive by this table.
     if (--s_lookups.rebuilds == 0)
         s_lookups.Forget();
+}
+
+uint64_t LayoutLookups::CurrentRebuild()
+{
+    return s_lookups.rebuilds > 0 ? s_lookups.serial : 0;
 }
 
 void LayoutLookups::SizeProvidersOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)

@@ -3,6 +3,8 @@
 // is consulted and the highest priority with an opinion (a size of 0 or more) speaks.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/List.h"
@@ -99,6 +101,9 @@ struct LayoutLookups
 {
     static void SizeProvidersOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
     static void DriversOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+
+    // A number for the outermost rebuild running (a new one each time one starts), 0 while none runs.
+    static uint64_t CurrentRebuild();
 
     // Keeps the look-ups for as long as it lives (nested rebuilds share the outer one's).
     class RebuildScope
