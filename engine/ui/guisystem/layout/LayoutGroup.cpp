@@ -91,7 +91,7 @@ void LayoutGroupBase::GatherChildren()
         auto* child = rt::As<TE::RectTransform>(rect->GetChild(i));
         if (TE::Object::op_Equality(child, nullptr) || !child->get_gameObject()->get_activeInHierarchy())
             continue;
-        child->GetComponentsForListInternal(TE::TypeOf<ILayoutExcludable>(), excludables);
+        LayoutLookups::ExcludablesOf(child, excludables);
         bool takesPart = excludables->get_Count() == 0;
         for (int32_t k = 0; !takesPart && k < excludables->get_Count(); ++k)
             takesPart = !reinterpret_cast<ILayoutExcludable*>(excludables->get_Item(k))->get_IgnoreLayout();
