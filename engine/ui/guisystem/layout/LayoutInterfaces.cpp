@@ -62,7 +62,8 @@ private:
     };
     size_t Home(uintptr_t key) const
     {
-        return static_cast<size_t>((key >> 3) * 0x9E3779B97F4A7C15ull >> 20) & (m_Entries.size() - 1);
+        // The whole key is mixed (its low bits name the kind): the high bits of the product.
+        return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 40) & (m_Entries.size() - 1);
     }
     void Grow()
     {
