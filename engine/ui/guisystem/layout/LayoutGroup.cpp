@@ -156,7 +156,7 @@ int64_t LayoutGroupBase::GatherStampNow()
                                 static_cast<uint64_t>(m_ChildrenGathered));
 }
 
-TE::Vector3* LayoutGroupBase::GatherChildSizes(int32_t axis)
+TE::Vector3* LayoutGroupBase::GatherChildSizes(int32_t axis, int32_t* read)
 {
     const int32_t count = m_RectChildren->get_Count();
     // Taken before the reads: an answer that marks the layout dirty while read is read again later.
@@ -170,10 +170,11 @@ TE::Vector3* LayoutGroupBase::GatherChildSizes(int32_t axis)
     }
     (axis == 0 ? m_GatheredWidthsStamp : m_GatheredHeightsStamp) = stamp;
     (axis == 0 ? m_GatheredWidthsCount : m_GatheredHeightsCount) = count;
+    *read = std::min(count, m_RectChildren->get_Count());
     return sizes;
 }
 
-TE::Vector3* LayoutGroupBase::GatheredChildSizes(int32_t axis)
+TE::Vector3* LayoutGroupBase::GatheredChildSizes(int32_t axis, int32_t* read)
 {
     const int64_t stamp = axis == 0 ? m_GatheredWidthsStamp : m_GatheredHeightsStamp;
     const int32_t gathered = axis == 0 ? m_GatheredWidthsCount : m_GatheredHeightsCount;
@@ -181,7 +182,8 @@ TE::Vector3* LayoutGroupBase::GatheredChildSizes(int32_t axis)
     const int32_t count = m_RectChildren->get_Count();
     if (stamp == 0 || stamp != GatherStampNow() || gathered != count || store == nullptr ||
         store->Length() < count)
-        return GatherChildSizes(axis);
+        return GatherChildSizes(axis, read);
+    *read = count;
     return store->Data();
 }
 
@@ -346,8 +348,8 @@ void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool isVertical)
     float totalMin = paddingSum;
     float totalPreferred = paddingSum;
     float totalFlexible = 0.0f;
-    const TE::Vector3* sizes = GatherChildSizes(axis);
-    const int32_t count = m_RectChildren->get_Count();
+    int32_t count = 0;
+    const TE::Vector3* sizes = GatherChildSizes(axis, &count);
     for (int32_t i = 0; i < count; ++i)
     {
         const ChildSizes s = Expanded(sizes[i], forceExpand);
@@ -379,8 +381,8 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
     const float size = RectSize(axis);
     const bool mainAxis = isVertical == (axis == 1);
     const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
-    const TE::Vector3* sizes = GatheredChildSizes(axis);
-    const int32_t count = m_RectChildren->get_Count();
+    int32_t count = 0;
+    const TE::Vector3* sizes = GatheredChildSizes(axis, &count);
     TE::Vector2* placements = PlacementsFor(count);
     if (!mainAxis)
     {

@@ -99,10 +99,11 @@ struct LayoutGroupBase : UIComponent
     LayoutSizeQuery::AxisSizes ChildSizesAlongAxis(int32_t index, int32_t axis);
     // The stamp a gathering of the sizes takes (0 outside a rebuild: nothing is kept then).
     int64_t GatherStampNow();
-    // Every child's sizes on the axis (axis 0 horizontal, any other vertical) read now, in child order.
-    TorvoEngine::Vector3* GatherChildSizes(int32_t axis);
+    // Every child's sizes on the axis (axis 0 horizontal, any other vertical) read now, in child order;
+    // `count` is how many there are (fewer than the children if a provider's code changed the list).
+    TorvoEngine::Vector3* GatherChildSizes(int32_t axis, int32_t* count);
     // The sizes GatherChildSizes read last on the axis while they still stand, else read again.
-    TorvoEngine::Vector3* GatheredChildSizes(int32_t axis);
+    TorvoEngine::Vector3* GatheredChildSizes(int32_t axis, int32_t* count);
     // Room for `count` placements in m_Placements.
     TorvoEngine::Vector2* PlacementsFor(int32_t count);
     // Places the first `count` children on the axis where m_Placements says, in order, in one call to
