@@ -377,6 +377,33 @@ void RectTransform::SetPivot(const Vector2f& value)
     SetLayoutValue(m_Pivot, value);
 }
 
+void RectTransform::PlaceAtParentEdge(int32_t axis, bool fromEnd, float inset, float size)
+{
+    const int32_t a = axis == 0 ? 0 : 1;
+    const float anchor = fromEnd ? 1.0f : 0.0f;
+    // Placed there already (the common case of a layout run again): every setter would find its value
+    // equal and change nothing.
+    const auto holds = [a](const Vector2f& field, float value)
+    { return field[a] == value && std::isfinite(field.x) && std::isfinite(field.y); };
+    const float placed = fromEnd ? -inset - (1.0f - m_Pivot[a]) * size : inset + size * m_Pivot[a];
+    if (holds(m_AnchorMin, anchor) && holds(m_AnchorMax, anchor) && holds(m_SizeDelta, size) &&
+        holds(m_AnchoredPosition, placed))
+        return;
+    Vector2f v = m_AnchorMin;
+    v[a] = anchor;
+    SetAnchorMin(v);
+    v = m_AnchorMax;
+    v[a] = anchor;
+    SetAnchorMax(v);
+    v = m_SizeDelta;
+    v[a] = size;
+    SetSizeDelta(v);
+    Vector2f position = m_AnchoredPosition;
+    const float pivot = m_Pivot[a];
+    position[a] = fromEnd ? -inset - (1.0f - pivot) * size : inset + size * pivot;
+    SetAnchoredPosition(position);
+}
+
 Rectf RectTransform::GetRectInParent()
 {
     Rectf p;

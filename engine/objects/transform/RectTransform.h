@@ -118,6 +118,11 @@ public:
     void SetSizeDelta(const Vector2f& value);
     void SetPivot(const Vector2f& value);
     void SetAnchoredPositionRaw(const Vector2f& value) { m_AnchoredPosition = value; }
+    // Puts the rect `inset` from its parent's low (or, with fromEnd, high) edge on one axis with
+    // `size`: both anchors at that edge, the size, then the position from the pivot, each written
+    // through its setter in that order (so each write updates the rect and tells the components, and
+    // what a component changes in between is read back, as four separate writes would).
+    void PlaceAtParentEdge(int32_t axis, bool fromEnd, float inset, float size);
 
     Rectf GetRectInParent();
     // The rect's corners in world space (bottom-left, top-left, top-right, bottom-right), the

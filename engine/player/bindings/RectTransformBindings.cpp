@@ -1,12 +1,14 @@
 // Native bodies of TorvoEngine.RectTransform: the layout values of the engine's rect transform, read and
-// written by address (object receiver). The setters go through the engine's setters, which mark the
-// layout for update.
+// written by address (object receiver), and many rects placed at their parents' edges in one call. The
+// setters go through the engine's setters, which mark the layout for update.
 #include <cstring>
 
+#include "engine/objects/ClassRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 
 namespace
 {
@@ -63,6 +65,28 @@ void RegisterRectTransformBindings()
             Vector3f corners[4];
             Self(self).GetWorldCorners(corners);
             std::memcpy(out, corners, sizeof(corners));
+        });
+    icall::Register<Id::RectTransform_INTERNAL_CALL_PlaceAllAtParentEdge>(
+        [](rt::Array<TE::RectTransform*>* rects, rt::Array<TE::Vector2>* placements, int32_t count,
+           int32_t edge)
+        {
+            const int32_t axis = edge == static_cast<int32_t>(TE::ParentEdge::Top) ||
+                                         edge == static_cast<int32_t>(TE::ParentEdge::Bottom)
+                                     ? 1
+                                     : 0;
+            const bool fromEnd = edge == static_cast<int32_t>(TE::ParentEdge::Top) ||
+                                 edge == static_cast<int32_t>(TE::ParentEdge::Right);
+            // Each element is read when its turn comes: a component told of an earlier rect's change may
+            // have changed the arrays' later items.
+            for (int32_t i = 0; i < count && i < rects->Length() && i < placements->Length(); ++i)
+            {
+                Object* native = bindings::NativeOf(rects->Data()[i]);
+                if (native == nullptr || !native->IsDerivedFromClass(kClassRectTransform))
+                    continue;
+                const TE::Vector2 placement = placements->Data()[i];
+                static_cast<UI::RectTransform*>(native)->PlaceAtParentEdge(axis, fromEnd, placement.x,
+                                                                           placement.y);
+            }
         });
     // The screen-point test and the pixel snapping of RectTransformUtility ask a canvas: their bodies are
     // the canvas module's.

@@ -2,6 +2,8 @@
 // from the anchors while it is still all zero, and the null receiver.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -108,6 +110,12 @@ void ExpectVector2(TE::Vector2 actual, TE::Vector2 expected, const char* what)
 {
     EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
     EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+}
+
+void ExpectSame(TE::Vector2 actual, TE::Vector2 expected, const std::string& what)
+{
+    EXPECT_EQ(actual.x, expected.x) << what;
+    EXPECT_EQ(actual.y, expected.y) << what;
 }
 
 TEST_F(RectTransformScriptTest, CornersFollowTheRectInLocalAndWorldSpace)
@@ -217,6 +225,93 @@ TEST_F(RectTransformScriptTest, LayoutOperationsAsATable)
         ExpectVector2(child->get_anchoredPosition(), c.anchoredPosition, c.name);
         ExpectVector2(child->get_pivot(), c.pivot, c.name);
     }
+}
+
+// Many rects placed in one engine call end where placing each in turn puts them, for every edge and
+// pivot, placed afresh and then moved along the edge (anchors and size already hold); a null or destroyed
+// rect among them is passed over and the ones after it still placed.
+TEST_F(RectTransformScriptTest, PlacingManyAtOnceMatchesPlacingEachInTurn)
+{
+    const TE::ParentEdge edges[] = {TE::ParentEdge::Left, TE::ParentEdge::Right, TE::ParentEdge::Top,
+                                    TE::ParentEdge::Bottom};
+    const TE::Vector2 pivots[] = {{0.5f, 0.5f}, {0, 1}, {0.3f, 0.8f}, {1, 0}};
+    const TE::Vector2 placements[] = {{10, 30}, {0, 0}, {-4, 12.5f}, {7, 200}};
+    constexpr int kRects = 4;
+    // Where the rects sit in the batch: a null at 1 and a destroyed rect at 3 besides them.
+    constexpr int kSlots[kRects] = {0, 2, 4, 5};
+    TE::RectTransform* parent = MakeRect("Parent", TE::Vector2{400, 300});
+    for (TE::ParentEdge edge : edges)
+    {
+        TE::RectTransform* each[kRects];
+        rt::Array<TE::RectTransform*>* batch = rt::NewArray<TE::RectTransform*>(kRects + 2);
+        for (int i = 0; i < kRects; ++i)
+        {
+            each[i] = MakeRect("Each", TE::Vector2{100, 50});
+            batch->Data()[kSlots[i]] = MakeRect("Batched", TE::Vector2{100, 50});
+            for (TE::RectTransform* r : {each[i], batch->Data()[kSlots[i]]})
+            {
+                r->set_parent(parent);
+                r->set_pivot(pivots[i]);
+                r->set_anchoredPosition(TE::Vector2{3, -2});
+            }
+        }
+        batch->Data()[3] = MakeRect("Gone", TE::Vector2{100, 50});
+        DestroyObject(m_Made.back());
+        m_Made.pop_back();
+        for (float shift : {0.0f, 5.0f})
+        {
+            rt::Array<TE::Vector2>* at = rt::NewArray<TE::Vector2>(kRects + 2);
+            at->Data()[1] = at->Data()[3] = TE::Vector2{1, 1};
+            for (int i = 0; i < kRects; ++i)
+            {
+                at->Data()[kSlots[i]] = TE::Vector2{placements[i].x + shift, placements[i].y};
+                each[i]->PlaceAtParentEdge(edge, placements[i].x + shift, placements[i].y);
+            }
+            TE::RectTransform::PlaceAllAtParentEdge(batch, at, kRects + 2, edge);
+            for (int i = 0; i < kRects; ++i)
+            {
+                TE::RectTransform* other = batch->Data()[kSlots[i]];
+                const std::string what = "edge " + std::to_string(static_cast<int>(edge)) + ", rect " +
+                                         std::to_string(i) + ", shift " + std::to_string(shift);
+                ExpectSame(other->get_anchorMin(), each[i]->get_anchorMin(), what + ", anchorMin");
+                ExpectSame(other->get_anchorMax(), each[i]->get_anchorMax(), what + ", anchorMax");
+                ExpectSame(other->get_sizeDelta(), each[i]->get_sizeDelta(), what + ", sizeDelta");
+                ExpectSame(other->get_anchoredPosition(), each[i]->get_anchoredPosition(),
+                           what + ", position");
+                const TE::Rect a = other->get_rect(), b = each[i]->get_rect();
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height) << what;
+            }
+        }
+    }
+}
+
+TEST_F(RectTransformScriptTest, PlacingManyAtOnceChecksItsArraysFirst)
+{
+    TE::RectTransform* rect = MakeRect("Panel", TE::Vector2{100, 50});
+    rt::Array<TE::RectTransform*>* rects = rt::NewArray<TE::RectTransform*>(1);
+    rects->Data()[0] = rect;
+    rt::Array<TE::Vector2>* at = rt::NewArray<TE::Vector2>(1);
+    at->Data()[0] = TE::Vector2{5, 5};
+    const struct
+    {
+        rt::Array<TE::RectTransform*>* rects;
+        rt::Array<TE::Vector2>* at;
+        int32_t count;
+        const char* raised;
+    } cases[] = {
+        {nullptr, at, 1, "ArgumentNullException:"},
+        {rects, nullptr, 1, "ArgumentNullException:"},
+        {rects, at, 2, "ArgumentOutOfRangeException:"},
+        {rects, rt::NewArray<TE::Vector2>(0), 1, "ArgumentOutOfRangeException:"},
+        {rects, at, -1, "ArgumentOutOfRangeException:"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string raised = bindtest::Raised(
+            [&] { TE::RectTransform::PlaceAllAtParentEdge(c.rects, c.at, c.count, TE::ParentEdge::Left); });
+        EXPECT_EQ(raised.rfind(c.raised, 0), 0u) << raised;
+    }
+    ExpectVector2(rect->get_sizeDelta(), TE::Vector2{100, 50}, "nothing placed");
 }
 
 TEST_F(RectTransformScriptTest, ParentSizeAndRecursiveFlipsThatRestore)

@@ -159,6 +159,19 @@ void RectTransform::PlaceAtParentEdge(ParentEdge edge, float inset, float size)
     set_anchoredPosition(position);
 }
 
+void RectTransform::PlaceAllAtParentEdge(rt::Array<RectTransform*>* rects, rt::Array<Vector2>* placements,
+                                         int32_t count, ParentEdge edge)
+{
+    if (rects == nullptr)
+        rt::RaiseArgumentNullException("rects");
+    if (placements == nullptr)
+        rt::RaiseArgumentNullException("placements");
+    if (count < 0 || count > rects->Length() || count > placements->Length())
+        rt::RaiseArgumentOutOfRangeException("count", "The count must lie within both arrays.");
+    Call<Id::RectTransform_INTERNAL_CALL_PlaceAllAtParentEdge>(rects, placements, count,
+                                                               static_cast<int32_t>(edge));
+}
+
 void RectTransform::ResizeWithinAnchors(LayoutAxis axis, float size)
 {
     const int32_t a = static_cast<int32_t>(axis);
@@ -320,6 +333,7 @@ void RegisterRectTransformClasses(rt::Image* image)
         .method<&R::FillLocalCorners>("FillLocalCorners")
         .method<&R::FillWorldCorners>("FillWorldCorners")
         .method<&R::PlaceAtParentEdge>("PlaceAtParentEdge")
+        .method<&R::PlaceAllAtParentEdge>("PlaceAllAtParentEdge", S)
         .method<&R::ResizeWithinAnchors>("ResizeWithinAnchors")
         .method<&R::ParentRectSize>("ParentRectSize", MethodAttr::Private);
     {

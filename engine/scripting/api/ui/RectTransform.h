@@ -60,6 +60,11 @@ struct RectTransform : Transform
     // the order above, into out[0..3].
     void GetEngineWorldCorners(Vector3* out);
     void PlaceAtParentEdge(ParentEdge edge, float inset, float size);
+    // PlaceAtParentEdge(edge, placements[i].x, placements[i].y) of rects[i] for each i below count, in
+    // order, in one call to the engine; a null or destroyed rect is passed over. Null arrays or a count
+    // beyond either array throw.
+    static void PlaceAllAtParentEdge(rt::Array<RectTransform*>* rects, rt::Array<Vector2>* placements,
+                                     int32_t count, ParentEdge edge);
     void ResizeWithinAnchors(LayoutAxis axis, float size);
     Vector2 ParentRectSize();
 };

@@ -33,6 +33,14 @@ float GroupClamp01(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
+
+// What a group drives of a child it places: both anchors, the position and the size.
+constexpr int32_t kPlacedChildDriven =
+    static_cast<int32_t>(DrivenProperties::AnchoredPositionX) |
+    static_cast<int32_t>(DrivenProperties::AnchoredPositionY) |
+    static_cast<int32_t>(DrivenProperties::AnchorMinX) | static_cast<int32_t>(DrivenProperties::AnchorMinY) |
+    static_cast<int32_t>(DrivenProperties::AnchorMaxX) | static_cast<int32_t>(DrivenProperties::AnchorMaxY) |
+    static_cast<int32_t>(DrivenProperties::SizeDeltaX) | static_cast<int32_t>(DrivenProperties::SizeDeltaY);
 } // namespace
 
 // --- LayoutGroupBase ---------------------------------------------------------------------------------------
@@ -44,6 +52,9 @@ void LayoutGroupBase::Ctor()
     m_ChildProviders = rt::NewList<TE::Component*>();
     m_ChildProviderStarts = rt::NewList<int32_t>();
     m_ChildProviderRects = rt::NewList<TE::RectTransform*>();
+    m_GatheredWidths = rt::NewArray<TE::Vector3>(0);
+    m_GatheredHeights = rt::NewArray<TE::Vector3>(0);
+    m_Placements = rt::NewArray<TE::Vector2>(0);
     m_TotalMinSize = TE::Vector2{0.0f, 0.0f};
     m_TotalPreferredSize = TE::Vector2{0.0f, 0.0f};
     m_TotalFlexibleSize = TE::Vector2{0.0f, 0.0f};
@@ -71,6 +82,7 @@ TE::RectTransform* LayoutGroupBase::get_rectTransform()
 
 void LayoutGroupBase::GatherChildren()
 {
+    ++m_ChildrenGathered;
     m_RectChildren->Clear();
     TE::RectTransform* rect = get_rectTransform();
     rt::List<TE::Component*>* excludables = PooledLists<TE::Component*>::Take();
@@ -79,7 +91,7 @@ void LayoutGroupBase::GatherChildren()
         auto* child = rt::As<TE::RectTransform>(rect->GetChild(i));
         if (TE::Object::op_Equality(child, nullptr) || !child->get_gameObject()->get_activeInHierarchy())
             continue;
-        child->GetComponentsForListInternal(TE::TypeOf<ILayoutExcludable>(), excludables);
+        LayoutLookups::ExcludablesOf(child, excludables);
         bool takesPart = excludables->get_Count() == 0;
         for (int32_t k = 0; !takesPart && k < excludables->get_Count(); ++k)
             takesPart = !reinterpret_cast<ILayoutExcludable*>(excludables->get_Item(k))->get_IgnoreLayout();
@@ -122,6 +134,72 @@ LayoutSizeQuery::AxisSizes LayoutGroupBase::ChildSizesAlongAxis(int32_t index, i
         return LayoutSizeQuery::SizesAlongAxis(child, axis);
     return LayoutSizeQuery::SizesFromProviders(m_ChildProviders, m_ChildProviderStarts->get_Item(index),
                                                m_ChildProviderStarts->get_Item(index + 1), axis);
+}
+
+namespace
+{
+// Room for `count` items in the array, grown (its items not kept) when short.
+template <class T> T* Room(rt::Array<T>*& items, int32_t count)
+{
+    if (items == nullptr || items->Length() < count)
+        items = rt::NewArray<T>(std::max(count, items == nullptr ? 0 : items->Length() * 2));
+    return items->Data();
+}
+} // namespace
+
+int64_t LayoutGroupBase::GatherStampNow()
+{
+    const uint64_t rebuild = LayoutLookups::CurrentRebuild();
+    if (rebuild == 0)
+        return 0;
+    return static_cast<int64_t>(rebuild + StructureVersion::Get() + LayoutRebuildTask::DirtyMarks() +
+                                static_cast<uint64_t>(m_ChildrenGathered));
+}
+
+TE::Vector3* LayoutGroupBase::GatherChildSizes(int32_t axis, int32_t* read)
+{
+    const int32_t count = m_RectChildren->get_Count();
+    // Taken before the reads: an answer that marks the layout dirty while read is read again later.
+    const int64_t stamp = GatherStampNow();
+    rt::Array<TE::Vector3>*& store = axis == 0 ? m_GatheredWidths : m_GatheredHeights;
+    TE::Vector3* sizes = Room(store, count);
+    for (int32_t i = 0; i < count && i < m_RectChildren->get_Count(); ++i)
+    {
+        const LayoutSizeQuery::AxisSizes s = ChildSizesAlongAxis(i, axis);
+        sizes[i] = TE::Vector3{s.min, s.preferred, s.flexible};
+    }
+    (axis == 0 ? m_GatheredWidthsStamp : m_GatheredHeightsStamp) = stamp;
+    (axis == 0 ? m_GatheredWidthsCount : m_GatheredHeightsCount) = count;
+    *read = std::min(count, m_RectChildren->get_Count());
+    return sizes;
+}
+
+TE::Vector3* LayoutGroupBase::GatheredChildSizes(int32_t axis, int32_t* read)
+{
+    const int64_t stamp = axis == 0 ? m_GatheredWidthsStamp : m_GatheredHeightsStamp;
+    const int32_t gathered = axis == 0 ? m_GatheredWidthsCount : m_GatheredHeightsCount;
+    rt::Array<TE::Vector3>* store = axis == 0 ? m_GatheredWidths : m_GatheredHeights;
+    const int32_t count = m_RectChildren->get_Count();
+    if (stamp == 0 || stamp != GatherStampNow() || gathered != count || store == nullptr ||
+        store->Length() < count)
+        return GatherChildSizes(axis, read);
+    *read = count;
+    return store->Data();
+}
+
+TE::Vector2* LayoutGroupBase::PlacementsFor(int32_t count)
+{
+    return Room(m_Placements, count);
+}
+
+void LayoutGroupBase::PlaceChildrenAt(int32_t axis, int32_t count)
+{
+    rt::Array<TE::RectTransform*>* children = m_RectChildren->m_items;
+    for (int32_t i = 0; i < count; ++i)
+        DrivenPropertyTracker::Add(this, children->Data()[i],
+                                   static_cast<DrivenProperties>(kPlacedChildDriven));
+    TE::RectTransform::PlaceAllAtParentEdge(children, m_Placements, count,
+                                            axis == 0 ? TE::ParentEdge::Left : TE::ParentEdge::Top);
 }
 
 void LayoutGroupBase::OnEnableOverride()
@@ -203,15 +281,7 @@ void LayoutGroupBase::PlaceChildAlongAxis(TE::RectTransform* child, int32_t axis
 {
     if (TE::Object::op_Equality(child, nullptr))
         return;
-    constexpr int32_t kDriven = static_cast<int32_t>(DrivenProperties::AnchoredPositionX) |
-                                static_cast<int32_t>(DrivenProperties::AnchoredPositionY) |
-                                static_cast<int32_t>(DrivenProperties::AnchorMinX) |
-                                static_cast<int32_t>(DrivenProperties::AnchorMinY) |
-                                static_cast<int32_t>(DrivenProperties::AnchorMaxX) |
-                                static_cast<int32_t>(DrivenProperties::AnchorMaxY) |
-                                static_cast<int32_t>(DrivenProperties::SizeDeltaX) |
-                                static_cast<int32_t>(DrivenProperties::SizeDeltaY);
-    DrivenPropertyTracker::Add(this, child, static_cast<DrivenProperties>(kDriven));
+    DrivenPropertyTracker::Add(this, child, static_cast<DrivenProperties>(kPlacedChildDriven));
     child->PlaceAtParentEdge(axis == 0 ? TE::ParentEdge::Left : TE::ParentEdge::Top, position, size);
 }
 
@@ -261,10 +331,9 @@ struct ChildSizes
     float min, preferred, flexible;
 };
 
-ChildSizes SizesOf(LayoutGroupBase* group, int32_t index, int32_t axis, bool forceExpand)
+ChildSizes Expanded(const TE::Vector3& gathered, bool forceExpand)
 {
-    const LayoutSizeQuery::AxisSizes sizes = group->ChildSizesAlongAxis(index, axis);
-    ChildSizes s{sizes.min, sizes.preferred, sizes.flexible};
+    ChildSizes s{gathered.x, gathered.y, gathered.z};
     if (forceExpand)
         s.flexible = std::max(s.flexible, 1.0f);
     return s;
@@ -279,9 +348,11 @@ void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool isVertical)
     float totalMin = paddingSum;
     float totalPreferred = paddingSum;
     float totalFlexible = 0.0f;
-    for (int32_t i = 0; i < m_RectChildren->get_Count(); ++i)
+    int32_t count = 0;
+    const TE::Vector3* sizes = GatherChildSizes(axis, &count);
+    for (int32_t i = 0; i < count; ++i)
     {
-        const ChildSizes s = SizesOf(this, i, axis, forceExpand);
+        const ChildSizes s = Expanded(sizes[i], forceExpand);
         if (mainAxis)
         {
             totalMin += s.min + m_Spacing;
@@ -296,7 +367,7 @@ void LinearLayoutGroup::ComputeAlongAxis(int32_t axis, bool isVertical)
         }
     }
     // Spacing lies only between children.
-    if (mainAxis && m_RectChildren->get_Count() > 0)
+    if (mainAxis && count > 0)
     {
         totalMin -= m_Spacing;
         totalPreferred -= m_Spacing;
@@ -310,19 +381,27 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
     const float size = RectSize(axis);
     const bool mainAxis = isVertical == (axis == 1);
     const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
-    const int32_t count = m_RectChildren->get_Count();
+    int32_t count = 0;
+    const TE::Vector3* sizes = GatheredChildSizes(axis, &count);
+    TE::Vector2* placements = PlacementsFor(count);
     if (!mainAxis)
     {
-        const float innerSize = size - PaddingSum(axis);
+        const float paddingSum = PaddingSum(axis);
+        const float innerSize = size - paddingSum;
+        // StartOffset's terms, read once: nothing changes them while the placements are worked out.
+        const int32_t alignment = static_cast<int32_t>(m_ChildAlignment);
+        const float factor = 0.5f * static_cast<float>(axis == 0 ? alignment % 3 : alignment / 3);
+        const float start = static_cast<float>(axis == 0 ? m_Padding->get_left() : m_Padding->get_top());
         for (int32_t i = 0; i < count; ++i)
         {
-            TE::RectTransform* child = m_RectChildren->get_Item(i);
-            const ChildSizes s = SizesOf(this, i, axis, forceExpand);
+            const ChildSizes s = Expanded(sizes[i], forceExpand);
             const float upper = s.flexible > 0.0f ? size : s.preferred;
             // Below min it becomes min, above the upper bound the upper bound (min wins a crossing).
             const float required = std::max(s.min, std::min(innerSize, upper));
-            PlaceChildAlongAxis(child, axis, StartOffset(axis, required), required);
+            const float surplus = size - (paddingSum + required);
+            placements[i] = TE::Vector2{start + surplus * factor, required};
         }
+        PlaceChildrenAt(axis, count);
         return;
     }
     float pos = static_cast<float>(axis == 0 ? m_Padding->get_left() : m_Padding->get_top());
@@ -337,12 +416,12 @@ void LinearLayoutGroup::PlaceChildrenAlongAxis(int32_t axis, bool isVertical)
         size > totalPreferred && totalFlexible > 0.0f ? (size - totalPreferred) / totalFlexible : 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
-        TE::RectTransform* child = m_RectChildren->get_Item(i);
-        const ChildSizes s = SizesOf(this, i, axis, forceExpand);
+        const ChildSizes s = Expanded(sizes[i], forceExpand);
         const float childSize = s.min + (s.preferred - s.min) * minMaxLerp + s.flexible * flexibleUnit;
-        PlaceChildAlongAxis(child, axis, pos, childSize);
+        placements[i] = TE::Vector2{pos, childSize};
         pos += childSize + m_Spacing;
     }
+    PlaceChildrenAt(axis, count);
 }
 
 // --- registration ------------------------------------------------------------------------------------------
@@ -385,6 +464,18 @@ void RegisterLayoutGroupClasses(rt::Image* image)
         .field("m_ChildProviderRects", &G::m_ChildProviderRects,
                FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_ChildProvidersVersion", &G::m_ChildProvidersVersion,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredWidths", &G::m_GatheredWidths, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredHeights", &G::m_GatheredHeights, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_Placements", &G::m_Placements, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredWidthsStamp", &G::m_GatheredWidthsStamp,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredHeightsStamp", &G::m_GatheredHeightsStamp,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_ChildrenGathered", &G::m_ChildrenGathered, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredWidthsCount", &G::m_GatheredWidthsCount,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_GatheredHeightsCount", &G::m_GatheredHeightsCount,
                FieldAttr::Private | FieldAttr::NotSerialized)
         .constructor<&G::Ctor>(MethodAttr::Family)
         .method<&G::get_padding>("get_padding")

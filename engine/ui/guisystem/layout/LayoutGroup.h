@@ -5,6 +5,8 @@
 // VerticalLayoutGroup pick its main axis.
 #pragma once
 
+#include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/text/Text.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
@@ -56,6 +58,22 @@ struct LayoutGroupBase : UIComponent
     rt::List<int32_t>* m_ChildProviderStarts;
     rt::List<TorvoEngine::RectTransform*>* m_ChildProviderRects;
     int64_t m_ChildProvidersVersion;
+    // Each child's min, preferred and flexible size on an axis (x, y, z), read once when the group sums
+    // them and kept for its placement on that axis in the same rebuild while nothing that could change
+    // an answer happened: no hierarchy change, no layout marked dirty, the same children.
+    rt::Array<TorvoEngine::Vector3>* m_GatheredWidths;
+    rt::Array<TorvoEngine::Vector3>* m_GatheredHeights;
+    // Where the placement puts each child on the axis (x: from the edge, y: size), handed to the engine
+    // in one call.
+    rt::Array<TorvoEngine::Vector2>* m_Placements;
+    // Each axis's stamp: the sum of the counters that move with every change that could change an
+    // answer (the rebuild's number, the hierarchy's count, the dirty marks, GatherChildren's runs), all
+    // only ever growing, so an equal sum means none moved; and the children counted.
+    int64_t m_GatheredWidthsStamp;
+    int64_t m_GatheredHeightsStamp;
+    int64_t m_ChildrenGathered;
+    int32_t m_GatheredWidthsCount;
+    int32_t m_GatheredHeightsCount;
 
     void Ctor();
 
@@ -79,6 +97,18 @@ struct LayoutGroupBase : UIComponent
     // LayoutSizeQuery::SizesAlongAxis of the child at `index` of the children, from the providers
     // gathered when they are still the child's, else by looking them up.
     LayoutSizeQuery::AxisSizes ChildSizesAlongAxis(int32_t index, int32_t axis);
+    // The stamp a gathering of the sizes takes (0 outside a rebuild: nothing is kept then).
+    int64_t GatherStampNow();
+    // Every child's sizes on the axis (axis 0 horizontal, any other vertical) read now, in child order;
+    // `count` is how many there are (fewer than the children if a provider's code changed the list).
+    TorvoEngine::Vector3* GatherChildSizes(int32_t axis, int32_t* count);
+    // The sizes GatherChildSizes read last on the axis while they still stand, else read again.
+    TorvoEngine::Vector3* GatheredChildSizes(int32_t axis, int32_t* count);
+    // Room for `count` placements in m_Placements.
+    TorvoEngine::Vector2* PlacementsFor(int32_t count);
+    // Places the first `count` children on the axis where m_Placements says, in order, in one call to
+    // the engine (each as PlaceChildAlongAxis would).
+    void PlaceChildrenAt(int32_t axis, int32_t count);
 
     float get_MinWidth() { return m_TotalMinSize.x; }
     float get_PreferredWidth() { return m_TotalPreferredSize.x; }

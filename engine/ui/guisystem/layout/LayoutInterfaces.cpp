@@ -62,7 +62,8 @@ private:
     };
     size_t Home(uintptr_t key) const
     {
-        return static_cast<size_t>((key >> 3) * 0x9E3779B97F4A7C15ull >> 20) & (m_Entries.size() - 1);
+        // The whole key is mixed (its low bits name the kind): the high bits of the product.
+        return static_cast<size_t>(key * 0x9E3779B97F4A7C15ull >> 40) & (m_Entries.size() - 1);
     }
     void Grow()
     {
@@ -78,12 +79,53 @@ private:
     size_t m_Used = 0;
 };
 
+// What a look-up asks for; the key's low bits (rects are aligned far beyond them).
+enum LookupKind : uintptr_t
+{
+    kSizeProviders = 0,
+    kDrivers = 1,
+    kExcludables = 2,
+    kLookupKinds = 3,
+};
+
+// The kinds a component's class implements (bit k for kind k), worked out once per class: classes live as
+// long as the process and never change what they implement. A small direct-mapped table per thread (a
+// layout meets the same few classes on every rect).
+uint32_t KindsOf(TE::Component* component)
+{
+    if (component == nullptr)
+        return 0;
+    struct Entry
+    {
+        rt::Class* klass;
+        uint32_t kinds;
+    };
+    constexpr size_t kEntries = 64;
+    thread_local Entry table[kEntries] = {};
+    rt::Class* klass = rt::ObjectGetClass(component);
+    Entry& entry = table[(reinterpret_cast<uintptr_t>(klass) >> 4) % kEntries];
+    if (entry.klass != klass)
+    {
+        uint32_t kinds = 0;
+        if (rt::As<ILayoutSizeProvider>(component) != nullptr)
+            kinds |= 1u << kSizeProviders;
+        if (rt::As<ILayoutDriver>(component) != nullptr)
+            kinds |= 1u << kDrivers;
+        if (rt::As<ILayoutExcludable>(component) != nullptr)
+            kinds |= 1u << kExcludables;
+        entry = Entry{klass, kinds};
+    }
+    return entry.kinds;
+}
+
 struct LookupMemo
 {
     LookupTable table;
     rt::List<TE::Component*>* components = nullptr; // every answer's items, one after the other
+    rt::List<TE::Component*>* scripts = nullptr;    // a rect's script components, as the engine found them
     uint64_t version = 0;
     int32_t rebuilds = 0; // rebuild scopes open
+    uint64_t serial = 0;  // the scopes opened so far, nested ones too
 
     void Forget()
     {
@@ -102,7 +144,7 @@ struct LookupMemo
 // A static: the collector sees the list it holds.
 LookupMemo s_lookups;
 
-void LookUp(bool drivers, rt::Object* type, TE::RectTransform* rect, rt::List<TE::Component*>* out)
+void LookUp(uintptr_t kind, rt::Object* type, TE::RectTransform* rect, rt::List<TE::Component*>* out)
 {
     LookupMemo& memo = s_lookups;
     if (memo.rebuilds == 0)
@@ -111,23 +153,34 @@ void LookUp(bool drivers, rt::Object* type, TE::RectTransform* rect, rt::List<TE
         return;
     }
     memo.ForgetUnlessCurrent();
-    const uintptr_t key = reinterpret_cast<uintptr_t>(rect) | (drivers ? 1u : 0u);
+    const uintptr_t rectKey = reinterpret_cast<uintptr_t>(rect);
     int64_t slot = 0;
-    if (memo.table.Find(key, &slot))
+    if (!memo.table.Find(rectKey | kind, &slot))
     {
-        out->Clear();
-        const int32_t first = static_cast<int32_t>(slot >> 32);
-        const int32_t count = static_cast<int32_t>(slot & 0xFFFFFFFF);
-        for (int32_t i = 0; i < count; ++i)
-            out->Add(memo.components->get_Item(first + i));
-        return;
+        // Only script components implement the layout interfaces: one engine look-up of those answers
+        // all three kinds, each in component order.
+        rect->GetComponentsForListInternal(TE::TypeOf<TE::MonoBehaviour>(), memo.scripts);
+        // A wrapper the look-up replaced is a change: what was kept before goes, this answer is current.
+        memo.ForgetUnlessCurrent();
+        for (uintptr_t k = 0; k < kLookupKinds; ++k)
+        {
+            const int32_t first = memo.components->get_Count();
+            for (int32_t i = 0; i < memo.scripts->get_Count(); ++i)
+                if (TE::Component* component = memo.scripts->get_Item(i); (KindsOf(component) >> k & 1u) != 0)
+                    memo.components->Add(component);
+            const int64_t entry =
+                (static_cast<int64_t>(first) << 32) | (memo.components->get_Count() - first);
+            memo.table.Insert(rectKey | k, entry);
+            if (k == kind)
+                slot = entry;
+        }
+        memo.scripts->Clear();
     }
-    rect->GetComponentsForListInternal(type, out);
-    // A wrapper the look-up replaced is a change: what was kept before goes, this answer is current.
-    memo.ForgetUnlessCurrent();
-    memo.table.Insert(key, (static_cast<int64_t>(memo.components->get_Count()) << 32) | out->get_Count());
-    for (int32_t i = 0; i < out->get_Count(); ++i)
-        memo.components->Add(out->get_Item(i));
+    out->Clear();
+    const int32_t first = static_cast<int32_t>(slot >> 32);
+    const int32_t count = static_cast<int32_t>(slot & 0xFFFFFFFF);
+    for (int32_t i = 0; i < count; ++i)
+        out->Add(memo.components->get_Item(first + i));
 }
 } // namespace
 
@@ -136,6 +189,9 @@ LayoutLookups::RebuildScope::RebuildScope()
     LookupMemo& memo = s_lookups;
     if (memo.components == nullptr)
         memo.components = rt::NewList<TE::Component*>();
+    if (memo.scripts == nullptr)
+        memo.scripts = rt::NewList<TE::Component*>();
+    ++memo.serial;
     if (memo.rebuilds++ == 0)
     {
         memo.Forget();
@@ -150,14 +206,24 @@ LayoutLookups::RebuildScope::~RebuildScope()
         s_lookups.Forget();
 }
 
+uint64_t LayoutLookups::CurrentRebuild()
+{
+    return s_lookups.rebuilds > 0 ? s_lookups.serial : 0;
+}
+
 void LayoutLookups::SizeProvidersOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
 {
-    LookUp(false, TE::TypeOf<ILayoutSizeProvider>(), rect, out);
+    LookUp(kSizeProviders, TE::TypeOf<ILayoutSizeProvider>(), rect, out);
 }
 
 void LayoutLookups::DriversOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
 {
-    LookUp(true, TE::TypeOf<ILayoutDriver>(), rect, out);
+    LookUp(kDrivers, TE::TypeOf<ILayoutDriver>(), rect, out);
+}
+
+void LayoutLookups::ExcludablesOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
+{
+    LookUp(kExcludables, TE::TypeOf<ILayoutExcludable>(), rect, out);
 }
 
 float LayoutSizeQuery::MinWidthOf(TE::RectTransform* rect)

@@ -3,6 +3,8 @@
 // is consulted and the highest priority with an opinion (a size of 0 or more) speaks.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/List.h"
@@ -90,15 +92,20 @@ struct LayoutSizeQuery
     static float FlexibleHeight(ILayoutSizeProvider* p) { return p->get_FlexibleHeight(); }
 };
 
-// The size providers and layout drivers of rects. While a layout rebuild runs each rect's are looked up
-// once (while the hierarchy keeps its shape): the rebuild's four passes and the groups' child queries ask
-// for the same rects again and again. Each answer is the engine's look-up as it stood (inactive behaviours
-// included, in component order); callers drop the inactive ones when they read. Nothing is kept once the
-// outermost rebuild ends.
+// The size providers, layout drivers and layout excludables of rects. While a layout rebuild runs each
+// rect's script components are looked up once (while the hierarchy keeps its shape) and all three kinds
+// kept: the rebuild's four passes and the groups' child queries ask for the same rects again and again. Each
+// answer is the engine's look-up as it stood (inactive behaviours included, in component order); callers drop
+// the inactive ones when they read. Nothing is kept once the outermost rebuild ends.
 struct LayoutLookups
 {
     static void SizeProvidersOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
     static void DriversOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+    static void ExcludablesOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+
+    // A number for the rebuild running, a new one each time a rebuild starts (a nested one too, so that
+    // answers kept by an outer one are known to be older), 0 while none runs.
+    static uint64_t CurrentRebuild();
 
     // Keeps the look-ups for as long as it lives (nested rebuilds share the outer one's).
     class RebuildScope

@@ -80,6 +80,7 @@ bool HasActive(TE::RectTransform* rect, ComponentList* scratch, bool container)
 
 void LayoutRebuildTask::MarkLayoutDirty(TE::RectTransform* rect)
 {
+    ++s_dirtyMarks;
     if (TE::Object::op_Equality(rect, nullptr))
         return;
     ComponentList* scratch = PooledLists<TE::Component*>::Take();

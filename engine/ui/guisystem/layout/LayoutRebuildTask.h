@@ -18,6 +18,9 @@ struct LayoutRebuildTask : rt::Object
     static RecyclePool<LayoutRebuildTask>& TaskPool() { return s_taskPool; }
 
     static void MarkLayoutDirty(TorvoEngine::RectTransform* rect);
+    // How many times MarkLayoutDirty has been called: every change to what a size provider answers
+    // (its settings, its being enabled) comes through it, so answers read while the count stays still stand.
+    static uint64_t DirtyMarks() { return s_dirtyMarks; }
     static void RebuildLayoutNow(TorvoEngine::RectTransform* root);
     static void QueueLayoutRoot(TorvoEngine::RectTransform* root);
     static void RemoveInactiveBehaviours(rt::List<TorvoEngine::Component*>* components);
@@ -43,6 +46,7 @@ struct LayoutRebuildTask : rt::Object
 private:
     static void UnbindEntry(LayoutRebuildTask* entry) { entry->Unbind(); }
     static inline RecyclePool<LayoutRebuildTask> s_taskPool{nullptr, &UnbindEntry};
+    static inline uint64_t s_dirtyMarks = 0;
 };
 
 void RegisterLayoutRebuildTaskClasses(rt::Image* image);

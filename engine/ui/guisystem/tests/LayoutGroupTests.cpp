@@ -77,6 +77,22 @@ struct GrowsWhenPlaced : guisystem::UIComponent
     }
 };
 
+// Raises the min width of the layout element on its object's first child the first time its rect is
+// resized (a component that answers its group's resize by changing what the group then places).
+struct WidensFirstChildWhenResized : guisystem::UIComponent
+{
+    bool widened;
+    void Ctor() { UIComponent::Ctor(); }
+    void Resized()
+    {
+        if (widened)
+            return;
+        widened = true;
+        auto* first = rt::As<TE::RectTransform>(get_transform()->GetChild(0));
+        first->get_gameObject()->GetComponent<guisystem::LayoutElement>()->set_minWidth(40.0f);
+    }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemGroupTests.dll");
@@ -109,6 +125,11 @@ void RegisterTestClasses()
         .field("grown", &GrowsWhenPlaced::grown)
         .constructor<&GrowsWhenPlaced::Ctor>()
         .method<&GrowsWhenPlaced::Resized>("OnRectTransformDimensionsChange", V);
+    using W = WidensFirstChildWhenResized;
+    rt::ClassBuilder<W, guisystem::UIComponent>(image, "GuiSystemTests", "WidensFirstChildWhenResized")
+        .field("widened", &W::widened)
+        .constructor<&W::Ctor>()
+        .method<&W::Resized>("OnRectTransformDimensionsChange", V);
     rt::ImageSetupAll(image);
 }
 
@@ -403,6 +424,24 @@ TEST_F(LayoutGroupTest, AnElementAddedDuringTheHorizontalPlacementSizesTheVertic
     EXPECT_TRUE(SpanIs(SpanOf(group, leaf, 1), 0.0f, 10.0f));
     EXPECT_TRUE(SpanIs(SpanOf(group, grower, 1), 0.0f, 30.0f)) << "the element added when placed";
     EXPECT_TRUE(SpanIs(SpanOf(group, grower, 0), 10.0f, 10.0f));
+}
+
+// The row's sizes are summed before its parent places it; the parent's placement makes a component raise a
+// child's min width: the row places that child by the new answer.
+TEST_F(LayoutGroupTest, AnAnswerChangedBetweenTheTotalsAndThePlacementIsReadAgain)
+{
+    TE::RectTransform *outer, *row, *first, *second;
+    MakeGroup<VerticalLayoutGroup>(nullptr, 300.0f, 100.0f, &outer);
+    auto* h = MakeGroup<HorizontalLayoutGroup>(outer, 0.0f, 0.0f, &row);
+    h->set_childForceExpandWidth(false);
+    auto* element = Make(row, &first)->AddComponent<guisystem::LayoutElement>();
+    element->set_minWidth(10.0f);
+    element->set_preferredWidth(10.0f);
+    MakeLeaf(row, &second, 10.0f, 10.0f, 0.0f);
+    h->get_gameObject()->AddComponent<WidensFirstChildWhenResized>();
+    LayoutRebuildTask::RebuildLayoutNow(outer);
+    EXPECT_TRUE(SpanIs(SpanOf(row, first, 0), 0.0f, 40.0f));
+    EXPECT_TRUE(SpanIs(SpanOf(row, second, 0), 40.0f, 10.0f));
 }
 
 TEST_F(LayoutGroupTest, ALayoutElementMarksDirtyOnlyOnAChange)
