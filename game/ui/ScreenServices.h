@@ -1,6 +1,6 @@
-// Screen services the menus' dialogs use: the game-state access (the holder of the level
-// controller's state while a menu is open), the loading overlay shown while a login runs, and whether
-// the game's start-up has run.
+// Screen services the menus' dialogs use: the game-state access (the persistent holder of the
+// advertising overlay, which the screens switch off while they are open, and of the cross-promotion
+// drawer), the loading overlay shown while a login runs, and whether the game's start-up has run.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
