@@ -188,6 +188,7 @@
 #include "game/map/MapCarousel.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
+#include "game/services/AdOverlayController.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/services/BackendServices.h"
@@ -472,6 +473,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterAssetBundleRecordClasses(image);
     OnlineServicesManager::RegisterClass(image);
     LocalAdsBannerView::RegisterClass(image);
+    AdOverlayController::RegisterClass(image);
     AssetBundleManager::RegisterClass(image);
     RegisterLevelReferenceClasses(image);
     EpisodeView::RegisterClass(image);

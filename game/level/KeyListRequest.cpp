@@ -36,13 +36,8 @@ bool KeyListRequest::Send(rt::String*, TitleDataAnswer* onSuccess, TitleDataErro
     }
     if (m_keys == nullptr)
         BuildKeys();
-    // The client's user-data read of this platform answers at once from the backend's records.
-    auto* values = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
-    for (int32_t i = 0; i < m_keys->get_Count(); ++i)
-        if (rt::String* value = BackendIntegration::GetUserData(m_keys->get_Item(i)); value != nullptr)
-            values->set_Item(m_keys->get_Item(i), value);
-    if (onSuccess != nullptr)
-        onSuccess->Invoke(values);
+    // The backend's user-data read answers later with the keys that hold values.
+    BackendIntegration::GetUserData(m_keys, onSuccess, onError);
     return true;
 }
 

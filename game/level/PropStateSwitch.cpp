@@ -49,6 +49,13 @@ int32_t PropStateSwitch::UpdateState()
     m_state = IsOfferAvailable(m_placement) ? kStateAvailable : kStateNone;
     if (GameAction* callback = m_state == kStateAvailable ? m_onShow : m_onHide)
         callback->Invoke();
+    // No offer and no network: waiting for the network (state 2) rather than for an offer.
+    if (m_state == kStateNone && !CheckConnection())
+    {
+        m_state = kStateOffline;
+        if (m_onHideAndWait != nullptr)
+            m_onHideAndWait->Invoke();
+    }
     return m_state;
 }
 
@@ -86,9 +93,9 @@ void PropStateSwitch::OnVideoClosed()
 
 void PropStateSwitch::OnVideoFailed()
 {
-    m_state = kStateNone;
-    if (m_onHide != nullptr)
-        m_onHide->Invoke();
+    m_state = kStateFailed;
+    if (m_onRecheck != nullptr)
+        m_onRecheck->Invoke();
 }
 
 void PropStateSwitch::Refresh()

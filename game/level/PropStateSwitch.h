@@ -1,11 +1,15 @@
 // The offer state switch of a level prop: for one offer placement it holds the prop's callbacks and
 // calls the one of the state it finds: state 3 while an offer is available for the placement, state 0
-// otherwise. An offer is available while the ads service reports the placement's video ready, or while
-// the placement is listed in `s_availablePlacements` (an offer another service grants). Show plays an
-// available offer: the ads service's video through a rewarded video request (a completed view is state
-// 6 with the reward callback, counted in `s_shown`; a view closed early goes back to waiting, state 5; a
-// failed one, or one without a connection, is state 0); a listed offer counts as watched at once.
-// Refresh goes back to waiting (state 5, the wait callback). Disposal drops the callbacks and the request.
+// otherwise, and then, without a network, state 2 with the wait callback. An offer is available while
+// the ads service reports the placement's video ready, or while the placement is listed in
+// `s_availablePlacements` (an offer another service grants). Show plays an available offer: the ads
+// service's video through a rewarded video request (a completed view is state 6 with the reward
+// callback, counted in `s_shown`; a view closed early goes back to waiting, state 5; a failed one, or one
+// without a connection, is state 4 with the failed callback, the fourth); a listed offer counts as
+// watched at once. Refresh goes back to waiting (state 5, the wait callback). Disposal drops the callbacks
+// and the request. The fifth callback (state 8, a further outcome of a view) and the seventh (the prompt)
+// are held for their owners: no outcome of the ads service's views enters state 8, and no state calls the
+// prompt.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
@@ -15,7 +19,8 @@ struct RewardedVideoRequest;
 
 struct PropStateSwitch : rt::Object
 {
-    static constexpr int32_t kStateNone = 0, kStateAvailable = 3, kStateWaiting = 5, kStateWatched = 6;
+    static constexpr int32_t kStateNone = 0, kStateOffline = 2, kStateAvailable = 3, kStateFailed = 4,
+                             kStateWaiting = 5, kStateWatched = 6;
 
     static inline rt::List<rt::String*>* s_availablePlacements = nullptr;
     static inline int32_t s_shown = 0;

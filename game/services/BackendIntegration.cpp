@@ -1,96 +1,225 @@
 #include "game/services/BackendIntegration.h"
 
+#include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "platform/backend/BackendNames.h"
+#include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace backend_integration
 {
-template <class V> rt::Dictionary<rt::String*, V>* Table(rt::Dictionary<rt::String*, V>*& table)
+using backend_services::ErrorTo;
+using backend_services::Hold;
+
+rt::String* Text(const std::string& text)
 {
-    if (table == nullptr)
-        table = rt::NewObject<rt::Dictionary<rt::String*, V>>();
-    return table;
+    return rt::StringNew(text.c_str());
+}
+
+std::vector<std::string> Names(rt::List<rt::String*>* keys)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; keys != nullptr && i < keys->get_Count(); ++i)
+        if (rt::String* key = keys->get_Item(i); key != nullptr)
+            out.push_back(rt::StringToUtf8(key));
+    return out;
+}
+
+// The answers of the race's state script (its first text is the season id) and of its numbers script
+// (the run, or a failed lookup), handed to the caller's text handler.
+struct ScriptRelay : rt::Object
+{
+    ScriptTextAnswer* m_handler;
+
+    void OnState(rt::String* first, rt::String*)
+    {
+        if (m_handler != nullptr)
+            m_handler->Invoke(first);
+    }
+    void OnNumbers(rt::String* text)
+    {
+        if (CloudScriptService::s_raceFallback)
+            CakeRaceHub::s_opponentLookupFailed = true;
+        if (m_handler != nullptr)
+            m_handler->Invoke(text);
+    }
+    static ScriptRelay* For(ScriptTextAnswer* handler)
+    {
+        auto* relay = rt::New<ScriptRelay>();
+        relay->m_handler = handler;
+        return relay;
+    }
+};
+
+// The client, or null after telling the error handler (code 0: no backend).
+template <class Error> backend::GameBackend* ClientOr(Error* onError)
+{
+    backend::GameBackend* client = backend::CurrentBackend();
+    if (client == nullptr && onError != nullptr)
+        onError->Invoke(0);
+    return client;
 }
 } // namespace backend_integration
 
-void BackendIntegration::SetTitleData(rt::String* key, rt::String* value)
+bool BackendIntegration::get_IsLoggedIn()
 {
-    backend_integration::Table(s_titleData)->set_Item(key, value);
+    return backend_services::LoggedIn();
 }
 
-bool BackendIntegration::GetTitleData(rt::String* key, rt::String** value)
+void BackendIntegration::RaiseLoggedIn()
 {
-    *value = nullptr;
-    return key != nullptr && s_titleData != nullptr && s_titleData->TryGetValue(key, value);
+    if (s_loggedIn != nullptr)
+        s_loggedIn->Invoke();
 }
 
-rt::String* BackendIntegration::GetOpponentRecord(int32_t weekday, int32_t, int32_t)
+void BackendIntegration::GetTitleData(rt::List<rt::String*>* keys, TitleDataAnswer* onResult,
+                                      TitleDataError* onError)
 {
-    s_opponentWeekday = weekday;
-    return s_opponentRecord == nullptr ? rt::StringNew("") : s_opponentRecord;
+    GameBackendSession::ReadTitleData(keys, onResult, onError);
 }
 
-bool BackendIntegration::GetLeagueBoardAroundPlayer(int32_t, int32_t* position, int32_t* value)
+void BackendIntegration::GetSeasonId(ScriptTextAnswer* handler)
 {
-    *position = s_boardPosition;
-    *value = s_boardValue;
-    return s_boardPosition >= 0;
-}
-
-void BackendIntegration::UpdateUserData(rt::String* key, rt::String* value)
-{
-    if (key != nullptr)
-        backend_integration::Table(s_userData)->set_Item(key, value);
-}
-
-rt::String* BackendIntegration::GetUserData(rt::String* key)
-{
-    rt::String* value = nullptr;
-    if (key != nullptr && s_userData != nullptr && s_userData->TryGetValue(key, &value))
-        return value;
-    return nullptr;
-}
-
-void BackendIntegration::SubmitStatistic(rt::String* name, int32_t amount)
-{
-    if (name == nullptr)
+    using backend_integration::ScriptRelay;
+    if (!get_IsLoggedIn())
         return;
-    auto* table = backend_integration::Table(s_statistics);
-    int32_t value = 0;
-    table->TryGetValue(name, &value);
-    table->set_Item(name, value + amount);
+    CloudScriptService::RunStateScript(
+        rt::NewDelegate<ScriptPairAnswer, &ScriptRelay::OnState>(ScriptRelay::For(handler)));
 }
 
-int32_t BackendIntegration::GetStatistic(rt::String* name)
+void BackendIntegration::GetOpponentRecord(int32_t weekday, int32_t playerLevel, int32_t winBalance,
+                                           ScriptTextAnswer* handler)
 {
-    int32_t value = 0;
-    if (name != nullptr && s_statistics != nullptr)
-        s_statistics->TryGetValue(name, &value);
-    return value;
+    using backend_integration::ScriptRelay;
+    if (!get_IsLoggedIn())
+        return;
+    CloudScriptService::s_raceFallback = false;
+    CloudScriptService::RunNumbersScript(
+        weekday, playerLevel, winBalance,
+        rt::NewDelegate<ScriptTextAnswer, &ScriptRelay::OnNumbers>(ScriptRelay::For(handler)));
 }
 
-void BackendIntegration::SubmitLeagueScore(int32_t league, int32_t value)
+rt::String* BackendIntegration::LeagueStatisticName(int32_t league, bool previousSeason)
 {
-    s_lastLeague = league;
-    s_lastLeagueScore = value;
+    const int32_t index = league < 1 ? 1 : (league > 6 ? 6 : league);
+    const std::string base = CakeRaceHub::kStatisticNames[index];
+    const bool even = CakeRaceHub::StoredSeasonId() % 2 == 0;
+    if ((previousSeason && even) || (!previousSeason && !even))
+    {
+        char name[96];
+        std::snprintf(name, sizeof name, kAlternateFormat, base.c_str());
+        return rt::StringNew(name);
+    }
+    return backend_integration::Text(base);
 }
 
-void BackendIntegration::Reset()
+void BackendIntegration::GetLeagueBoardAroundPlayer(int32_t league, EntriesAnswer* onResult,
+                                                    BackendError* onError, bool previousSeason,
+                                                    int32_t maxEntries)
 {
-    s_loggedIn = false;
-    s_titleData = nullptr;
-    s_seasonId = nullptr;
-    s_opponentRecord = nullptr;
-    s_boardPosition = -1;
-    s_boardValue = 0;
-    s_userData = nullptr;
-    s_statistics = nullptr;
-    s_lastLeagueScore = -1;
-    s_lastLeague = 0;
-    s_opponentWeekday = -1;
+    backend::GameBackend* client = backend_integration::ClientOr(onError);
+    if (client == nullptr)
+        return;
+    auto held = backend_integration::Hold(onResult);
+    client->QueryAroundPlayer(
+        rt::StringToUtf8(LeagueStatisticName(league, previousSeason)), maxEntries,
+        [held](const std::vector<backend::LeaderboardEntry>& entries)
+        {
+            if (auto* answer = held->Get<EntriesAnswer>())
+                answer->Invoke(backend_services::ToEntries(entries));
+        },
+        backend_integration::ErrorTo(onError));
+}
+
+void BackendIntegration::GetPlayerStatistics(rt::String* statistic, StatisticAnswer* onResult,
+                                             BackendError* onError)
+{
+    backend::GameBackend* client = backend_integration::ClientOr(onError);
+    if (client == nullptr || statistic == nullptr)
+        return;
+    auto held = backend_integration::Hold(onResult);
+    client->GetStatistics(
+        {rt::StringToUtf8(statistic)},
+        [held](const std::vector<backend::StatisticValue>& values)
+        {
+            if (auto* answer = held->Get<StatisticAnswer>())
+                answer->Invoke(values.empty() ? 0 : values.front().value);
+        },
+        backend_integration::ErrorTo(onError));
+}
+
+void BackendIntegration::GetUserData(rt::List<rt::String*>* keys, TitleDataAnswer* onResult,
+                                     TitleDataError* onError)
+{
+    backend::GameBackend* client = backend_integration::ClientOr(onError);
+    if (client == nullptr)
+        return;
+    auto answer = backend_integration::Hold(onResult);
+    auto error = backend_integration::Hold(onError);
+    client->GetUserData(
+        backend_integration::Names(keys), 0,
+        [answer](const std::map<std::string, backend::UserDataRecord>& records, int32_t)
+        {
+            auto* callback = answer->Get<TitleDataAnswer>();
+            if (callback == nullptr)
+                return;
+            auto* values = rt::NewDictionary<rt::String*, rt::String*>();
+            for (const auto& [key, record] : records)
+                values->set_Item(backend_integration::Text(key), backend_integration::Text(record.value));
+            callback->Invoke(values);
+        },
+        [error](int code, const std::string&)
+        {
+            if (auto* callback = error->Get<TitleDataError>())
+                callback->Invoke(code);
+        });
+}
+
+void BackendIntegration::UpdateUserData(rt::Dictionary<rt::String*, rt::String*>* data, int32_t visibility)
+{
+    if (!get_IsLoggedIn() || data == nullptr)
+        return;
+    std::map<std::string, std::string> entries;
+    for (auto pair : *data)
+        if (pair.Key != nullptr)
+            entries[rt::StringToUtf8(pair.Key)] =
+                pair.Value != nullptr ? rt::StringToUtf8(pair.Value) : std::string();
+    backend::CurrentBackend()->UpdateUserData(entries, visibility, nullptr, nullptr);
+}
+
+void BackendIntegration::SubmitStatistic(rt::String* statistic, int32_t value)
+{
+    if (!get_IsLoggedIn() || statistic == nullptr)
+        return;
+    backend::CurrentBackend()->UpdateStatistics(
+        {backend::StatisticValue{rt::StringToUtf8(statistic), value, 0}}, nullptr, nullptr);
+}
+
+void BackendIntegration::SubmitLeagueScore(int32_t league, int32_t value, BackendNotificationAnswer* onResult,
+                                           BackendError* onError)
+{
+    if (!get_IsLoggedIn())
+    {
+        if (onError != nullptr)
+            onError->Invoke(backend::names::kErrorNotLoggedIn);
+        return;
+    }
+    auto held = backend_integration::Hold(onResult);
+    backend::CurrentBackend()->UpdateStatistics(
+        {backend::StatisticValue{rt::StringToUtf8(LeagueStatisticName(league, false)), value, 0}},
+        [held]
+        {
+            if (auto* done = held->Get<BackendNotificationAnswer>())
+                done->Invoke();
+        },
+        backend_integration::ErrorTo(onError));
 }
 
 void ServerClock::Receive(int64_t serverSeconds)
@@ -141,12 +270,25 @@ void BackendIntegration::RegisterClass(rt::Image* image)
 {
     using B = BackendIntegration;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::RegisterDelegate<BackendLoggedIn>(image, game::kGameNamespace, "BackendLoggedIn");
     rt::ClassBuilder<B>(image, game::kGameNamespace, "BackendIntegration", rt::TypeAttr::Public)
+        .staticField("s_loggedIn", &B::s_loggedIn, rt::FieldAttr::Private)
         .method<&B::get_IsLoggedIn>("get_IsLoggedIn", St)
+        .method<&B::add_LoggedIn>("add_LoggedIn", St)
+        .method<&B::remove_LoggedIn>("remove_LoggedIn", St)
+        .method<&B::GetTitleData>("GetTitleData", St)
         .method<&B::GetSeasonId>("GetSeasonId", St)
         .method<&B::GetOpponentRecord>("GetOpponentRecord", St)
+        .method<&B::GetLeagueBoardAroundPlayer>("GetLeagueBoardAroundPlayer", St)
+        .method<&B::GetPlayerStatistics>("GetPlayerStatistics", St)
         .method<&B::UpdateUserData>("UpdateUserData", St)
-        .method<&B::SubmitStatistic>("SubmitStatistic", St);
+        .method<&B::SubmitStatistic>("SubmitStatistic", St)
+        .method<&B::SubmitLeagueScore>("SubmitLeagueScore", St);
+    using R = backend_integration::ScriptRelay;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "BackendScriptRelay", rt::TypeAttr::Public)
+        .field("m_handler", &R::m_handler, rt::FieldAttr::Private)
+        .method<&R::OnState>("OnState")
+        .method<&R::OnNumbers>("OnNumbers");
 }
 
 void ServerClock::RegisterClass(rt::Image* image)

@@ -24,20 +24,10 @@ rt::String* Text(const std::string& text)
     return rt::StringNew(text.c_str());
 }
 
-// A managed callback held for the backend client's answer.
-class Held
+} // namespace
+
+namespace backend_services
 {
-public:
-    explicit Held(rt::Object* object) : m_handle(object != nullptr ? rt::GCHandleNew(object) : 0) {}
-    ~Held() { rt::GCHandleFree(m_handle); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    template <class T> T* Get() const { return static_cast<T*>(rt::GCHandleGetTarget(m_handle)); }
-
-private:
-    uint32_t m_handle;
-};
-
 std::shared_ptr<Held> Hold(rt::Object* object)
 {
     return std::make_shared<Held>(object);
@@ -73,7 +63,12 @@ bool LoggedIn()
     GameBackendSession* session = GameBackendSession::get_Instance();
     return !TE::Object::RtIsNull(session) && session->get_IsLoggedIn() && backend::CurrentBackend() != nullptr;
 }
-} // namespace
+} // namespace backend_services
+
+using backend_services::ErrorTo;
+using backend_services::Hold;
+using backend_services::LoggedIn;
+using backend_services::ToEntries;
 
 rt::String* LeaderboardService::StatisticMemberName(int32_t statistic)
 {

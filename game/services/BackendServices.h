@@ -5,10 +5,15 @@
 // hands their answers back as text. Neither keeps state; every call takes the caller's callbacks.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/backend/GameBackend.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/lib/Collections.h"
 
 struct BackendEntry : rt::Object
@@ -73,3 +78,26 @@ struct CloudScriptService : TorvoEngine::MonoBehaviour
     static void StateAnswerTexts(const std::string& functionResult, std::string* first, std::string* second);
     static void RegisterClass(rt::Image* image);
 };
+
+// What the backend's game-side callers share: a managed callback held (by a GC handle) until the client
+// answers, the client's failure handed to a managed error handler, its entries as managed entries, and
+// whether the backend session is logged in to a client.
+namespace backend_services
+{
+class Held
+{
+public:
+    explicit Held(rt::Object* object) : m_handle(object != nullptr ? rt::GCHandleNew(object) : 0) {}
+    ~Held() { rt::GCHandleFree(m_handle); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    template <class T> T* Get() const { return static_cast<T*>(rt::GCHandleGetTarget(m_handle)); }
+
+private:
+    uint32_t m_handle;
+};
+std::shared_ptr<Held> Hold(rt::Object* object);
+backend::GameBackend::Failure ErrorTo(BackendError* onError);
+rt::List<BackendEntry*>* ToEntries(const std::vector<backend::LeaderboardEntry>& entries);
+bool LoggedIn();
+} // namespace backend_services

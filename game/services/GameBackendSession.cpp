@@ -11,6 +11,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameTime.h"
+#include "game/services/BackendIntegration.h"
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/FacebookIntegration.h"
@@ -306,6 +307,7 @@ void GameBackendSession::OnLoginSuccess(int32_t generation, rt::String* playerId
     m_isLoggedIn = true;
     Log("logged in as " + rt::StringToUtf8(playerId));
     RaiseLoginFinished(playerId, socialName);
+    BackendIntegration::RaiseLoggedIn();
     // The display name: the social profile's names when the player is logged in there, else the
     // default name with the session's id.
     if (!FacebookIntegration::get_IsLoggedIn())

@@ -1,6 +1,7 @@
 #include "game/services/PromoBannerRegistry.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/ApiEnums.h"
 #include "engine/scripting/api/core/Application.h"
@@ -56,6 +57,24 @@ void PromoBannerSource::Awake()
 
 void PromoBannerSource::Start()
 {
+    if (game::Ads* ads = OnlineServicesManager::get_Ads();
+        ads != nullptr && PromoBannerRegistry::IsKind(m_placementKind))
+    {
+        const int32_t kind = m_placementKind;
+        ads->addPlacementWithRenderer(
+            PromoBannerRegistry::PlacementName(kind),
+            [kind](const std::string&, const std::string& type, const std::vector<uint8_t>& bytes)
+            {
+                rt::Frame frame;
+                PromoBannerSource* source = PromoBannerRegistry::GetSource(kind);
+                if (source == nullptr)
+                    return false;
+                auto* data = rt::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    data->Data()[i] = bytes[i];
+                return source->TakeCreative(rt::StringNew(type.c_str()), data);
+            });
+    }
     if (m_imageResource == nullptr || m_texture != nullptr)
         return;
     TE::TextAsset* asset = TE::Resources::Load<TE::TextAsset>(m_imageResource);
@@ -65,6 +84,30 @@ void PromoBannerSource::Start()
         return;
     }
     LoadImage(asset->get_bytes());
+}
+
+bool PromoBannerSource::TakeCreative(rt::String* contentType, rt::Array<uint8_t>* bytes)
+{
+    if (contentType == nullptr || rt::StringToUtf8(contentType).rfind("image/", 0) != 0 || bytes == nullptr ||
+        bytes->Length() == 0)
+        return false;
+    auto* texture = rt::NewObject<TE::Texture2D>(2, 2);
+    if (!texture->LoadImage(bytes))
+    {
+        if (TE::Object::op_Implicit(texture))
+            TE::Object::Destroy(texture);
+        PromoLog("the network's image of placement " + std::to_string(m_placementKind) + " does not decode");
+        return false;
+    }
+    texture->set_hideFlags(TE::HideFlags::DontUnloadUnusedAsset);
+    if (TE::Object::op_Implicit(m_texture))
+        TE::Object::Destroy(m_texture);
+    m_texture = texture;
+    PromoLog("the network's image of placement " + std::to_string(m_placementKind) + ": " +
+             std::to_string(texture->get_width()) + " x " + std::to_string(texture->get_height()));
+    if (m_imageReady != nullptr)
+        m_imageReady->Invoke(true);
+    return true;
 }
 
 void PromoBannerSource::OnDestroy()

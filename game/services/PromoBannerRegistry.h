@@ -1,7 +1,10 @@
 // The promo banner placements 0 and 1: per placement the banner source (the object that brings the
 // promotional image; none until one wakes), its placement name, and the press that hands the placement
-// to the ads service. A source loads its image from the PNG bytes of its resource; bytes that are no
-// image leave it without a texture and tell its listeners "not loaded", so its banners stay hidden.
+// to the ads service. A source starts with the image shipped with the game (the PNG bytes of its
+// resource; bytes that are no image leave it without a texture and tell its listeners "not loaded", so
+// its banners stay hidden) and registers its placement with the ads service as one the game draws: each
+// image the ads network then delivers for it (its download) replaces the image and tells the listeners;
+// a delivery that is no image is refused and changes nothing.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -32,6 +35,9 @@ struct PromoBannerSource : TorvoEngine::MonoBehaviour
     void remove_ImageReady(PromoImageReady* handler) { m_imageReady = rt::Remove(m_imageReady, handler); }
     // Decodes the image and tells the listeners whether it loaded; false for bytes that are no image.
     bool LoadImage(rt::Array<uint8_t>* bytes);
+    // The ads network's creative for the placement: an image replaces the current one (listeners told);
+    // anything else is refused.
+    bool TakeCreative(rt::String* contentType, rt::Array<uint8_t>* bytes);
 
     static void RegisterClass(rt::Image* image);
 };

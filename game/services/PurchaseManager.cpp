@@ -283,7 +283,6 @@ void PurchaseManager::OnServiceErrorText(rt::String* message)
 
 void PurchaseManager::Ctor()
 {
-    m_firstEventListeners = rt::NewList<TorvoEngine::MonoBehaviour*>();
     Singleton<PurchaseManager>::Ctor();
 }
 
@@ -326,7 +325,6 @@ void PurchaseManager::RegisterClass(rt::Image* image)
         .field("m_voucherFilter", &M::m_voucherFilter, P)
         .field("m_onSessionReady", &M::m_onSessionReady, P)
         .field("m_onSessionChanged", &M::m_onSessionChanged, P)
-        .field("m_firstEventListeners", &M::m_firstEventListeners, P)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Buy>("Buy")
@@ -369,8 +367,5 @@ void PurchaseManager::RegisterClass(rt::Image* image)
         .method<&M::add_CodeResult>("add_CodeResult")
         .method<&M::remove_CodeResult>("remove_CodeResult")
         .method<&M::add_VoucherFilter>("add_VoucherFilter")
-        .method<&M::remove_VoucherFilter>("remove_VoucherFilter")
-        .method<&M::AddFirstEventListener>("AddFirstEventListener")
-        .method<&M::RemoveFirstEventListener>("RemoveFirstEventListener")
-        .method<&M::get_FirstEventListenerCount>("get_FirstEventListenerCount");
+        .method<&M::remove_VoucherFilter>("remove_VoucherFilter");
 }

@@ -120,13 +120,11 @@ struct PurchaseManager : Singleton<PurchaseManager>
     PURCHASE_EVENT(VoucherFilter, VoucherFilterEvent, m_voucherFilter)
 #undef PURCHASE_EVENT
 
-    rt::List<TorvoEngine::MonoBehaviour*>* m_firstEventListeners;
-
     void Ctor();
-    void Awake() { SetAsPersistentInstance(); }
-    void AddFirstEventListener(TorvoEngine::MonoBehaviour* listener) { m_firstEventListeners->Add(listener); }
-    void RemoveFirstEventListener(TorvoEngine::MonoBehaviour* listener) { m_firstEventListeners->Remove(listener); }
-    int32_t get_FirstEventListenerCount() { return m_firstEventListeners->get_Count(); }
+    void Awake()
+    {
+        SetAsPersistentInstance();
+    }
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1,5 +1,7 @@
 #include "game/services/ReplayRecording.h"
 
+#include <string>
+
 #include "engine/scripting/api/platform/Notifications.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -16,6 +18,8 @@ void ReplayRecording::SetMetadata(rt::String* key, rt::String* value)
     if (s_metadata == nullptr)
         s_metadata = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
     s_metadata->set_Item(key, value);
+    gamerecord::Recorder::SetMetadata(rt::StringToUtf8(key),
+                                      value != nullptr ? rt::StringToUtf8(value) : std::string());
 }
 
 rt::String* ReplayRecording::GetMetadata(rt::String* key)
@@ -30,6 +34,8 @@ void ReplayRecording::RegisterClass(rt::Image* image)
 {
     using R = ReplayRecording;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    // The kit's answer when the game's classes come up.
+    s_supported = gamerecord::Recorder::IsAvailable();
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "ReplayRecording", rt::TypeAttr::Public)
         .staticField("s_supported", &R::s_supported, P)

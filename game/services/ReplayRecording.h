@@ -1,8 +1,11 @@
-// The gameplay-recording client, as far as the game asks it. This platform links no recording
-// client: its state is what a client would report (unsupported and idle unless one sets it), and
-// start, stop, pause, the metadata and the playback of the last recording act on that state.
+// The gameplay-recording client, as far as the game asks it: the recording kit (platform/gamerecord)
+// behind the game's calls. Its state is what the kit reports: support is the kit's answer when the game's
+// classes register (a test may set it), and start, stop, pause, resume, the metadata, the frame rate, the
+// memory mode, the playback of the last recording and the video screen go to the kit, the state following
+// the same rules the kit keeps.
 #pragma once
 
+#include "platform/gamerecord/GameRecorder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -12,8 +15,16 @@ struct ReplayRecording : rt::Object
     // The recording's frame rate (0: the client's own) and its low-memory mode.
     static inline int32_t s_targetFrameRate = 0;
     static inline bool s_lowMemoryMode = false;
-    static void set_TargetFrameRate(int32_t rate) { s_targetFrameRate = rate; }
-    static void set_LowMemoryMode(bool on) { s_lowMemoryMode = on; }
+    static void set_TargetFrameRate(int32_t rate)
+    {
+        s_targetFrameRate = rate;
+        gamerecord::Recorder::SetTargetFrameRate(rate);
+    }
+    static void set_LowMemoryMode(bool on)
+    {
+        s_lowMemoryMode = on;
+        gamerecord::Recorder::SetLowMemoryMode(on);
+    }
     static inline bool s_recording = false;
     static inline bool s_paused = false;
     // A recording ended since the client started (what its playback plays); playbacks asked so far.
@@ -38,6 +49,7 @@ struct ReplayRecording : rt::Object
             s_hasLastRecording = true;
         s_recording = false;
         s_paused = false;
+        gamerecord::Recorder::StopRecording();
     }
     // The client can play back: it is supported and records nothing now.
     static bool get_IsReady() { return s_supported && !get_IsBusy(); }
@@ -47,6 +59,7 @@ struct ReplayRecording : rt::Object
         if (!get_IsReady() || !s_hasLastRecording)
             return false;
         ++s_playbacks;
+        gamerecord::Recorder::PlayLastRecording();
         return true;
     }
     // Shows the client's own video screen; false (nothing shown) without support.
@@ -55,6 +68,7 @@ struct ReplayRecording : rt::Object
         if (!s_supported)
             return false;
         ++s_videoScreens;
+        gamerecord::Recorder::ShowVideoScreen();
         return true;
     }
     // A new recording starts; nothing without support.
@@ -64,6 +78,7 @@ struct ReplayRecording : rt::Object
             return;
         s_recording = true;
         s_paused = false;
+        gamerecord::Recorder::StartRecording();
     }
     // A paused recording goes on; nothing without one.
     static void Resume()
@@ -72,6 +87,7 @@ struct ReplayRecording : rt::Object
         {
             s_paused = false;
             s_recording = true;
+            gamerecord::Recorder::ResumeRecording();
         }
     }
     // A running recording waits; nothing without one.
@@ -81,6 +97,7 @@ struct ReplayRecording : rt::Object
         {
             s_recording = false;
             s_paused = true;
+            gamerecord::Recorder::PauseRecording();
         }
     }
     // Sets one metadata entry; ignored without support (no client to take it).

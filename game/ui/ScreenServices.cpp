@@ -8,6 +8,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/services/AdOverlayController.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/CrossPromoMotion.h"
 #include "game/services/InputLockRegistry.h"
@@ -35,6 +36,7 @@ void GameStateAccess::Awake()
     s_instance = this;
     m_drawerPending = true;
     TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
+    m_overlay = get_gameObject()->AddComponent<AdOverlayController>();
     SM::SceneManager::add_sceneLoaded(
         rt::NewDelegate<HolderSceneLoadedAction, &GameStateAccess::OnSceneLoaded>(this));
 }
@@ -76,6 +78,26 @@ void GameStateAccess::OnSceneLoaded(SM::Scene scene, SM::LoadSceneMode)
     SetDrawerState(0);
     if (SceneCase(name) == 0)
         CreateDrawer(0);
+}
+
+bool GameStateAccess::get_HasOverlay()
+{
+    return TorvoEngine::Object::op_Implicit(m_overlay);
+}
+
+void GameStateAccess::SetOverlay(AdOverlayController* overlay)
+{
+    m_overlay = overlay;
+    if (s_overlayReady != nullptr)
+        s_overlayReady->Invoke(overlay);
+}
+
+void GameStateAccess::SetState(int32_t state)
+{
+    m_state = state;
+    ++m_changes;
+    if (get_HasOverlay())
+        m_overlay->SetDisplayAllowed(state != 0);
 }
 
 void GameStateAccess::StartServices()

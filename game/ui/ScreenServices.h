@@ -1,6 +1,6 @@
-// Screen services the menus' dialogs use: the game-state access (the holder of the level
-// controller's state while a menu is open), the loading overlay shown while a login runs, and whether
-// the game's start-up has run.
+// Screen services the menus' dialogs use: the game-state access (the persistent holder of the
+// advertising overlay, which the screens switch off while they are open, and of the cross-promotion
+// drawer), the loading overlay shown while a login runs, and whether the game's start-up has run.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -8,6 +8,7 @@
 #include "platform/runtime/Delegate.h"
 
 struct CrossPromoDrawer;
+struct AdOverlayController;
 
 // Told whether a cross-promotion drawer now exists.
 struct DrawerReadyHandler : rt::TypedDelegate<void(bool)>
@@ -21,14 +22,15 @@ struct OverlayReadyHandler : rt::TypedDelegate<void(rt::Object*)>
 struct GameStateAccess : TorvoEngine::MonoBehaviour
 {
     static inline GameStateAccess* s_instance = nullptr;
-    // The state last set (the level controller reads it; 1 = playing, 0 = held by a menu).
+    // The state last set (1 = the screens allow the advertising overlay, 0 = a screen is open), and how
+    // many times it was set.
     int32_t m_state;
     int32_t m_changes;
     // The player's online session has been started by this holder.
     bool m_servicesStarted;
-    // The advertising overlay this holder holds (null until the ads service hands one over).
-    rt::Object* m_overlay;
-    // Told with the overlay when the holder receives it.
+    // The advertising overlay this holder made on its object at its start-up (null until then).
+    AdOverlayController* m_overlay;
+    // Told with the overlay when it becomes ready.
     static inline OverlayReadyHandler* s_overlayReady = nullptr;
 
     void Ctor()
@@ -36,9 +38,9 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
         m_state = 1;
         MonoBehaviour::Ctor();
     }
-    // The first holder of the run becomes the instance and outlives scene loads (it hears every scene
-    // load); a later one (a holder placed in a later scene) marks itself a duplicate and destroys its
-    // game object, leaving the first holder's drawer alone.
+    // The first holder of the run becomes the instance, outlives scene loads (it hears every scene load)
+    // and makes the advertising overlay on its object; a later one (a holder placed in a later scene)
+    // marks itself a duplicate and destroys its game object, leaving the first holder's drawer alone.
     void Awake();
     void OnDestroy();
     // The live holder, or null.
@@ -46,27 +48,19 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     {
         return TorvoEngine::Object::RtIsNull(s_instance) ? nullptr : s_instance;
     }
-    bool get_HasOverlay() { return m_overlay != nullptr; }
+    // The overlay is there and not destroyed.
+    bool get_HasOverlay();
     static void add_OverlayReady(OverlayReadyHandler* handler) { rt::EventAdd(s_overlayReady, handler); }
     static void remove_OverlayReady(OverlayReadyHandler* handler)
     {
         rt::EventRemove(s_overlayReady, handler);
     }
-    // Keeps the overlay and tells the ready handlers.
-    void SetOverlay(rt::Object* overlay)
-    {
-        m_overlay = overlay;
-        if (s_overlayReady != nullptr)
-            s_overlayReady->Invoke(overlay);
-    }
-    // The level controller's state (the menus hold the game with 0 and give it back with 1). The
-    // drawer's wanted flag has a member of its own (m_drawerShow, SetDrawerState): a menu closing
-    // does not bring the drawer out.
-    void SetState(int32_t state)
-    {
-        m_state = state;
-        ++m_changes;
-    }
+    // The overlay hands itself over once it is ready: kept, and the ready handlers told.
+    void SetOverlay(AdOverlayController* overlay);
+    // Whether the screens allow the advertising overlay (0 while one is open): kept and passed to the
+    // overlay while it is alive (nothing without one). The drawer's wanted flag has a member of its own
+    // (m_drawerShow, SetDrawerState): a menu closing does not bring the drawer out.
+    void SetState(int32_t state);
     // The start-up's services step: once per holder, the online services are told that the player's
     // session is starting (its listeners turn automatic saving back on).
     void StartServices();

@@ -42,6 +42,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "platform/appkit/Backend.h"
+#include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -152,7 +153,6 @@ void Fail(const std::string& reason)
 
 struct CakeRacePilot : TE::MonoBehaviour
 {
-    rt::String* m_seasonId;
     rt::String* m_bonusSeed;
     int32_t m_serverTime;
     float m_speed;
@@ -186,17 +186,24 @@ struct CakeRacePilot : TE::MonoBehaviour
         m_credited = nullptr;
         m_reported = rt::NewObject<rt::List<int32_t>>();
         s_state.driving = ak::CurrentHeadlessBackend() != nullptr;
-        BackendIntegration::Reset();
-        BackendIntegration::s_seasonId = m_seasonId;
-        if (m_bonusSeed != nullptr)
-            BackendIntegration::SetTitleData(rt::StringNew(BonusPartSelector::kSeedKey), m_bonusSeed);
-        BackendIntegration::s_loggedIn = m_bonusSeed != nullptr;
+        SetUpBackend();
         // The race's server answers its time once, at the start.
         if (m_serverTime > 0)
             ServerClock::Receive(m_serverTime);
         EventManager::AddListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &CakeRacePilot::OnGameplay>(this));
         EventManager::AddListener<GameStateChangedEvent>(
             EventManager::Handler<GameStateChangedEvent, &CakeRacePilot::OnGameState>(this));
+    }
+
+    // The race's backend as an earlier session left it: a client whose title data holds the bonus part's
+    // seed (with one). The backend session stays logged out, so the hub starts the race at once in the
+    // stored season and the track's own run stands in for an opponent.
+    void SetUpBackend()
+    {
+        static backend::GameBackend s_client;
+        if (m_bonusSeed != nullptr)
+            s_client.SetTitleData(BonusPartSelector::kSeedKey, rt::StringToUtf8(m_bonusSeed));
+        backend::InstallBackend(&s_client);
     }
 
     void OnDestroy()
@@ -788,14 +795,30 @@ struct CakeRacePilot : TE::MonoBehaviour
         }
     }
 };
+
+// The season id an earlier session stored from the backend's answer, put in the progress store as the
+// services wake (after the progress store, before the hub opens).
+struct CakeRaceStoredSeason : TE::MonoBehaviour
+{
+    int32_t m_seasonId;
+
+    void Awake()
+    {
+        GameProgress::SetInt(rt::StringNew(CakeRaceHub::kSeasonIdKey), m_seasonId, GameProgress::kLocal);
+    }
+};
 } // namespace cake_race_pilot
 
 void RegisterCakeRacePilot(rt::Image* image)
 {
+    using S = cake_race_pilot::CakeRaceStoredSeason;
+    rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRaceStoredSeason",
+                                                    rt::TypeAttr::Serializable)
+        .field("m_seasonId", &S::m_seasonId)
+        .method<&S::Awake>("Awake");
     using P = cake_race_pilot::CakeRacePilot;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot",
                                                     rt::TypeAttr::Serializable)
-        .field("m_seasonId", &P::m_seasonId)
         .field("m_bonusSeed", &P::m_bonusSeed)
         .field("m_serverTime", &P::m_serverTime)
         .field("m_speed", &P::m_speed)

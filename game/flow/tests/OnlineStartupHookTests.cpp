@@ -50,7 +50,7 @@ TEST_F(OnlineStartupHookTest, ThePrefabIsCopiedOnceSignedInAndTheOverlayIsThere)
 {
     auto* holder = gametest::Create<GameStateAccess>();
     holder->Awake();
-    holder->SetOverlay(holder);
+    holder->SetOverlay(holder->m_overlay);
     OnlineServicesManager::s_isStarted = true;
     const int before = gametest::Engine().clones;
     m_hook->Start();
@@ -66,7 +66,7 @@ TEST_F(OnlineStartupHookTest, ALaterSignInAndALaterOverlayEachWaitForTheOther)
     EXPECT_EQ(Copies(before), 0); // no overlay holder yet
     auto* holder = gametest::Create<GameStateAccess>();
     holder->Awake();
-    holder->SetOverlay(holder);
+    holder->SetOverlay(holder->m_overlay);
     EXPECT_EQ(Copies(before), 1);
     OnlineServicesManager::RaiseSignedIn(); // the hook left the sign-in event
     EXPECT_EQ(Copies(before), 1);

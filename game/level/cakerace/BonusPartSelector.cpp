@@ -25,6 +25,9 @@ void BonusPartSelector::Start()
 {
     if (BackendIntegration::get_IsLoggedIn())
         FetchSeed();
+    else
+        BackendIntegration::add_LoggedIn(
+            rt::NewDelegate<BackendLoggedIn, &BonusPartSelector::OnLoggedIn>(this));
     SetAsPersistentInstance();
 }
 
@@ -33,8 +36,17 @@ void BonusPartSelector::FetchSeed()
     if (m_isFetching)
         return;
     m_isFetching = true;
+    auto* keys = rt::NewList<rt::String*>();
+    keys->Add(rt::StringNew(kSeedKey));
+    BackendIntegration::GetTitleData(
+        keys, rt::NewDelegate<TitleDataAnswer, &BonusPartSelector::OnTitleData>(this),
+        rt::NewDelegate<TitleDataError, &BonusPartSelector::OnTitleDataFailed>(this));
+}
+
+void BonusPartSelector::OnTitleData(rt::Dictionary<rt::String*, rt::String*>* values)
+{
     rt::String* text = nullptr;
-    if (BackendIntegration::GetTitleData(rt::StringNew(kSeedKey), &text))
+    if (values != nullptr && values->TryGetValue(rt::StringNew(kSeedKey), &text))
         OnSeedReceived(text);
     else
         OnFetchFailed();
@@ -98,6 +110,9 @@ void BonusPartSelector::RegisterClass(rt::Image* image)
         .constructor<&B::Ctor>()
         .method<&B::Start>("Start")
         .method<&B::FetchSeed>("FetchSeed")
+        .method<&B::OnLoggedIn>("OnLoggedIn")
+        .method<&B::OnTitleData>("OnTitleData")
+        .method<&B::OnTitleDataFailed>("OnTitleDataFailed")
         .method<&B::ApplySeed>("ApplySeed")
         .method<&B::Refresh>("Refresh");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "platform/runtime/lib/Collections.h"
 
 struct BasePart;
 struct GameAction;
@@ -26,6 +27,9 @@ struct BonusPartSelector : Singleton<BonusPartSelector>
     // The title data's answer: the seed is applied when it reads as a decimal 32-bit int.
     void OnSeedReceived(rt::String* seedText);
     void OnFetchFailed() { m_isFetching = false; }
+    // The backend's title data: the seed's text, or a failed fetch without one.
+    void OnTitleData(rt::Dictionary<rt::String*, rt::String*>* values);
+    void OnTitleDataFailed(int32_t) { OnFetchFailed(); }
     void ApplySeed(int32_t seed);
     void Refresh();
 

@@ -291,6 +291,7 @@ void CakeRaceHub::OnEnable()
     // A hub set to start as it opens asks for the season and starts the day's race at once.
     if (m_startOnEnable)
     {
+        UseStoredSeason();
         RequestSeason();
         StartDailyRace();
     }
@@ -323,7 +324,7 @@ void CakeRaceHub::Refresh()
         StartDailyRace();
         return;
     }
-    ShowWinCount(ReadWinCount());
+    RequestWinCount();
     ShowDaysLeft();
     RequestSeason();
 }
@@ -342,9 +343,34 @@ int32_t CakeRaceHub::ReadWinCount()
         return GameProgress::GetInt(cached, 0, kHubStore, nullptr);
     if (!BackendIntegration::get_IsLoggedIn())
         return 0;
-    const int32_t wins = BackendIntegration::GetStatistic(rt::StringNew(kStatisticNames[0]));
-    GameProgress::SetInt(cached, wins, kHubStore);
-    return wins;
+    return -1;
+}
+
+void CakeRaceHub::RequestWinCount()
+{
+    const int32_t wins = ReadWinCount();
+    if (wins >= 0)
+    {
+        ShowWinCount(wins);
+        return;
+    }
+    BackendIntegration::GetPlayerStatistics(
+        rt::StringNew(kStatisticNames[0]),
+        rt::NewDelegate<StatisticAnswer, &CakeRaceHub::OnWinStatistic>(this),
+        rt::NewDelegate<BackendError, &CakeRaceHub::OnWinStatisticFailed>(this));
+}
+
+void CakeRaceHub::OnWinStatistic(int32_t wins)
+{
+    GameProgress::SetInt(CachedWinsKey(), wins, kHubStore);
+    if (s_hubActive)
+        ShowWinCount(wins);
+}
+
+void CakeRaceHub::OnWinStatisticFailed(int32_t)
+{
+    if (s_hubActive)
+        ShowWinCount(0);
 }
 
 void CakeRaceHub::Awake()
@@ -498,15 +524,14 @@ void CakeRaceHub::RequestSeason()
 {
     if (m_seasonRequested)
         return;
-    m_seasonRequested = true;
-    rt::String* id = BackendIntegration::GetSeasonId();
-    if (id == nullptr)
+    if (!BackendIntegration::get_IsLoggedIn())
     {
-        m_seasonRequested = false;
         HubLog("no season id");
         return;
     }
-    OnSeasonIdReceived(id);
+    m_seasonRequested = true;
+    BackendIntegration::GetSeasonId(
+        rt::NewDelegate<ScriptTextAnswer, &CakeRaceHub::OnSeasonIdReceived>(this));
 }
 
 void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
@@ -525,8 +550,10 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
             if (BonusPartSelector* selector = BonusPartSelector::get_Instance(); TE::Object::op_Implicit(selector))
                 selector->FetchSeed();
             CakeRaceMode::ClearDayRecords();
+            auto* empty = rt::NewDictionary<rt::String*, rt::String*>();
             for (int32_t day = 0; day < 7; ++day)
-                BackendIntegration::UpdateUserData(CakeRaceMode::DayUploadKey(day), rt::StringNew(""));
+                empty->set_Item(CakeRaceMode::DayUploadKey(day), rt::StringNew(""));
+            BackendIntegration::UpdateUserData(empty, CakeRaceMode::kPublicUserData);
             const int32_t previous = CurrentLeague();
             const bool hadLeague = GameProgress::HasKey(HubText(kLeagueKey), kHubStore, nullptr);
             const int32_t league = LeagueForPlayerLevel(CakeRaceMode::PlayerLevel());
@@ -554,6 +581,15 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
         UpdatePlayButton();
 }
 
+void CakeRaceHub::UseStoredSeason()
+{
+    if (!GameProgress::HasKey(HubText(kSeasonIdKey), kHubStore, nullptr))
+        return;
+    const int32_t offset =
+        GameConfiguration::GetValue<int32_t>(HubText(kRaceSection), HubText(kSeasonOffsetKey));
+    s_seasonIndex = SeasonIndexFor(StoredSeasonId(), offset);
+}
+
 bool CakeRaceHub::RewardSlotsBusy()
 {
     return AssetBundleManager::get_IsBusy();
@@ -563,17 +599,30 @@ void CakeRaceHub::ShowSeasonResult(int32_t league)
 {
     m_resultLeague = league;
     m_showingSeasonResult = true;
-    int32_t position = -1;
-    int32_t value = 0;
-    if (!BackendIntegration::GetLeagueBoardAroundPlayer(league, &position, &value))
+    BackendIntegration::GetLeagueBoardAroundPlayer(
+        league, rt::NewDelegate<EntriesAnswer, &CakeRaceHub::OnSeasonBoardEntries>(this),
+        rt::NewDelegate<BackendError, &CakeRaceHub::OnSeasonBoardFailed>(this), true, 1);
+}
+
+void CakeRaceHub::OnSeasonBoardEntries(rt::List<BackendEntry*>* entries)
+{
+    if (entries == nullptr || entries->get_Count() == 0)
     {
-        HubLog("no board of last season's league " + std::to_string(league));
-        m_showingSeasonResult = false;
-        ShowLeague(false);
-        UpdatePlayButton();
+        OnSeasonBoardFailed(0);
         return;
     }
-    OnSeasonBoard(position, value);
+    BackendEntry* first = entries->get_Item(0);
+    OnSeasonBoard(first->m_position, first->m_value);
+}
+
+void CakeRaceHub::OnSeasonBoardFailed(int32_t)
+{
+    if (!s_hubActive)
+        return;
+    HubLog("no board of last season's league " + std::to_string(m_resultLeague));
+    m_showingSeasonResult = false;
+    ShowLeague(false);
+    UpdatePlayButton();
 }
 
 rt::Iterator CakeRaceHub::RetrySeasonBoard(int32_t position, int32_t value)
@@ -778,7 +827,16 @@ void CakeRaceHub::StartDailyRace()
     std::snprintf(lossesKey, sizeof lossesKey, CakeRaceMode::kSeasonLossesFormat, season.c_str());
     const int32_t balance = GameProgress::GetInt(rt::StringNew(winsKey), 0, kHubStore, nullptr) -
                             GameProgress::GetInt(rt::StringNew(lossesKey), 0, kHubStore, nullptr);
-    OnOpponentReceived(BackendIntegration::GetOpponentRecord(m_dailyTrack, CakeRaceMode::PlayerLevel(), balance));
+    // Logged out the backend is not asked: the lookup has failed and the track's own run stands in.
+    if (!BackendIntegration::get_IsLoggedIn())
+    {
+        s_opponentLookupFailed = true;
+        OnOpponentReceived(nullptr);
+        return;
+    }
+    BackendIntegration::GetOpponentRecord(
+        m_dailyTrack, CakeRaceMode::PlayerLevel(), balance,
+        rt::NewDelegate<ScriptTextAnswer, &CakeRaceHub::OnOpponentReceived>(this));
 }
 
 void CakeRaceHub::OnOpponentReceived(rt::String* json)
@@ -884,6 +942,11 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .method<&H::OnSeasonResultDone>("OnSeasonResultDone")
         .method<&H::ShowSeasonResult>("ShowSeasonResult")
         .method<&H::OnSeasonBoard>("OnSeasonBoard")
+        .method<&H::OnSeasonBoardEntries>("OnSeasonBoardEntries")
+        .method<&H::OnSeasonBoardFailed>("OnSeasonBoardFailed")
+        .method<&H::RequestWinCount>("RequestWinCount")
+        .method<&H::OnWinStatistic>("OnWinStatistic")
+        .method<&H::OnWinStatisticFailed>("OnWinStatisticFailed")
         .method<&H::OnRewardDialogClosed>("OnRewardDialogClosed")
         .method<&H::ShowLeague>("ShowLeague")
         .method<&H::ShowDaysLeft>("ShowDaysLeft")

@@ -12,6 +12,7 @@
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
 
+struct BackendEntry;
 struct CakeRaceInfo;
 namespace TorvoEngine
 {
@@ -95,7 +96,8 @@ struct CakeRaceHub : GameBehaviour
 
     int32_t m_dailyTrack;
     bool m_seasonRequested;
-    // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action).
+    // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action), in
+    // the season stored from the backend's last answer (the new answer comes later).
     bool m_startOnEnable;
     // The background whose texture scrolls by the speed each second of real time, and its offset.
     TorvoEngine::Renderer* m_scrollRenderer;
@@ -200,15 +202,22 @@ struct CakeRaceHub : GameBehaviour
     // The day's race at once when a next-race action asked for it (unless bundles are loading); else
     // the wins, the days left and the season.
     void Refresh();
-    // The wins: the known count; else the cached statistic; else 0 logged out; else the backend's
-    // statistic (then cached).
+    // The wins: the known count; else the cached statistic; else 0 logged out; else -1: the backend's
+    // statistic answers (RequestWinCount shows it and caches it; 0 when the read fails).
     static int32_t ReadWinCount();
+    void RequestWinCount();
+    void OnWinStatistic(int32_t wins);
+    void OnWinStatisticFailed(int32_t code);
     static rt::String* CachedWinsKey();
     void RequestSeason();
+    // The season index of the stored season id (the backend's last answer), when one is stored.
+    static void UseStoredSeason();
     void OnSeasonIdReceived(rt::String* text);
     // Last season's board of the league around the player: its answer is OnSeasonBoard, a failed request
     // shows the league instead.
     void ShowSeasonResult(int32_t league);
+    void OnSeasonBoardEntries(rt::List<BackendEntry*>* entries);
+    void OnSeasonBoardFailed(int32_t code);
     // The board's first entry (0-based position, value): while rewards are being presented it waits; no
     // paying place shows the league; else the reward dialog with the place, the coins (paid at once) and
     // the item (granted when the dialog closes).

@@ -490,7 +490,9 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
     if (weekday >= 0 && weekday <= 6 && IsNewDayBest(weekday, m_playerScore))
     {
         rt::String* json = s_ownRecord->ToJson();
-        BackendIntegration::UpdateUserData(DayUploadKey(weekday), json);
+        auto* upload = rt::NewDictionary<rt::String*, rt::String*>();
+        upload->set_Item(DayUploadKey(weekday), json);
+        BackendIntegration::UpdateUserData(upload, kPublicUserData);
         SaveDayRecord(weekday, json);
         SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
         ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
@@ -681,9 +683,21 @@ int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
             total += CakeRaceRecord::TotalScore(record);
     }
     const int32_t sum = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
-    BackendIntegration::SubmitLeagueScore(league, sum);
+    BackendIntegration::SubmitLeagueScore(
+        league, sum, rt::NewDelegate<BackendNotificationAnswer, &CakeRaceMode::OnWeeklyTotalSent>(),
+        rt::NewDelegate<BackendError, &CakeRaceMode::OnWeeklyTotalFailed>());
     ModeLog("weekly total " + std::to_string(sum) + " for league " + std::to_string(league));
     return sum;
+}
+
+void CakeRaceMode::OnWeeklyTotalSent()
+{
+    ModeLog("weekly total sent");
+}
+
+void CakeRaceMode::OnWeeklyTotalFailed(int32_t code)
+{
+    ModeLog("weekly total not sent: error " + std::to_string(code));
 }
 
 // --- game states and menu actions -------------------------------------------------------------------

@@ -149,6 +149,11 @@ struct CakeRaceMode : DefaultLevelMode
     static void ClearDayRecords();
     static CakeRaceRecord* LoadCurrentTrackRecord();
     static int32_t SubmitWeeklyTotal(int32_t league);
+    // The backend's answers to the weekly total (logged).
+    static void OnWeeklyTotalSent();
+    static void OnWeeklyTotalFailed(int32_t code);
+    // The day records' uploads are public user data.
+    static constexpr int32_t kPublicUserData = 1;
 
     // --- game states and menu actions ---
     // Progress keys of the prompts and the offer queued on returns to building (a level's keys add its

@@ -160,7 +160,8 @@ void LevelHudPanel::OnEnable()
         Live(vehicle) && vehicle->HasPartOfTypeWithKey(kFeaturePartType, kFeaturePartKey))
         vehicle->ApplyGlue(3);
     if (DeviceInfo::get_ActivePlatform() == 0 && PurchaseManager::IsInstantiated())
-        PurchaseManager::get_Instance()->AddFirstEventListener(this);
+        PurchaseManager::get_Instance()->add_ReadyChanged(
+            rt::NewDelegate<PurchaseFlagEvent, &LevelHudPanel::OnPurchaseEvent>(this));
 
     SetCountText(m_slot4Widget, GetSlotCount(4));
     SetCountText(m_slot1Widget, GetSlotCount(1));
@@ -206,7 +207,8 @@ void LevelHudPanel::OnEnable()
 void LevelHudPanel::OnDisable()
 {
     if (DeviceInfo::get_ActivePlatform() == 0 && PurchaseManager::IsInstantiated())
-        PurchaseManager::get_Instance()->RemoveFirstEventListener(this);
+        PurchaseManager::get_Instance()->remove_ReadyChanged(
+            rt::NewDelegate<PurchaseFlagEvent, &LevelHudPanel::OnPurchaseEvent>(this));
     EventManager::RemoveListener<FeatureStateEventA>(
         EventManager::Handler<FeatureStateEventA, &LevelHudPanel::OnFeatureStateA>(this));
     EventManager::RemoveListener<FeatureStateEventB>(

@@ -105,7 +105,9 @@ struct LevelHudPanel : GameBehaviour
     void OnFeatureStateC(FeatureStateEventC event);
     void OnProgressFlagSet(ProgressFlagSetEvent event);
     void OnFeatureStateD(FeatureStateEventD event);
-    void OnPurchaseEvent() {}
+    // The purchase manager's first notification (its ready flag), heard while the panel is enabled on
+    // platform variant 0; the panel does nothing with it.
+    void OnPurchaseEvent(bool) {}
 
     static void RegisterClass(rt::Image* image);
 

@@ -320,14 +320,16 @@ TEST_F(AdPlacementsTest, ARewardedVideoIsReadyShowsAndOnlyACompletedViewRewardsO
 
 // A prop's offer switch over the ads service: a ready video is an offer (state 3); showing it plays the
 // video through a rewarded request, and the view decides: completed pays (state 6), closed early waits
-// again (5), failed hides the offer (0). Without a video there is no offer.
+// again (5), failed is state 4 with its own callback. Without a video there is no offer (0), and without
+// a network it then waits for one (2).
 struct SwitchProbe
 {
-    static inline int shown = 0, hidden = 0, waiting = 0, rewards = 0;
+    static inline int shown = 0, hidden = 0, waiting = 0, rewards = 0, failed = 0;
     static void Show() { ++shown; }
     static void Hide() { ++hidden; }
     static void Wait() { ++waiting; }
     static void Reward() { ++rewards; }
+    static void Failed() { ++failed; }
 };
 
 TEST_F(AdPlacementsTest, APropsOfferSwitchPlaysTheServicesVideoAndItsViewDecides)
@@ -337,17 +339,19 @@ TEST_F(AdPlacementsTest, APropsOfferSwitchPlaysTheServicesVideoAndItsViewDecides
     {
         int finish;
         int32_t state;
-        int rewards, waiting, hidden;
-    } cases[] = {{::ads::torvoads::kFinishCompleted, PropStateSwitch::kStateWatched, 1, 0, 0},
-                 {::ads::torvoads::kFinishSkipped, PropStateSwitch::kStateWaiting, 0, 1, 0},
-                 {::ads::torvoads::kFinishError, PropStateSwitch::kStateNone, 0, 0, 1}};
+        int rewards, waiting, hidden, failed;
+    } cases[] = {{::ads::torvoads::kFinishCompleted, PropStateSwitch::kStateWatched, 1, 0, 0, 0},
+                 {::ads::torvoads::kFinishSkipped, PropStateSwitch::kStateWaiting, 0, 1, 0, 0},
+                 {::ads::torvoads::kFinishError, PropStateSwitch::kStateFailed, 0, 0, 0, 1}};
     for (const auto& c : cases)
     {
         SwitchProbe::shown = SwitchProbe::hidden = SwitchProbe::waiting = SwitchProbe::rewards = 0;
+        SwitchProbe::failed = 0;
         auto* offer = rt::NewObject<PropStateSwitch>(id);
         offer->SetCallbacks(rt::NewDelegate<GameAction, &SwitchProbe::Show>(),
                             rt::NewDelegate<GameAction, &SwitchProbe::Hide>(),
-                            rt::NewDelegate<GameAction, &SwitchProbe::Wait>(), nullptr, nullptr,
+                            rt::NewDelegate<GameAction, &SwitchProbe::Wait>(),
+                            rt::NewDelegate<GameAction, &SwitchProbe::Failed>(), nullptr,
                             rt::NewDelegate<GameAction, &SwitchProbe::Reward>(), nullptr);
         m_ads->SetVideo(id, false);
         EXPECT_EQ(offer->UpdateState(), PropStateSwitch::kStateNone) << c.finish << ": no video, no offer";
@@ -362,9 +366,22 @@ TEST_F(AdPlacementsTest, APropsOfferSwitchPlaysTheServicesVideoAndItsViewDecides
         EXPECT_EQ(SwitchProbe::rewards, c.rewards) << c.finish;
         EXPECT_EQ(SwitchProbe::waiting, c.waiting) << c.finish;
         EXPECT_EQ(SwitchProbe::hidden, c.hidden) << c.finish;
+        EXPECT_EQ(SwitchProbe::failed, c.failed) << c.finish;
         offer->Dispose();
         EXPECT_EQ(offer->m_request, nullptr);
     }
+    // No video and no network: hidden, then waiting for the network.
+    SwitchProbe::hidden = SwitchProbe::waiting = 0;
+    auto* offer = rt::NewObject<PropStateSwitch>(id);
+    offer->SetCallbacks(nullptr, rt::NewDelegate<GameAction, &SwitchProbe::Hide>(),
+                        rt::NewDelegate<GameAction, &SwitchProbe::Wait>(), nullptr, nullptr, nullptr,
+                        nullptr);
+    m_ads->SetVideo(id, false);
+    gametest::Engine().reachability = 0;
+    EXPECT_EQ(offer->UpdateState(), PropStateSwitch::kStateOffline);
+    gametest::Engine().reachability = 2;
+    EXPECT_EQ(SwitchProbe::hidden, 1);
+    EXPECT_EQ(SwitchProbe::waiting, 1);
 }
 
 // The network's test ads: a placement nobody set has a video and shows it; a state the test hooks set

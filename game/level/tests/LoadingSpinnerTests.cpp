@@ -20,9 +20,10 @@
 #include "game/level/KeyListRequest.h"
 #include "game/level/LevelPropDirector.h"
 #include "game/level/LoadingSpinner.h"
-#include "game/services/BackendIntegration.h"
-#include "platform/runtime/ClassBuilder.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/BackendIntegration.h"
+#include "game/services/tests/BackendTestSupport.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace loading_spinner_tests
 {
@@ -172,12 +173,12 @@ struct KeyAnswerProbe : rt::Object
     void OnError(int32_t code) { g_error = code; }
 };
 
-// The seven keys are the pattern with 0 to 6; without a logged-in client the send fails with its code,
-// logged in it answers the keys that hold values (and no eighth).
+// The seven keys are the pattern with 0 to 6; without a logged-in backend session the send fails with its
+// code, logged in the backend answers (at its pump) the keys that hold values (and no eighth).
 TEST(KeyListRequestSend, SevenKeysAreReadOnlyByALoggedInClient)
 {
     gametest::ResetEngine();
-    BackendIntegration::Reset();
+    gametest::TestBackend backend(false);
     rt::ClassBuilder<KeyAnswerProbe>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "KeyAnswerProbe",
                                      rt::TypeAttr::Public)
         .constructor<&KeyAnswerProbe::Ctor>()
@@ -197,12 +198,14 @@ TEST(KeyListRequestSend, SevenKeysAreReadOnlyByALoggedInClient)
     EXPECT_FALSE(request->Send(rt::StringNew("P1"), onAnswer, onError));
     EXPECT_EQ(g_error, KeyListRequest::kNotLoggedIn);
     EXPECT_TRUE(g_answer.empty());
-    BackendIntegration::s_loggedIn = true;
-    BackendIntegration::UpdateUserData(rt::StringNew("reward_slot_3"), rt::StringNew("box"));
-    BackendIntegration::UpdateUserData(rt::StringNew("reward_slot_7"), rt::StringNew("never asked"));
+    backend.SetLoggedIn(true);
+    backend.client().UpdateUserData({{"reward_slot_3", "box"}, {"reward_slot_7", "never asked"}}, 0, nullptr,
+                                    nullptr);
+    backend.Pump();
     EXPECT_TRUE(request->Send(rt::StringNew("P1"), onAnswer, onError));
+    EXPECT_TRUE(g_answer.empty()) << "the answer comes with the backend's pump";
+    backend.Pump();
     EXPECT_EQ(g_answer, (std::map<std::string, std::string>{{"reward_slot_3", "box"}}));
-    BackendIntegration::Reset();
     gametest::ResetEngine();
 }
 

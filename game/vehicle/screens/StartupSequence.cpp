@@ -156,6 +156,10 @@ rt::Iterator StartupSequence::Start()
     auto* host = rt::NewObject<TE::GameObject>(rt::StringNew(kServiceHostName));
     m_serviceHost = host->AddComponent<OnlineServicesManager>();
     TE::Object::DontDestroyOnLoad(m_serviceHost);
+    // The game-state holder lives with the services (the run's first one; it makes the advertising
+    // overlay and, once the services are ready, the cross-promotion drawer).
+    if (GameStateAccess::get_Instance() == nullptr)
+        host->AddComponent<GameStateAccess>();
     GameProgress::DeleteKey(rt::StringNew(kAnswerKey), kStartupStore);
     if (!OnlineServicesManager::get_IsSecondaryFlag() && !OnlineServicesManager::get_IsInitialized())
     {

@@ -17,6 +17,7 @@
 #include "game/services/PromoBannerRegistry.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/vehicle/screens/PromoBanner.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace promo_banner_tests
@@ -153,6 +154,44 @@ TEST_F(PromoBannerTest, ADamagedImageLeavesTheBannerHiddenAndAPressGoesNowhere)
     PromoBanner* none = Banner(5);
     none->Start();
     EXPECT_TRUE(Active(none)) << "an unknown placement changes nothing";
+}
+
+// The ads network's image for the placement replaces the shipped one and shows a waiting banner; a
+// delivery that is no image (or does not decode) is refused and the banner keeps what it has.
+TEST_F(PromoBannerTest, TheNetworksImageReplacesTheShippedOneAndANonImageIsRefused)
+{
+    ::ads::torvoads::TorvoAds::ResetForTests();
+    m_ads.startSession();
+    PromoBannerSource* source = Source(0);
+    source->Start(); // no resource: only the placement's registration
+    ASSERT_TRUE(m_ads.isRegistered(PromoBannerRegistry::PlacementName(0)));
+    PromoBanner* banner = Banner(0);
+    banner->Start();
+    ASSERT_FALSE(Active(banner));
+    const std::string placement = PromoBannerRegistry::PlacementName(0);
+    const struct
+    {
+        const char* type;
+        std::vector<uint8_t> bytes;
+        bool replaced;
+    } cases[] = {{"text/html", kPng, false},
+                 {"image/png", kDamaged, false},
+                 {"image/png", kPng, true},
+                 {"image/png", kPng, true},
+                 {"image/png", {}, false}};
+    for (const auto& c : cases)
+    {
+        TE::Texture2D* before = source->get_Texture();
+        ::ads::torvoads::TorvoAds::CreativeForTests(placement, c.type, c.bytes);
+        EXPECT_EQ(source->get_Texture() != before, c.replaced) << c.type << " " << c.bytes.size();
+        if (c.replaced)
+        {
+            EXPECT_FALSE(TE::Object::op_Implicit(before)) << "the replaced image is freed";
+        }
+    }
+    EXPECT_TRUE(Active(banner));
+    EXPECT_EQ(Tracks(), 1) << "reported once";
+    ::ads::torvoads::TorvoAds::ResetForTests();
 }
 
 TEST_F(PromoBannerTest, TheFixedLanguageHidesTheOptionalEntryAndShiftsTwoEntriesLeft)

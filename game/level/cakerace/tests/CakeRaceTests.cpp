@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/tests/BackendTestSupport.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/menus/League.h"
@@ -457,7 +459,7 @@ struct CakeRaceModeTest : ::testing::Test
         gametest::Create<GameProgress>()->Awake();
         Configure(R"({"cake_race":{"reward_kinds":"5,7,9"},)"
                   R"("cake_race_seasons":{"0":"1-3_2,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0"}})");
-        BackendIntegration::Reset();
+        m_backend = std::make_unique<gametest::TestBackend>();
         ServerClock::Receive(1767225600); // 2026-01-01 00:00 UTC, a Thursday
         CakeRaceHub::LoadSeasonTracks();
         CakeRaceHub::s_winCount = 0;
@@ -483,8 +485,10 @@ struct CakeRaceModeTest : ::testing::Test
         CakeRaceMode::s_trackInfo = nullptr;
         ServerClock::Reset();
         GameConfiguration::s_sections = nullptr;
+        m_backend.reset();
     }
     CakeRaceMode* m_mode = nullptr;
+    std::unique_ptr<gametest::TestBackend> m_backend;
 };
 
 TEST_F(CakeRaceModeTest, CakesScoreTheirHundredthsLeftAndTheLastCakeFinishesAtFullRate)
@@ -505,13 +509,18 @@ TEST_F(CakeRaceModeTest, CakesScoreTheirHundredthsLeftAndTheLastCakeFinishesAtFu
     EXPECT_TRUE(m_mode->get_IsWinning());
     EXPECT_EQ(CakeRaceMode::s_rewardKind, 5);
     EXPECT_EQ(CakeRaceHub::s_winCount, 1);
-    EXPECT_EQ(BackendIntegration::GetStatistic(S(CakeRaceHub::kStatisticNames[0])), 1);
+    // The backend has the win, the day's record (public) and the weekly total on the league's board of
+    // this season (the stored season 0 is even: the plain name).
+    m_backend->Pump();
+    EXPECT_EQ(m_backend->Statistic(CakeRaceHub::kStatisticNames[0]), 1);
+    EXPECT_EQ(m_backend->Statistic(CakeRaceHub::kStatisticNames[1]), 1550);
     // The track is the season's first: its weekday record is stored and uploaded.
     CakeRaceRecord* stored = CakeRaceMode::LoadCurrentTrackRecord();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(CakeRaceRecord::TotalScore(stored), 1550);
-    EXPECT_NE(BackendIntegration::GetUserData(CakeRaceMode::DayUploadKey(0)), nullptr);
-    EXPECT_EQ(BackendIntegration::s_lastLeagueScore, 1550);
+    const std::string dayKey = rt::StringToUtf8(CakeRaceMode::DayUploadKey(0));
+    ASSERT_NE(m_backend->UserData(dayKey), nullptr);
+    EXPECT_EQ(m_backend->account().userData.at(dayKey).permission, CakeRaceMode::kPublicUserData);
     EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kWinsKey), 0, GameProgress::kLocal, nullptr), 1);
     // A run ends once.
     m_mode->Finish(-1, true);
@@ -871,7 +880,6 @@ TEST_F(CakeRaceModeTest, TheHubSchedulesTheWeeksEndNotificationAndGoesBackOnEsca
 // The scrolling background's offset wraps past 1 and past -1.
 TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrollWraps)
 {
-    BackendIntegration::s_seasonId = S("42");
     auto* hub = gametest::Create<CakeRaceHub>();
     hub->Awake();
     auto* button = gametest::Create<gametest::Plain>();
@@ -936,7 +944,6 @@ TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrol
     gametest::PutBackBodies();
     GameTime::s_frameRealDelta = 0.0f;
     hub->OnDestroy();
-    BackendIntegration::Reset();
 }
 // The hub's opening panels: a new player (intro phase) sees the intro hint and no league icon or news; a
 // player past the intro sees the league-news mark until it is seen and only the current league's icon; the
@@ -1038,7 +1045,7 @@ namespace cake_race_tests
 // services, the play button shows the offline text; online with them it asks for the season.
 TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflineTextWithoutIt)
 {
-    BackendIntegration::s_seasonId = S("45");
+    m_backend->client().SetTitleData("script.raceState", R"({"first":"45"})");
     InternetReachability::s_instance = nullptr;
     OnlineServicesManager::s_isUnavailable = false;
     // Only the hub hears the services' news here (objects of earlier tests may still be subscribed).
@@ -1060,7 +1067,12 @@ TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflin
         hub->OnDisable();
         hub->OnEnable();
     };
-    const auto seasonAsked = [] { return CakeRaceHub::StoredSeasonId() == 45; };
+    // The season's answer comes with the backend's next pump.
+    const auto seasonAsked = [this]
+    {
+        m_backend->Pump();
+        return CakeRaceHub::StoredSeasonId() == 45;
+    };
 
     open();
     EXPECT_TRUE(waiting());
@@ -1091,12 +1103,11 @@ TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflin
     EXPECT_EQ(InternetReachability::get_Instance()->m_pending, nullptr);
     InternetReachability::s_instance = nullptr;
     OnlineServicesManager::s_isUnavailable = false;
-    BackendIntegration::Reset();
     gametest::ResetEngine();
 }
 
 // The wins: the known count, else the cached statistic, else none logged out, else the backend's
-// statistic (then cached); a won race moves the cached copy on.
+// statistic when it answers (then cached); a won race moves the cached copy on.
 TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
 {
     const struct
@@ -1112,16 +1123,20 @@ TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
         {"the backend's", -1, -1, true, 9, 9},
     };
     rt::String* cachedKey = CakeRaceHub::CachedWinsKey();
+    m_backend->client().UpdateStatistics({{CakeRaceHub::kStatisticNames[0], 9, 0}}, nullptr, nullptr);
+    m_backend->Pump();
+    auto* hub = gametest::Create<CakeRaceHub>();
+    CakeRaceHub::s_hubActive = true;
     for (const auto& c : cases)
     {
         GameProgress::DeleteKey(cachedKey, GameProgress::kLocal);
         if (c.cached >= 0)
             GameProgress::SetInt(cachedKey, c.cached, GameProgress::kLocal);
         CakeRaceHub::s_winCount = c.known;
-        BackendIntegration::s_loggedIn = c.loggedIn;
-        BackendIntegration::s_statistics = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
-        BackendIntegration::s_statistics->set_Item(S(CakeRaceHub::kStatisticNames[0]), 9);
-        EXPECT_EQ(CakeRaceHub::ReadWinCount(), c.wins) << c.name;
+        m_backend->SetLoggedIn(c.loggedIn);
+        hub->RequestWinCount();
+        m_backend->Pump();
+        EXPECT_EQ(CakeRaceHub::s_winCount, c.wins) << c.name;
         EXPECT_EQ(GameProgress::HasKey(cachedKey, GameProgress::kLocal, nullptr)
                       ? GameProgress::GetInt(cachedKey, 0, GameProgress::kLocal, nullptr)
                       : -1,
@@ -1134,7 +1149,7 @@ TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
         m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(i));
     ASSERT_TRUE(m_mode->get_IsWinning());
     EXPECT_EQ(GameProgress::GetInt(cachedKey, 0, GameProgress::kLocal, nullptr), 10);
-    BackendIntegration::Reset();
+    CakeRaceHub::s_hubActive = false;
 }
 
 // The unlock popup: made once, in front of the main camera, unless the player is logged in to the
@@ -1202,8 +1217,11 @@ TEST_F(CakeRaceModeTest, ANewSeasonPaysLastSeasonsPlaceOrShowsTheLeague)
         GameProgress::SetInt(S(CakeRaceHub::kSeasonIdKey), 41, GameProgress::kLocal);
         if (c.storedLeague > 0)
             GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), c.storedLeague, GameProgress::kLocal);
-        BackendIntegration::s_boardPosition = c.position;
-        BackendIntegration::s_boardValue = c.value;
+        // Last season's board of the league: the new season 42 is even, so last season's statistic is
+        // the alternate name.
+        const int32_t league = c.storedLeague > 0 ? c.storedLeague : 1;
+        m_backend->client().SetLeaderboard(std::string(CakeRaceHub::kStatisticNames[league]) + "_alt",
+                                           {{m_backend->account().playerId, "", c.value, c.position}});
         const int32_t coinsBefore = GameProgress::GetBalance();
         const int32_t itemsBefore = ShopGoods::GetRewardCount(11);
 
@@ -1230,6 +1248,7 @@ TEST_F(CakeRaceModeTest, ANewSeasonPaysLastSeasonsPlaceOrShowsTheLeague)
                 return g_hubMade;
             });
         hub->OnSeasonIdReceived(S("42"));
+        m_backend->Pump();
         gametest::PutBackBodies();
 
         EXPECT_EQ(hub->m_rewardDialog != nullptr, c.dialog);
@@ -1907,5 +1926,68 @@ TEST_F(CakeRaceSelectorTest, WithoutLevelsTheBookKeepsItsListAndWithoutASeasonIt
     EXPECT_FALSE(hidden->m_built);
     hidden->Update();
     EXPECT_FALSE(gametest::NativeOf(hidden->get_gameObject())->active);
+}
+} // namespace cake_race_tests
+
+namespace cake_race_tests
+{
+struct ScriptAnswers
+{
+    static inline std::vector<std::string> texts;
+    static void OnText(rt::String* text)
+    {
+        texts.push_back(text != nullptr ? rt::StringToUtf8(text) : "<null>");
+    }
+};
+
+// The race's backend scripts answer through the session's pump: the state script's first text is the
+// season id; the numbers script's run, or, when it has none, the empty text with the hub's opponent lookup
+// marked failed; logged out nothing is asked. A selector that starts logged out fetches its seed once the
+// backend's login notification comes.
+TEST_F(CakeRaceModeTest, TheRacesBackendScriptsAnswerTheSeasonAndTheOpponentAndTheLoginBringsTheSeed)
+{
+    auto* handler = rt::NewDelegate<ScriptTextAnswer, &ScriptAnswers::OnText>();
+    const std::string run = R"({"id":"1-3_2","name":"Rival"})";
+    const struct
+    {
+        const char* name;
+        bool loggedIn;
+        const char* numbers; // the numbers script's stored answer; null: none
+        std::vector<std::string> answers;
+        bool lookupFailed;
+    } cases[] = {
+        {"a run", true, R"({"race":{"value":"{\"id\":\"1-3_2\",\"name\":\"Rival\"}"}})", {"7", run}, false},
+        {"no run", true, nullptr, {"7", ""}, true},
+        {"logged out", false, R"({"race":{"value":"x"}})", {}, false},
+    };
+    m_backend->client().SetTitleData("script.raceState", R"({"first":"7","second":"x"})");
+    for (const auto& c : cases)
+    {
+        ScriptAnswers::texts.clear();
+        CakeRaceHub::s_opponentLookupFailed = false;
+        m_backend->SetLoggedIn(c.loggedIn);
+        m_backend->client().SetTitleData("script.raceNumbers", c.numbers != nullptr ? c.numbers : "{}");
+        BackendIntegration::GetSeasonId(handler);
+        BackendIntegration::GetOpponentRecord(0, 1, 0, handler);
+        EXPECT_TRUE(ScriptAnswers::texts.empty()) << c.name << ": answered at the pump";
+        m_backend->Pump();
+        EXPECT_EQ(ScriptAnswers::texts, c.answers) << c.name;
+        EXPECT_EQ(CakeRaceHub::s_opponentLookupFailed, c.lookupFailed) << c.name;
+    }
+    CakeRaceHub::s_opponentLookupFailed = false;
+
+    InstallRandomBodies();
+    m_backend->client().SetTitleData(BonusPartSelector::kSeedKey, "42");
+    auto* selector = gametest::Create<BonusPartSelector>();
+    selector->Start();
+    m_backend->Pump();
+    EXPECT_EQ(selector->m_seed, 0) << "logged out: no fetch";
+    m_backend->SetLoggedIn(true);
+    BackendIntegration::RaiseLoggedIn();
+    m_backend->Pump();
+    EXPECT_EQ(selector->m_seed, 42);
+    EXPECT_FALSE(selector->m_isFetching);
+    Singleton<BonusPartSelector>::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace cake_race_tests

@@ -20,6 +20,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/hud/LevelHudPanel.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -129,6 +130,26 @@ TEST_F(LevelHudPanelTest, CountTextsShowTheStoredCountsAndAZeroIsEmptyOnlyWithTh
         LevelHudPanel::SetCountText(Slot(1), row.count);
         EXPECT_EQ(TextOf(Slot(1)), row.text) << row.purchaseManager << " " << row.count;
     }
+}
+
+// The purchase manager's first notification (its ready flag) has the panel among its handlers from
+// enable to disable, on platform variant 0 only.
+TEST_F(LevelHudPanelTest, ThePanelHearsThePurchaseManagersReadyFlagWhileEnabledOnPlatformZero)
+{
+    m_panel->OnDisable();
+    for (int32_t platform : {0, 1})
+    {
+        DeviceInfo::s_activePlatform = platform;
+        auto* purchases = gametest::Create<PurchaseManager>();
+        PurchaseManager::s_instance = purchases;
+        m_panel->OnEnable();
+        EXPECT_EQ(purchases->m_readyChanged != nullptr, platform == 0) << platform;
+        purchases->SetReady(true);
+        m_panel->OnDisable();
+        EXPECT_EQ(purchases->m_readyChanged, nullptr) << platform;
+    }
+    DeviceInfo::s_activePlatform = 0;
+    PurchaseManager::s_instance = nullptr;
 }
 
 TEST_F(LevelHudPanelTest, HighlightsOnEnableFollowTheVehicleBeingBuiltAndTheProgressFlag)
