@@ -17,6 +17,7 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -28,7 +29,9 @@
 #include "game/liveops/DeviceInfo.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/WebViewOverlay.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TutorialPointer.h"
@@ -38,6 +41,7 @@
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/social/SocialClient.h"
 
 namespace main_menu_tests
 {
@@ -469,8 +473,15 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
     TE::GameObject* button = collider->get_gameObject();
     button->set_name(S(MainMenu::kAccountButtonName));
     g_colliderOn[gametest::NativeOf(collider)] = true;
-    SocialServices* social = SocialServices::Install();
-    social->Deactivate();
+    // The social services over the network client: initialised, the player not logged in.
+    social::SocialClient& client = social::SocialClient::Shared();
+    client.ResetForTests();
+    client.SetAccount({"tok-5", "fb-5"}, {});
+    auto* social = gametest::Create<SocialServices>();
+    social->Awake();
+    ASSERT_TRUE(TE::Object::op_Implicit(social->m_implementation)) << "the network layer is added beside it";
+    social->m_implementation->Awake();
+    social->m_implementation->Update();
     m_menu->Start();
     ASSERT_EQ(m_menu->m_accountButton, button);
     EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]) << "inactive social services: off";
@@ -478,6 +489,8 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
 
     m_menu->m_animateAccountButton = true;
     m_menu->OnAccount();
+    EXPECT_FALSE(social->IsActive()) << "the login answers on the client's next pump";
+    social->m_implementation->Update();
     EXPECT_TRUE(social->IsActive());
     m_menu->OnAccountStateChanged(false);
     EXPECT_TRUE(g_colliderOn[gametest::NativeOf(collider)]);
@@ -487,6 +500,7 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
 
     // Signed in to the game centre: the button's enabled argument is false, the social state decides.
     m_menu->OnAccount();
+    InternetReachability::get_Instance()->Update(); // the logout's connection check answers
     EXPECT_FALSE(social->IsActive());
     m_menu->OnAccountStateChanged(true);
     EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]);
@@ -501,6 +515,9 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
     m_menu->RefreshAccountButton(true);
     EXPECT_TRUE(button->get_activeSelf());
     SocialServices::s_instance = nullptr;
+    Singleton<FacebookIntegration>::s_instance = nullptr;
+    Singleton<InternetReachability>::s_instance = nullptr;
+    client.ResetForTests();
     gametest::PutBackBodies();
 }
 
