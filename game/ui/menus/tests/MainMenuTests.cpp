@@ -430,6 +430,68 @@ TEST_F(MainMenuTest, TheStoredStatePromptShowsFromStateOneOnlyWhileTheInternetIs
     gametest::PutBackBodies();
 }
 
+StatePromptPanel* g_panel = nullptr;
+std::string g_panelText;
+int g_answers = 0;
+void CountAnswer()
+{
+    ++g_answers;
+}
+
+// The prompt prefab's panel through the prompt's messages: each text hides the extra part, kinds 2 and 3
+// show it, with its detail only for kind 3; a button hides the prompt and runs the answer's callback.
+TEST_F(MainMenuTest, ThePromptPanelShowsItsTextAndExtraByKindAndItsButtonsAnswer)
+{
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SendMessage>(
+        [](TE::GameObject*, rt::String* name, rt::Object* value, TE::SendMessageOptions)
+        {
+            const std::string message = rt::StringToUtf8(name);
+            if (message == "SetText")
+                g_panel->SetText(rt::As<rt::String>(value));
+            else if (message == "PrepareExtra")
+                g_panel->PrepareExtra();
+            else if (message == "ShowExtra")
+                g_panel->ShowExtra();
+        });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh*, rt::String* t)
+                                                            { g_panelText = rt::StringToUtf8(t); });
+    g_panel = gametest::Create<StatePromptPanel>();
+    g_panel->get_gameObject()->set_name(S(MainMenu::kPromptObjectName));
+    g_panel->m_text = gametest::Create<TE::TextMesh>();
+    g_panel->m_extra = NewObject("Extra");
+    g_panel->m_extraDetail = NewObject("Detail");
+    const struct
+    {
+        int32_t kind;
+        bool extra, detail;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, true, true}, {2, true, false}, {1, false, false}};
+    g_answers = 0;
+    for (const auto& c : cases)
+    {
+        StatePrompt::Show(c.kind, S(MainMenu::kPromptObjectName), S("Keep your progress?"),
+                          rt::NewDelegate<GameAction, &CountAnswer>(), nullptr);
+        EXPECT_EQ(g_panelText, "Keep your progress?");
+        EXPECT_EQ(g_panel->m_extra->get_activeSelf(), c.extra) << c.kind;
+        if (c.extra)
+        {
+            EXPECT_EQ(g_panel->m_extraDetail->get_activeSelf(), c.detail) << c.kind;
+        }
+    }
+    g_panel->OnDecline();
+    EXPECT_FALSE(g_panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_answers, 0) << "no decline callback given";
+    StatePrompt::Show(1, S(MainMenu::kPromptObjectName), S("Again"),
+                      rt::NewDelegate<GameAction, &CountAnswer>(), nullptr);
+    EXPECT_TRUE(g_panel->get_gameObject()->get_activeSelf());
+    g_panel->OnAccept();
+    EXPECT_FALSE(g_panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_answers, 1);
+    StatePrompt::s_prompt = nullptr;
+    StatePrompt::s_accept = StatePrompt::s_decline = nullptr;
+    g_panel = nullptr;
+    gametest::PutBackBodies();
+}
+
 TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreReadyOrHaveFailed)
 {
     m_menu->m_loadingOverlay = NewObject("Loading");
