@@ -12,6 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/pickups/TimeStopPickup.h"
 #include "game/liveops/RewardPopup.h"
