@@ -52,7 +52,13 @@ struct ExperienceDisplay : Singleton<ExperienceDisplay>
     int32_t m_arrived; // pick-ups that reached the display
 
     void Ctor();
-    void Awake() { SetAsPersistentInstance(); }
+    // The display of the scene's HUD (each level's HUD has its own, so it is remembered, not kept),
+    // showing the look of its flag from the start.
+    void Awake()
+    {
+        s_instance = this;
+        SetEnabled(m_enabled);
+    }
     // Keeps the flag and shows the matching look.
     void SetEnabled(bool enabled);
     // Arms the display for its next burst (the burst disarms it).

@@ -246,6 +246,8 @@ struct GameData : Singleton<GameData>
     int32_t m_defaultCollectibleTarget;
     // The daily prompt dialog of ordinary levels, made on first use.
     TorvoEngine::GameObject* m_dailyPromptPrefab;
+    // The shared reward popup's prefab (a `RewardPopup` on its root).
+    TorvoEngine::GameObject* m_rewardPopupPrefab;
     // The building intros' looks (particle system prefabs but the presenter): the trail the layout
     // intro's pointer figure leaves, the effect where the layout intro puts a part on the grid, and
     // the presenter the stock intro shows the granted parts with. Each is optional.

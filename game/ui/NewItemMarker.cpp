@@ -1,7 +1,13 @@
 #include "game/ui/NewItemMarker.h"
 
+#include <algorithm>
+
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/ui/TransformUtil.h"
@@ -23,6 +29,8 @@ void HighlightHost::Ctor()
 {
     GameBehaviour::Ctor();
     m_showSeconds = 1.0f;
+    m_dimColour = TE::Color{0.0f, 0.0f, 0.0f, 0.6f};
+    m_windowSize = 0.15f;
 }
 
 void HighlightHost::Awake()
@@ -36,33 +44,110 @@ void HighlightHost::OnDestroy()
 {
     if (s_shared == this)
         s_shared = nullptr;
+    // The effect's material is never saved, so nothing unloads it but its maker.
+    if (new_item_marker::Alive(m_dimMaterial))
+        TE::Object::DestroyImmediate(m_dimMaterial);
+    m_dimMaterial = nullptr;
 }
 
 void HighlightHost::Highlight(TE::Transform* target)
 {
     m_lastTarget = target;
     ++m_highlightCount;
-    if (!new_item_marker::Alive(m_highlightFigure) || !new_item_marker::Alive(target))
+    const bool drawsEffect = new_item_marker::Alive(GetComponent<TE::Camera>());
+    const bool hasFigure = new_item_marker::Alive(m_highlightFigure);
+    if ((!drawsEffect && !hasFigure) || !new_item_marker::Alive(target))
         return;
     m_busy = true;
     m_shownFor = 0.0f;
-    m_highlightFigure->SetActive(true);
+    if (hasFigure)
+        m_highlightFigure->SetActive(true);
     Update();
 }
 
 void HighlightHost::Update()
 {
-    if (!m_busy || !new_item_marker::Alive(m_highlightFigure))
+    if (!m_busy)
         return;
+    const bool hasFigure = new_item_marker::Alive(m_highlightFigure);
     if (m_shownFor >= m_showSeconds || !new_item_marker::Alive(m_lastTarget))
     {
-        m_highlightFigure->SetActive(false);
+        if (hasFigure)
+            m_highlightFigure->SetActive(false);
         m_busy = false;
         return;
     }
     const TE::Vector3 at = m_lastTarget->get_position();
-    m_highlightFigure->get_transform()->set_position(TE::Vector3{at.x, at.y, at.z - kFrontOffset});
+    if (hasFigure)
+        m_highlightFigure->get_transform()->set_position(TE::Vector3{at.x, at.y, at.z - kFrontOffset});
     m_shownFor += TE::Time::get_unscaledDeltaTime();
+}
+
+bool HighlightHost::EffectMaterial()
+{
+    if (new_item_marker::Alive(m_dimMaterial))
+        return true;
+    TE::Shader* shader = TE::Shader::Find(rt::StringNew(kEffectShader));
+    if (!new_item_marker::Alive(shader))
+        return false;
+    m_dimMaterial = rt::NewObject<TE::Material>(shader);
+    m_dimMaterial->set_hideFlags(TE::HideFlags::DontSave);
+    return true;
+}
+
+bool HighlightHost::WindowOf(TE::Transform* target, TE::Rect* window)
+{
+    auto* camera = GetComponent<TE::Camera>();
+    if (!new_item_marker::Alive(camera) || !new_item_marker::Alive(target))
+        return false;
+    const TE::Vector3 at = camera->WorldToViewportPoint(target->get_position());
+    if (at.z <= 0.0f)
+        return false;
+    const float aspect = camera->get_aspect();
+    const float halfHeight = m_windowSize;
+    const float halfWidth = aspect > 0.0f ? m_windowSize / aspect : m_windowSize;
+    const float left = std::clamp(at.x - halfWidth, 0.0f, 1.0f);
+    const float right = std::clamp(at.x + halfWidth, 0.0f, 1.0f);
+    const float bottom = std::clamp(at.y - halfHeight, 0.0f, 1.0f);
+    const float top = std::clamp(at.y + halfHeight, 0.0f, 1.0f);
+    *window = TE::Rect{left, bottom, right - left, top - bottom};
+    return right > left && top > bottom;
+}
+
+namespace new_item_marker
+{
+void Quad(float x0, float y0, float x1, float y1)
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    TE::GL::Vertex3(x0, y0, 0.0f);
+    TE::GL::Vertex3(x0, y1, 0.0f);
+    TE::GL::Vertex3(x1, y1, 0.0f);
+    TE::GL::Vertex3(x1, y0, 0.0f);
+}
+} // namespace new_item_marker
+
+void HighlightHost::OnRenderImage(TE::RenderTexture* source, TE::RenderTexture* destination)
+{
+    TE::Graphics::Blit(source, destination);
+    TE::Rect window{};
+    if (!m_busy || !WindowOf(m_lastTarget, &window) || !EffectMaterial())
+        return;
+    // The dimming: four bands round the window over the copied picture.
+    m_dimMaterial->set_color(m_dimColour);
+    TE::GL::PushMatrix();
+    TE::GL::LoadOrtho();
+    if (m_dimMaterial->SetPass(0))
+    {
+        const float x0 = window.x, y0 = window.y, x1 = window.x + window.width, y1 = window.y + window.height;
+        TE::GL::Begin(TE::GL::QUADS);
+        new_item_marker::Quad(0.0f, 0.0f, 1.0f, y0);
+        new_item_marker::Quad(0.0f, y1, 1.0f, 1.0f);
+        new_item_marker::Quad(0.0f, y0, x0, y1);
+        new_item_marker::Quad(x1, y0, 1.0f, y1);
+        TE::GL::End();
+    }
+    TE::GL::PopMatrix();
 }
 
 void NewItemMarker::Ctor()
@@ -148,11 +233,15 @@ void HighlightHost::RegisterClass(rt::Image* image)
         .field("m_highlightFigure", &H::m_highlightFigure, rt::FieldAttr::Public)
         .field("m_showSeconds", &H::m_showSeconds, rt::FieldAttr::Public)
         .field("m_shownFor", &H::m_shownFor, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_dimColour", &H::m_dimColour, rt::FieldAttr::Public)
+        .field("m_windowSize", &H::m_windowSize, rt::FieldAttr::Public)
+        .field("m_dimMaterial", &H::m_dimMaterial, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::get_IsReady>("get_IsReady")
         .method<&H::Highlight>("Highlight")
+        .method<&H::OnRenderImage>("OnRenderImage")
         .method<&H::Update>("Update");
 }
 

@@ -8,14 +8,19 @@
 #include "platform/runtime/Coroutine.h"
 
 // The screens' shared highlight host: it draws a highlight over one transform at a time and is ready
-// for the next once its last highlight has been shown. Its highlight figure (a scene setting) is put
-// over the target, in front of it, and shown for the highlight's time (real time); a host without a
-// figure draws nothing and is ready at once.
+// for the next once its last highlight has been shown (for `m_showSeconds` of real time). On a camera it
+// is that camera's image effect: while a highlight shows, the camera's picture is dimmed by `m_dimColour`
+// (drawn over it with its alpha) but for a window round the target (`m_windowSize` of the view's height
+// each side of it, as wide on the screen); at other times the picture passes through unchanged. Its
+// highlight figure (a scene setting) is put over the target, in front of it, for the same time. A host
+// that neither is on a camera nor has a figure draws nothing and is ready at once.
 struct HighlightHost : GameBehaviour
 {
     static inline HighlightHost* s_shared = nullptr;
     // How far in front of the target (towards the camera) the figure is put.
     static constexpr float kFrontOffset = 0.5f;
+    // The image effect's shader: its colour over the picture, blended by its alpha, whatever the depth.
+    static constexpr const char* kEffectShader = "Promo/Dim";
 
     bool m_busy;
     int32_t m_highlightCount;
@@ -23,6 +28,10 @@ struct HighlightHost : GameBehaviour
     TorvoEngine::GameObject* m_highlightFigure;
     float m_showSeconds;
     float m_shownFor;
+    TorvoEngine::Color m_dimColour;
+    float m_windowSize;
+    // The image effect's material (made on first use).
+    TorvoEngine::Material* m_dimMaterial;
 
     void Ctor();
     void Awake();
@@ -31,7 +40,14 @@ struct HighlightHost : GameBehaviour
     void Highlight(TorvoEngine::Transform* target);
     // Keeps the figure on its target while it shows and takes it down once its time has passed.
     void Update();
+    void OnRenderImage(TorvoEngine::RenderTexture* source, TorvoEngine::RenderTexture* destination);
+    // The window round the target in the camera's view (0 to 1 each way); false when the target is
+    // behind the camera or the host is on none.
+    bool WindowOf(TorvoEngine::Transform* target, TorvoEngine::Rect* window);
     static void RegisterClass(rt::Image* image);
+
+private:
+    bool EffectMaterial();
 };
 
 // Marks the object itself as what a highlight goes round (without it the highlight takes the parent).

@@ -1,37 +1,21 @@
-// The modal overlays of the screen, one entry per owner: a screen that brings content to the front (the
-// reward machine's reveal) pushes an entry naming the sorting layer that content draws on, an optional
-// parent transform, a flag and the facing; popping removes the owner's entry. Pushing again for the same
-// owner replaces its entry and puts it on top. Entries of destroyed owners drop out at the next query.
+// The screens' modal overlay: the shared background overlay (`BackgroundOverlay`) under the name the
+// screens call it by. A screen that brings content to the front (the reward machine's reveal, the bonus
+// dialog) pushes a request naming the sorting layer the overlay draws on, the transform it sits at (none:
+// the world origin), whether it fades, and its offset from there (the screens give the facing); popping
+// removes the owner's request and the overlay goes back to the request below, or away.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Vector3.h"
-#include "platform/runtime/List.h"
-
-struct ScreenOverlayEntry : rt::Object
-{
-    TorvoEngine::Object* m_owner;
-    rt::String* m_sortingLayer;
-    TorvoEngine::Transform* m_parent;
-    bool m_flag;
-    TorvoEngine::Vector3 m_facing;
-
-    void Ctor() {}
-};
 
 struct ScreenOverlay : rt::Object
 {
-    static inline rt::List<ScreenOverlayEntry*>* s_entries = nullptr;
-
+    // A second push by the same owner changes nothing (its first request stays).
     static void Push(TorvoEngine::Object* owner, rt::String* sortingLayer, TorvoEngine::Transform* parent,
                      bool flag, TorvoEngine::Vector3 facing);
-    // Nothing when the owner has no entry.
+    // Nothing when the owner has no request.
     static void Pop(TorvoEngine::Object* owner);
-    static int32_t get_Count();
-    // The last pushed entry of a live owner; null when none.
-    static ScreenOverlayEntry* get_Top();
     static bool Has(TorvoEngine::Object* owner);
-    static void Clear() { s_entries = nullptr; }
 
     static void RegisterClass(rt::Image* image);
 };

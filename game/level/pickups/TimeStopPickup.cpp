@@ -1,6 +1,7 @@
 #include "game/level/pickups/TimeStopPickup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -14,10 +15,12 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
+#include "game/liveops/RewardPopup.h"
 #include "game/scenery/CollectibleItem.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -57,9 +60,19 @@ void TimeStopPickup::Start()
 {
     CacheParts();
     m_homePosition = get_transform()->get_position();
+    if (!time_stop::Live(m_rewardPopup))
+        m_rewardPopup = FindRewardPopup();
     if (time_stop::Live(m_rewardPopup))
         m_rewardPopup->get_gameObject()->SetActive(false);
     time_stop::HoldStill(this);
+}
+
+RewardPopup* TimeStopPickup::FindRewardPopup()
+{
+    RewardPopup* popup = RewardPopup::get_Instance();
+    if (time_stop::Live(popup))
+        popup->get_gameObject()->SetActive(false);
+    return popup;
 }
 
 void TimeStopPickup::OnTriggerEnter(TE::Collider* other)
@@ -143,6 +156,8 @@ bool TimeStopRewardRoutine::MoveNext()
 {
     if (m_state < 0)
         return false;
+    if (m_state == 0 && time_stop::Live(m_item->m_rewardPopup))
+        m_item->m_rewardPopup->Prepare();
     if (m_left > 0.0f)
     {
         m_left -= GameTime::get_RealDeltaTime();
@@ -159,6 +174,13 @@ bool TimeStopRewardRoutine::MoveNext()
             popup->get_transform()->set_position(camera->get_transform()->get_position() +
                                                  TE::Vector3::get_forward() * TimeStopPickup::kPopupDistance);
         popup->SetActive(true);
+        item->m_rewardPopup->add_Closed(
+            rt::NewDelegate<RewardPopupClosedHandler, &TimeStopPickup::OnPopupClosed>(item));
+        char text[32];
+        std::snprintf(text, sizeof text, TimeStopPickup::kRewardTextFormat, item->m_rewardAmount);
+        item->m_rewardPopup->ShowReward(item->m_itemId, 1, rt::StringNew(text),
+                                        rt::StringNew(TimeStopPickup::kRewardSecondText), !item->m_rewardFlag,
+                                        m_count);
     }
     m_state = -1;
     TE::Object::Destroy(item->get_gameObject());
@@ -181,6 +203,9 @@ void TimeStopPickup::ResetPickup()
 void TimeStopPickup::OnDestroy()
 {
     time_stop::StartOnRunner(TimeScaleRoutine(false));
+    if (time_stop::Live(m_rewardPopup))
+        m_rewardPopup->remove_Closed(
+            rt::NewDelegate<RewardPopupClosedHandler, &TimeStopPickup::OnPopupClosed>(this));
 }
 
 void TimeStopPickup::RegisterClass(rt::Image* image)
@@ -204,6 +229,7 @@ void TimeStopPickup::RegisterClass(rt::Image* image)
         .method<&P::SetReward>("SetReward")
         .method<&P::get_ItemId>("get_ItemId")
         .method<&P::get_RewardPopup>("get_RewardPopup")
+        .method<&P::OnPopupClosed>("OnPopupClosed")
         .method<&P::TimeScaleRoutine>("TimeScaleRoutine")
         .method<&P::RewardRoutine>("RewardRoutine")
         .method<&P::ResetPickup>("ResetPickup")

@@ -7,6 +7,7 @@
 #include "game/level/props/CollectibleObject.h"
 
 struct GameAction;
+struct RewardPopup;
 namespace TorvoEngine
 {
 struct Collider;
@@ -17,7 +18,7 @@ struct TimeStopPickup : CollectibleObject
     GameAction* m_onCollected;
     int32_t m_rewardCountValue;
     int32_t m_itemId;
-    TorvoEngine::MonoBehaviour* m_rewardPopup;
+    RewardPopup* m_rewardPopup;
     int32_t m_rewardAmount;
     bool m_rewardFlag;
     TorvoEngine::Vector3 m_homePosition;
@@ -26,8 +27,10 @@ struct TimeStopPickup : CollectibleObject
     // The progress flag of the first time-stop pickup ever collected, and its achievement.
     static constexpr const char* kFirstPickupKey = "time_stop_first_pickup";
     static constexpr const char* kFirstPickupAchievement = "time_stop_first";
-    // The popup shows this far in front of the main camera.
+    // The popup shows this far in front of the main camera, with its texts.
     static constexpr float kPopupDistance = 5.0f;
+    static constexpr const char* kRewardTextFormat = "+%d";
+    static constexpr const char* kRewardSecondText = "Time stop";
 
     void Ctor();
     void Start();
@@ -39,7 +42,12 @@ struct TimeStopPickup : CollectibleObject
         m_rewardFlag = flag;
     }
     int32_t get_ItemId() { return m_itemId; }
-    TorvoEngine::MonoBehaviour* get_RewardPopup() { return m_rewardPopup; }
+    RewardPopup* get_RewardPopup() { return m_rewardPopup; }
+    // The shared reward popup, deactivated (null when the game has none).
+    static RewardPopup* FindRewardPopup();
+    // The item's handler of the popup's close: the item is destroyed as its popup shows (and leaves the
+    // popup's event then), so a close finds nothing of the item's left to do.
+    void OnPopupClosed() {}
     // The time scale eased from 1 to 0 (stop) or from 0 to 1, then the pause set to `stop`.
     rt::IEnumerator* TimeScaleRoutine(bool stop);
     // The reward sequence: a wait of 1 / speed on the real clock, the popup, then the item goes.

@@ -559,7 +559,10 @@ void StatePrompt::Show(int32_t kind, rt::String* objectName, rt::String* text, G
             TE::Debug::LogWarning(rt::StringNew("StatePrompt: no prompt prefab"));
             return;
         }
+        // Before the HUD camera; in a scene without one (the title's), before the main camera.
         TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
+        if (!TE::Object::op_Implicit(camera))
+            camera = GameBehaviour::get_MainCamera();
         const TE::Vector3 at = TE::Object::op_Implicit(camera)
                                    ? camera->get_transform()->get_position() +
                                          camera->get_transform()->get_forward() * 1.5f
@@ -601,6 +604,62 @@ void StatePrompt::RegisterClass(rt::Image* image)
         .method<&StatePrompt::Show>("Show", S)
         .method<&StatePrompt::Accept>("Accept", S)
         .method<&StatePrompt::Decline>("Decline", S);
+}
+
+void StatePromptPanel::SetText(rt::String* text)
+{
+    // The prompt is told a text key: its localised text when the texts have one, else the key itself.
+    if (LocalizationManager* texts = Singleton<LocalizationManager>::get_Instance();
+        text != nullptr && !TE::Object::RtIsNull(texts))
+        if (LocalizationEntry* entry = texts->GetEntry(text, texts->get_CurrentLanguage());
+            entry != nullptr && entry->m_text != nullptr)
+            text = entry->m_text;
+    if (TE::Object::op_Implicit(m_text))
+        m_text->set_text(text);
+    m_prepared = false;
+    if (TE::Object::op_Implicit(m_extra))
+        m_extra->SetActive(false);
+}
+
+void StatePromptPanel::PrepareExtra()
+{
+    m_prepared = true;
+}
+
+void StatePromptPanel::ShowExtra()
+{
+    if (TE::Object::op_Implicit(m_extraDetail))
+        m_extraDetail->SetActive(m_prepared);
+    if (TE::Object::op_Implicit(m_extra))
+        m_extra->SetActive(true);
+}
+
+void StatePromptPanel::OnAccept()
+{
+    StatePrompt::Accept();
+}
+
+void StatePromptPanel::OnDecline()
+{
+    StatePrompt::Decline();
+}
+
+void StatePromptPanel::RegisterClass(rt::Image* image)
+{
+    using P = StatePromptPanel;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "StatePromptPanel",
+                                           rt::TypeAttr::Public)
+        .field("m_text", &P::m_text, F)
+        .field("m_extra", &P::m_extra, F)
+        .field("m_extraDetail", &P::m_extraDetail, F)
+        .field("m_prepared", &P::m_prepared, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&P::Ctor>()
+        .method<&P::SetText>("SetText")
+        .method<&P::PrepareExtra>("PrepareExtra")
+        .method<&P::ShowExtra>("ShowExtra")
+        .method<&P::OnAccept>("OnAccept")
+        .method<&P::OnDecline>("OnDecline");
 }
 
 void LockedPopup::OpenBody()
@@ -1024,6 +1083,7 @@ void RegisterMainMenuClasses(rt::Image* image)
     BadgeBackground::RegisterClass(image);
     LockedPopup::RegisterClass(image);
     StatePrompt::RegisterClass(image);
+    StatePromptPanel::RegisterClass(image);
     SocialRow::RegisterClass(image);
     InfoPanel::RegisterClass(image);
     OneShotReveal::RegisterClass(image);

@@ -48,6 +48,26 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The stored-state prompt's own panel (the prompt prefab's root): it shows the text the prompt is told,
+// hides its extra part at each new text, shows it when told "ShowExtra" and, told "PrepareExtra" first,
+// with its detail; its two buttons answer the prompt (accept, decline), which hides it and runs the
+// caller's callback.
+struct StatePromptPanel : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::TextMesh* m_text;
+    TorvoEngine::GameObject* m_extra;
+    TorvoEngine::GameObject* m_extraDetail;
+    bool m_prepared;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void SetText(rt::String* text);
+    void PrepareExtra();
+    void ShowExtra();
+    void OnAccept();
+    void OnDecline();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct GameAction;
 struct SkeletonAnimationEvent;
 struct PressButton;
@@ -93,8 +113,9 @@ struct SocialRow : TorvoEngine::MonoBehaviour
 };
 
 // The stored-state prompt: the prompt object of the given name (made from the resources' prefab 1.5 units
-// in front of the HUD camera when the scene has none) is shown and told its text; kinds 2 and 3 are told
-// one more thing (kind 3 after a preparation); the accept and decline callbacks are kept for its buttons.
+// in front of the HUD camera, or of the main camera in a scene without one, when the scene has none) is shown
+// and told its text; kinds 2 and 3 are told one more thing (kind 3 after a preparation); the accept and
+// decline callbacks are kept for its buttons.
 struct StatePrompt : rt::Object
 {
     static constexpr const char* kPrefabPath = "Prompts/StatePrompt";
@@ -163,13 +184,14 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The reveal flag: when it exists and is false, the title plays the reveal as it comes up.
     static constexpr const char* kRevealFlagKey = "menu_reveal_done";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
-    // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
+    // build's version text), the prompt object's name and its three texts (state 2, state 3, any other;
+    // each also the key of its localised text).
     static constexpr const char* kPromptStateKey = "state_prompt";
     static constexpr const char* kPromptVersionPrefix = "state_prompt_version_";
     static constexpr const char* kPromptObjectName = "StatePrompt";
-    static constexpr const char* kPromptText2 = "STATE_PROMPT_2";
-    static constexpr const char* kPromptText3 = "STATE_PROMPT_3";
-    static constexpr const char* kPromptText = "STATE_PROMPT";
+    static constexpr const char* kPromptText2 = "Sign in again to bring your progress back?";
+    static constexpr const char* kPromptText3 = "Progress from another device was found. Play with it here?";
+    static constexpr const char* kPromptText = "Sign in to keep your progress safe?";
     // The event key of the title's skeleton animations that plays the game data's title skeleton sound.
     static constexpr const char* kSkeletonSoundEvent = "menu_sound";
 

@@ -7,11 +7,13 @@
 
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -30,6 +32,8 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/WebViewOverlay.h"
 #include "game/ui/GameCenterBackend.h"
 #include "game/ui/GameData.h"
 #include "game/ui/TransformUtil.h"
@@ -114,30 +118,71 @@ void PackProgress::SetAnnouncedValue(rt::String* packId, int32_t value)
     GameProgress::SetState(PackKey(game::kPackAnnouncedPrefix, packId), value);
 }
 
-SocialServices* SocialServices::Install()
+void SocialServices::Awake()
 {
-    if (s_instance == nullptr)
-        s_instance = rt::NewObject<SocialServices>();
-    return s_instance;
+    SetAsPersistentInstance();
+    m_implementation = GetComponent<FacebookIntegration>();
+    if (!TE::Object::op_Implicit(m_implementation))
+        m_implementation = get_gameObject()->AddComponent<FacebookIntegration>();
+}
+
+bool SocialServices::IsActive()
+{
+    return FacebookIntegration::get_IsLoggedIn();
+}
+
+void SocialServices::Activate()
+{
+    if (TE::Object::op_Implicit(m_implementation))
+        m_implementation->Login();
+}
+
+void SocialServices::Deactivate()
+{
+    if (TE::Object::op_Implicit(m_implementation))
+        m_implementation->Logout();
 }
 
 void SocialServices::OpenPage()
 {
     ++m_pageOpens;
-    m_overlayShown = true;
+    rt::String* address = rt::StringNew(kPageAddress);
+    WebViewOverlay* view = WebViewOverlay::IsInstantiated() ? WebViewOverlay::get_Instance() : nullptr;
+    if (view != nullptr)
+    {
+        if (!view->get_IsCreated())
+            view->Create(0.0f, 0.0f, static_cast<float>(TE::Screen::get_width()),
+                         static_cast<float>(TE::Screen::get_height()));
+        view->LoadURL(address);
+        view->Show();
+        m_overlayShown = true;
+    }
+    else
+        TE::Application::OpenURL(address);
     TE::Debug::Log(rt::StringNew("SocialServices: page opened"));
+}
+
+void SocialServices::HideOverlay()
+{
+    if (!m_overlayShown)
+        return;
+    m_overlayShown = false;
+    if (WebViewOverlay::IsInstantiated())
+        WebViewOverlay::get_Instance()->Hide();
 }
 
 void SocialServices::RegisterClass(rt::Image* image)
 {
     using F = SocialServices;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<F>(image, game::kGameNamespace, "SocialServices", rt::TypeAttr::Public)
-        .field("m_active", &F::m_active, P)
-        .field("m_overlayShown", &F::m_overlayShown, P)
-        .field("m_pageOpens", &F::m_pageOpens, P)
-        .staticField("s_instance", &F::s_instance, P)
+    rt::ClassOf<Singleton<F>>();
+    rt::ClassBuilder<F, Singleton<SocialServices>>(image, game::kGameNamespace, "SocialServices",
+                                                   rt::TypeAttr::Public)
+        .field("m_implementation", &F::m_implementation, P | rt::FieldAttr::NotSerialized)
+        .field("m_overlayShown", &F::m_overlayShown, P | rt::FieldAttr::NotSerialized)
+        .field("m_pageOpens", &F::m_pageOpens, P | rt::FieldAttr::NotSerialized)
         .constructor<&F::Ctor>()
+        .method<&F::Awake>("Awake")
         .method<&F::IsActive>("IsActive")
         .method<&F::Activate>("Activate")
         .method<&F::Deactivate>("Deactivate")

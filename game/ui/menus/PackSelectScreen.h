@@ -10,6 +10,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/Events.h"
+#include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -18,6 +19,7 @@ struct LevelTable;
 struct LevelPackEntry;
 struct PurchaseDialog;
 struct PackButton;
+struct FacebookIntegration;
 
 namespace TorvoEngine
 {
@@ -41,26 +43,28 @@ struct PackProgress
     static void SetAnnouncedValue(rt::String* packId, int32_t value);
 };
 
-// The social services' facade as the menus use it: whether the services are active, switching them on
-// and off, their page and its overlay. It exists once whoever starts the social services installs it
-// (`Install`); this machine's services have no page of their own, so opening it is counted and logged.
-struct SocialServices : rt::Object
+// The social services as the menus use it: a persistent facade on the start scene's object whose
+// implementation, set when it wakes, is the game's layer over the social-network client
+// (`FacebookIntegration`, platform/social; added beside the facade when the object lacks it). Active
+// while the player is logged in to the network; activating logs in, deactivating logs out. The page is
+// the game's page on the network's site: shown in the web view overlay over the game when the game has
+// one (hiding the overlay hides the web view), else opened in the system browser; each opening is
+// counted and logged "SocialServices: page opened".
+struct SocialServices : Singleton<SocialServices>
 {
-    bool m_active;
+    static constexpr const char* kPageAddress = "https://www.torvo.example/social/vehicle-lab";
+    FacebookIntegration* m_implementation;
     bool m_overlayShown;
     int32_t m_pageOpens;
 
-    static inline SocialServices* s_instance = nullptr;
-
-    void Ctor() {}
-    static SocialServices* get_Instance() { return s_instance; }
-    static SocialServices* Install();
-    bool IsActive() { return m_active; }
-    void Activate() { m_active = true; }
-    void Deactivate() { m_active = false; }
+    void Ctor() { Singleton<SocialServices>::Ctor(); }
+    void Awake();
+    bool IsActive();
+    void Activate();
+    void Deactivate();
     void OpenPage();
     bool IsOverlayShown() { return m_overlayShown; }
-    void HideOverlay() { m_overlayShown = false; }
+    void HideOverlay();
     static void RegisterClass(rt::Image* image);
 };
 

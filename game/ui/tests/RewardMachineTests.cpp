@@ -10,31 +10,32 @@
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/ConfigData.h"
+#include "game/level/ScreenHost.h"
 #include "game/liveops/SkeletonAnimation.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
-#include "game/ui/tests/AchievementSetup.h"
-#include "game/services/AnalyticsEvents.h"
-#include "game/services/AnalyticsReporter.h"
-#include "game/flow/BuildConfig.h"
-#include "game/level/ScreenHost.h"
-#include "game/audio/SoundEffectPlayer.h"
 #include "game/ui/ScreenOverlay.h"
-#include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/rendering/Renderer.h"
-#include <map>
+#include "game/ui/tests/AchievementSetup.h"
+#include "game/vehicle/screens/BackgroundOverlay.h"
 #include "platform/runtime/ClassBuilder.h"
+#include <map>
 
 namespace reward_machine_tests
 {
@@ -73,6 +74,7 @@ protected:
     }
     void SetUp() override
     {
+        BackgroundOverlay::ResetState();
         m_dir = gametest::FreshProgressFolder();
         gametest::InstallBuildConfig();
         GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(rt::StringNew((m_dir / "p.dat").c_str()),
@@ -112,6 +114,7 @@ protected:
         GameConfiguration::s_sections = nullptr;
         RewardCatalog::s_instance = nullptr;
         R::s_screenGone = true;
+        BackgroundOverlay::ResetState();
         gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
@@ -618,28 +621,37 @@ TEST_F(RewardMachineTest, TheMenuButtonStaysHiddenUntilTheMachineUnlocks)
     EXPECT_EQ(MachineUnlockNotifier::s_unlocked, nullptr);
 }
 
-// The screen overlays: one entry per owner, a second push replaces it on top, a pop removes only the
-// owner's, and a destroyed owner's entry drops out.
-TEST_F(RewardMachineTest, ScreenOverlayEntriesAreOnePerOwnerAndLeaveWithTheirOwner)
+// The screen overlay is the shared background overlay: the newest owner's request decides its layer and
+// place (its parent's position plus the facing), a second push of the same owner changes nothing, a pop
+// returns to the request below, and the last pop switches the overlay off.
+TEST_F(RewardMachineTest, TheScreenOverlayShowsTheNewestOwnersRequestUntilTheLastPop)
 {
-    ScreenOverlay::Clear();
     auto* a = gametest::Create<GameBehaviour>();
     auto* b = gametest::Create<GameBehaviour>();
+    a->get_transform()->set_position(TE::Vector3{2.0f, 1.0f, 0.0f});
+    auto overlayAt = [] { return BackgroundOverlay::s_instance->get_transform()->get_position(); };
+    auto topLayer = []
+    {
+        rt::List<BackgroundData*>* requests = BackgroundOverlay::s_requests;
+        return requests->get_Count() > 0
+                   ? rt::StringToUtf8(requests->get_Item(requests->get_Count() - 1)->sortingLayer)
+                   : std::string("none");
+    };
     ScreenOverlay::Push(a, S("Overlay"), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
-    ScreenOverlay::Push(b, S("Reveal"), a->get_transform(), true, TE::Vector3{0.0f, 0.0f, -1.0f});
+    ScreenOverlay::Push(b, S("Reveal"), a->get_transform(), false, TE::Vector3{0.0f, 0.0f, -1.0f});
     ScreenOverlay::Push(a, S("Front"), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
-    EXPECT_EQ(ScreenOverlay::get_Count(), 2);
-    ASSERT_NE(ScreenOverlay::get_Top(), nullptr);
-    EXPECT_EQ(ScreenOverlay::get_Top()->m_owner, a);
-    EXPECT_EQ(rt::StringToUtf8(ScreenOverlay::get_Top()->m_sortingLayer), "Front");
+    EXPECT_EQ(topLayer(), "Reveal");
+    EXPECT_EQ(overlayAt(), (TE::Vector3{2.0f, 1.0f, -1.0f}));
+    EXPECT_TRUE(gametest::NativeOf(BackgroundOverlay::s_instance->get_gameObject())->active);
+    ScreenOverlay::Pop(b);
+    EXPECT_FALSE(ScreenOverlay::Has(b));
+    EXPECT_EQ(topLayer(), "Overlay");
+    EXPECT_EQ(overlayAt(), (TE::Vector3{0.0f, 0.0f, 1.0f}));
+    ScreenOverlay::Pop(b);
+    EXPECT_TRUE(ScreenOverlay::Has(a)) << "a second pop of the same owner changes nothing";
     ScreenOverlay::Pop(a);
-    EXPECT_FALSE(ScreenOverlay::Has(a));
-    EXPECT_EQ(ScreenOverlay::get_Top()->m_owner, b);
-    ScreenOverlay::Pop(a);
-    EXPECT_EQ(ScreenOverlay::get_Count(), 1) << "a second pop of the same owner changes nothing";
-    gametest::Destroy(b);
-    EXPECT_EQ(ScreenOverlay::get_Count(), 0);
-    EXPECT_EQ(ScreenOverlay::get_Top(), nullptr);
+    EXPECT_EQ(topLayer(), "none");
+    EXPECT_FALSE(gametest::NativeOf(BackgroundOverlay::s_instance->get_gameObject())->active);
 }
 
 int g_bursts = 0;
@@ -695,7 +707,6 @@ std::map<gametest::NativeObject*, std::string> g_sortingLayers;
 // Closing pops the overlay and refreshes the status display (normal mode).
 TEST_F(RewardMachineTest, TheRevealMovesTheDisplaysLayersPushesTheOverlayAndBurstsItsEffects)
 {
-    ScreenOverlay::Clear();
     g_layers.clear();
     g_sortingLayers.clear();
     gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
@@ -736,7 +747,9 @@ TEST_F(RewardMachineTest, TheRevealMovesTheDisplaysLayersPushesTheOverlayAndBurs
     EXPECT_EQ(g_layers[gametest::NativeOf(child->get_gameObject())], 5);
     EXPECT_EQ(display->get_transform()->get_position().z, 0.0f);
     ASSERT_TRUE(ScreenOverlay::Has(m_screen));
-    EXPECT_EQ(rt::StringToUtf8(ScreenOverlay::get_Top()->m_sortingLayer), R::kOverlaySortingLayer);
+    ASSERT_EQ(BackgroundOverlay::s_requests->get_Count(), 1);
+    EXPECT_EQ(rt::StringToUtf8(BackgroundOverlay::s_requests->get_Item(0)->sortingLayer),
+              R::kOverlaySortingLayer);
     EXPECT_EQ(player->m_burstSpawned, 0) << "the burst waits 2 s more";
     const float overlaid = gametest::Engine().time;
     while (gametest::Engine().time < overlaid + 2.2f)

@@ -8,13 +8,19 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/pickups/TimeStopPickup.h"
+#include "game/liveops/RewardPopup.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
+#include <map>
+#include <string>
 
 namespace time_stop_tests
 {
@@ -141,5 +147,81 @@ TEST_F(TimeStop, AResetBringsACollectedItemBack)
     EXPECT_EQ(gametest::NativeOf(item->get_gameObject())->position.x, 3.0f);
     item->Collect();
     EXPECT_TRUE(item->m_collected) << "collectable again";
+}
+std::map<gametest::NativeObject*, std::string> g_texts;
+int g_closes = 0;
+void CountClose()
+{
+    ++g_closes;
+}
+
+// The shared reward popup through the item: made from the game data's prefab and kept hidden at the
+// item's start; the reward sequence's first step holds the level (state 21), its end shows the popup
+// before the main camera with the reward's texts and count, waiting for a tap; the close gives the level
+// its state back and tells the listeners once. A popup not waiting closes by itself on the real clock.
+TEST_F(TimeStop, TheRewardPopupHoldsTheLevelShowsTheRewardAndGivesTheLevelBackOnClose)
+{
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    // The test engine's copies carry no components: the "copy" here is the prefab object itself.
+    gametest::ReplaceBody<TE::icall::Id::Object_Internal_CloneSingle>([](TE::Object* original)
+                                                                      { return original; });
+    auto* prefab = gametest::Create<RewardPopup>();
+    prefab->Ctor();
+    for (TE::TextMesh** text : {&prefab->m_captionText, &prefab->m_secondText, &prefab->m_countText})
+        *text = gametest::Create<TE::TextMesh>();
+    auto* data = gametest::Create<GameData>();
+    data->m_rewardPopupPrefab = prefab->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    RewardPopup::s_instance = nullptr;
+    Fresh();
+    auto* level = gametest::Create<LevelManager>();
+    level->m_gameMode = rt::NewObject<LevelGameMode>();
+    level->m_gameState = 6;
+    GameBehaviour::s_levelController = level;
+    RewardPopup* popup = item->get_RewardPopup();
+    ASSERT_TRUE(TE::Object::op_Implicit(popup));
+    EXPECT_EQ(RewardPopup::get_Instance(), popup) << "shared";
+    EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
+    item->m_itemId = 4;
+    item->SetReward(30, false);
+    item->m_rewardCountValue = 2;
+    GameTime::s_frameRealDelta = 0.1f;
+    item->Collect();
+    gametest::StepCoroutines();
+    EXPECT_EQ(level->get_GameState(), RewardPopup::kHeldLevelState);
+    for (int i = 0; i < 6 && !popup->m_open; ++i)
+        gametest::StepCoroutines();
+    ASSERT_TRUE(popup->m_open);
+    EXPECT_TRUE(popup->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(popup->m_itemId, 4);
+    EXPECT_EQ(g_texts[gametest::NativeOf(popup->m_captionText)], "+30");
+    EXPECT_EQ(g_texts[gametest::NativeOf(popup->m_secondText)], TimeStopPickup::kRewardSecondText);
+    EXPECT_EQ(g_texts[gametest::NativeOf(popup->m_countText)], "x2");
+    EXPECT_TRUE(popup->m_waitsForTap) << "the item's flag unset: the popup waits";
+    g_closes = 0;
+    popup->add_Closed(rt::NewDelegate<RewardPopupClosedHandler, &CountClose>());
+    for (int i = 0; i < 40; ++i)
+        popup->Update();
+    EXPECT_TRUE(popup->m_open) << "waiting for its tap";
+    popup->Close();
+    popup->Close();
+    EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(level->get_GameState(), 6);
+    EXPECT_EQ(g_closes, 1);
+
+    // Not waiting: it closes once m_showSeconds of real time have gone.
+    popup->m_showSeconds = 0.25f;
+    popup->ShowReward(4, 1, nullptr, nullptr, false, 1);
+    for (int i = 0; i < 2; ++i)
+        popup->Update();
+    EXPECT_TRUE(popup->m_open);
+    popup->Update();
+    EXPECT_FALSE(popup->m_open);
+    EXPECT_EQ(g_closes, 2);
+    GameBehaviour::s_levelController = nullptr;
+    GameBehaviour::s_gameData = nullptr;
+    RewardPopup::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace time_stop_tests

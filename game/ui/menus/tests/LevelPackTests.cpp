@@ -4,7 +4,11 @@
 // and a confirmed unlock spends its price once.
 #include <gtest/gtest.h>
 
+#include "game/audio/InternetReachability.h"
 #include "game/flow/GameSession.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/WebViewOverlay.h"
+#include "platform/social/SocialClient.h"
 
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
@@ -311,18 +315,40 @@ TEST_F(PackTileTest, TheSocialButtonFollowsTheSocialServicesAndOpensTheirPage)
     m_screen->RefreshSocialButton(false);
     EXPECT_TRUE(gametest::NativeOf(child)->active) << "no social services: left as it is";
     m_screen->OnSocialButton();
-    SocialServices* services = SocialServices::Install();
+    social::SocialClient& client = social::SocialClient::Shared();
+    client.ResetForTests();
+    client.SetAccount({"tok-5", "fb-5"}, {});
+    auto* services = gametest::Create<SocialServices>();
+    services->Awake();
+    FacebookIntegration* network = services->m_implementation;
+    network->Awake();
+    network->Update();
     const struct
     {
         bool active, force, shown;
     } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
     for (const auto& c : cases)
     {
-        c.active ? services->Activate() : services->Deactivate();
+        if (c.active != services->IsActive())
+        {
+            if (c.active)
+            {
+                services->Activate();
+                network->Update(); // the login's answer
+            }
+            else
+            {
+                services->Deactivate();
+                InternetReachability::get_Instance()->Update(); // the logout's connection check
+            }
+        }
+        ASSERT_EQ(services->IsActive(), c.active);
         m_screen->RefreshSocialButton(c.force);
         EXPECT_EQ(gametest::NativeOf(child)->active, c.shown) << c.active << c.force;
     }
     services->Deactivate();
+    InternetReachability::get_Instance()->Update();
+    ASSERT_FALSE(services->IsActive());
     m_screen->OnEnable();
     ASSERT_NE(GameCenterBackend::s_authenticationFinished, nullptr);
     GameCenterBackend::s_authenticationFinished->Invoke(true);
@@ -330,10 +356,33 @@ TEST_F(PackTileTest, TheSocialButtonFollowsTheSocialServicesAndOpensTheirPage)
     m_screen->OnDisable();
     EXPECT_EQ(GameCenterBackend::s_authenticationFinished, nullptr);
     EXPECT_EQ(services->m_pageOpens, 0);
+    // Without a web view the page opens in the system browser: no overlay to hide.
+    static std::string opened;
+    gametest::ReplaceBody<TE::icall::Id::Application_OpenURL>([](rt::String* url)
+                                                              { opened = rt::StringToUtf8(url); });
     m_screen->OnSocialButton();
+    EXPECT_EQ(opened, SocialServices::kPageAddress);
     EXPECT_EQ(services->m_pageOpens, 1);
+    EXPECT_FALSE(services->IsOverlayShown());
+    // With the game's web view (its native side stays out here: the editor's) the page shows over the
+    // game until the overlay is hidden.
+    gametest::Engine().isEditor = true;
+    auto* view = gametest::Create<WebViewOverlay>();
+    view->Awake();
+    opened.clear();
+    m_screen->OnSocialButton();
+    EXPECT_EQ(services->m_pageOpens, 2);
     EXPECT_TRUE(services->IsOverlayShown());
+    EXPECT_EQ(opened, "") << "not in the browser";
+    services->HideOverlay();
+    EXPECT_FALSE(services->IsOverlayShown());
     SocialServices::s_instance = nullptr;
+    Singleton<FacebookIntegration>::s_instance = nullptr;
+    Singleton<InternetReachability>::s_instance = nullptr;
+    Singleton<WebViewOverlay>::s_instance = nullptr;
+    gametest::Engine().isEditor = false;
+    client.ResetForTests();
+    gametest::PutBackBodies();
     InputListenerHub::s_event2 = nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -28,7 +29,9 @@
 #include "game/liveops/DeviceInfo.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/WebViewOverlay.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TutorialPointer.h"
@@ -38,6 +41,7 @@
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/social/SocialClient.h"
 
 namespace main_menu_tests
 {
@@ -426,6 +430,68 @@ TEST_F(MainMenuTest, TheStoredStatePromptShowsFromStateOneOnlyWhileTheInternetIs
     gametest::PutBackBodies();
 }
 
+StatePromptPanel* g_panel = nullptr;
+std::string g_panelText;
+int g_answers = 0;
+void CountAnswer()
+{
+    ++g_answers;
+}
+
+// The prompt prefab's panel through the prompt's messages: each text hides the extra part, kinds 2 and 3
+// show it, with its detail only for kind 3; a button hides the prompt and runs the answer's callback.
+TEST_F(MainMenuTest, ThePromptPanelShowsItsTextAndExtraByKindAndItsButtonsAnswer)
+{
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SendMessage>(
+        [](TE::GameObject*, rt::String* name, rt::Object* value, TE::SendMessageOptions)
+        {
+            const std::string message = rt::StringToUtf8(name);
+            if (message == "SetText")
+                g_panel->SetText(rt::As<rt::String>(value));
+            else if (message == "PrepareExtra")
+                g_panel->PrepareExtra();
+            else if (message == "ShowExtra")
+                g_panel->ShowExtra();
+        });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh*, rt::String* t)
+                                                            { g_panelText = rt::StringToUtf8(t); });
+    g_panel = gametest::Create<StatePromptPanel>();
+    g_panel->get_gameObject()->set_name(S(MainMenu::kPromptObjectName));
+    g_panel->m_text = gametest::Create<TE::TextMesh>();
+    g_panel->m_extra = NewObject("Extra");
+    g_panel->m_extraDetail = NewObject("Detail");
+    const struct
+    {
+        int32_t kind;
+        bool extra, detail;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, true, true}, {2, true, false}, {1, false, false}};
+    g_answers = 0;
+    for (const auto& c : cases)
+    {
+        StatePrompt::Show(c.kind, S(MainMenu::kPromptObjectName), S("Keep your progress?"),
+                          rt::NewDelegate<GameAction, &CountAnswer>(), nullptr);
+        EXPECT_EQ(g_panelText, "Keep your progress?");
+        EXPECT_EQ(g_panel->m_extra->get_activeSelf(), c.extra) << c.kind;
+        if (c.extra)
+        {
+            EXPECT_EQ(g_panel->m_extraDetail->get_activeSelf(), c.detail) << c.kind;
+        }
+    }
+    g_panel->OnDecline();
+    EXPECT_FALSE(g_panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_answers, 0) << "no decline callback given";
+    StatePrompt::Show(1, S(MainMenu::kPromptObjectName), S("Again"),
+                      rt::NewDelegate<GameAction, &CountAnswer>(), nullptr);
+    EXPECT_TRUE(g_panel->get_gameObject()->get_activeSelf());
+    g_panel->OnAccept();
+    EXPECT_FALSE(g_panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_answers, 1);
+    StatePrompt::s_prompt = nullptr;
+    StatePrompt::s_accept = StatePrompt::s_decline = nullptr;
+    g_panel = nullptr;
+    gametest::PutBackBodies();
+}
+
 TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreReadyOrHaveFailed)
 {
     m_menu->m_loadingOverlay = NewObject("Loading");
@@ -469,8 +535,15 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
     TE::GameObject* button = collider->get_gameObject();
     button->set_name(S(MainMenu::kAccountButtonName));
     g_colliderOn[gametest::NativeOf(collider)] = true;
-    SocialServices* social = SocialServices::Install();
-    social->Deactivate();
+    // The social services over the network client: initialised, the player not logged in.
+    social::SocialClient& client = social::SocialClient::Shared();
+    client.ResetForTests();
+    client.SetAccount({"tok-5", "fb-5"}, {});
+    auto* social = gametest::Create<SocialServices>();
+    social->Awake();
+    ASSERT_TRUE(TE::Object::op_Implicit(social->m_implementation)) << "the network layer is added beside it";
+    social->m_implementation->Awake();
+    social->m_implementation->Update();
     m_menu->Start();
     ASSERT_EQ(m_menu->m_accountButton, button);
     EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]) << "inactive social services: off";
@@ -478,6 +551,8 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
 
     m_menu->m_animateAccountButton = true;
     m_menu->OnAccount();
+    EXPECT_FALSE(social->IsActive()) << "the login answers on the client's next pump";
+    social->m_implementation->Update();
     EXPECT_TRUE(social->IsActive());
     m_menu->OnAccountStateChanged(false);
     EXPECT_TRUE(g_colliderOn[gametest::NativeOf(collider)]);
@@ -487,6 +562,7 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
 
     // Signed in to the game centre: the button's enabled argument is false, the social state decides.
     m_menu->OnAccount();
+    InternetReachability::get_Instance()->Update(); // the logout's connection check answers
     EXPECT_FALSE(social->IsActive());
     m_menu->OnAccountStateChanged(true);
     EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]);
@@ -501,6 +577,9 @@ TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimatio
     m_menu->RefreshAccountButton(true);
     EXPECT_TRUE(button->get_activeSelf());
     SocialServices::s_instance = nullptr;
+    Singleton<FacebookIntegration>::s_instance = nullptr;
+    Singleton<InternetReachability>::s_instance = nullptr;
+    client.ResetForTests();
     gametest::PutBackBodies();
 }
 
