@@ -224,7 +224,7 @@ rt::Iterator ResourceIndexer::RefreshLaterRoutine(bool flag)
 
 int32_t ResourceIndexer::IndexOf(TE::Material* material)
 {
-    if (!IndexerLive(material) || m_baseMaterials == nullptr)
+    if (!IndexerLive(material) || m_baseMaterials == nullptr || m_baseMaterials->get_Count() == 0)
         return -1;
     rt::String* textureName = resource_indexer::MainTextureName(material);
     // The last slot first: a slot named like another with a suffix wins over the shorter name.
