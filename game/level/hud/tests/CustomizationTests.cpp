@@ -10,6 +10,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
