@@ -869,7 +869,7 @@ bool GameSession::AreAllLevelsThreeStarred()
 LevelComponent* GameSession::LoadLevelPrefab()
 {
     rt::Frame frame;
-    rt::String* path = nullptr;
+    TE::Object* loaded = nullptr;
     if (m_levelKind == 3 || m_levelKind == 2)
     {
         // A stand-alone level: its set's record (set B through the provider when one serves it).
@@ -882,21 +882,15 @@ LevelComponent* GameSession::LoadLevelPrefab()
             record = TE::Deref(SetB())->FindRecord(m_setBLevelName);
         if (record == nullptr || rt::StringIsNullOrEmpty(record->get_AssetPath()))
             return nullptr;
-        path = record->get_AssetPath();
+        loaded = LevelReference::LoadAsset(record->get_AssetPath());
     }
     else
     {
         if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
             return nullptr;
-        path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+        // The episode's level record: its data object is the level prefab.
+        loaded = TE::Deref(m_levels->get_Item(m_levelIndex))->get_Data();
     }
-    const int32_t prefix = rt::StringLength(Str(game::kLevelResourcePrefix));
-    if (rt::StringLength(path) >= prefix)
-        path = rt::StringSubstring(path, prefix);
-    const int32_t dot = rt::StringLastIndexOfChar(path, u'.');
-    if (dot >= 0)
-        path = rt::StringSubstring(path, 0, dot);
-    TE::Object* loaded = TE::Resources::Load(path);
     if (loaded == nullptr)
         return nullptr;
     auto* prefab = rt::Cast<TE::GameObject>(loaded);

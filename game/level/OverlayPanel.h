@@ -27,6 +27,9 @@ struct OverlayPanel : TorvoEngine::MonoBehaviour
     }
     static bool get_IsOpen() { return s_isOpen; }
     static void MarkOpen(bool open) { s_isOpen = open; }
+    // A panel that shows is open; one that goes away (closed, or its scene unloaded) is not.
+    void OnEnable() { s_isOpen = true; }
+    void OnDisable() { s_isOpen = false; }
     // Unless locked or already closing: the panel's object hidden, the stored state handed to the
     // game-state access (when there is one), the open flag cleared and the follow-ups run.
     void Close()
@@ -54,6 +57,8 @@ struct OverlayPanel : TorvoEngine::MonoBehaviour
             .field("m_closing", &O::m_closing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&O::Ctor>()
             .method<&O::Close>("Close")
+            .method<&O::OnEnable>("OnEnable")
+            .method<&O::OnDisable>("OnDisable")
             .method<&O::get_IsOpen>("get_IsOpen", rt::MethodAttr::Public | rt::MethodAttr::Static);
     }
 };

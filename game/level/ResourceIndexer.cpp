@@ -24,7 +24,6 @@ void ResourceIndexer::Ctor()
     m_variantSources = rt::NewObject<rt::List<TE::Material*>>();
     m_variants = rt::NewObject<rt::List<TE::Material*>>();
     m_variantKinds = rt::NewObject<rt::List<int32_t>>();
-    m_indexed = rt::NewObject<rt::List<TE::Object*>>();
     for (rt::List<TE::Material*>** group : {&m_baseMaterials, &m_materialGroup1, &m_activeMaterials,
                                             &m_alternateMaterials, &m_disabledMaterials, &m_materialGroup5,
                                             &m_materialGroup6})
@@ -53,23 +52,19 @@ bool ResourceIndexer::HasInstance()
 
 int32_t ResourceIndexer::GetIndex(TE::Object* object)
 {
-    rt::List<TE::Object*>* indexed = get_Instance()->m_indexed;
-    for (int32_t i = 0; i < indexed->get_Count(); ++i)
-        if (indexed->get_Item(i) == object)
-            return i;
-    indexed->Add(object);
-    return indexed->get_Count() - 1;
+    ResourceIndexer* indexer = get_Instance();
+    auto* material = rt::As<TE::Material>(object);
+    const int32_t index = material != nullptr ? indexer->IndexOf(material) : -1;
+    if (index < 0 || index >= indexer->m_slotPaths->get_Count())
+        return -1;
+    indexer->RegisterMaterialCopy(material);
+    return index;
 }
 
 void ResourceIndexer::Release(TE::Object* object)
 {
-    if (!HasInstance())
-        return;
-    // Indexes of the other objects stay as they were: the slot is emptied, not removed.
-    rt::List<TE::Object*>* indexed = s_instance->m_indexed;
-    for (int32_t i = 0; i < indexed->get_Count(); ++i)
-        if (indexed->get_Item(i) == object)
-            indexed->set_Item(i, nullptr);
+    if (auto* material = rt::As<TE::Material>(object); material != nullptr && HasInstance())
+        s_instance->ReleaseIndex(material);
 }
 
 TE::Material* ResourceIndexer::GetCollectedMaterial(int32_t index)
@@ -227,9 +222,9 @@ rt::Iterator ResourceIndexer::RefreshLaterRoutine(bool flag)
     co_yield nullptr;
 }
 
-int32_t ResourceIndexer::FindSlot(TE::Material* material)
+int32_t ResourceIndexer::IndexOf(TE::Material* material)
 {
-    if (!IndexerLive(material) || m_baseMaterials == nullptr)
+    if (!IndexerLive(material) || m_baseMaterials == nullptr || m_baseMaterials->get_Count() == 0)
         return -1;
     rt::String* textureName = resource_indexer::MainTextureName(material);
     // The last slot first: a slot named like another with a suffix wins over the shorter name.
@@ -281,7 +276,7 @@ TE::Material* ResourceIndexer::GetVariant(TE::Material* material, int32_t group)
     TE::Material* variant = CreateVariant(material, group);
     m_groupVariants->Add(key, variant);
     if (variant != nullptr)
-        RegisterMaterial(variant);
+        RegisterMaterialCopy(variant);
     return variant;
 }
 
@@ -302,33 +297,37 @@ ResourceIndexer* ResourceIndexer::LoadPrefabComponent()
     return IndexerLive(indexer) ? indexer : nullptr;
 }
 
-void ResourceIndexer::RegisterMaterial(TE::Material* material)
+int32_t ResourceIndexer::CopyIndex(TE::Material* material)
 {
-    const int32_t slot = FindSlot(material);
-    if (slot < 0)
-        return;
+    if (material == nullptr)
+        return -1;
     if (m_registered == nullptr)
         m_registered = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
-    rt::List<TE::Material*>* list = nullptr;
-    if (!m_registered->TryGetValue(slot, &list) || list == nullptr)
-    {
-        list = rt::NewObject<rt::List<TE::Material*>>();
-        m_registered->set_Item(slot, list);
-    }
-    if (!list->Contains(material))
-        list->Add(material);
+    const int32_t index = IndexOf(material);
+    return index >= 0 && index < m_slotPaths->get_Count() ? index : -1;
 }
 
-void ResourceIndexer::Unregister(TE::Material* material)
+void ResourceIndexer::RegisterMaterialCopy(TE::Material* material)
 {
-    if (m_registered == nullptr)
+    const int32_t index = CopyIndex(material);
+    if (index < 0)
         return;
-    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    rt::List<TE::Material*>* list = nullptr;
+    if (!m_registered->TryGetValue(index, &list) || list == nullptr)
     {
-        rt::List<TE::Material*>* list = nullptr;
-        if (m_registered->TryGetValue(slot, &list) && list != nullptr)
-            list->Remove(material);
+        list = rt::NewObject<rt::List<TE::Material*>>();
+        m_registered->set_Item(index, list);
     }
+    // A copy registered twice is listed twice; each release takes one.
+    list->Add(material);
+}
+
+void ResourceIndexer::ReleaseIndex(TE::Material* material)
+{
+    const int32_t index = CopyIndex(material);
+    rt::List<TE::Material*>* list = nullptr;
+    if (index >= 0 && m_registered->TryGetValue(index, &list) && list != nullptr)
+        list->Remove(material);
 }
 
 // --- runtime material copies --------------------------------------------------------------------
@@ -339,14 +338,14 @@ void RuntimeMaterialCopy::Start()
     if (!TE::Object::op_Implicit(m_renderer) || !TE::Object::op_Implicit(m_sourceMaterial))
         return;
     m_materialCopy = rt::NewObject<TE::Material>(m_sourceMaterial);
-    TE::Deref(ResourceIndexer::get_Instance())->RegisterMaterial(m_materialCopy);
+    TE::Deref(ResourceIndexer::get_Instance())->RegisterMaterialCopy(m_materialCopy);
     m_renderer->set_material(m_materialCopy);
 }
 
 void RuntimeMaterialCopy::OnDestroy()
 {
     if (ResourceIndexer::HasInstance())
-        ResourceIndexer::s_instance->Unregister(m_materialCopy);
+        ResourceIndexer::s_instance->ReleaseIndex(m_materialCopy);
 }
 
 void RuntimeMaterialCopy::RegisterClass(rt::Image* image)
@@ -426,7 +425,6 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .field("m_variantSources", &R::m_variantSources, H)
         .field("m_variants", &R::m_variants, H)
         .field("m_variantKinds", &R::m_variantKinds, H)
-        .field("m_indexed", &R::m_indexed, H)
         .field("m_collectedMaterials", &R::m_collectedMaterials, rt::FieldAttr::Public)
         .field("m_placeholderTexture", &R::m_placeholderTexture, rt::FieldAttr::Public)
         .field("m_cover", &R::m_cover, rt::FieldAttr::Public)
@@ -463,10 +461,11 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .method<&R::MakeVariantKey>("MakeVariantKey", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::CreateVariant>("CreateVariant")
         .method<&R::FindPairedMaterial>("FindPairedMaterial")
-        .method<&R::FindSlot>("FindSlot")
+        .method<&R::IndexOf>("IndexOf")
         .method<&R::GetGroupOf>("GetGroupOf")
-        .method<&R::LoadPrefabComponent>("LoadPrefabComponent", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&R::RegisterMaterial>("RegisterMaterial")
-        .method<&R::Unregister>("Unregister");
+        .method<&R::LoadPrefabComponent>("LoadPrefabComponent",
+                                         rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::RegisterMaterialCopy>("RegisterMaterialCopy")
+        .method<&R::ReleaseIndex>("ReleaseIndex");
     BundleTextureApplier::RegisterClass(image);
 }

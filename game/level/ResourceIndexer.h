@@ -1,6 +1,6 @@
 // The resource indexer: hands out cached variants of materials (a copy of the material with the variant
-// shader of a kind), recorded with the indexer, and keeps an index of the objects registered with it
-// (material instances the screens made) until they are released.
+// shader of a kind), recorded with the indexer, and keeps the material copies the screens made under the
+// texture index of their main texture until they are released, so that its texture swaps reach them.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -23,7 +23,6 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     rt::List<TorvoEngine::Material*>* m_variantSources; // source and variant, kind, in threes
     rt::List<TorvoEngine::Material*>* m_variants;
     rt::List<int32_t>* m_variantKinds;
-    rt::List<TorvoEngine::Object*>* m_indexed; // registered objects by index; a released one leaves null
     // The collected look of level items: 0 for plain items, 1 for those whose material has the
     // secondary-look prefix (set in the scene; missing entries leave an item's material as it is).
     rt::List<TorvoEngine::Material*>* m_collectedMaterials;
@@ -62,9 +61,10 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     static ResourceIndexer* get_Instance();
     static bool HasInstance();
     static bool Exists() { return HasInstance(); }
-    // The index of `object` in the indexer (made on first use); an unknown object is registered first.
+    // The texture index of a material (the indexer made on first use), its copy recorded under it; -1 for an
+    // object it does not know (no material, or no texture index), which is not recorded.
     static int32_t GetIndex(TorvoEngine::Object* object);
-    // Forgets `object` (nothing when it was not registered or no indexer exists).
+    // Takes one record of the material off its index (nothing when it holds none or no indexer exists).
     static void Release(TorvoEngine::Object* object);
     // The cached variant of `material` for `kind` (null for a null material).
     TorvoEngine::Material* GetMaterialVariant(TorvoEngine::Material* material, int32_t kind);
@@ -98,16 +98,18 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     static rt::String* MakeVariantKey(TorvoEngine::Material* material, int32_t group);
     TorvoEngine::Material* CreateVariant(TorvoEngine::Material* material, int32_t group);
     TorvoEngine::Material* FindPairedMaterial(TorvoEngine::Material* material, int32_t group);
-    // The slot whose group-0 name starts the material's main texture's name, the last such slot first;
-    // -1 without one.
-    int32_t FindSlot(TorvoEngine::Material* material);
+    // The texture index of a material: the slot whose group-0 name starts its main texture's name, the last
+    // such slot first; -1 for none or a null material.
+    int32_t IndexOf(TorvoEngine::Material* material);
     int32_t GetGroupOf(TorvoEngine::Material* material);
     // The indexer component of the prefab asset as the resources hold it (not instantiated), or null.
     static ResourceIndexer* LoadPrefabComponent();
-    // A material copy registered under the slot of its main texture (nothing without a slot), so that
-    // texture swaps reach it; Unregister removes it from every slot.
-    void RegisterMaterial(TorvoEngine::Material* material);
-    void Unregister(TorvoEngine::Material* material);
+    // A material copy appended to the list of its texture index (nothing without a valid index), so that
+    // texture swaps reach it; ReleaseIndex removes one occurrence from that list.
+    void RegisterMaterialCopy(TorvoEngine::Material* material);
+    void ReleaseIndex(TorvoEngine::Material* material);
+    // The material's valid texture index (below the slot count) or -1; makes the copies' table.
+    int32_t CopyIndex(TorvoEngine::Material* material);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1,6 +1,8 @@
-// The screen host, as far as the item catalog needs it: the item name of an item code from its
-// table (the empty text when the code is not in it); the item offer on show, whose caller is told
-// when it closes.
+// The screen host: the item name of an item code from its table (the empty text when the code is not in
+// it); the item offer its screen shows (the offer's texts on the screen's labels), whose caller is told when
+// it closes; and the panels it opens for others (one of its screen's own panels, else the shop's currency
+// page), whose caller is told when they are done. The screen is the scene's (`m_screen`) or, without one,
+// made from the resources' prefab on first need, in front of the main camera.
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -23,6 +25,8 @@ struct ScreenPanel : GameBehaviour
         m_value = -1;
     }
     TorvoEngine::GameObject* get_InnerPanel() { return m_innerPanel; }
+    // The screen's close button: the host's offer and panel on show close.
+    void Close();
 
     static void RegisterClass(rt::Image* image)
     {
@@ -31,7 +35,8 @@ struct ScreenPanel : GameBehaviour
             .field("m_value", &ScreenPanel::m_value, rt::FieldAttr::Public)
             .field("m_innerPanel", &ScreenPanel::m_innerPanel, rt::FieldAttr::Public)
             .constructor<&ScreenPanel::Ctor>()
-            .method<&ScreenPanel::get_InnerPanel>("get_InnerPanel");
+            .method<&ScreenPanel::get_InnerPanel>("get_InnerPanel")
+            .method<&ScreenPanel::Close>("Close");
     }
 };
 
@@ -50,9 +55,12 @@ struct ScreenHost : Singleton<ScreenHost>
     // The panel forwarded to (null when none shows) and the caller told when it is done.
     rt::String* m_panelKey;
     GameAction* m_panelDone;
-    // The screen object the host holds (scene setting) and its panel component, found on first use.
+    // The screen object the host holds (scene setting) and its panel component, found on first use; the
+    // screen's child shown for the panel on show.
     TorvoEngine::GameObject* m_screen;
     ScreenPanel* m_panel;
+    TorvoEngine::GameObject* m_shownPanel;
+    bool m_madeScreen;
 
     void Ctor()
     {
@@ -71,46 +79,18 @@ struct ScreenHost : Singleton<ScreenHost>
     TorvoEngine::MonoBehaviour* get_Owner() { return m_owner; }
     void set_Owner(TorvoEngine::MonoBehaviour* owner) { m_owner = owner; }
 
-    // Shows the item offer of the code on the host's panel; `closed` is called when it closes. An
-    // offer asked for while another is on show replaces it, and the earlier caller is told first.
+    // Shows the item offer of the code on the host's screen; `closed` is called when it closes. An offer
+    // asked for while another is on show replaces it, and the earlier caller is told first.
     void ShowItemOffer(rt::String* code, rt::String* text, rt::String* secondText, bool flag,
-                       GameAction* closed)
-    {
-        CloseItemOffer();
-        m_offerCode = code;
-        m_offerText = text;
-        m_offerSecondText = secondText;
-        m_offerFlag = flag;
-        m_offerClosed = closed;
-    }
+                       GameAction* closed);
     bool get_IsOfferShown() { return m_offerCode != nullptr; }
     // Closes the offer on show, if any, and tells its caller.
-    void CloseItemOffer()
-    {
-        GameAction* closed = m_offerClosed;
-        const bool shown = m_offerCode != nullptr;
-        m_offerCode = m_offerText = m_offerSecondText = nullptr;
-        m_offerFlag = false;
-        m_offerClosed = nullptr;
-        if (shown && closed != nullptr)
-            closed->Invoke();
-    }
+    void CloseItemOffer();
 
-    // Opens the host's panel of the key (the shop when a balance is short); `done` is called when it is
-    // done. Without a host nothing can show, and the caller is told at once.
-    static void ForwardToPanel(GameAction* done, rt::String* panel)
-    {
-        ScreenHost* host = Singleton<ScreenHost>::get_Instance();
-        if (TorvoEngine::Object::RtIsNull(host))
-        {
-            if (done != nullptr)
-                done->Invoke();
-            return;
-        }
-        host->ClosePanel();
-        host->m_panelKey = panel;
-        host->m_panelDone = done;
-    }
+    // Opens the host's panel of the key: its screen's child of that name, else the shop's currency page
+    // for that page's key; `done` is called when it is done. A key nothing shows stays recorded until
+    // ClosePanel. Without a host nothing can show, and the caller is told at once.
+    static void ForwardToPanel(GameAction* done, rt::String* panel);
     rt::String* get_PanelKey() { return m_panelKey; }
     // The panel component of the screen object, cached; null without a live one.
     ScreenPanel* get_Panel()
@@ -119,15 +99,15 @@ struct ScreenHost : Singleton<ScreenHost>
             m_panel = m_screen->GetComponent<ScreenPanel>();
         return TorvoEngine::Object::op_Implicit(m_panel) ? m_panel : nullptr;
     }
-    void ClosePanel()
-    {
-        GameAction* done = m_panelDone;
-        const bool shown = m_panelKey != nullptr;
-        m_panelKey = nullptr;
-        m_panelDone = nullptr;
-        if (shown && done != nullptr)
-            done->Invoke();
-    }
+    void ClosePanel();
+    // The screen object: the scene's, else one made from kScreenPrefabPath (null without either).
+    TorvoEngine::GameObject* GetScreen();
+    void PresentScreen();
+    static constexpr const char* kScreenPrefabPath = "GUI/ScreenHost";
+    // The screen's labels of the offer: the item's name, the offer text and the second text.
+    static constexpr const char* kTitleLabel = "Title";
+    static constexpr const char* kTextLabel = "Text";
+    static constexpr const char* kSecondLabel = "Second";
 
     static void RegisterClass(rt::Image* image)
     {
@@ -148,6 +128,10 @@ struct ScreenHost : Singleton<ScreenHost>
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .field("m_screen", &ScreenHost::m_screen, rt::FieldAttr::Public)
             .field("m_panel", &ScreenHost::m_panel, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_shownPanel", &ScreenHost::m_shownPanel,
+                   rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_madeScreen", &ScreenHost::m_madeScreen,
+                   rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
             .method<&ScreenHost::Awake>("Awake")
             .method<&ScreenHost::GetItemName>("GetItemName")

@@ -1,6 +1,8 @@
 #include "game/level/SnapshotCamera.h"
 
 #include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -8,6 +10,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/GameTime.h"
 #include "game/services/CameraRoll.h"
+#include "game/ui/AnimatedCounter.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -64,6 +67,16 @@ void SnapshotCamera::PlayRewardEffect(TE::GameObject* target, int32_t count, flo
     m_rewardCount = count;
     m_rewardAmount = amount;
     ++m_rewardEffects;
+    // The reward items burst from the target and fly into the currency display; without one nothing shows.
+    CurrencyCounter* counter = CurrencyCounter::get_Instance();
+    if (!TE::Object::op_Implicit(target) || count < 1 || counter == nullptr ||
+        !TE::Object::op_Implicit(counter->m_flyIn))
+        return;
+    auto* source = rt::NewObject<TE::GameObject>(rt::StringNew(kRewardSourceName));
+    source->get_transform()->set_position(target->get_transform()->get_position());
+    auto* emitter = source->AddComponent<FlyingRewardEmitter>();
+    emitter->m_targetCounter = counter;
+    emitter->Configure(count, true, kRewardRate);
 }
 
 void SnapshotCamera::OnDestroy()

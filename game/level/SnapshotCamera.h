@@ -76,8 +76,11 @@ struct SnapshotCamera : TorvoEngine::MonoBehaviour
     void remove_SnapshotFinished(SnapshotTakenHandler* handler) { rt::EventRemove(m_snapshotFinished, handler); }
     int32_t get_TakenCount() { return m_takenCount; }
     static SnapshotCamera* get_Instance();
-    // The reward effect over the object with the count (and the count as a float): the request is kept.
+    // The reward effect over an object: `count` reward items thrown from the object's place into the
+    // currency display, 20 a second (the request is kept and counted); `amount` is the caller's.
     void PlayRewardEffect(TorvoEngine::GameObject* target, int32_t count, float amount);
+    static constexpr const char* kRewardSourceName = "RewardEffectSource";
+    static constexpr float kRewardRate = 20.0f;
 
     static void RegisterClass(rt::Image* image);
 };

@@ -8,9 +8,12 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelStates.h"
+#include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
 #include "game/level/hud/PartsBar.h"
@@ -54,6 +57,9 @@ enum class Step
     WaitShopClosed,
     Reload,
     WaitReloaded,
+    AskPowerUp,
+    WaitOffer,
+    WaitOfferClosed,
     DashDone,
     TapHidden,
     WaitHidden,
@@ -455,6 +461,40 @@ Progress Update(const std::string& level, const char** failure)
         int32_t locked = 0, highlighted = 0;
         const std::string slots = Slots(bar, &locked, &highlighted);
         std::printf("GamePartsBarPilot: after the reload: %s, %d highlighted\n", slots.c_str(), highlighted);
+        Go(Step::AskPowerUp);
+        return Progress::Running;
+    }
+    case Step::AskPowerUp:
+    {
+        // The first power-up asked for with none left: the level asks the screen host for its offer.
+        GameProgress::SetCounter(1, 0);
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpA});
+        Go(Step::WaitOffer);
+        return Progress::Running;
+    }
+    case Step::WaitOffer:
+    {
+        ScreenHost* host = ScreenHost::IsInstantiated() ? ScreenHost::get_Instance() : nullptr;
+        TE::GameObject* screen = host != nullptr ? host->GetScreen() : nullptr;
+        if (screen == nullptr || !screen->get_activeInHierarchy() || s_state.waited < 4)
+            return s_state.waited > kAnswerFrames ? fail("the item offer does not show") : Progress::Running;
+        TE::Transform* close = screen->get_transform()->Find(S("Close"));
+        std::printf("GamePartsBarPilot: the item offer of code %s shown: '%s', '%s'\n",
+                    rt::StringToUtf8(host->m_offerCode).c_str(),
+                    TextOf(screen->get_transform(), ScreenHost::kTextLabel).c_str(),
+                    TextOf(screen->get_transform(), ScreenHost::kSecondLabel).c_str());
+        if (!TE::Object::op_Implicit(close) || !TapAt(close->get_position()))
+            return fail("the item offer has no close button");
+        Go(Step::WaitOfferClosed);
+        return Progress::Running;
+    }
+    case Step::WaitOfferClosed:
+    {
+        ScreenHost* host = ScreenHost::get_Instance();
+        if (host->get_IsOfferShown())
+            return s_state.waited > kAnswerFrames ? fail("the item offer does not close") : Progress::Running;
+        std::printf("GamePartsBarPilot: the item offer closed, its screen %s\n",
+                    host->GetScreen()->get_activeSelf() ? "shown" : "hidden");
         Go(Step::DashDone);
         return Progress::Done;
     }

@@ -15,6 +15,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/OfferPrompt.h"
@@ -23,9 +24,9 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
-#include "game/flow/FlowConstants.h"
 #include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/FrameRateDisplay.h"
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/PressButton.h"
@@ -36,13 +37,13 @@
 #include "game/level/ResourceIndexer.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/liveops/RewardReveal.h"
-#include "game/services/RewardUnlock.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/tests/AchievementSetup.h"
+#include "game/services/RewardUnlock.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/screens/EpisodeView.h"
 
@@ -286,6 +287,33 @@ TEST_F(EpisodeRewardTest, ABundleOnTheDeviceShowsTheBadgeTintAndOverlay)
     auto* overlayPrefab = gametest::Create<EpisodeOverlay>();
     gametest::NativeOf(overlayPrefab->get_gameObject())->name = "Overlay";
     button->m_overlayPrefab = overlayPrefab->get_gameObject();
+    // The buttons' materials show the episodes' atlas, texture index 0 of the indexer.
+    static int nativeStandIn = 0;
+    static TE::Texture* atlas = nullptr;
+    static TE::Material* slot = nullptr;
+    atlas = rt::New<TE::Texture2D>();
+    atlas->m_NativePtr = &nativeStandIn;
+    slot = rt::New<TE::Material>();
+    slot->m_NativePtr = &nativeStandIn;
+    gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TE::Material* m, TE::Shader*)
+                                                                  { m->m_NativePtr = &nativeStandIn; });
+    gametest::ReplaceBody<Id::Material_GetTexture>([](TE::Material*, int32_t) -> TE::Texture*
+                                                   { return atlas; });
+    gametest::ReplaceBody<Id::Object_get_name>(
+        [](TE::Object* o) -> rt::String*
+        {
+            if (o == atlas || o == slot)
+                return rt::StringNew(o == atlas ? "Episodes_atlas" : "Episodes");
+            return rt::StringNew(gametest::NativeOf(o)->name.c_str());
+        });
+    ResourceIndexer::get_Instance()->m_baseMaterials->Add(slot);
+    auto listed = []
+    {
+        rt::List<TE::Material*>* copies = nullptr;
+        rt::Dictionary<int32_t, rt::List<TE::Material*>*>* registered =
+            ResourceIndexer::s_instance->m_registered;
+        return registered != nullptr && registered->TryGetValue(0, &copies) ? copies->get_Count() : 0;
+    };
     button->Start();
 
     gametest::NativeObject* overlay = ChildNamed(button, "Overlay(Clone)");
@@ -298,7 +326,7 @@ TEST_F(EpisodeRewardTest, ABundleOnTheDeviceShowsTheBadgeTintAndOverlay)
     EXPECT_NE(ChildNamed(m_anchor, "Badge(Clone)"), nullptr) << "the badge sits under its anchor";
     ASSERT_NE(button->m_material, nullptr);
     EXPECT_EQ(g_colors[button->m_material].b, 1.0f);
-    EXPECT_EQ(ResourceIndexer::GetIndex(button->m_material), 0) << "registered with the indexer";
+    EXPECT_EQ(listed(), 1) << "recorded under its texture index";
 
     // The badge's flag cleared: no badge on the next visit; destroying releases the material.
     GameProgress::SetBool(S(std::string("content") + EpisodeButton::kBadgeSuffix), false, 1);
@@ -306,9 +334,10 @@ TEST_F(EpisodeRewardTest, ABundleOnTheDeviceShowsTheBadgeTintAndOverlay)
     again->m_badgePrefab = Prefab("Badge");
     again->Start();
     EXPECT_EQ(again->m_badgePrefab, nullptr);
+    EXPECT_EQ(listed(), 2);
     again->OnDestroy();
-    EXPECT_EQ(ResourceIndexer::s_instance->m_indexed->get_Item(1), nullptr);
-    EXPECT_EQ(ResourceIndexer::GetIndex(button->m_material), 0) << "the other index is kept";
+    EXPECT_EQ(listed(), 1) << "the other button's copy is kept";
+    EXPECT_EQ(ResourceIndexer::GetIndex(button->m_material), 0) << "its texture index";
 }
 
 TEST_F(EpisodeRewardTest, AMissingBundleShowsTheMissingLookAndNoBadge)

@@ -516,6 +516,14 @@ TEST_F(GameSessionTest, AStandAloneLevelsPrefabIsLoadedFromItsSetRecordsPath)
                   c.loaded != nullptr ? std::vector<std::string>{c.loaded} : std::vector<std::string>{})
             << c.kind << " " << c.name;
     }
+    // An episode's level: the data object of its level record, by the record's asset path.
+    g_loadedPaths.clear();
+    m_session->m_levelKind = 1;
+    m_session->m_levels->Clear();
+    m_session->m_levels->Add(rt::NewObject<LevelReference>(S("Assets/Resources/Levels/L1_dash.prefab")));
+    m_session->m_levelIndex = 0;
+    EXPECT_EQ(m_session->LoadLevelPrefab(), nullptr);
+    EXPECT_EQ(g_loadedPaths, std::vector<std::string>{"Levels/L1_dash"});
     gametest::PutBackBodies();
 }
 

@@ -17,8 +17,10 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/flow/PressButton.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/PartUnlockPurchase.h"
 #include "game/level/hud/ScrollingItemGrid.h"
@@ -27,6 +29,7 @@
 #include "game/ui/RenderUtil.h"
 #include "game/ui/level/PartCountLabel.h"
 #include "game/ui/shop/PurchaseDialog.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -275,7 +278,23 @@ int32_t PartsBar::UnlockThreshold(int32_t partType)
 bool PartsBar::IsPartUnlockLevel()
 {
     TE::MonoBehaviour* controller = GameBehaviour::get_LevelController();
-    return parts_bar::Alive(controller) && parts_bar::Alive(controller->GetComponent<PartUnlockLevel>());
+    if (!parts_bar::Alive(controller) || !parts_bar::Alive(controller->GetComponent<PartUnlockLevel>()))
+        return false;
+    auto* level = rt::As<LevelManager>(controller);
+    return level != nullptr && IsPartUnlockMode(level->get_GameModeData());
+}
+
+bool PartsBar::IsPartUnlockMode(LevelGameMode* mode)
+{
+    // The standard levels (and the featured-part levels built on them) unlock parts by progress; a cake
+    // race hands out its own vehicle.
+    return rt::As<DefaultLevelMode>(mode) != nullptr && rt::As<CakeRaceMode>(mode) == nullptr;
+}
+
+int32_t PartsBar::UnitPrice()
+{
+    ItemCatalog* catalog = Singleton<ItemCatalog>::get_Instance();
+    return TE::Object::RtIsNull(catalog) ? -1 : catalog->GetEntryValue(rt::StringNew(kPriceName));
 }
 
 int32_t PartsBar::GetBoughtCount()
@@ -427,9 +446,9 @@ void PartsBar::Refresh(bool full)
             parts_bar::SetLabel(slot, kMissingLabelName, missing);
             const bool blocked =
                 BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->IsText3Matching();
-            if (m_unitPrice > 0 && !blocked)
+            if (const int32_t unitPrice = UnitPrice(); unitPrice > 0 && !blocked)
                 SetupPurchase(rt::As<PressButton>(slot->GetComponent<PressButton>()), m_unlockDialog,
-                              required, total, m_unitPrice * (required - total));
+                              required, total, unitPrice * (required - total));
         }
         if (TE::GameObject* look = parts_bar::VisualOf(entry->m_part))
             entry->m_icon = parts_bar::MakeIcon(look, slot->get_transform());
@@ -592,7 +611,6 @@ void PartsBar::RegisterClass(rt::Image* image)
         .field("m_unlockEffectPrefab", &B::m_unlockEffectPrefab, P)
         .field("m_lowerBoundA", &B::m_lowerBoundA, P)
         .field("m_lowerBoundB", &B::m_lowerBoundB, P)
-        .field("m_unitPrice", &B::m_unitPrice, P)
         .field("m_grid", &B::m_grid, H)
         .field("m_entries", &B::m_entries, H)
         .field("m_constructionScreen", &B::m_constructionScreen, H)

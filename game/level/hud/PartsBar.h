@@ -20,6 +20,7 @@ struct Transform;
 struct BasePart;
 struct ConstructionScreen;
 struct GameData;
+struct LevelGameMode;
 struct PartEntry;
 struct PartUnlockPurchase;
 struct PressButton;
@@ -104,8 +105,6 @@ struct PartsBar : ItemGridListener
     TorvoEngine::GameObject* m_unlockEffectPrefab;
     TorvoEngine::Transform* m_lowerBoundA;
     TorvoEngine::Transform* m_lowerBoundB;
-    // The price of one missing unit of progress.
-    int32_t m_unitPrice;
     ScrollingItemGrid* m_grid;
     rt::List<PartEntry*>* m_entries;
     ConstructionScreen* m_constructionScreen;
@@ -149,8 +148,13 @@ struct PartsBar : ItemGridListener
     // The unlock threshold of the part type in the current mode's table; -1 without one.
     int32_t UnlockThreshold(int32_t partType);
     PartUnlockTable* CurrentTable();
-    // The level controller's level is a part-unlock level.
+    // The level controller carries the part-unlock mark and its mode object is of a kind that unlocks
+    // parts by progress.
     static bool IsPartUnlockLevel();
+    static bool IsPartUnlockMode(LevelGameMode* mode);
+    // The price of one missing unit of progress: the price table's (the item catalogue's) entry of
+    // kPriceName; -1 without the catalogue or the entry.
+    static int32_t UnitPrice();
     static rt::String* ModeIdentifier();
     static int32_t GetBoughtCount();
     static void AddBoughtCount(int32_t count);

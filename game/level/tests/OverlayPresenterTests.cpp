@@ -124,8 +124,8 @@ void OnPanelClosed()
     ++g_panelClosed;
 }
 
-// Closing an overlay panel hides it, hands the game-state access the panel's state, clears the open flag
-// and runs its follow-ups once; a locked panel stays as it is.
+// A panel that shows is open. Closing it hides it, hands the game-state access the panel's state, clears the
+// open flag and runs its follow-ups once; a locked panel stays as it is.
 TEST(OverlayPanelTest, ClosingHidesThePanelRestoresTheStateAndRunsTheFollowUpsUnlessLocked)
 {
     gametest::ResetEngine();
@@ -137,7 +137,9 @@ TEST(OverlayPanelTest, ClosingHidesThePanelRestoresTheStateAndRunsTheFollowUpsUn
     auto* panel = gametest::Create<OverlayPanel>();
     panel->Ctor();
     panel->m_closed = rt::NewDelegate<GameAction, &OnPanelClosed>();
-    OverlayPanel::MarkOpen(true);
+    OverlayPanel::MarkOpen(false);
+    panel->OnEnable(); // the engine's call as it shows
+    EXPECT_TRUE(OverlayPanel::get_IsOpen());
     panel->m_locked = true;
     panel->Close();
     EXPECT_TRUE(panel->get_gameObject()->get_activeSelf());
@@ -150,6 +152,9 @@ TEST(OverlayPanelTest, ClosingHidesThePanelRestoresTheStateAndRunsTheFollowUpsUn
     EXPECT_FALSE(OverlayPanel::get_IsOpen());
     EXPECT_EQ(access->m_state, 1);
     EXPECT_EQ(g_panelClosed, 1);
+    panel->OnEnable();
+    panel->OnDisable(); // gone with its scene
+    EXPECT_FALSE(OverlayPanel::get_IsOpen());
     GameStateAccess::s_instance = nullptr;
     gametest::ResetEngine();
 }

@@ -103,4 +103,40 @@ TEST_F(ResourceIndexerCopyTest, TheRuntimeCopyRegistersItsRenderersCopyAndItsRel
     copy->OnDestroy();
     EXPECT_EQ(ResourceIndexer::s_instance, nullptr) << "no indexer made for a release";
 }
+
+// A copy registered twice is listed twice and one release takes one; a material without a texture index, or
+// one whose index has no list, changes nothing. The object index asks the same: the texture index, the
+// material recorded under it, -1 for an object the indexer does not know (not recorded).
+TEST_F(ResourceIndexerCopyTest, CopiesAreListedPerTextureIndexAndTheObjectIndexIsTheTextureIndex)
+{
+    TE::Material* sky = MaterialOf("Sky_clouds");
+    m_indexer->RegisterMaterialCopy(sky);
+    m_indexer->RegisterMaterialCopy(sky);
+    EXPECT_EQ(Listed(2), 2);
+    m_indexer->ReleaseIndex(sky);
+    EXPECT_EQ(Listed(2), 1);
+    m_indexer->ReleaseIndex(MaterialOf("Terrain_rock"));
+    EXPECT_EQ(Listed(1), -1) << "no list made for a release";
+    m_indexer->RegisterMaterialCopy(MaterialOf("pebble"));
+    m_indexer->RegisterMaterialCopy(nullptr);
+    EXPECT_EQ(Listed(0), -1);
+
+    const struct
+    {
+        const char* texture; // null: an object that is no material
+        int32_t index;
+    } cases[] = {{"Terrain_rock", 1}, {"Props_crate", 0}, {"pebble", -1}, {nullptr, -1}};
+    for (const auto& c : cases)
+    {
+        TE::Object* object = c.texture != nullptr ? static_cast<TE::Object*>(MaterialOf(c.texture))
+                                                  : static_cast<TE::Object*>(rt::New<TE::Texture2D>());
+        EXPECT_EQ(ResourceIndexer::GetIndex(object), c.index) << (c.texture ? c.texture : "no material");
+    }
+    EXPECT_EQ(Listed(1), 1);
+    EXPECT_EQ(Listed(0), 1);
+    TE::Material* crate = MaterialOf("Props_crate");
+    ResourceIndexer::GetIndex(crate);
+    ResourceIndexer::Release(crate);
+    EXPECT_EQ(Listed(0), 1) << "the other copy of the index is kept";
+}
 } // namespace resource_indexer_copy_tests

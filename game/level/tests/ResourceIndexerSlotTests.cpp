@@ -114,9 +114,9 @@ TEST_F(ResourceIndexerSlotTest, TheSlotIsTheLastWhoseNameStartsTheTexturesName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.texture);
-        EXPECT_EQ(m_indexer->FindSlot(NewMaterial("copy", NewTexture(c.texture))), c.slot);
+        EXPECT_EQ(m_indexer->IndexOf(NewMaterial("copy", NewTexture(c.texture))), c.slot);
     }
-    EXPECT_EQ(m_indexer->FindSlot(nullptr), -1);
+    EXPECT_EQ(m_indexer->IndexOf(nullptr), -1);
 }
 
 TEST_F(ResourceIndexerSlotTest, ThePairedMaterialAndTheGroupOfAMaterial)
@@ -160,9 +160,9 @@ TEST_F(ResourceIndexerSlotTest, PlaceholderThenFullRestoresEverySlotOnGroupsAndR
     g_resources[ResourceIndexer::kSlotPaths[0]] = NewMaterial("slot0", full0);
     // Slot 1's path does not load: it stays on the placeholder in full mode too.
     TE::Material* registered = NewMaterial("copy", NewTexture("rock_atlas"));
-    m_indexer->RegisterMaterial(registered);
+    m_indexer->RegisterMaterialCopy(registered);
     TE::Material* unslotted = NewMaterial("loose", NewTexture("pebble"));
-    m_indexer->RegisterMaterial(unslotted);
+    m_indexer->RegisterMaterialCopy(unslotted);
     m_indexer->UsePlaceholderTextures();
     for (TE::Material* m : {m_base0, m_base1, m_active0, m_disabled0, m_disabled1, m_group6, registered})
     {
@@ -179,7 +179,7 @@ TEST_F(ResourceIndexerSlotTest, PlaceholderThenFullRestoresEverySlotOnGroupsAndR
         EXPECT_EQ(g_textures[m], placeholder) << g_names[m];
     }
     // An unregistered copy no longer follows its slot.
-    m_indexer->Unregister(registered);
+    m_indexer->ReleaseIndex(registered);
     m_indexer->UsePlaceholderTextures();
     EXPECT_EQ(g_textures[registered], full0);
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/tests/GameTestClasses.h"
@@ -17,6 +19,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/SnapshotCamera.h"
 #include "game/services/CameraRoll.h"
+#include "game/ui/AnimatedCounter.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace snapshot_camera_tests
@@ -235,5 +238,39 @@ TEST_F(SnapshotCameraTest, TheButtonsTakeSwitchesItOnAndASecondPressDuringTheFla
     EXPECT_EQ(m_snapshot->get_TakenCount(), 1);
     EXPECT_EQ(g_finished, 1) << "its handler kept and told once";
     m_snapshot->OnDestroy();
+}
+
+// The reward effect throws its count of reward items from the target's place into the currency display,
+// 20 a second; without the display, a target or a count, nothing flies.
+TEST_F(SnapshotCameraTest, TheRewardEffectFliesItsCountFromTheTargetIntoTheCurrencyDisplay)
+{
+    gametest::ReplaceBody<Id::Random_Range>([](float lo, float) -> float { return lo; });
+    auto* counter = gametest::Create<CurrencyCounter>();
+    counter->Ctor();
+    auto* collector = gametest::Create<FlyingRewardCollector>();
+    collector->Ctor();
+    collector->m_rewardPrefab = gametest::Create<FlyingRewardCollector>()->get_gameObject();
+    collector->m_target = gametest::Create<FlyingRewardCollector>()->get_transform();
+    collector->m_target->set_position(TE::Vector3{1000.0f, 0.0f, 0.0f});
+    counter->m_flyIn = collector;
+    TE::GameObject* target = gametest::Create<FlyingRewardCollector>()->get_gameObject();
+    gametest::Engine().timedWaits = true;
+    struct Case
+    {
+        bool display, withTarget;
+        int32_t count, launched;
+    } const table[] = {{false, true, 3, 0}, {true, false, 3, 0}, {true, true, 0, 0}, {true, true, 3, 3}};
+    for (const Case& c : table)
+    {
+        collector->m_launched = 0;
+        CurrencyCounter::s_instance = c.display ? counter : nullptr;
+        m_snapshot->PlayRewardEffect(c.withTarget ? target : nullptr, c.count, static_cast<float>(c.count));
+        const float start = gametest::Engine().realtime;
+        while (gametest::Engine().realtime < start + 0.2f)
+            gametest::AdvanceFrame();
+        EXPECT_EQ(collector->m_launched, c.launched) << c.display << c.withTarget << c.count;
+    }
+    gametest::Engine().timedWaits = false;
+    CurrencyCounter::s_instance = nullptr;
 }
 } // namespace snapshot_camera_tests

@@ -1,7 +1,9 @@
 #include "game/render/level/LevelReference.h"
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/FlowConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -9,6 +11,20 @@ void LevelReference::Ctor(rt::String* assetPath)
 {
     m_assetPath = assetPath != nullptr ? assetPath : rt::StringNew("");
     m_levelName = nullptr;
+}
+
+TorvoEngine::Object* LevelReference::LoadAsset(rt::String* assetPath)
+{
+    if (rt::StringIsNullOrEmpty(assetPath))
+        return nullptr;
+    // Level paths are under the resources' folder: its prefix's length is dropped.
+    rt::String* path = assetPath;
+    const int32_t prefix = rt::StringLength(rt::StringNew(game::kLevelResourcePrefix));
+    if (rt::StringLength(path) >= prefix)
+        path = rt::StringSubstring(path, prefix);
+    if (const int32_t dot = rt::StringLastIndexOfChar(path, u'.'); dot >= 0)
+        path = rt::StringSubstring(path, 0, dot);
+    return TorvoEngine::Resources::Load(path);
 }
 
 rt::String* LevelReference::get_LevelName()
@@ -63,7 +79,8 @@ void RegisterLevelReferenceClasses(rt::Image* image)
         .field("m_leaderboardId", &LevelReference::m_leaderboardId, Pub)
         .constructor<&LevelReference::Ctor>()
         .method<&LevelReference::get_AssetPath>("get_AssetPath")
-        .method<&LevelReference::get_LevelName>("get_LevelName");
+        .method<&LevelReference::get_LevelName>("get_LevelName")
+        .method<&LevelReference::get_Data>("get_Data");
     rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                  "LevelComponent", rt::TypeAttr::Public)
         .field("m_bundleName", &LevelComponent::m_bundleName, Pub)

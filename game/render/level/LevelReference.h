@@ -15,6 +15,11 @@ struct LevelReference : rt::Object
     void Ctor(rt::String* assetPath);
     rt::String* get_AssetPath() { return m_assetPath; }
     rt::String* get_LevelName();
+    // The record's data object: the level object its asset path names, loaded from the resources; null when
+    // the path names none.
+    TorvoEngine::Object* get_Data() { return LoadAsset(m_assetPath); }
+    // The resources' object of a level asset path (the resources' folder prefix and the extension dropped).
+    static TorvoEngine::Object* LoadAsset(rt::String* assetPath);
 };
 
 struct LevelComponent : TorvoEngine::MonoBehaviour

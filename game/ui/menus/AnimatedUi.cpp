@@ -494,13 +494,13 @@ void MaterialColorTint::Start()
         return;
     m_material = renderer->get_material();
     if (AnimLive(m_material))
-        ResourceIndexer::get_Instance()->RegisterMaterial(m_material);
+        ResourceIndexer::get_Instance()->RegisterMaterialCopy(m_material);
 }
 
 void MaterialColorTint::OnDestroy()
 {
     if (AnimLive(m_material) && ResourceIndexer::HasInstance())
-        ResourceIndexer::get_Instance()->Unregister(m_material);
+        ResourceIndexer::get_Instance()->ReleaseIndex(m_material);
 }
 
 void MaterialColorTint::Update()

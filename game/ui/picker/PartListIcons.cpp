@@ -191,7 +191,7 @@ TE::Material* PartListScreen::GetDimmedMaterial(TE::Material* material)
         return dimmed;
     dimmed = rt::NewObject<TE::Material>(material);
     if (ResourceIndexer::Exists())
-        ResourceIndexer::get_Instance()->RegisterMaterial(dimmed);
+        ResourceIndexer::get_Instance()->RegisterMaterialCopy(dimmed);
     dimmed->set_color(IsDisabledMaterial(material) ? m_dimTintDisabled : m_dimTint);
     m_dimmedMaterials->set_Item(name, dimmed);
     if (m_sourceMaterials != nullptr && !m_sourceMaterials->ContainsKey(name))
@@ -495,5 +495,5 @@ void PartListScreen::OnDestroy()
         copies->Add(entry.Value);
     for (int32_t i = 0; i < copies->get_Count(); ++i)
         if (TE::Object::op_Implicit(copies->get_Item(i)))
-            registry->Unregister(copies->get_Item(i));
+            registry->ReleaseIndex(copies->get_Item(i));
 }

@@ -10,6 +10,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -282,5 +283,77 @@ TEST_F(Customization, TheBadgeIgnoresNewPartsOfPartTypesTheLevelDoesNotOffer)
     button->m_availablePartTypes->Add(5);
     button->RefreshBadge();
     EXPECT_TRUE(badge->get_gameObject()->get_activeSelf());
+}
+
+// The panel's rows: the frame's looks on top, a second part type's row 3 units below. Opening on a part
+// type brings its row to the top; a drag scrolls the rows within their range, and the press's drag distance
+// is the largest scroll it made, until the next press. Rows outside the view hide; the selector shows the
+// listed part types while the panel has a list.
+TEST_F(Customization, ThePanelsRowsScrollByDragsOpenOnTheCurrentRowAndTheSelectorFollowsTheList)
+{
+    // The test engine's objects have world places only: the panel stands at the origin.
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](TE::Transform* t, TE::Vector3* v)
+                                                                    { t->set_position(*v); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>([](TE::Transform* t, TE::Vector3* out)
+                                                                    { *out = t->get_position(); });
+    BasePart* wheel = Part("Wheel", 0);
+    wheel->m_partType = 2;
+    m_data->m_partPrefabs->Add(wheel);
+    auto* wheelButton = gametest::Create<PressButton>();
+    gametest::Place(wheelButton, "Wheel", m_panel);
+    wheelButton->get_transform()->set_localPosition(TE::Vector3{0.0f, -3.0f, 0.0f});
+    auto* selector = gametest::Create<PressButton>();
+    gametest::Place(selector, "Types", m_panel);
+    for (int32_t type : {5, 2, 7})
+        gametest::Place(gametest::Create<PressButton>(), vehicle::PartTypeName(type), selector);
+    m_panel->m_partTypeSelector = selector->get_gameObject();
+    m_panel->m_viewHeight = 2.0f;
+    auto height = [](PressButton* button) { return button->get_transform()->get_localPosition().y; };
+    auto shown = [](PressButton* button) { return button->get_gameObject()->get_activeSelf(); };
+
+    auto* types = rt::NewObject<rt::List<int32_t>>();
+    types->Add(5);
+    types->Add(2);
+    m_panel->SetAllowedPartTypes(types);
+    EXPECT_TRUE(selector->get_gameObject()->get_activeSelf());
+    TE::Transform* tabs = selector->get_transform();
+    EXPECT_TRUE(tabs->GetChild(0)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(tabs->GetChild(1)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(tabs->GetChild(2)->get_gameObject()->get_activeSelf()) << "a part type not listed";
+    EXPECT_FLOAT_EQ(m_panel->MaxScroll(), 3.0f);
+
+    m_panel->SetCurrentPartType(2);
+    m_panel->Open(nullptr);
+    EXPECT_FLOAT_EQ(m_panel->m_scroll, 3.0f) << "the current row on top";
+    EXPECT_FLOAT_EQ(height(wheelButton), 0.0f);
+    EXPECT_FLOAT_EQ(height(m_buttons[0]), 3.0f);
+    EXPECT_TRUE(shown(wheelButton));
+    EXPECT_FALSE(shown(m_buttons[0])) << "scrolled out of the view";
+
+    struct Step
+    {
+        bool down, held, up;
+        float y, scroll, drag;
+    } const steps[] = {
+        {true, true, false, 0.0f, 3.0f, 0.0f},   // a press: nothing moves yet
+        {false, true, false, -1.0f, 2.0f, 1.0f}, // down by 1: the rows follow
+        {false, true, false, -5.0f, 0.0f, 3.0f}, // past the first row: held at the start
+        {false, true, false, -2.5f, 0.5f, 3.0f}, // back a little: the drag keeps its largest scroll
+        {false, false, true, -2.5f, 0.5f, 3.0f}, // let go: the choice a release makes reads 3
+        {true, true, false, 2.0f, 0.5f, 0.0f},   // the next press starts afresh
+        {false, true, false, 9.0f, 3.0f, 2.5f},  // up past the last row: held at the end
+    };
+    for (const Step& step : steps)
+    {
+        m_panel->OnPointer(step.down, step.held, step.up, step.y);
+        EXPECT_FLOAT_EQ(m_panel->m_scroll, step.scroll) << step.y;
+        EXPECT_FLOAT_EQ(m_panel->GetDragDistance(), step.drag) << step.y;
+        EXPECT_FLOAT_EQ(height(wheelButton), step.scroll - 3.0f) << step.y;
+    }
+
+    m_panel->SetAllowedPartTypes(nullptr);
+    EXPECT_FALSE(selector->get_gameObject()->get_activeSelf());
+    EXPECT_FLOAT_EQ(height(wheelButton), -3.0f) << "without a list the rows are back in place";
+    EXPECT_FLOAT_EQ(height(m_buttons[0]), 0.0f);
 }
 } // namespace customization_tests

@@ -15,15 +15,19 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/flow/PressButton.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/PartUnlockPurchase.h"
 #include "game/level/hud/PartsBar.h"
 #include "game/ui/GameData.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/ui/shop/PurchaseDialog.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 
 namespace parts_bar_tests
@@ -50,6 +54,7 @@ protected:
         GameBehaviour::s_gameData = nullptr;
         GameBehaviour::s_levelController = nullptr;
         Singleton<ScreenHost>::s_instance = nullptr;
+        Singleton<ItemCatalog>::s_instance = nullptr;
         gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
@@ -201,6 +206,49 @@ TEST_F(PartsBarTest, ALockedSlotIsBoughtForTheGapAtTheUnitPriceOrOpensTheShop)
         const PartUnlockState after = m_bar->UnlockStateOf(15, PartsBar::GetBoughtCount(), S(""));
         EXPECT_EQ(after.unlocked, c.bought) << c.balance;
         EXPECT_EQ(after.justUnlocked, c.bought) << c.balance;
+    }
+}
+
+// A locked slot's unit price is the price table's entry (the item catalogue's); parts unlock by progress
+// only on a level object with the part-unlock mark whose mode object is a standard one (not a cake race).
+TEST_F(PartsBarTest, TheUnitPriceIsThePriceTablesAndOnlyMarkedStandardLevelsUnlockByProgress)
+{
+    EXPECT_EQ(PartsBar::UnitPrice(), -1) << "no catalogue";
+    auto* catalog = gametest::Create<ItemCatalog>();
+    Singleton<ItemCatalog>::s_instance = catalog;
+    EXPECT_EQ(PartsBar::UnitPrice(), -1) << "no entry";
+    catalog->m_catalog->set_Item(
+        S(PartsBar::kPriceName),
+        rt::NewObject<ItemCatalogEntry>(S(PartsBar::kPriceName), S("Part unlock"), 0, 4, nullptr));
+    EXPECT_EQ(PartsBar::UnitPrice(), 4);
+    Singleton<ItemCatalog>::s_instance = nullptr;
+
+    struct Case
+    {
+        const char* name;
+        bool controller, mark;
+        int32_t mode; // 0: none, 1: standard, 2: featured part, 3: cake race
+        bool unlocks;
+    } const table[] = {
+        {"no level controller", false, false, 0, false}, {"unmarked", true, false, 1, false},
+        {"marked, standard", true, true, 1, true},       {"marked, featured part", true, true, 2, true},
+        {"marked, cake race", true, true, 3, false},     {"marked, no mode object", true, true, 0, false},
+    };
+    for (const Case& c : table)
+    {
+        auto* level = gametest::Create<LevelManager>();
+        if (c.mark)
+            gametest::AddSibling(level, rt::ClassOf<PartUnlockLevel>());
+        LevelGameMode* mode = nullptr;
+        if (c.mode == 1)
+            mode = rt::NewObject<DefaultLevelMode>();
+        else if (c.mode == 2)
+            mode = rt::NewObject<FeaturedPartMode>();
+        else if (c.mode == 3)
+            mode = rt::NewObject<CakeRaceMode>();
+        level->m_gameMode = mode;
+        GameBehaviour::s_levelController = c.controller ? level : nullptr;
+        EXPECT_EQ(PartsBar::IsPartUnlockLevel(), c.unlocks) << c.name;
     }
 }
 
