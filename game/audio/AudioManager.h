@@ -153,6 +153,10 @@ struct AudioManager : Singleton<AudioManager>
     // Takes an emitter out of the prefab's merged loop (its source stopped and no longer a loop) and
     // destroys it; nothing for an emitter it does not track.
     void StopTracked(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* instance);
+    void RemoveTracked(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* instance)
+    {
+        StopTracked(prefab, instance);
+    }
     // Starts a source object as a loop: under the parent at local zero when one is given, looping, active
     // (faded in when it has a fader), muted as the setting is, and listed as a loop.
     void PlayLoop(TorvoEngine::GameObject* source, TorvoEngine::Transform* parent);
@@ -221,6 +225,11 @@ struct AudioManager : Singleton<AudioManager>
     {
         return SpawnRandomAttached(prefabs, parent);
     }
+    TorvoEngine::GameObject* PlayRandomAttached(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                                TorvoEngine::Transform* parent)
+    {
+        return SpawnRandomAttached(prefabs, parent);
+    }
     void StopTrackedSource(TorvoEngine::AudioSource* source);
     void SetSourceVolume(TorvoEngine::GameObject* source, float volume);
     // The volume last given to the source; 1 for one that was never given one.
@@ -234,6 +243,10 @@ struct AudioManager : Singleton<AudioManager>
     // (destroyed entries stay until the manager drops them; readers skip them).
     rt::List<TorvoEngine::GameObject*>* get_TrackedSources() { return m_trackedInstances; }
     rt::List<TorvoEngine::GameObject*>* get_SpawnedSources() { return m_positionedSources; }
+    // The loop objects, the placed and attached sounds, and the counted plain one-shots' clips.
+    rt::List<TorvoEngine::GameObject*>* get_LoopSources() { return m_loopSources; }
+    rt::List<TorvoEngine::GameObject*>* get_PositionedSources() { return m_positionedSources; }
+    rt::List<TorvoEngine::AudioClip*>* get_OneShotSources() { return m_oneShotSources; }
 
     static void RegisterClass(rt::Image* image);
 
