@@ -561,8 +561,7 @@ GameObject* AudioManager::SpawnOneShotAttached(GameObject* prefab, Transform* pa
         return nullptr;
     clone->set_name(PrefixedName(kOneShotPrefix, prefab));
     clone->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
-    clone->SetActive(true);
-    m_positionedSources->Add(clone);
+    StartPlaced(clone);
     return clone;
 }
 
@@ -629,10 +628,18 @@ GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 positio
     clone->get_transform()->set_position(position);
     clone->set_name(PrefixedName(kOneShotPrefix, prefab));
     clone->get_transform()->set_parent(get_transform());
+    StartPlaced(clone);
+    return clone;
+}
+
+void AudioManager::StartPlaced(GameObject* clone)
+{
+    // A placed sound sounds muted while the game is muted (it is not refused).
+    if (auto* audio = clone->GetComponent<AudioSource>(); Object::op_Implicit(audio))
+        audio->set_mute(m_muted);
     clone->SetActive(true);
     m_positionedSources->Add(clone);
     StartCoroutine(ReleasePlaced(clone));
-    return clone;
 }
 
 GameObject* AudioManager::SpawnOneShot(GameObject* prefab)
@@ -658,15 +665,18 @@ int32_t AudioManager::get_SpawnedOneShotCount()
     return m_spawnedOneShots->get_Count();
 }
 
-rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
+float AudioManager::ClipLength(GameObject* source)
 {
-    // The clone's clip plays out (in scaled game time); a clone without a clip goes after the lifetime
-    // of the placed sounds.
-    float lifetime = kSpawnedLifetime;
     if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
         if (AudioClip* clip = audio->get_clip(); Object::op_Implicit(clip))
-            lifetime = clip->get_length();
-    co_yield rt::NewObject<WaitForSeconds>(lifetime);
+            return clip->get_length();
+    return kNoClipLifetime;
+}
+
+rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
+{
+    // The clone's clip plays out (in scaled game time).
+    co_yield rt::NewObject<WaitForSeconds>(ClipLength(source));
     if (!Object::op_Implicit(source))
         co_return;
     m_spawnedOneShots->Remove(source);
@@ -675,7 +685,7 @@ rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
 
 rt::Iterator AudioManager::ReleasePlaced(GameObject* source)
 {
-    co_yield rt::NewObject<WaitForSeconds>(kSpawnedLifetime);
+    co_yield rt::NewObject<WaitForSeconds>(ClipLength(source));
     if (!Object::op_Implicit(source))
         co_return;
     m_positionedSources->Remove(source);
@@ -711,14 +721,22 @@ GameObject* AudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Tr
 
 void AudioManager::SetSourceVolume(GameObject* source, float volume)
 {
-    if (source != nullptr)
+    if (!Object::op_Implicit(source))
+        return;
+    if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
+        audio->set_volume(volume);
+    else
         m_sourceVolumes->set_Item(source, volume);
 }
 
 float AudioManager::GetSourceVolume(GameObject* source)
 {
+    if (!Object::op_Implicit(source))
+        return 1.0f;
+    if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
+        return audio->get_volume();
     float volume = 1.0f;
-    return source != nullptr && m_sourceVolumes->TryGetValue(source, &volume) ? volume : 1.0f;
+    return m_sourceVolumes->TryGetValue(source, &volume) ? volume : 1.0f;
 }
 
 void AudioManager::RegisterClass(rt::Image* image)
@@ -769,6 +787,7 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::remove_MuteChanged>("remove_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
+        .method<&A::RemoveTracked>("RemoveTracked")
         .method<&A::PlayLoop>("PlayLoop")
         .method<&A::ReleaseSource>("ReleaseSource")
         .method<&A::SetTrackedPitch>("SetTrackedPitch")
@@ -784,6 +803,7 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::PlayAttached>("PlayAttached")
         .method<&A::PlayRandomAt>("PlayRandomAt")
         .method<&A::PlayRandomUnder>("PlayRandomUnder")
+        .method<&A::PlayRandomAttached>("PlayRandomAttached")
         .method<&A::StopTrackedSource>("StopTrackedSource")
         .method<&A::SpawnRandomAt>("SpawnRandomAt")
         .method<&A::SpawnRandomAttached>("SpawnRandomAttached")
@@ -793,5 +813,8 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::get_OneShotCount>("get_OneShotCount")
         .method<&A::get_PositionedCount>("get_PositionedCount")
         .method<&A::get_TrackedSources>("get_TrackedSources")
-        .method<&A::get_SpawnedSources>("get_SpawnedSources");
+        .method<&A::get_SpawnedSources>("get_SpawnedSources")
+        .method<&A::get_LoopSources>("get_LoopSources")
+        .method<&A::get_PositionedSources>("get_PositionedSources")
+        .method<&A::get_OneShotSources>("get_OneShotSources");
 }

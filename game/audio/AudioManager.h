@@ -73,8 +73,7 @@ struct AudioManager : Singleton<AudioManager>
     rt::List<TorvoEngine::GameObject*>* m_persistentSources;
     // Plain one-shots are refused while muted.
     bool m_muted;
-    // Every volume a source was given (SetSourceVolume), by source; the volume the game asked for,
-    // since no audio source plays it yet.
+    // The volume given (SetSourceVolume) to a sound object without an audio source, by object.
     rt::Dictionary<TorvoEngine::GameObject*, float>* m_sourceVolumes;
     // Per clip the real time it last started through the throttle.
     rt::Dictionary<TorvoEngine::Object*, float>* m_clipStartTimes;
@@ -100,9 +99,8 @@ struct AudioManager : Singleton<AudioManager>
     // The settings-store key of the mute flag, and the key that toggles it (S).
     static constexpr const char* kMuteKey = "AudioMuted";
     static constexpr int32_t kMuteKeyCode = 115;
-    // A sound placed in the world leaves its pool and goes this long (scaled game time) after it
-    // started: no audio source reports its clip's length yet.
-    static constexpr float kSpawnedLifetime = 2.0f;
+    // A sound clone without a clip plays nothing: it goes at the next step of its coroutine.
+    static constexpr float kNoClipLifetime = 0.0f;
 
     void Ctor();
     // Becomes the persistent instance, reads the mute setting and follows the game's pause.
@@ -155,6 +153,10 @@ struct AudioManager : Singleton<AudioManager>
     // Takes an emitter out of the prefab's merged loop (its source stopped and no longer a loop) and
     // destroys it; nothing for an emitter it does not track.
     void StopTracked(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* instance);
+    void RemoveTracked(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* instance)
+    {
+        StopTracked(prefab, instance);
+    }
     // Starts a source object as a loop: under the parent at local zero when one is given, looping, active
     // (faded in when it has a fader), muted as the setting is, and listed as a loop.
     void PlayLoop(TorvoEngine::GameObject* source, TorvoEngine::Transform* parent);
@@ -171,8 +173,9 @@ struct AudioManager : Singleton<AudioManager>
     // 20 plain one-shots are counted.
     bool Play(TorvoEngine::AudioClip* clip);
     // A one-shot clone of the prefab under the parent at local position zero, named kOneShotPrefix and
-    // the prefab's name; null when the manager's object is inactive or 20 attached one-shots are alive
-    // (muting does not refuse it). The clone goes with its parent.
+    // the prefab's name, muted while the game is; null when the manager's object is inactive or 20 placed
+    // and attached sounds are alive (muting does not refuse it). The clone goes when its clip has played
+    // (scaled game time), or with its parent.
     TorvoEngine::GameObject* SpawnOneShotAttached(TorvoEngine::GameObject* prefab,
                                                   TorvoEngine::Transform* parent);
     // The parent's direct child named kLoopPrefix and the prefab's name, or a new clone of the prefab
@@ -185,16 +188,17 @@ struct AudioManager : Singleton<AudioManager>
     // active) and stops when the fade has run; GetOrCreateSourceObject fades such a loop in.
     void StopLoop(TorvoEngine::GameObject* source);
     // A clone of the sound prefab moved to the world position, named kOneShotPrefix and the prefab's
-    // name, under the manager and started (active); it leaves the placed sounds and is destroyed
-    // kSpawnedLifetime seconds later. Null without a prefab, when the manager's object is inactive or
-    // when 20 placed and attached sounds are alive; muting does not refuse it.
+    // name, under the manager and started (active), muted while the game is; it leaves the placed sounds
+    // and is destroyed when its clip has played (scaled game time). Null without a prefab, when the
+    // manager's object is inactive or when 20 placed and attached sounds are alive; muting does not
+    // refuse it.
     TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
                                                 TorvoEngine::Vector3 position);
     // A clone of the sound prefab under the manager (the prefab's own position and rotation), named
     // kOneShotPrefix and the prefab's name and started; it leaves its pool and is destroyed when its
-    // clip has played (kSpawnedLifetime seconds for a clone without a clip). Null without a prefab, while the manager's object is inactive,
-    // while muted, or when 20 of these clones are alive (only live clones count: one destroyed early
-    // frees its slot).
+    // clip has played (a clone without a clip at once). Null without a prefab, while the manager's object is
+    // inactive, while muted, or when 20 of these clones are alive (only live clones count: one destroyed
+    // early frees its slot).
     TorvoEngine::GameObject* SpawnOneShot(TorvoEngine::GameObject* prefab);
     int32_t get_SpawnedOneShotCount();
     // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list and
@@ -221,6 +225,11 @@ struct AudioManager : Singleton<AudioManager>
     {
         return SpawnRandomAttached(prefabs, parent);
     }
+    TorvoEngine::GameObject* PlayRandomAttached(rt::List<TorvoEngine::GameObject*>* prefabs,
+                                                TorvoEngine::Transform* parent)
+    {
+        return SpawnRandomAttached(prefabs, parent);
+    }
     void StopTrackedSource(TorvoEngine::AudioSource* source);
     void SetSourceVolume(TorvoEngine::GameObject* source, float volume);
     // The volume last given to the source; 1 for one that was never given one.
@@ -234,6 +243,10 @@ struct AudioManager : Singleton<AudioManager>
     // (destroyed entries stay until the manager drops them; readers skip them).
     rt::List<TorvoEngine::GameObject*>* get_TrackedSources() { return m_trackedInstances; }
     rt::List<TorvoEngine::GameObject*>* get_SpawnedSources() { return m_positionedSources; }
+    // The loop objects, the placed and attached sounds, and the counted plain one-shots' clips.
+    rt::List<TorvoEngine::GameObject*>* get_LoopSources() { return m_loopSources; }
+    rt::List<TorvoEngine::GameObject*>* get_PositionedSources() { return m_positionedSources; }
+    rt::List<TorvoEngine::AudioClip*>* get_OneShotSources() { return m_oneShotSources; }
 
     static void RegisterClass(rt::Image* image);
 
@@ -243,7 +256,11 @@ private:
     rt::Iterator StopAfter(TorvoEngine::GameObject* source, float seconds);
     // Waits the clip's length (scaled game time), then uncounts the one-shot.
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
-    // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.
+    // Mutes the placed or attached clone with the game, starts it, lists it and starts its release.
+    void StartPlaced(TorvoEngine::GameObject* clone);
+    // The length of the clip on the clone's audio source (kNoClipLifetime without one).
+    static float ClipLength(TorvoEngine::GameObject* source);
+    // Waits the placed sound's clip length, then takes it out of the placed sounds and destroys it.
     rt::Iterator ReleasePlaced(TorvoEngine::GameObject* source);
     rt::Iterator ReleaseOneShot(TorvoEngine::GameObject* source);
 };

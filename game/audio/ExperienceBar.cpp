@@ -11,10 +11,12 @@
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/ui/AnimatedCounter.h"
+#include "game/ui/GameData.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/screens/TopBar.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -115,6 +117,27 @@ bool ExperienceBar::EntryShown()
 {
     return game::ObjectRegistry::HasInstance() &&
            game::ObjectRegistry::get_Instance()->GetEntryShown(kRegistryEntry);
+}
+
+namespace
+{
+GameAudioSettings* SoundLibrary()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return data != nullptr ? data->get_AudioSettings() : nullptr;
+}
+} // namespace
+
+TE::GameObject* ExperienceBar::GetSoundA()
+{
+    GameAudioSettings* library = SoundLibrary();
+    return library != nullptr ? library->get_ExperienceSoundA() : nullptr;
+}
+
+TE::GameObject* ExperienceBar::GetSoundB()
+{
+    GameAudioSettings* library = SoundLibrary();
+    return library != nullptr ? library->get_ExperienceSoundB() : nullptr;
 }
 
 float ExperienceBar::FillFraction(int32_t shown, int32_t threshold)
@@ -405,6 +428,8 @@ void ExperienceBar::RegisterClass(rt::Image* image)
         .staticField("s_instance", &B::s_instance, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
         .method<&B::get_Instance>("get_Instance", S)
+        .method<&B::GetSoundA>("GetSoundA", S)
+        .method<&B::GetSoundB>("GetSoundB", S)
         .method<&B::Awake>("Awake")
         .method<&B::Update>("Update")
         .method<&B::OnDestroy>("OnDestroy")

@@ -93,6 +93,9 @@ struct ExperienceBar : GameBehaviour
     // The fill's share for shown experience of a threshold: at least a sliver, at most full; a threshold
     // of 0 or less fills the bar only when there is experience to show.
     static float FillFraction(int32_t shown, int32_t threshold);
+    // The bar's two sounds of the game data's sound library; null without game data or library.
+    static TorvoEngine::GameObject* GetSoundA();
+    static TorvoEngine::GameObject* GetSoundB();
     static void RegisterClass(rt::Image* image);
 
 private:

@@ -1,5 +1,7 @@
 #include "game/audio/GameAudioSettings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/scripting/api/audio/Audio.h"
@@ -16,17 +18,37 @@ void GameAudioSettings::Ctor()
 void GameAudioSettings::ResolveReferences()
 {
     ++m_resolveCount;
-    if (m_soundReferences == nullptr)
+    ResolveOne(m_startSoundReference, m_startSound);
+    ResolveOne(m_hintSoundReference, m_hintSound);
+    ResolveOne(m_closeSoundReference, m_closeSound);
+    ResolveOne(m_experienceSoundAReference, m_experienceSoundA);
+    ResolveOne(m_experienceSoundBReference, m_experienceSoundB);
+    ResolveList(m_soundArrayAReferences, m_soundArrayA, kSoundArrayACount);
+    ResolveList(m_soundArrayBReferences, m_soundArrayB, kSoundArrayBCount);
+    ResolveList(m_soundReferences, m_sounds, INT32_MAX);
+}
+
+void GameAudioSettings::ResolveOne(BundleAssetReference* reference, TorvoEngine::GameObject*& prefab)
+{
+    if (TorvoEngine::GameObject* sound = LoadTrack(reference); TorvoEngine::Object::op_Implicit(sound))
+        prefab = sound;
+}
+
+void GameAudioSettings::ResolveList(rt::List<BundleAssetReference*>* references,
+                                    rt::List<TorvoEngine::GameObject*>*& prefabs, int32_t limit)
+{
+    if (references == nullptr)
         return;
-    if (m_sounds == nullptr)
-        m_sounds = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
-    for (int32_t i = 0; i < m_soundReferences->get_Count(); ++i)
+    if (prefabs == nullptr)
+        prefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    const int32_t count = std::min(references->get_Count(), limit);
+    for (int32_t i = 0; i < count; ++i)
     {
-        while (m_sounds->get_Count() <= i)
-            m_sounds->Add(nullptr);
-        BundleAssetReference* reference = m_soundReferences->get_Item(i);
-        if (TorvoEngine::GameObject* sound = LoadTrack(reference); TorvoEngine::Object::op_Implicit(sound))
-            m_sounds->set_Item(i, sound);
+        while (prefabs->get_Count() <= i)
+            prefabs->Add(nullptr);
+        TorvoEngine::GameObject* sound = prefabs->get_Item(i);
+        ResolveOne(references->get_Item(i), sound);
+        prefabs->set_Item(i, sound);
     }
 }
 
@@ -68,11 +90,32 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .field("m_modeTwelveMusic", &A::m_modeTwelveMusic, Pub)
         .field("m_seasonalMusic", &A::m_seasonalMusic, Pub)
         .field("m_modeElevenMusic", &A::m_modeElevenMusic, Pub)
+        .field("m_startSoundReference", &A::m_startSoundReference, Pub)
+        .field("m_startSound", &A::m_startSound, Pub)
+        .field("m_hintSoundReference", &A::m_hintSoundReference, Pub)
+        .field("m_hintSound", &A::m_hintSound, Pub)
+        .field("m_closeSoundReference", &A::m_closeSoundReference, Pub)
+        .field("m_closeSound", &A::m_closeSound, Pub)
+        .field("m_experienceSoundAReference", &A::m_experienceSoundAReference, Pub)
+        .field("m_experienceSoundA", &A::m_experienceSoundA, Pub)
+        .field("m_experienceSoundBReference", &A::m_experienceSoundBReference, Pub)
+        .field("m_experienceSoundB", &A::m_experienceSoundB, Pub)
+        .field("m_soundArrayAReferences", &A::m_soundArrayAReferences, Pub)
+        .field("m_soundArrayA", &A::m_soundArrayA, Pub)
+        .field("m_soundArrayBReferences", &A::m_soundArrayBReferences, Pub)
+        .field("m_soundArrayB", &A::m_soundArrayB, Pub)
         .field("m_soundNames", &A::m_soundNames, Pub)
         .field("m_sounds", &A::m_sounds, Pub)
         .field("m_soundReferences", &A::m_soundReferences, Pub)
         .constructor<&A::Ctor>()
         .method<&A::ResolveReferences>("ResolveReferences")
+        .method<&A::get_StartSound>("get_StartSound")
+        .method<&A::get_HintSound>("get_HintSound")
+        .method<&A::get_CloseSound>("get_CloseSound")
+        .method<&A::get_ExperienceSoundA>("get_ExperienceSoundA")
+        .method<&A::get_ExperienceSoundB>("get_ExperienceSoundB")
+        .method<&A::get_SoundArrayA>("get_SoundArrayA")
+        .method<&A::get_SoundArrayB>("get_SoundArrayB")
         .method<&A::get_DefaultMusicA>("get_DefaultMusicA")
         .method<&A::get_DefaultMusicB>("get_DefaultMusicB")
         .method<&A::get_ModeOneMusic>("get_ModeOneMusic")

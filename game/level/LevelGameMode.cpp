@@ -222,7 +222,7 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
             ReplayRecording::Start();
         }
         if (s == LevelState::Building)
-            PlayNamedSound(kStartSound);
+            PlayLibrarySound(&GameAudioSettings::get_StartSound);
         Request(s == LevelState::Building ? LevelState::Running : LevelState::Resume);
         break;
     case LevelCommand::LeaveToReturnScene:
@@ -298,13 +298,13 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
     case LevelCommand::ShowHint:
         level->set_StateBeforeOverlay(s);
         Request(LevelState::Hint);
-        PlayNamedSound(kHintSound);
+        PlayLibrarySound(&GameAudioSettings::get_HintSound);
         GameProgress::IncrementHintCount();
         m_hintShown = true;
         level->ReportEvent(ModeText(game::kLevelHintEvent), SessionModeIdentifier());
         break;
     case LevelCommand::CloseHint:
-        PlayNamedSound(kCloseSound);
+        PlayLibrarySound(&GameAudioSettings::get_CloseSound);
         if (level->get_Completed())
         {
             Request(LevelState::Completed);
@@ -362,11 +362,11 @@ void LevelGameMode::PressGrappleOrKeyPart()
         part->OnPress();
 }
 
-void LevelGameMode::PlayNamedSound(const char* name)
+void LevelGameMode::PlayLibrarySound(TE::GameObject* (GameAudioSettings::*sound)())
 {
     auto* data = rt::As<GameData>(get_GameData());
     GameAudioSettings* sounds = data != nullptr ? data->get_AudioSettings() : nullptr;
-    TE::GameObject* prefab = sounds != nullptr ? sounds->FindSoundNamed(rt::StringNew(name)) : nullptr;
+    TE::GameObject* prefab = sounds != nullptr ? (sounds->*sound)() : nullptr;
     if (TE::Object::op_Implicit(prefab) && AudioManager::IsInstantiated())
         AudioManager::get_Instance()->SpawnOneShot(prefab);
 }

@@ -12,6 +12,7 @@
 struct BuildModeController;
 struct ContraptionDataset;
 struct Contraption;
+struct GameAudioSettings;
 struct GameSession;
 struct LevelManager;
 
@@ -37,10 +38,6 @@ struct LevelGameMode : rt::Object
     static constexpr float kAssetUnloadAge = 600.0f;
     // Objects of a run that must not survive it carry this tag.
     static constexpr const char* kRunObjectTag = "RunObject";
-    // The audio settings' named sounds of the run's start, the hint and the hint's close.
-    static constexpr const char* kStartSound = "level_start";
-    static constexpr const char* kHintSound = "level_hint";
-    static constexpr const char* kCloseSound = "level_close";
 
     void Ctor() {}
 
@@ -102,8 +99,8 @@ struct LevelGameMode : rt::Object
     // pressed, or the key part when the copy has none. Nothing without a running copy.
     void PressTetheredParts();
     void PressGrappleOrKeyPart();
-    // One shot of the audio settings' sound of that name; nothing when the settings have none.
-    static void PlayNamedSound(const char* name);
+    // One shot of one of the audio settings' single sounds; nothing when the settings have none.
+    static void PlayLibrarySound(TorvoEngine::GameObject* (GameAudioSettings::*sound)());
     // Places every unit whose part type has a stock entry and a part template; the rest are skipped.
     void BuildFromDataset(ContraptionDataset* dataset);
 

@@ -32,7 +32,8 @@ struct LevelDataLoader : TorvoEngine::MonoBehaviour
     rt::List<TorvoEngine::GameObject*>* m_built;
 
     static inline bool s_isLoading = false;
-    // The items the level data marks, by level set (bit n: item n); none until level data marks one.
+    // The items the level data marks, by level set (bit n: item n). The level file carries no item
+    // marks and no other record is described as marking them, so only SetLevelItemFlag fills it.
     static inline std::map<int32_t, uint64_t> s_itemFlags;
 
     void Ctor();

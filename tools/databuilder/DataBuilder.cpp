@@ -397,6 +397,10 @@ const SampleKey kSampleKeys[] = {
     {"audioclip.6", ""},
     {"audioclip.7", ""},
     {"audioclip.8", ""},
+    {"audioclip.9", ""},
+    {"audioclip.10", ""},
+    {"audioclip.11", ""},
+    {"audioclip.12", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the
@@ -498,7 +502,7 @@ constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
 constexpr int kMaterialCount = 4;
-constexpr int kAudioClipCount = 8;
+constexpr int kAudioClipCount = 12;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;

@@ -661,6 +661,64 @@ TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliv
     EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
 }
 
+// A placed and an attached sound each live their clip's length of game time (a pause holds them), sound
+// muted while the game is, and take the volume given to them on their audio source.
+TEST_F(PlacedSoundTest, PlacedAndAttachedSoundsGoWhenTheirClipHasPlayedInGameTime)
+{
+    static std::map<gametest::NativeObject*, float> s_volumes;
+    static std::map<gametest::NativeObject*, bool> s_muted;
+    s_volumes.clear();
+    s_muted.clear();
+    // Clones carry an audio source playing one clip.
+    gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object*, Vector3*, Quaternion*) -> Object*
+        { return gametest::Create<AudioSource>()->get_gameObject(); });
+    gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return NewClip(); });
+    gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                                    { s_muted[gametest::NativeOf(s)] = m; });
+    gametest::ReplaceBody<Id::AudioSource_get_volume>(
+        [](AudioSource* s) -> float
+        { return s_volumes.count(gametest::NativeOf(s)) ? s_volumes[gametest::NativeOf(s)] : 1.0f; });
+    gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
+                                                      { s_volumes[gametest::NativeOf(s)] = v; });
+    auto& engine = gametest::Engine();
+    engine.timedWaits = true;
+    engine.deltaTime = 0.1f;
+    const struct
+    {
+        float clipLength;
+        int32_t pausedFrames; // frames at time scale 0 first
+        bool muted;
+    } cases[] = {{0.35f, 0, false}, {2.55f, 0, true}, {0.35f, 30, false}};
+    for (const auto& c : cases)
+    {
+        engine.clipLength = c.clipLength;
+        m_audio->m_muted = c.muted;
+        GameObject* placed = m_audio->SpawnAudioSourceAt(m_prefab, Vector3{1, 2, 0});
+        GameObject* attached = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
+        ASSERT_NE(placed, nullptr);
+        ASSERT_NE(attached, nullptr);
+        for (GameObject* clone : {placed, attached})
+            EXPECT_EQ(s_muted[gametest::NativeOf(clone->GetComponent<AudioSource>())], c.muted)
+                << c.clipLength;
+        m_audio->SetSourceVolume(placed, 0.25f);
+        EXPECT_EQ(s_volumes[gametest::NativeOf(placed->GetComponent<AudioSource>())], 0.25f);
+        EXPECT_EQ(m_audio->GetSourceVolume(placed), 0.25f);
+        engine.timeScale = 0.0f;
+        for (int32_t i = 0; i < c.pausedFrames; ++i)
+            gametest::AdvanceFrame();
+        engine.timeScale = 1.0f;
+        for (int32_t i = 0; i < static_cast<int32_t>(c.clipLength / engine.deltaTime); ++i)
+            gametest::AdvanceFrame();
+        EXPECT_EQ(m_audio->get_PositionedCount(), 2) << "playing, clip " << c.clipLength;
+        gametest::AdvanceFrame();
+        EXPECT_EQ(m_audio->get_PositionedCount(), 0) << "played, clip " << c.clipLength;
+        EXPECT_FALSE(Object::op_Implicit(placed));
+        EXPECT_FALSE(Object::op_Implicit(attached));
+    }
+    engine.timedWaits = false;
+}
+
 // Spawned one-shots: refused while inactive or muted; a pool of 20 of their own, apart from the placed
 // sounds; a clone destroyed early frees its slot at once (only live clones count), and the rest go
 // after their time.

@@ -84,6 +84,8 @@ protected:
         ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
         ReplaceBody<Id::AudioSource_set_pitch>([](AudioSource* s, float v) { Value(s, "pitch") = v; });
         ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s) { Value(s, "stopped") = 1.0f; });
+        ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                              { Value(s, "muted") = m ? 1.0f : 0.0f; });
         ReplaceBody<Id::ParticleSystemEmissionModule_SetRate>(
             [](ParticleSystem*, ParticleSystemMinMaxCurve* c) { g_rates.push_back(c->m_ConstantMax); });
         ReplaceBody<Id::Rigidbody_set_collisionDetectionMode>([](Rigidbody* r, CollisionDetectionMode m)

@@ -167,6 +167,50 @@ TEST_F(Music, ResolvingTheLibraryLoadsTheNamedSoundsReferences)
     EXPECT_EQ(library->FindSoundNamed(rt::StringNew("bell")), Prefab("Bell"));
 }
 
+// The same call loads the single sounds beside their references (a sound given directly stays when its
+// reference loads nothing) and the two arrays, the first up to 30 entries and the second up to 10.
+TEST_F(Music, ResolvingTheLibraryLoadsItsSingleSoundsAndTheTwoArraysUpToTheirSizes)
+{
+    GameObject* given = rt::NewObject<GameObject>(rt::StringNew("Given"));
+    library->m_startSoundReference = Track("Start", 1.0f);
+    library->m_hintSoundReference = Track("Hint", 1.0f);
+    library->m_closeSound = given;
+    library->m_closeSoundReference = rt::NewObject<BundleAssetReference>();
+    library->m_experienceSoundBReference = Track("Bar", 1.0f);
+    const struct
+    {
+        int32_t references;
+        int32_t resolvedA; // of the first array, holding `references` entries
+        int32_t resolvedB;
+    } cases[] = {{0, 0, 0}, {4, 4, 4}, {10, 10, 10}, {11, 11, 10}, {31, 30, 10}};
+    for (const auto& c : cases)
+    {
+        library->m_soundArrayAReferences = rt::NewObject<rt::List<BundleAssetReference*>>();
+        library->m_soundArrayBReferences = rt::NewObject<rt::List<BundleAssetReference*>>();
+        library->m_soundArrayA = nullptr;
+        library->m_soundArrayB = nullptr;
+        for (int32_t i = 0; i < c.references; ++i)
+        {
+            const std::string name = "Entry" + std::to_string(i);
+            library->m_soundArrayAReferences->Add(Track(name.c_str(), 1.0f));
+            library->m_soundArrayBReferences->Add(Track(name.c_str(), 1.0f));
+        }
+        library->ResolveReferences();
+        ASSERT_NE(library->get_SoundArrayA(), nullptr);
+        ASSERT_NE(library->get_SoundArrayB(), nullptr);
+        EXPECT_EQ(library->get_SoundArrayA()->get_Count(), c.resolvedA) << c.references;
+        EXPECT_EQ(library->get_SoundArrayB()->get_Count(), c.resolvedB) << c.references;
+        if (c.resolvedA > 0)
+            EXPECT_EQ(library->get_SoundArrayA()->get_Item(c.resolvedA - 1),
+                      Prefab(("Entry" + std::to_string(c.resolvedA - 1)).c_str()));
+    }
+    EXPECT_EQ(library->get_StartSound(), Prefab("Start"));
+    EXPECT_EQ(library->get_HintSound(), Prefab("Hint"));
+    EXPECT_EQ(library->get_CloseSound(), given);
+    EXPECT_EQ(library->get_ExperienceSoundA(), nullptr);
+    EXPECT_EQ(library->get_ExperienceSoundB(), Prefab("Bar"));
+}
+
 TEST_F(Music, IntoLevelPlayTheOldTrackFadesOverFourTenthsAndTheLevelTrackStartsAtSixTenths)
 {
     music->OnModeChanged(ModeChangedEvent{0, 1, nullptr});

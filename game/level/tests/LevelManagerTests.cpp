@@ -3584,16 +3584,15 @@ TEST_F(LevelTest, TheActivationCommandsPressTheTethersThenTheGrappleOrElseTheKey
         });
 }
 
-// The run's start, the hint and its close play the audio settings' sounds of those names; closing
+// The run's start, the hint and its close play the audio settings' sounds of each; closing
 // the hint over a completed level runs the completion step of the camera's target.
-TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirNamedSoundsAndTheCloseCompletesTheCameraTarget)
+TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirLibrarySoundsAndTheCloseCompletesTheCameraTarget)
 {
     auto* audio = gametest::Create<AudioManager>();
     Singleton<AudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     data->m_audioSettings = rt::NewObject<GameAudioSettings>();
-    data->m_audioSettings->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
-    data->m_audioSettings->m_sounds = rt::NewObject<rt::List<GameObject*>>();
+    GameAudioSettings* sounds = data->m_audioSettings;
     GameBehaviour::s_gameData = data;
     auto* camera = gametest::Create<TouchCameraInput>();
     LevelCameraLink::s_controller = camera;
@@ -3601,32 +3600,37 @@ TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirNamedSoundsAndTheCloseCompl
     Checked(
         [&]
         {
-            // The settings name none of the sounds yet: nothing plays.
+            // The settings hold none of the sounds yet: nothing plays.
             m_level->set_GameState(LevelState::Building);
             EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
             EXPECT_EQ(audio->get_SpawnedOneShotCount(), 0);
 
-            const char* names[] = {LevelGameMode::kStartSound, LevelGameMode::kHintSound,
-                                   LevelGameMode::kCloseSound};
-            for (const char* name : names)
-            {
-                data->m_audioSettings->m_soundNames->Add(rt::StringNew(name));
-                data->m_audioSettings->m_sounds->Add(gametest::Create<AudioSource>()->get_gameObject());
-            }
+            // Each command plays its own single sound and no other: one sound is given at a time.
+            GameObject* GameAudioSettings::*members[] = {&GameAudioSettings::m_startSound,
+                                                         &GameAudioSettings::m_hintSound,
+                                                         &GameAudioSettings::m_closeSound};
             const struct
             {
                 int32_t state;
                 int32_t command;
-                int32_t sounds; // one-shots alive after the command
-            } cases[] = {{LevelState::Running, LevelCommand::Play, 0},
-                         {LevelState::Building, LevelCommand::Play, 1},
-                         {LevelState::Running, LevelCommand::ShowHint, 2},
-                         {LevelState::Hint, LevelCommand::CloseHint, 3}};
-            for (const auto& c : cases)
+                int32_t sound; // the member it plays, -1 for none
+            } cases[] = {{LevelState::Running, LevelCommand::Play, -1},
+                         {LevelState::Building, LevelCommand::Play, 0},
+                         {LevelState::Running, LevelCommand::ShowHint, 1},
+                         {LevelState::Hint, LevelCommand::CloseHint, 2}};
+            for (int32_t given = 0; given < 3; ++given)
             {
-                m_level->set_GameState(c.state);
-                EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
-                EXPECT_EQ(audio->get_SpawnedOneShotCount(), c.sounds) << "command " << c.command;
+                for (auto member : members)
+                    sounds->*member = nullptr;
+                sounds->*members[given] = gametest::Create<AudioSource>()->get_gameObject();
+                for (const auto& c : cases)
+                {
+                    const int32_t before = audio->get_SpawnedOneShotCount();
+                    m_level->set_GameState(c.state);
+                    EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
+                    EXPECT_EQ(audio->get_SpawnedOneShotCount() - before, c.sound == given ? 1 : 0)
+                        << "sound " << given << ", command " << c.command;
+                }
             }
 
             // The close over a completed level: without a target, then with one.

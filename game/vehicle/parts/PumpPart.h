@@ -1,5 +1,7 @@
-// The pump part's shared values: whether pumps are upgraded (any upgrade bought makes every pump
-// faster) and the squeeze of one pump stroke, which the part and its HUD button both follow.
+// The pump part's shared values: whether pumps are upgraded (any upgrade held makes every pump faster)
+// and the squeeze of one pump stroke, which the part's HUD button follows. This is the whole class as
+// its callers ask it: no pump part behaviour and nothing that grants an upgrade is described anywhere,
+// so the count stays 0 until something grants one.
 #pragma once
 
 #include <cstdint>
