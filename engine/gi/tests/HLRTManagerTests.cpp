@@ -5,8 +5,10 @@
 // allocator.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/gi/GIDataReaders.h"
@@ -140,8 +142,15 @@ TEST(HLRTManager, SolvesTheFixtureOnWorkerThreadsAndMarksTheAtlasTexturesChanged
         manager->Flush();
         manager->Stop();
         EXPECT_EQ(record.changed[0].load(), 1) << "a finished solve was written by an earlier Update";
+        // One more pass, solved on the worker (the group's threads run only there) and finished before the
+        // worker stops: the next Update writes its output.
+        const int32_t solved = manager->GetSolveCount();
+        manager->Update();
+        for (int wait = 0; wait < 10000 && manager->GetSolveCount() < solved + 1; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(manager->GetSolveCount(), solved + 1);
+        manager->Stop();
         record.changed[0] = record.changed[1] = 0;
-        manager->Solve(); // with the worker stopped, on this thread
         manager->Update(); // writes that pass's output
         manager->Stop();
         EXPECT_EQ(record.changed[0].load(), 1);
