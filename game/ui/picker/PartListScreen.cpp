@@ -430,11 +430,11 @@ void PartListScreen::OnDisable()
         rt::NewDelegate<CustomPartEvent, &PartListScreen::OnPartCollected>(this));
     if (BackgroundCover::Exists())
         BackgroundCover::Show(false, this, rt::StringNew(""), nullptr, 0, TE::Vector3{});
-    if (Singleton<InputListenerHub>::IsInstantiated())
-    {
+    // The key handler and the stack entry were added whether or not a hub object exists (both are the
+    // hub's statics): they go the same way, or a later key reaches this disabled screen.
+    if (Singleton<InputListenerHub>::IsInstantiated() || InputListenerHub::s_listeners != nullptr)
         InputListenerHub::Remove(this);
-        InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PartListScreen::OnKey>(this));
-    }
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PartListScreen::OnKey>(this));
 }
 
 void PartListScreen::OnKey(int32_t key)

@@ -31,8 +31,10 @@
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
 #include "game/ui/picker/PickerFrameEffect.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Delegate.h"
 
 namespace
 {
@@ -856,6 +858,15 @@ TEST_F(PartPicker, TheScreenCoverStaysWhileAnyRequestRemainsAndFollowsTheLatest)
     EXPECT_TRUE(cover->get_gameObject()->get_activeSelf());
     m_picker->OnDisable();
     EXPECT_FALSE(cover->get_gameObject()->get_activeSelf());
+    // Without a hub object the picker's key handler and stack entry still go with it.
+    int32_t handlers = 0;
+    for (int32_t i = 0; InputListenerHub::s_event2 != nullptr &&
+                        i < rt::DelegateGetInvocationCount(InputListenerHub::s_event2);
+         ++i)
+        handlers += rt::DelegateGetInvocationEntry(InputListenerHub::s_event2, i)->m_target ==
+                    static_cast<rt::Object*>(m_picker);
+    EXPECT_EQ(handlers, 0);
+    EXPECT_FALSE(InputListenerHub::IsTop(m_picker));
     BackgroundCover::s_instance = nullptr;
 }
 } // namespace
