@@ -696,8 +696,10 @@ bool Animator::EnsureBound()
 {
     if (!IsBound())
         Rebind();
+    // Written only when it changes: the record stays in the cache of the thread that steps the controller.
     if (m_Controller.GetInstanceID() != 0 && m_OwnPlayable != nullptr && m_OwnPlayable->IsValid())
-        if (kinemor::ControllerInput* input = m_OwnPlayable->GetControllerInput())
+        if (kinemor::ControllerInput* input = m_OwnPlayable->GetControllerInput();
+            input != nullptr && input->m_Scale != m_Speed)
             input->m_Scale = m_Speed;
     return IsBound();
 }
@@ -889,7 +891,8 @@ void Animator::WriteSecondPass()
 
 bool Animator::BeginHierarchyWrite()
 {
-    m_HierarchyWritePending = false;
+    if (m_HierarchyWritePending)
+        m_HierarchyWritePending = false;
     if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr || !m_Visible ||
         !m_HasTransformHierarchy)
         return false;
@@ -1124,10 +1127,14 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             animator->m_Evaluated = false;
             continue;
         }
-        animator->m_FirstEval = false;
+        // Flags written only when they change, so that the animator's lines stay in the cache of the thread
+        // that evaluates it.
+        if (animator->m_FirstEval)
+            animator->m_FirstEval = false;
         animator->m_JobFence.Sync();
         // Until this frame's second pass builds it, a pose query gets the rest pose under the root.
-        animator->m_SkeletonPoseOutputReady = false;
+        if (animator->m_SkeletonPoseOutputReady)
+            animator->m_SkeletonPoseOutputReady = false;
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
