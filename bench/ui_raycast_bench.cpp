@@ -96,6 +96,7 @@ struct World
     // Per graphic: its corners' x and y range and its depth, read once.
     std::vector<float> x0, y0, x1, y1;
     std::vector<int32_t> depths;
+    RawImage* moved = nullptr; // the graphic the moving variant shifts back and forth
 };
 
 World& TheWorld()
@@ -128,6 +129,7 @@ World& TheWorld()
                     TE::Vector2{kScreen * (column + 0.5f) / kColumns, kScreen * (row + 0.5f) / kRows});
                 images.push_back(image);
             }
+        w->moved = images.front();
         TE::Canvas::SendWillRenderCanvases();
         UI::GetCanvasManager()->PrepareBatches();
         auto* corners = rt::NewArray<TE::Vector3>(4);
@@ -166,6 +168,27 @@ void BM_GraphicRaycasterRaycast(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 
+// The same raycast while one graphic far from the pointer moves by a pixel before each one: every raycast
+// then finds the canvas's hierarchy changed since the last.
+void BM_GraphicRaycasterRaycastAfterAMove(benchmark::State& state)
+{
+    rt::Frame frame;
+    World& w = TheWorld();
+    TE::RectTransform* rect = w.moved->get_CachedRectTransform();
+    const TE::Vector2 home = rect->get_anchoredPosition();
+    int32_t step = 0;
+    for (auto _ : state)
+    {
+        rect->set_anchoredPosition(TE::Vector2{home.x + static_cast<float>(++step & 1), home.y});
+        w.results->Clear();
+        w.raycaster->Raycast(w.record, w.results);
+        benchmark::DoNotOptimize(w.results->get_Count());
+    }
+    rect->set_anchoredPosition(home);
+    state.counters["hits"] = static_cast<double>(w.results->get_Count());
+    state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+
 void BM_HandWrittenCornerTestAndSort(benchmark::State& state)
 {
     World& w = TheWorld();
@@ -188,6 +211,7 @@ void BM_HandWrittenCornerTestAndSort(benchmark::State& state)
 
 BENCHMARK(BM_GraphicRaycasterRaycast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenCornerTestAndSort)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GraphicRaycasterRaycastAfterAMove)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

@@ -5,22 +5,19 @@
 // object's own active flag is set by a load or a clone. A reader that sees the same number twice, and the
 // same structure version, knows that every active-in-hierarchy and active-and-enabled answer it read in
 // between still stands.
-//
-// It starts at 1, so 0 is free for "never read". Relaxed: it is read on the thread that activates.
-#include <atomic>
 #include <cstdint>
+
+#include "engine/objects/ChangeCounter.h"
 
 namespace ActivationVersion
 {
-inline std::atomic<uint64_t> g_version{1};
-
+inline ChangeCounter g_version;
 inline uint64_t Get()
 {
-    return g_version.load(std::memory_order_relaxed);
+    return g_version.Get();
 }
-
 inline void NoteChanged()
 {
-    g_version.fetch_add(1, std::memory_order_relaxed);
+    g_version.NoteChanged();
 }
 } // namespace ActivationVersion

@@ -8,23 +8,19 @@
 // stand. Enabled and active flags, names, poses and component settings are not counted: whoever keeps
 // answers that depend on them reads those live. Every writer of those links (the transform's and game
 // object's own operations, cloning, reading, load-time repairs, merges) notes its change here.
-//
-// It starts at 1, so 0 is free for "never read". Relaxed: it is read on the thread that changes the
-// hierarchy.
-#include <atomic>
 #include <cstdint>
+
+#include "engine/objects/ChangeCounter.h"
 
 namespace StructureVersion
 {
-inline std::atomic<uint64_t> g_version{1};
-
+inline ChangeCounter g_version;
 inline uint64_t Get()
 {
-    return g_version.load(std::memory_order_relaxed);
+    return g_version.Get();
 }
-
 inline void NoteChanged()
 {
-    g_version.fetch_add(1, std::memory_order_relaxed);
+    g_version.NoteChanged();
 }
 } // namespace StructureVersion

@@ -111,11 +111,17 @@ private:
 
 // --- CanvasHitArrays ----------------------------------------------------------------------------------
 
+bool CanvasHitArrays::HoldsApartFromPoses(TE::Canvas* canvas)
+{
+    return m_Canvas == canvas && m_Structure == static_cast<int64_t>(StructureVersion::Get()) &&
+           m_Activation == static_cast<int64_t>(ActivationVersion::Get()) &&
+           m_Table == CanvasGraphicTable::Version() &&
+           m_Depths == static_cast<int64_t>(DrawDepthVersion::Get());
+}
+
 bool CanvasHitArrays::Holds(TE::Canvas* canvas)
 {
-    if (m_Canvas != canvas || m_Structure != static_cast<int64_t>(StructureVersion::Get()) ||
-        m_Activation != static_cast<int64_t>(ActivationVersion::Get()) ||
-        m_Table != CanvasGraphicTable::Version() || m_Depths != static_cast<int64_t>(DrawDepthVersion::Get()))
+    if (!HoldsApartFromPoses(canvas))
         return false;
     int64_t hierarchy = 0;
     const int64_t poses = canvas->get_transform()->GetHierarchyPoseVersion(&hierarchy);
@@ -124,8 +130,11 @@ bool CanvasHitArrays::Holds(TE::Canvas* canvas)
 
 void CanvasHitArrays::Prepare(TE::Canvas* canvas)
 {
+    // When only poses or rects of the hierarchy changed, what each graphic is and asks stands: its boxes
+    // and facing are read again.
+    const bool posesOnly = HoldsApartFromPoses(canvas);
     IndexedList<Graphic*>* graphics = CanvasGraphicTable::GraphicsOf(canvas);
-    const int32_t count = graphics->get_Count();
+    const int32_t count = posesOnly ? m_Count : graphics->get_Count();
     if (m_Graphics == nullptr || m_Graphics->Length() < count)
     {
         m_Boxes = rt::NewArray<PreparedBox>(std::max<int32_t>(count, 16));
@@ -137,33 +146,35 @@ void CanvasHitArrays::Prepare(TE::Canvas* canvas)
     // Nothing asked here runs code of the graphics' classes or of filters: the engine's answers only.
     for (int32_t i = 0; i < count; ++i)
     {
-        Graphic* graphic = graphics->get_Item(i);
-        PreparedBox b{};
-        PreparedGraphic p{};
-        b.graphic = graphic;
-        b.object = graphic->get_gameObject();
-        b.depth = graphic->get_Depth();
-        if (Overrides(graphic, ownAcceptsHits))
-            b.flags |= PreparedBox::kOwnAcceptsHits;
-        if (Overrides(graphic, ownHitTest) || !graphic->get_isActiveAndEnabled() ||
-            graphic->HitWalkHasFilters())
-            b.flags |= PreparedBox::kAskHitTest;
-        TE::RectTransform* rect = graphic->get_CachedRectTransform();
-        if (TE::Object::op_Equality(rect, nullptr))
-            b.flags |= PreparedBox::kNoRect;
-        else
+        PreparedBox& b = m_Boxes->Data()[i];
+        PreparedGraphic& p = m_Graphics->Data()[i];
+        if (!posesOnly)
         {
-            rect->GetEngineWorldCorners(corners);
+            Graphic* graphic = graphics->get_Item(i);
+            b = PreparedBox{};
+            p = PreparedGraphic{};
+            b.graphic = graphic;
+            b.object = graphic->get_gameObject();
+            b.depth = graphic->get_Depth();
+            if (Overrides(graphic, ownAcceptsHits))
+                b.flags |= PreparedBox::kOwnAcceptsHits;
+            if (Overrides(graphic, ownHitTest) || !graphic->get_isActiveAndEnabled() ||
+                graphic->HitWalkHasFilters())
+                b.flags |= PreparedBox::kAskHitTest;
+            p.rect = graphic->get_CachedRectTransform();
+            if (TE::Object::op_Equality(p.rect, nullptr))
+                b.flags |= PreparedBox::kNoRect;
+            p.transform = b.object->get_transform();
+        }
+        b.flags &= ~(PreparedBox::kBoxes | PreparedBox::kFacesScreen);
+        if ((b.flags & PreparedBox::kNoRect) == 0)
+        {
+            p.rect->GetEngineWorldCorners(corners);
             PrepareBoxes(corners, b, p);
         }
-        TE::Transform* t = b.object->get_transform();
-        p.facing = t->get_rotation() * kForward;
+        p.facing = p.transform->get_rotation() * kForward;
         if (TE::Vector3::Dot(kForward, p.facing) > 0.0f)
             b.flags |= PreparedBox::kFacesScreen;
-        p.position = t->get_position();
-        p.forward = t->get_forward();
-        m_Boxes->Data()[i] = b;
-        m_Graphics->Data()[i] = p;
     }
     m_Count = count;
     m_Canvas = canvas;
@@ -320,9 +331,10 @@ void GraphicRaycaster::RaycastOverride(PointerEventRecord* record, rt::List<Rayc
             float distance = 0.0f;
             if (camera != nullptr && !overlay)
             {
-                const PreparedGraphic& g = graphics[h.slot];
-                distance = TE::Vector3::Dot(g.forward, g.position - ray.m_Origin) /
-                           TE::Vector3::Dot(g.forward, ray.m_Direction);
+                TE::Transform* t = graphics[h.slot].transform;
+                const TE::Vector3 n = t->get_forward();
+                distance = TE::Vector3::Dot(n, t->get_position() - ray.m_Origin) /
+                           TE::Vector3::Dot(n, ray.m_Direction);
                 if (distance < 0.0f)
                     continue;
             }
@@ -542,9 +554,9 @@ void RegisterGraphicRaycasterClasses(rt::Image* image)
         .field("inMinY", &P::inMinY)
         .field("inMaxX", &P::inMaxX)
         .field("inMaxY", &P::inMaxY)
-        .field("facing", &P::facing)
-        .field("position", &P::position)
-        .field("forward", &P::forward);
+        .field("rect", &P::rect)
+        .field("transform", &P::transform)
+        .field("facing", &P::facing);
     using A = CanvasHitArrays;
     ClassBuilder<A>(image, kNamespace, "CanvasHitArrays")
         .field("m_Boxes", &A::m_Boxes, FieldAttr::Private)
@@ -557,6 +569,7 @@ void RegisterGraphicRaycasterClasses(rt::Image* image)
         .field("m_Depths", &A::m_Depths, FieldAttr::Private)
         .field("m_Hierarchy", &A::m_Hierarchy, FieldAttr::Private)
         .field("m_Poses", &A::m_Poses, FieldAttr::Private)
+        .method<&A::HoldsApartFromPoses>("HoldsApartFromPoses")
         .method<&A::Holds>("Holds")
         .method<&A::Prepare>("Prepare");
     using G = GraphicRaycaster;

@@ -58,9 +58,9 @@ struct PreparedGraphic
     float inMinY;
     float inMaxX;
     float inMaxY;
+    TorvoEngine::RectTransform* rect;
+    TorvoEngine::Transform* transform;
     TorvoEngine::Vector3 facing; // the rotation applied to +z
-    TorvoEngine::Vector3 position;
-    TorvoEngine::Vector3 forward;
 };
 
 // A hit found over the prepared arrays: its depth and the graphic's place in them.
@@ -83,7 +83,9 @@ struct CanvasHitArrays : rt::Object
     int64_t m_Hierarchy;
     int64_t m_Poses;
 
-    // Whether what was prepared for the canvas still stands.
+    // Whether what was prepared for the canvas still stands, apart from the poses and rects of its
+    // hierarchy / with them.
+    bool HoldsApartFromPoses(TorvoEngine::Canvas* canvas);
     bool Holds(TorvoEngine::Canvas* canvas);
     void Prepare(TorvoEngine::Canvas* canvas);
 };
