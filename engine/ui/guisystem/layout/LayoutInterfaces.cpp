@@ -144,6 +144,36 @@ struct LookupMemo
 // A static: the collector sees the list it holds.
 LookupMemo s_lookups;
 
+// The kept answer of the rect for the kind (its first item << 32 | its count), looked up when missing.
+// Only while a rebuild runs.
+int64_t KeptAnswer(uintptr_t kind, TE::RectTransform* rect)
+{
+    LookupMemo& memo = s_lookups;
+    memo.ForgetUnlessCurrent();
+    const uintptr_t rectKey = reinterpret_cast<uintptr_t>(rect);
+    int64_t slot = 0;
+    if (memo.table.Find(rectKey | kind, &slot))
+        return slot;
+    // Only script components implement the layout interfaces: one engine look-up of those answers all
+    // three kinds, each in component order.
+    rect->GetComponentsForListInternal(TE::TypeOf<TE::MonoBehaviour>(), memo.scripts);
+    // A wrapper the look-up replaced is a change: what was kept before goes, this answer is current.
+    memo.ForgetUnlessCurrent();
+    for (uintptr_t k = 0; k < kLookupKinds; ++k)
+    {
+        const int32_t first = memo.components->get_Count();
+        for (int32_t i = 0; i < memo.scripts->get_Count(); ++i)
+            if (TE::Component* component = memo.scripts->get_Item(i); (KindsOf(component) >> k & 1u) != 0)
+                memo.components->Add(component);
+        const int64_t entry = (static_cast<int64_t>(first) << 32) | (memo.components->get_Count() - first);
+        memo.table.Insert(rectKey | k, entry);
+        if (k == kind)
+            slot = entry;
+    }
+    memo.scripts->Clear();
+    return slot;
+}
+
 void LookUp(uintptr_t kind, rt::Object* type, TE::RectTransform* rect, rt::List<TE::Component*>* out)
 {
     LookupMemo& memo = s_lookups;
@@ -152,30 +182,7 @@ void LookUp(uintptr_t kind, rt::Object* type, TE::RectTransform* rect, rt::List<
         rect->GetComponentsForListInternal(type, out);
         return;
     }
-    memo.ForgetUnlessCurrent();
-    const uintptr_t rectKey = reinterpret_cast<uintptr_t>(rect);
-    int64_t slot = 0;
-    if (!memo.table.Find(rectKey | kind, &slot))
-    {
-        // Only script components implement the layout interfaces: one engine look-up of those answers
-        // all three kinds, each in component order.
-        rect->GetComponentsForListInternal(TE::TypeOf<TE::MonoBehaviour>(), memo.scripts);
-        // A wrapper the look-up replaced is a change: what was kept before goes, this answer is current.
-        memo.ForgetUnlessCurrent();
-        for (uintptr_t k = 0; k < kLookupKinds; ++k)
-        {
-            const int32_t first = memo.components->get_Count();
-            for (int32_t i = 0; i < memo.scripts->get_Count(); ++i)
-                if (TE::Component* component = memo.scripts->get_Item(i); (KindsOf(component) >> k & 1u) != 0)
-                    memo.components->Add(component);
-            const int64_t entry =
-                (static_cast<int64_t>(first) << 32) | (memo.components->get_Count() - first);
-            memo.table.Insert(rectKey | k, entry);
-            if (k == kind)
-                slot = entry;
-        }
-        memo.scripts->Clear();
-    }
+    const int64_t slot = KeptAnswer(kind, rect);
     out->Clear();
     const int32_t first = static_cast<int32_t>(slot >> 32);
     const int32_t count = static_cast<int32_t>(slot & 0xFFFFFFFF);
@@ -219,6 +226,11 @@ void LayoutLookups::SizeProvidersOf(TE::RectTransform* rect, rt::List<TE::Compon
 void LayoutLookups::DriversOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)
 {
     LookUp(kDrivers, TE::TypeOf<ILayoutDriver>(), rect, out);
+}
+
+bool LayoutLookups::KnownToHaveNoDrivers(TE::RectTransform* rect)
+{
+    return s_lookups.rebuilds > 0 && (KeptAnswer(kDrivers, rect) & 0xFFFFFFFF) == 0;
 }
 
 void LayoutLookups::ExcludablesOf(TE::RectTransform* rect, rt::List<TE::Component*>* out)

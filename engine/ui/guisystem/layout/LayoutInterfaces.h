@@ -102,6 +102,8 @@ struct LayoutLookups
     static void SizeProvidersOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
     static void DriversOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
     static void ExcludablesOf(TorvoEngine::RectTransform* rect, rt::List<TorvoEngine::Component*>* out);
+    // True while a rebuild runs and the rect has no driver at all (enabled or not); false when unknown.
+    static bool KnownToHaveNoDrivers(TorvoEngine::RectTransform* rect);
 
     // A number for the rebuild running, a new one each time a rebuild starts (a nested one too, so that
     // answers kept by an outer one are known to be older), 0 while none runs.

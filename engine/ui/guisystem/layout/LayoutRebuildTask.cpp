@@ -48,6 +48,9 @@ template <class Action> void ApplyLayoutRecursive(TE::RectTransform* rect, Actio
 {
     if (TE::Object::op_Equality(rect, nullptr))
         return;
+    // Nothing drives the rect: nothing to apply here or below (most rects of a layout are its leaves).
+    if (LayoutLookups::KnownToHaveNoDrivers(rect))
+        return;
     ComponentList* list = PooledLists<TE::Component*>::Take();
     LayoutLookups::DriversOf(rect, list);
     LayoutRebuildTask::RemoveInactiveBehaviours(list);
