@@ -483,6 +483,8 @@ Progress Update(const std::string& level, const char** failure)
                     rt::StringToUtf8(host->m_offerCode).c_str(),
                     TextOf(screen->get_transform(), ScreenHost::kTextLabel).c_str(),
                     TextOf(screen->get_transform(), ScreenHost::kSecondLabel).c_str());
+        if (StopAt("offer"))
+            return Progress::Stop;
         if (!TE::Object::op_Implicit(close) || !TapAt(close->get_position()))
             return fail("the item offer has no close button");
         Go(Step::WaitOfferClosed);
