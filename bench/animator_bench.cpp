@@ -20,8 +20,8 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/director/DirectorManager.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/animation/tests/ControllerStepWave.h"
 #include "engine/core/threads/JobQueue.h"
-#include "engine/core/threads/JobRanges.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -157,20 +157,7 @@ void BM_AnimatorsFrame(benchmark::State& state)
         time += kFrame;
         // The controllers' step as the director's stage makes it (the native prepare walk of each entry in a
         // wave that gives each thread the same entries frame after frame), then the two passes.
-        for (OutputEntry& entry : entries)
-        {
-            entry.graph->frame.previousTime = entry.graph->frame.time;
-            entry.graph->frame.time = time;
-        }
-        RunThreadRangeWave(
-            int32_t(entries.size()),
-            [](void* data, int32_t start, int32_t count)
-            {
-                OutputEntry* list = static_cast<OutputEntry*>(data);
-                for (int32_t i = start; i < start + count; ++i)
-                    WalkPrepare(list[i].graph->frame, list[i].root, PrepareWalkKind::kNativeOnly);
-            },
-            entries.data());
+        StepControllersInWave(entries, time);
         const Clock::time_point t1 = Clock::now();
         Animator::UpdateFirstPass(entries);
         const Clock::time_point t2 = Clock::now();

@@ -19,8 +19,8 @@
 #include "engine/animation/director/Playable.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
+#include "engine/animation/tests/ControllerStepWave.h"
 #include "engine/core/threads/JobQueue.h"
-#include "engine/core/threads/JobRanges.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
@@ -169,20 +169,7 @@ std::vector<uint64_t> RunFrames(uint32_t workers)
     for (int frame = 0; frame < kFrames; ++frame)
     {
         time += 1.0 / 30.0;
-        for (OutputEntry& entry : entries)
-        {
-            entry.graph->frame.previousTime = entry.graph->frame.time;
-            entry.graph->frame.time = time;
-        }
-        RunThreadRangeWave(
-            int32_t(entries.size()),
-            [](void* data, int32_t start, int32_t count)
-            {
-                OutputEntry* list = static_cast<OutputEntry*>(data);
-                for (int32_t i = start; i < start + count; ++i)
-                    WalkPrepare(list[i].graph->frame, list[i].root, PrepareWalkKind::kNativeOnly);
-            },
-            entries.data());
+        StepControllersInWave(entries, time);
         Animator::UpdateFirstPass(entries);
         Animator::UpdateSecondPass(entries);
         hashes.push_back(HashBones(rigs.bones));
