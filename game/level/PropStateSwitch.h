@@ -9,7 +9,7 @@
 // watched at once. Refresh goes back to waiting (state 5, the wait callback). Disposal drops the callbacks
 // and the request. The fifth callback (state 8, a further outcome of a view) and the seventh (the prompt)
 // are held for their owners: no outcome of the ads service's views enters state 8, and no state calls the
-// prompt.
+// prompt. The video's own pause and input lock are the request's (RewardedVideoRequest).
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"

@@ -2,7 +2,9 @@
 
 #include "game/audio/InternetReachability.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/GameTime.h"
 #include "game/level/AdPlacements.h"
+#include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void RewardedVideoRequest::Ctor(rt::String* placement)
@@ -24,14 +26,26 @@ void RewardedVideoRequest::RefreshState()
     SetState(HasVideo(m_placement) ? 3 : 0);
 }
 
+namespace
+{
+void SetInputLockEnabled(bool enabled)
+{
+    InputLockRegistry* locks = Singleton<InputLockRegistry>::get_Instance();
+    if (!TorvoEngine::Object::RtIsNull(locks))
+        locks->set_enabled(enabled);
+}
+} // namespace
+
 void RewardedVideoRequest::Show()
 {
+    SetInputLockEnabled(false);
     InternetReachability::CheckConnection(
         rt::NewDelegate<ConnectivityCallback, &RewardedVideoRequest::OnConnection>(this));
 }
 
 void RewardedVideoRequest::OnConnection(bool connected)
 {
+    SetInputLockEnabled(true);
     if (m_disposed)
         return;
     if (!connected || !HasVideo(m_placement))
@@ -42,12 +56,27 @@ void RewardedVideoRequest::OnConnection(bool connected)
     // The ads service plays the video; its reports move the request on (5 showing, then 6, 4 or 8).
     SetState(2);
     if (!AdPlacements::ShowAd(m_placement))
+    {
         SetState(8);
+        return;
+    }
+    if (!m_pausedForVideo)
+    {
+        m_wasPaused = GameTime::get_IsPaused();
+        m_pausedForVideo = true;
+    }
+    GameTime::SetPaused(true);
 }
 
 void RewardedVideoRequest::SetState(int32_t state)
 {
     m_state = state;
+    // The view is over: the game gets its own pause back before the handlers run.
+    if (m_pausedForVideo && (state == 4 || state == 6 || state == 8))
+    {
+        m_pausedForVideo = false;
+        GameTime::SetPaused(m_wasPaused);
+    }
     GameAction* handlers = nullptr;
     switch (state)
     {
@@ -66,6 +95,12 @@ void RewardedVideoRequest::SetState(int32_t state)
 
 void RewardedVideoRequest::Dispose()
 {
+    // A request dropped during its video does not leave the game paused.
+    if (m_pausedForVideo)
+    {
+        m_pausedForVideo = false;
+        GameTime::SetPaused(m_wasPaused);
+    }
     m_onNoVideo = m_onReady = m_onShowing = m_onClosed = m_onRewarded = m_onFailed = nullptr;
     if (s_live != nullptr)
         s_live->Remove(this);
@@ -94,6 +129,8 @@ void RewardedVideoRequest::RegisterClass(rt::Image* image)
         .field("m_placement", &R::m_placement, P)
         .field("m_state", &R::m_state, P)
         .field("m_disposed", &R::m_disposed, P)
+        .field("m_pausedForVideo", &R::m_pausedForVideo, P)
+        .field("m_wasPaused", &R::m_wasPaused, P)
         .field("m_onNoVideo", &R::m_onNoVideo, P)
         .field("m_onReady", &R::m_onReady, P)
         .field("m_onShowing", &R::m_onShowing, P)

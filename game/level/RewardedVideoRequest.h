@@ -1,7 +1,9 @@
 // A rewarded video asked for one placement: the ad events reach every live request of the placement
 // and each state runs its callback list (0 no video, 3 a video ready, 2 and 5 showing, 4 closed early,
 // 6 rewarded, 8 failed). Which placements have a video is the ads service's answer through the ad
-// placements, which also raise the states from the service's reports.
+// placements, which also raise the states from the service's reports. While the connection check runs
+// the input-lock component is off; a video that starts pauses the game, and its end (closed, rewarded or
+// failed) gives the game back the pause it had before.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
@@ -12,6 +14,8 @@ struct RewardedVideoRequest : rt::Object
     rt::String* m_placement;
     int32_t m_state;
     bool m_disposed;
+    bool m_pausedForVideo; // the game was paused when this request's video started
+    bool m_wasPaused;      // the game's pause before that
     GameAction* m_onNoVideo;
     GameAction* m_onReady;
     GameAction* m_onShowing;
@@ -26,8 +30,9 @@ struct RewardedVideoRequest : rt::Object
     void Ctor(rt::String* placement);
     // State 3 when the service has a video for the placement, else 0.
     void RefreshState();
-    // Checks the connection, then shows the video through the ad placements (state 2), or fails (state 8)
-    // without a connection or when the service shows none.
+    // Checks the connection (the input-lock component off meanwhile), then shows the video through the ad
+    // placements (state 2, the game paused), or fails (state 8) without a connection or when the service
+    // shows none.
     void Show();
     void OnConnection(bool connected);
     void SetState(int32_t state);

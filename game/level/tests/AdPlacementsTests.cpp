@@ -15,6 +15,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/GameTime.h"
 #include "game/level/AdPlacements.h"
 #include "game/level/AdState.h"
 #include "game/level/BannerAdController.h"
@@ -22,6 +23,7 @@
 #include "game/level/RewardedVideoRequest.h"
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/runtime/lib/Files.h"
@@ -288,34 +290,52 @@ TEST_F(AdPlacementsTest, ARewardedVideoIsReadyShowsAndOnlyACompletedViewRewardsO
     } cases[] = {{::ads::torvoads::kFinishCompleted, 1, 0, 0},
                  {::ads::torvoads::kFinishSkipped, 0, 1, 0},
                  {::ads::torvoads::kFinishError, 0, 0, 1}};
+    auto* locks = gametest::Create<InputLockRegistry>();
     for (const auto& c : cases)
-    {
-        g_rewarded = g_closed = g_failed = g_ready = g_showing = 0;
-        auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
-        request->m_onRewarded = rt::NewDelegate<GameAction, &RequestProbe::Rewarded>();
-        request->m_onClosed = rt::NewDelegate<GameAction, &RequestProbe::Closed>();
-        request->m_onFailed = rt::NewDelegate<GameAction, &RequestProbe::Failed>();
-        request->m_onReady = rt::NewDelegate<GameAction, &RequestProbe::Ready>();
-        request->m_onShowing = rt::NewDelegate<GameAction, &RequestProbe::Showing>();
-        m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
-        EXPECT_EQ(request->m_state, 3);
-        EXPECT_EQ(g_ready, 1);
-        request->OnConnection(true); // the connectivity check's answer before the video
-        EXPECT_EQ(request->m_state, 5) << "the service reports the video playing";
-        EXPECT_EQ(g_showing, 2);
-        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
-        // A second finish is no view of this service: nothing more happens.
-        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
-        EXPECT_EQ(g_rewarded, c.rewarded) << c.finish;
-        EXPECT_EQ(g_closed, c.closed) << c.finish;
-        EXPECT_EQ(g_failed, c.failed) << c.finish;
-        request->Dispose();
+        for (const bool pausedBefore : {false, true})
+        {
+            g_rewarded = g_closed = g_failed = g_ready = g_showing = 0;
+            GameTime::s_isPaused = pausedBefore;
+            auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+            request->m_onRewarded = rt::NewDelegate<GameAction, &RequestProbe::Rewarded>();
+            request->m_onClosed = rt::NewDelegate<GameAction, &RequestProbe::Closed>();
+            request->m_onFailed = rt::NewDelegate<GameAction, &RequestProbe::Failed>();
+            request->m_onReady = rt::NewDelegate<GameAction, &RequestProbe::Ready>();
+            request->m_onShowing = rt::NewDelegate<GameAction, &RequestProbe::Showing>();
+            m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
+            EXPECT_EQ(request->m_state, 3);
+            EXPECT_EQ(g_ready, 1);
+            locks->set_enabled(false);   // as the show's connection check leaves it
+            request->OnConnection(true); // the connectivity check's answer before the video
+            EXPECT_TRUE(locks->get_enabled()) << "the input comes back once the connection is known";
+            EXPECT_EQ(request->m_state, 5) << "the service reports the video playing";
+            EXPECT_EQ(g_showing, 2);
+            EXPECT_TRUE(GameTime::get_IsPaused()) << "the game waits while the video plays";
+            m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+            EXPECT_EQ(GameTime::get_IsPaused(), pausedBefore) << "the view's end gives back the game's pause";
+            // A second finish is no view of this service: nothing more happens.
+            m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+            EXPECT_EQ(g_rewarded, c.rewarded) << c.finish;
+            EXPECT_EQ(g_closed, c.closed) << c.finish;
+            EXPECT_EQ(g_failed, c.failed) << c.finish;
+            request->Dispose();
     }
-    // Without a video the show fails at once.
+    // A request dropped during its video leaves the game unpaused.
+    m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
+    auto* dropped = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+    GameTime::s_isPaused = false;
+    dropped->OnConnection(true);
+    ASSERT_TRUE(GameTime::get_IsPaused());
+    dropped->Dispose();
+    EXPECT_FALSE(GameTime::get_IsPaused());
+    // Without a video the show fails at once and pauses nothing.
+    m_ads->SetVideo(AdState::GetRewardedPlacement(), false);
     auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
     request->OnConnection(true);
     EXPECT_EQ(request->m_state, 8);
+    EXPECT_FALSE(GameTime::get_IsPaused());
     request->Dispose();
+    gametest::Destroy(locks);
 }
 
 // A prop's offer switch over the ads service: a ready video is an offer (state 3); showing it plays the
