@@ -65,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_screen != nullptr)
+            m_screen->UnsubscribeStoreEvents(); // the shop's events are static: no handler outlives the test
         Singleton<ShopManager>::s_instance = nullptr;
         GameProgress::s_store = m_savedStore;
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
@@ -178,6 +180,5 @@ TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFra
     bindtest::RunFrame();
     EXPECT_TRUE(owned->get_gameObject()->get_activeSelf()) << "bought: the page shows it owned";
     EXPECT_FALSE(Child(anchor, ItemListScreen::kUnavailableMarker)->get_gameObject()->get_activeSelf());
-    m_screen->UnsubscribeStoreEvents();
 }
 } // namespace shop_screen_on_engine_tests
