@@ -453,9 +453,12 @@ TEST_F(ProgressStore, KilledWhileSavingLeavesAWholeStore)
     {
         SCOPED_TRACE(round);
         const std::string variable = std::string(kKillLoopVariable) + "=" + File().string();
+        // The child runs its one test whatever runner started this one: gtest's shard and output
+        // variables stay behind (a shard past the first would run nothing, an output file would be shared).
         std::vector<char*> env;
         for (char** e = environ; *e; ++e)
-            env.push_back(*e);
+            if (std::strncmp(*e, "GTEST_", 6) != 0)
+                env.push_back(*e);
         env.push_back(const_cast<char*>(variable.c_str()));
         env.push_back(nullptr);
         char self[] = "/proc/self/exe";
@@ -471,15 +474,16 @@ TEST_F(ProgressStore, KilledWhileSavingLeavesAWholeStore)
         ASSERT_EQ(posix_spawn(&child, self, &actions, nullptr, argv, env.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         // Wait for the child's first save beyond what the last round left, then kill it soon after.
+        int status = 0;
         for (int wait = 0; wait < 3000; ++wait)
         {
             if (fs::exists(File()) && ReadBytes(File()) != before)
                 break;
+            ASSERT_NE(waitpid(child, &status, WNOHANG), child) << "the child ended before saving";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 80)(random)));
         kill(child, SIGKILL);
-        int status = 0;
         waitpid(child, &status, 0);
 
         gametest::LogLines().clear();

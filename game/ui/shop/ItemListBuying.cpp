@@ -207,6 +207,10 @@ void ItemListScreen::OnPurchaseSucceeded(int32_t)
     RefreshCounters();
     if (get_gameObject()->get_activeInHierarchy())
         StartCoroutine(RefreshItemsNextFrame());
+    else if (BuyAlive(m_subPanel) && m_subPanel->get_gameObject()->get_activeInHierarchy())
+        // The sub panel open without the screen (the currency page opened from another screen) follows
+        // the purchase too: the same refresh a frame later, waited for on the panel.
+        m_subPanel->StartCoroutine(RefreshItemsNextFrame());
 }
 
 rt::Iterator ItemListScreen::RefreshItemsNextFrame()

@@ -33,6 +33,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
+#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -192,9 +193,20 @@ TEST_F(TextScene, AnOldTextsGeneratorDiesSixFramesAfterItsLastUse)
 }
 
 // The scene's camera draws the sky, the sample's meshes and the label (the font's material, alpha from the
-// font texture) into a target of 256 x 256.
+// font texture) into a target of 256 x 256. The frame is the scene's first on a clock reset as the player's
+// first load resets it: the scene is loaded anew, so its animated cube starts from its first pose and its
+// first step whatever frames the tests before played.
 TEST_F(TextScene, TheCameraFrameMatchesTheStoredImage)
 {
+    ASSERT_NE(nullptr, GetTimeManagerPtr());
+    GetTimeManagerPtr()->ResetTime(true);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    SceneLoadTarget first;
+    ASSERT_TRUE(scenes.ResolveSceneLoadTarget("", 0, first));
+    ASSERT_NE(nullptr, scenes.LoadSceneSync(first.scenePath, first.levelFileName, first.sharedAssetsPath,
+                                            nullptr, first.buildIndex, kSceneLoadModeSingle));
+    m_Text = FindOne<TextMesh>();
+    ASSERT_NE(nullptr, m_Text);
     Camera* camera = FindOne<Camera>();
     ASSERT_NE(nullptr, camera);
     RenderTexture* target = CreateObjectOfClass<RenderTexture>();

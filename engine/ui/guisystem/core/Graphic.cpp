@@ -4,6 +4,7 @@
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/PerClassMemo.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/Delegate.h"
@@ -26,8 +27,7 @@ template <class I, class Visit> void ForEachComponentOf(TE::Component* owner, Vi
 }
 
 // What the hit-filter walk asks of a component's class: whether it is a canvas, a hit filter, a canvas
-// group. Worked out once per class and kept in a small table per thread (classes live as long as the
-// process), so a walk costs no class-chain or interface-map search per component.
+// group. Worked out once per class, so a walk costs no class-chain or interface-map search per component.
 struct HitWalkRoles
 {
     bool canvas;
@@ -36,25 +36,16 @@ struct HitWalkRoles
     bool level; // a transform: where the walk's next object starts
 };
 
+HitWalkRoles WorkOutRoles(rt::Object* component)
+{
+    return HitWalkRoles{
+        rt::As<TE::Canvas>(component) != nullptr, rt::As<TE::IHitFilter>(component) != nullptr,
+        rt::As<TE::CanvasGroup>(component) != nullptr, rt::As<TE::Transform>(component) != nullptr};
+}
+
 HitWalkRoles RolesOf(rt::Object* component)
 {
-    struct Entry
-    {
-        rt::Class* klass;
-        HitWalkRoles roles;
-    };
-    constexpr size_t kEntries = 64;
-    thread_local Entry table[kEntries] = {};
-    rt::Class* klass = rt::ObjectGetClass(component);
-    Entry& entry = table[(reinterpret_cast<uintptr_t>(klass) >> 4) % kEntries];
-    if (entry.klass != klass)
-    {
-        entry.klass = klass;
-        entry.roles = HitWalkRoles{
-            rt::As<TE::Canvas>(component) != nullptr, rt::As<TE::IHitFilter>(component) != nullptr,
-            rt::As<TE::CanvasGroup>(component) != nullptr, rt::As<TE::Transform>(component) != nullptr};
-    }
-    return entry.roles;
+    return PerClassMemo<HitWalkRoles, &WorkOutRoles>(component);
 }
 
 // The hit-filter walk's state from one object to the next up the hierarchy.

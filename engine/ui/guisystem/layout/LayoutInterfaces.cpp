@@ -7,6 +7,7 @@
 #include "engine/objects/StructureVersion.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/core/PerClassMemo.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 
 namespace guisystem
@@ -88,34 +89,23 @@ enum LookupKind : uintptr_t
     kLookupKinds = 3,
 };
 
-// The kinds a component's class implements (bit k for kind k), worked out once per class: classes live as
-// long as the process and never change what they implement. A small direct-mapped table per thread (a
-// layout meets the same few classes on every rect).
+// The kinds a component's class implements (bit k for kind k).
+uint32_t WorkOutKinds(rt::Object* component)
+{
+    uint32_t kinds = 0;
+    if (rt::As<ILayoutSizeProvider>(component) != nullptr)
+        kinds |= 1u << kSizeProviders;
+    if (rt::As<ILayoutDriver>(component) != nullptr)
+        kinds |= 1u << kDrivers;
+    if (rt::As<ILayoutExcludable>(component) != nullptr)
+        kinds |= 1u << kExcludables;
+    return kinds;
+}
+
+// Worked out once per class: a layout meets the same few classes on every rect.
 uint32_t KindsOf(TE::Component* component)
 {
-    if (component == nullptr)
-        return 0;
-    struct Entry
-    {
-        rt::Class* klass;
-        uint32_t kinds;
-    };
-    constexpr size_t kEntries = 64;
-    thread_local Entry table[kEntries] = {};
-    rt::Class* klass = rt::ObjectGetClass(component);
-    Entry& entry = table[(reinterpret_cast<uintptr_t>(klass) >> 4) % kEntries];
-    if (entry.klass != klass)
-    {
-        uint32_t kinds = 0;
-        if (rt::As<ILayoutSizeProvider>(component) != nullptr)
-            kinds |= 1u << kSizeProviders;
-        if (rt::As<ILayoutDriver>(component) != nullptr)
-            kinds |= 1u << kDrivers;
-        if (rt::As<ILayoutExcludable>(component) != nullptr)
-            kinds |= 1u << kExcludables;
-        entry = Entry{klass, kinds};
-    }
-    return entry.kinds;
+    return component == nullptr ? 0 : PerClassMemo<uint32_t, &WorkOutKinds>(component);
 }
 
 struct LookupMemo

@@ -1,13 +1,15 @@
 // The shop screen's item view on the real engine across two refreshes, with the view's hierarchy changed
 // in between: the parts it found at the first refresh are kept only while they still stand, so a label
 // put in place of the priced one gets the price, a sale tag added to the view is hidden, and a marker that
-// was destroyed is made again.
+// was destroyed is made again. The currency page open without its screen follows a purchase a frame later.
 #include <gtest/gtest.h>
 
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
@@ -63,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_screen != nullptr)
+            m_screen->UnsubscribeStoreEvents(); // the shop's events are static: no handler outlives the test
         Singleton<ShopManager>::s_instance = nullptr;
         GameProgress::s_store = m_savedStore;
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
@@ -134,5 +138,47 @@ TEST_F(ShopScreenOnEngine, ARefreshKeepsOnlyThePartsThatStillStand)
     ASSERT_NE(remade, nullptr);
     EXPECT_FALSE(remade->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Text(replacement), "1,99 EUR");
+}
+
+// The currency page (the sub panel) opened from another screen while the shop screen itself stays
+// hidden: the one-off product bought there shows as owned one frame later, without reopening the page.
+TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFrameLater)
+{
+    constexpr int32_t kFullGame = 2;
+    ShopManager* shop = ShopManager::get_Instance();
+    ASSERT_GT(shop->GetProductId(kFullGame)->m_length, 0);
+    if (m_kind != kFullGame)
+    {
+        auto* record = rt::NewObject<ProductRecord>();
+        record->m_id = shop->GetProductId(kFullGame);
+        record->m_price = S("1,99 EUR");
+        shop->m_products->Add(record);
+    }
+
+    TE::GameObject* pageObject = Make(ItemListScreen::kCurrencyPage);
+    auto* page = pageObject->AddComponent<ShopSubPanel>();
+    TE::GameObject* item = Make("Packs", pageObject);
+    auto* view = item->AddComponent<ShopItemView>();
+    view->m_productId = kFullGame;
+    view->m_markerMode = true;
+    TE::Transform* anchor = Make(ItemListScreen::kPriceAnchor, item)->get_transform();
+    TE::TextMesh* label = Make("Label", anchor->get_gameObject())->AddComponent<TE::TextMesh>();
+    m_screen->m_subPanel = page;
+    page->RefreshItems(m_screen);
+    m_screen->get_gameObject()->SetActive(false);
+    ASSERT_EQ(Text(label), "1,99 EUR");
+    TE::Transform* owned = Child(anchor, ItemListScreen::kOwnedMarker);
+    ASSERT_NE(owned, nullptr);
+    ASSERT_FALSE(owned->get_gameObject()->get_activeSelf());
+
+    m_screen->SubscribeStoreEvents();
+    GameProgress::SetPrefixedFlag(S(game::kFullGameName), true);
+    ASSERT_NE(ShopManager::s_purchaseSucceeded, nullptr);
+    ShopManager::s_purchaseSucceeded->Invoke(kFullGame);
+    EXPECT_FALSE(owned->get_gameObject()->get_activeSelf()) << "the refresh waits a frame";
+    bindtest::RunFrame();
+    bindtest::RunFrame();
+    EXPECT_TRUE(owned->get_gameObject()->get_activeSelf()) << "bought: the page shows it owned";
+    EXPECT_FALSE(Child(anchor, ItemListScreen::kUnavailableMarker)->get_gameObject()->get_activeSelf());
 }
 } // namespace shop_screen_on_engine_tests
