@@ -4,6 +4,8 @@
 #include "Vortel/modules/net/HttpTaskImpl.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 #include "Vortel/modules/net/HttpTaskQueueImpl.h"
+#include "Vortel/modules/net/NetSettings.h"
+#include "Vortel/modules/net/platform/CurlSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +40,7 @@ struct LessIgnoreCase
 };
 
 std::atomic<uint64_t> g_nextTaskId{1};
+std::atomic<uint64_t> g_refusedRequests{0};
 
 } // namespace request_detail
 using namespace request_detail;
@@ -238,6 +241,44 @@ std::string AsyncHttpRequest::getCookieHeader() const
     return m_data ? m_data->cookieHeader() : std::string();
 }
 
+std::string urlHost(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    size_t begin = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = std::min(url.find_first_of("/?#", begin), url.size());
+    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at != std::string::npos && at >= begin && at < end)
+        begin = at + 1;
+    std::string host = url.substr(begin, end - begin);
+    if (!host.empty() && host.front() == '[')
+    {
+        const size_t close = host.find(']');
+        host = host.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    else if (const size_t colon = host.rfind(':'); colon != std::string::npos)
+        host.resize(colon);
+    for (char& c : host)
+        c = foldCase(c);
+    return host;
+}
+
+bool isReservedHostName(const std::string& host)
+{
+    std::string name = host;
+    for (char& c : name)
+        c = foldCase(c);
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    const size_t dot = name.rfind('.');
+    const std::string top = dot == std::string::npos ? name : name.substr(dot + 1);
+    return top == "example" || top == "invalid" || top == "test";
+}
+
+uint64_t getRefusedRequestCount()
+{
+    return g_refusedRequests.load();
+}
+
 HttpTask AsyncHttpRequest::execute(HttpTaskQueue& queue)
 {
     if (!m_data || m_data->spent)
@@ -262,6 +303,23 @@ HttpTask AsyncHttpRequest::execute(HttpTaskQueue& queue)
     HttpTask handle;
     handle.impl = task;
     handle.id = g_nextTaskId.fetch_add(1, std::memory_order_relaxed);
+    if (isReservedHostName(urlHost(task->request.url)))
+    {
+        // No server can have this name: the request ends here, as a look-up that found nothing would.
+        g_refusedRequests.fetch_add(1);
+        const platform::Error error = platform::urlError(platform::UrlErrorCannotFindHost);
+        try
+        {
+            std::lock_guard<std::recursive_mutex> lock(task->mutex);
+            if (task->onFail)
+                task->onFail(HttpError{error.code, error.description});
+        }
+        catch (const std::exception& e)
+        {
+            LANG_LOG("AsyncHttpRequest", lang::log::ERROR, "An HTTP callback raised: %s", e.what());
+        }
+        return handle;
+    }
     queue.getImpl()->submit(std::move(task));
     return handle;
 }

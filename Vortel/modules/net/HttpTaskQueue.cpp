@@ -7,6 +7,7 @@
 #include "Vortel/modules/net/platform/CurlSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -193,8 +194,19 @@ HttpTaskQueueImpl::~HttpTaskQueueImpl()
         platform::invalidateAndCancel(session);
 }
 
+namespace
+{
+std::atomic<uint64_t> g_submittedRequests{0};
+}
+
+uint64_t getSubmittedRequestCount()
+{
+    return g_submittedRequests.load();
+}
+
 void HttpTaskQueueImpl::submit(std::shared_ptr<HttpTaskImpl> task)
 {
+    g_submittedRequests.fetch_add(1);
     std::lock_guard<std::mutex> lock(m_mutex);
     const double timeout = task->request.timeoutInterval;
     std::shared_ptr<platform::Session>& session = m_sessions[timeout];

@@ -43,4 +43,19 @@ void clearCookies();
 // Delivers the application's will-resign-active notification to every task queue of the process.
 void postApplicationWillResignActive();
 
+// Host names under the top-level names reserved for documentation and testing ("example", "invalid",
+// "test", in any case, with or without a final dot) belong to no server: no look-up of them can succeed.
+// A request to such a host fails at once, before its execute returns and on the calling thread, with the
+// "cannot find host" error (-1003): no name is looked up, no connection is opened, so the failure comes
+// the same way on every machine, with or without a network. Other hosts go to the transfer machinery.
+bool isReservedHostName(const std::string& host);
+// The host of a URL ("scheme://[user@]host[:port][/...]"; an IPv6 literal without its brackets), lower-
+// cased; empty when the URL has none.
+std::string urlHost(const std::string& url);
+
+// Counts since the process started: requests handed to the transfer machinery (each may look a name up
+// and connect), and requests refused at once for a reserved host.
+uint64_t getSubmittedRequestCount();
+uint64_t getRefusedRequestCount();
+
 } // namespace net

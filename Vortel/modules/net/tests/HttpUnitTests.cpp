@@ -2,7 +2,9 @@
 // cookie selection and the metrics line.
 #include "Vortel/modules/net/AsyncHttpRequest.h"
 #include "Vortel/modules/net/HttpRequest.h"
+#include "Vortel/modules/net/HttpTaskQueue.h"
 #include "Vortel/modules/net/HttpTypes.h"
+#include "Vortel/modules/net/NetSettings.h"
 #include "Vortel/modules/net/platform/CurlSupport.h"
 #include "Vortel/modules/net/platform/UrlSession.h"
 
@@ -92,6 +94,83 @@ TEST(AsyncHttpRequestBuilding, TimeoutsHeadersAndCookies)
     auto plain = net::AsyncHttpRequest::get("http://h/", 0);
     plain.setCookie("only", "one");
     EXPECT_EQ("only=one", plain.getCookieHeader());
+}
+
+TEST(ReservedHosts, TheirRequestsFailBeforeExecuteReturnsAndNothingIsSent)
+{
+    struct Case
+    {
+        const char* url;
+        const char* host;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"https://api.tazel.example", "api.tazel.example", true},
+        {"https://API.Tazel.EXAMPLE./session/1", "api.tazel.example.", true},
+        {"http://user:pw@svc.invalid:8080/x?y=1", "svc.invalid", true},
+        {"http://a.test#frag", "a.test", true},
+        {"https://example/", "example", true},
+        {"http://127.0.0.1:9/session", "127.0.0.1", false},
+        {"http://[::1]:80/", "::1", false},
+        {"https://example.com/path", "example.com", false},
+        {"https://tests.example.org", "tests.example.org", false},
+        {"http://localhost", "localhost", false},
+        {"no-scheme-host.test/a", "no-scheme-host.test", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        const std::string host = net::urlHost(c.url);
+        EXPECT_EQ(host, c.host);
+        EXPECT_EQ(net::isReservedHostName(host), c.reserved);
+    }
+
+    // A request to a reserved host ends in its failure inside execute, on this thread; the queue's
+    // transfer machinery never sees it.
+    net::HttpTaskQueue queue;
+    const uint64_t submitted = net::getSubmittedRequestCount();
+    const uint64_t refused = net::getRefusedRequestCount();
+    for (const char* url :
+         {"https://api.tazel.example/session/1/apps/app1/sessions/register", "http://x.invalid/"})
+    {
+        SCOPED_TRACE(url);
+        auto request = net::AsyncHttpRequest::post(url, 20000);
+        request.appendBody(std::string("{}"));
+        int failures = 0, completions = 0;
+        net::HttpError seen;
+        std::thread::id thread;
+        request.onComplete([&](net::HttpResponse&&) { ++completions; });
+        request.onFail(
+            [&](net::HttpError&& error)
+            {
+                ++failures;
+                seen = error;
+                thread = std::this_thread::get_id();
+            });
+        request.execute(queue);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(seen.code, net::platform::UrlErrorCannotFindHost);
+        EXPECT_EQ(seen.message, "A server with the specified hostname could not be found.");
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(net::getRefusedRequestCount(), refused + 2);
+    EXPECT_EQ(net::getSubmittedRequestCount(), submitted);
+    EXPECT_EQ(queue.getSessionCount(), 0u);
+
+    // The blocking form raises the same failure.
+    net::HttpRequest blocking;
+    blocking.setTimeout(1000);
+    try
+    {
+        blocking.get("https://cdn.tazel.example/a.bundle");
+        ADD_FAILURE() << "no failure";
+    }
+    catch (const net::HttpRequestException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("-1003"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(net::getSubmittedRequestCount(), submitted);
 }
 
 TEST(HttpRequestHeaders, LowerCasedNamesAndMalformedLines)
