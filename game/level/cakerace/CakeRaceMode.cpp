@@ -915,6 +915,7 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
         return true;
     case 3:
     case 4:
+        ModeLog(action == 3 ? "back to the hub" : "on to the next race");
         EndRecording(level);
         // The race is left running: a pause from the result menu does not follow the player out.
         if (GameTime::get_IsPaused())
@@ -923,6 +924,9 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
             CakeRaceHub::s_autoStartRace = true;
         if (RaceLive(level))
             level->SetGameState(LevelState::None);
+        // Back to the hub, the loading screen in front (after a next-race action the hub starts the race).
+        if (GameSession* session = get_Session(); RaceLive(session))
+            session->LoadCakeRaceHub(true);
         return true;
     default:
         return false;
