@@ -291,6 +291,16 @@ struct GamePilot : TE::MonoBehaviour
         }
         else if (s_phase == 41 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
+            // TORVO_GAME_FLOW_STOP=hub ends the run here: its last frame shows the hub as it opened.
+            if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+                stop != nullptr && std::strcmp(stop, "hub") == 0)
+            {
+                std::printf("GamePilot: stopping at the hub frame\n");
+                std::fflush(stdout);
+                s_phase = 99;
+                TE::Application::Quit();
+                return;
+            }
             if (PressNamed("hub", "Play Button", "the play button"))
                 s_phase = 42;
         }

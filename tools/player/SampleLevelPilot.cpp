@@ -921,6 +921,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (s_State.waited - s_pressableAt < kResultsLookFrames)
             return;
         std::printf("SampleLevelPilot: race result: \"%s\"\n", line.c_str());
+        // TORVO_GAME_FLOW_STOP=race-result ends the run on the result screen, its panel in place.
+        if (StopsAt("race-result"))
+            return;
         s_tappedButton = "Hub";
         TE::Transform* panel = screen->m_panel;
         TE::Transform* button =
