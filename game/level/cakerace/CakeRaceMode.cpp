@@ -917,6 +917,17 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
     case 4:
         ModeLog(action == 3 ? "back to the hub" : "on to the next race");
         EndRecording(level);
+        // Left from the paused building screen: each power-up the built vehicle has on counts one use
+        // (power-up A to D: the progress counters B to E).
+        if (RaceLive(level) && level->get_GameState() == LevelState::BuildPaused &&
+            RaceLive(m_contraptionProto))
+        {
+            void (*const count[4])(int32_t) = {&GameProgress::AddToCounterB, &GameProgress::AddToCounterC,
+                                               &GameProgress::AddToCounterD, &GameProgress::AddToCounterE};
+            for (int32_t which = 0; which < 4; ++which)
+                if (IsPowerUpActive(which))
+                    count[which](1);
+        }
         // The race is left running: a pause from the result menu does not follow the player out.
         if (GameTime::get_IsPaused())
             GameTime::SetPaused(false);

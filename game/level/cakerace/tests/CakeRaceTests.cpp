@@ -971,6 +971,43 @@ TEST_F(CakeRaceModeTest, TheRaceButtonOpensTheHubFromItsUnlockLevelAndTheHubStar
     SceneLoader::s_isLoading = false;
 }
 
+// Leaving a race for the hub (or the next race) from the paused building screen counts one use of each
+// power-up the built vehicle has on (A to D: the progress counters B to E); from any other state nothing.
+TEST_F(CakeRaceModeTest, LeavingFromThePausedBuildingScreenCountsEachPowerUpTheVehicleHasOn)
+{
+    auto* level = gametest::Create<LevelManager>();
+    m_mode->m_levelManager = level;
+    auto* vehicle = gametest::Create<Contraption>();
+    vehicle->m_coreComponentEnabled = true; // power-up B
+    vehicle->m_boostEnabled = true;         // power-up C
+    m_mode->m_contraptionProto = vehicle;
+    const auto counters = []
+    {
+        return std::vector<int32_t>{GameProgress::GetCounterB(), GameProgress::GetCounterC(),
+                                    GameProgress::GetCounterD(), GameProgress::GetCounterE()};
+    };
+    const struct
+    {
+        int32_t state;
+        int32_t action;
+        std::vector<int32_t> added;
+    } cases[] = {{LevelState::BuildPaused, 3, {0, 1, 1, 0}},
+                 {LevelState::BuildPaused, 4, {0, 1, 1, 0}},
+                 {LevelState::RunPaused, 3, {0, 0, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        level->set_GameState(c.state);
+        const std::vector<int32_t> before = counters();
+        EXPECT_TRUE(m_mode->HandleMenuAction(c.action));
+        std::vector<int32_t> added = counters();
+        for (size_t i = 0; i < added.size(); ++i)
+            added[i] -= before[i];
+        EXPECT_EQ(added, c.added) << "state " << c.state << ", action " << c.action;
+    }
+    CakeRaceHub::s_autoStartRace = false;
+    m_mode->m_contraptionProto = nullptr;
+}
+
 TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrollWraps)
 {
     auto* hub = gametest::Create<CakeRaceHub>();
