@@ -102,6 +102,7 @@ struct GamePilot : TE::MonoBehaviour
     int32_t m_frames;
     // Scene setting of the title's pilot: play the cake race's road instead of the episode's.
     bool m_cakeRace;
+    bool m_hubStartsRace; // in the hub: a next-race action asked it to start the race as it opens
     bool m_windowSeen; // in a window: this scene's pilot said its scene
     float m_shownAt;
     int32_t m_pressedAt;
@@ -134,6 +135,7 @@ struct GamePilot : TE::MonoBehaviour
         MonoBehaviour::Ctor();
         m_frames = 0;
         m_cakeRace = false;
+        m_hubStartsRace = false;
         m_windowSeen = false;
         m_shownAt = 0.0f;
         m_pressedAt = -1;
@@ -245,8 +247,9 @@ struct GamePilot : TE::MonoBehaviour
     }
 
     // The cake race's road: on the title the race button opens the hub; the hub's play button starts the
-    // day's race, whose level pilot builds, races and takes the result screen's hub button; back in the
-    // hub its back button returns to the title, and the run ends there.
+    // day's race, whose level pilot builds, races and takes the result screen's next-race button (the hub
+    // starts the next race by itself), then its hub button; back in the hub its back button returns to
+    // the title, and the run ends there.
     void CakeRaceSteps()
     {
         if (MainMenu* menu = Menu(); menu != nullptr)
@@ -278,7 +281,22 @@ struct GamePilot : TE::MonoBehaviour
         auto* hub = TE::Object::FindObjectOfType<CakeRaceHub>();
         if (!TE::Object::op_Implicit(hub))
             return;
-        if ((s_phase == 40 || s_phase == 42) && m_frames == 3)
+        // After a next-race action the hub answers by starting the race itself as it opens (the race's scene
+        // is loading in its first frame).
+        SceneLoader* loader = SceneLoader::get_Instance();
+        if (s_phase == 42 && m_frames == 1 && SceneLoader::get_IsLoading() && loader != nullptr &&
+            loader->get_SceneName() != nullptr && rt::StringToUtf8(loader->get_SceneName()) != SceneName())
+        {
+            m_hubStartsRace = true;
+            std::printf(
+                "GamePilot: back in the hub (scene %s) for the next race: %d races won, the hub started the "
+                "race as it opened\n",
+                SceneName().c_str(), CakeRaceHub::s_winCount);
+            std::fflush(stdout);
+            Pressed("hub", "the next race");
+            return;
+        }
+        if ((s_phase == 40 || s_phase == 42) && m_frames == 3 && !m_hubStartsRace)
         {
             SayHub(s_phase == 40 ? "the cake race hub" : "back in the hub", hub);
             // Back from the race the level is still one started from the hub (only leaving the hub
@@ -845,6 +863,7 @@ void RegisterGamePilot(rt::Image* image)
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &P::m_frames, H)
         .field("m_cakeRace", &P::m_cakeRace)
+        .field("m_hubStartsRace", &P::m_hubStartsRace, H)
         .field("m_windowSeen", &P::m_windowSeen, H)
         .field("m_shownAt", &P::m_shownAt, H)
         .field("m_pressedAt", &P::m_pressedAt, H)

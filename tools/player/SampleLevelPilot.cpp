@@ -632,6 +632,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // In a scene another pilot leads (the map's challenge level): once the stars are stored the pilot
     // is done but leaves the player running, and that pilot goes on.
     bool m_stayWhenDone;
+    // A cake race's result screen: the first this many races of the run go on to the next race (its Next
+    // button), the others back to the hub (its Hub button).
+    int32_t m_nextRaces;
+    static inline int32_t s_racesFinished = 0;
     // The frame of the results' wait in which the panel was in (-1: not yet).
     static inline int32_t s_pressableAt = -1;
     // The results button the pilot tapped last.
@@ -645,6 +649,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         m_playStepPattern = 0;
         m_resultsButton = nullptr;
         m_stayWhenDone = false;
+        m_nextRaces = 0;
     }
 
     void Awake()
@@ -892,8 +897,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             Enter(Phase::WaitRaceResult);
     }
 
-    // Once the race's result screen is up and has been looked at: what it says, then a tap on its hub
-    // button by a touch.
+    // Once the race's result screen is up and has been looked at: what it says, then a tap on its next-race
+    // button (the run's first m_nextRaces races) or its hub button by a touch.
     void TapRaceResult(LevelManager* level)
     {
         auto* screen = TE::Object::FindObjectOfType<CakeRaceResultScreen>();
@@ -924,17 +929,18 @@ struct SampleLevelPilot : TE::MonoBehaviour
         // TORVO_GAME_FLOW_STOP=race-result ends the run on the result screen, its panel in place.
         if (StopsAt("race-result"))
             return;
-        s_tappedButton = "Hub";
+        s_tappedButton = s_racesFinished++ < m_nextRaces ? "Next" : "Hub";
         TE::Transform* panel = screen->m_panel;
         TE::Transform* button =
             TE::Object::op_Implicit(panel) ? panel->Find(S(s_tappedButton.c_str())) : nullptr;
         ak::Point point{};
         if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
         {
-            Fail("no Hub button to tap");
+            Fail(("no " + s_tappedButton + " button to tap").c_str());
             return;
         }
-        std::printf("SampleLevelPilot: race result: Hub tapped in frame %d\n", s_State.updates);
+        std::printf("SampleLevelPilot: race result: %s tapped in frame %d\n", s_tappedButton.c_str(),
+                    s_State.updates);
         std::fflush(stdout);
         Tap(point);
         Enter(Phase::WaitLeave);
@@ -2431,6 +2437,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
         .field("m_resultsButton", &SampleLevelPilot::m_resultsButton, rt::FieldAttr::Public)
         .field("m_stayWhenDone", &SampleLevelPilot::m_stayWhenDone, rt::FieldAttr::Public)
+        .field("m_nextRaces", &SampleLevelPilot::m_nextRaces, rt::FieldAttr::Public)
         .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
