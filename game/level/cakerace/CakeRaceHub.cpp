@@ -278,6 +278,8 @@ void CakeRaceHub::OnEnable()
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
     TextMeshHelper::SetTextOnAll(m_daysLeftTexts, nullptr, false);
     TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+    if (TE::Camera* camera = GameBehaviour::get_MainCamera(); TE::Object::op_Implicit(camera))
+        camera->set_backgroundColor(m_backgroundColor);
     if (s_winCount >= 0)
         ShowWinCount(s_winCount);
     ScheduleWeekNotification();
@@ -929,6 +931,7 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
     using H = CakeRaceHub;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHub", rt::TypeAttr::Public)
+        .field("m_backgroundColor", &H::m_backgroundColor)
         .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
         .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
         .field("m_startOnEnable", &H::m_startOnEnable)

@@ -7,6 +7,7 @@
 
 #include "game/audio/InternetReachability.h"
 
+#include "engine/scripting/api/math/Color.h"
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
@@ -98,6 +99,8 @@ struct CakeRaceHub : GameBehaviour
     static inline bool s_opponentLookupFailed = false;
     static inline bool s_hubActive = false;
 
+    // The main camera's background while the hub is open.
+    TorvoEngine::Color m_backgroundColor;
     int32_t m_dailyTrack;
     bool m_seasonRequested;
     // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action), in
