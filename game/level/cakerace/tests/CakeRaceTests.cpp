@@ -54,6 +54,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/shop/ShopGoods.h"
 #include "game/liveops/SkeletonAnimation.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
@@ -954,6 +955,16 @@ TEST_F(CakeRaceModeTest, TheRaceButtonOpensTheHubFromItsUnlockLevelAndTheHubStar
     EXPECT_EQ(session->get_LevelKind(), 3);
     EXPECT_EQ(Utf8(session->m_currentLevelName), "Cake Hill");
     EXPECT_EQ(session->m_pendingMode, 4);
+    // A track on an episode level goes by the level's name in the session's list.
+    if (session->m_levels == nullptr)
+        session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    session->m_levels->Add(rt::NewObject<LevelReference>(S("Levels/dash_level")));
+    session->m_levels->Add(rt::NewObject<LevelReference>(S("Levels/level-hill_level")));
+    LevelManager::set_StartedFromHub(0);
+    EXPECT_EQ(requested([] { CakeRaceHub::StartRace(rt::NewObject<CakeRaceInfo>(S("level-hill"), 0)); }),
+              std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(session->get_LevelIndex(), 1);
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 1);
 
     CakeRaceHub::s_autoStartRace = false;
     EXPECT_EQ(requested([&] { m_mode->HandleMenuAction(3); }), toHub);
