@@ -118,7 +118,8 @@ inline constexpr const char* kSceneEditor8 = "EditorTools";
 inline constexpr const char* kSceneSetASelect = "SetASelect";
 inline constexpr const char* kSceneMode10 = "Workshop";
 inline constexpr const char* kSceneMode11 = "Gallery";
-inline constexpr const char* kSceneMode12 = "Arena";
+// Mode 12's scene: the cake race's hub.
+inline constexpr const char* kSceneMode12 = "CakeRaceHub";
 inline constexpr const char* kIdentifierMode10 = "workshop";
 inline constexpr const char* kIdentifierMode11 = "gallery";
 inline constexpr const char* kFallbackIdentifier = "unknown";

@@ -357,6 +357,10 @@ void GameSession::LoadEpisodeSceneB()
 }
 void GameSession::LoadMode12Scene(bool placeInFront)
 {
+    LoadCakeRaceHub(placeInFront);
+}
+void GameSession::LoadCakeRaceHub(bool placeInFront)
+{
     Request(Str(game::kSceneMode12), 12, placeInFront, true);
 }
 void GameSession::LoadNamedSceneThenLevel(rt::String* name, int32_t index)
@@ -1140,6 +1144,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::LoadEpisodeSceneB>("LoadEpisodeSceneB")
         .method<&G::LoadEpisodeSceneC>("LoadEpisodeSceneC")
         .method<&G::LoadMode12Scene>("LoadMode12Scene")
+        .method<&G::LoadCakeRaceHub>("LoadCakeRaceHub")
         .method<&G::LoadNamedSceneThenLevel>("LoadNamedSceneThenLevel")
         .method<&G::LoadMode6Scene>("LoadMode6Scene")
         .method<&G::LoadSecondModeScene>("LoadSecondModeScene")

@@ -136,6 +136,8 @@ struct GameSession : Singleton<GameSession>
     void LoadEpisodeSceneB();
     void LoadEpisodeSceneC(bool flag);
     void LoadMode12Scene(bool placeInFront);
+    // The cake race's hub scene (mode 12); the loading screen stands in front of the camera when asked.
+    void LoadCakeRaceHub(bool placeInFront);
     void LoadNamedSceneThenLevel(rt::String* name, int32_t index);
     // The title's continue: the game time runs again, the continue setting is set and the home scene
     // loads with kind 2.

@@ -258,9 +258,9 @@ struct LevelManager : GameBehaviour
     int32_t m_chosenOption;
 
     static inline bool s_completionReported = false;
+    // 1 when the levels set up next play as a cake race: the hub sets it as it starts a race (the race
+    // was started from the hub) and clears it when it is left for the main menu.
     static inline int32_t s_cakeRaceRequested = 0;
-    // 1 while the level was started from the cake race hub (its back key clears it).
-    static inline int32_t s_startedFromHub = 0;
     // The game clock's value at which the last delayed sound was asked for; -1 before any.
     static inline float s_delayedSoundTime = -1.0f;
     // The real time from which the next rewarded offer may show (0: at once).
@@ -662,8 +662,9 @@ struct LevelManager : GameBehaviour
     LevelGameMode* get_GameModeData() { return m_gameMode; }
     static int32_t get_CakeRaceRequested() { return s_cakeRaceRequested; }
     static void set_CakeRaceRequested(int32_t value) { s_cakeRaceRequested = value; }
-    static int32_t get_StartedFromHub() { return s_startedFromHub; }
-    static void set_StartedFromHub(int32_t value) { s_startedFromHub = value; }
+    // The hub-start value is the cake-race request under the hub's name for it.
+    static int32_t get_StartedFromHub() { return s_cakeRaceRequested; }
+    static void set_StartedFromHub(int32_t value) { s_cakeRaceRequested = value; }
     rt::List<TorvoEngine::GameObject*>* get_TrackedObjects() { return m_liveCopies; }
     TorvoEngine::GameObject* GetModePage() { return m_storyPage; }
     rt::List<ScoredObject*>* get_ScoredObjects() { return m_scoredObjects; }

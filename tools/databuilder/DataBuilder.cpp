@@ -296,6 +296,10 @@ const SampleKey kSampleKeys[] = {
     {"textasset.6", ""},
     {"textasset.7", ""},
     {"textasset.8", ""},
+    {"textasset.9", ""},
+    {"textasset.10", ""},
+    {"textasset.11", ""},
+    {"textasset.12", ""},
     // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
     // an ARGB32 texture of that name; or generated: "name | sheet X Y" (a texture sheet of X x Y numbered
     // tiles, 32 pixels each) or "name | radial" (a soft round sprite). Renderers draw with one ("texture
@@ -495,7 +499,7 @@ const SampleKey kSampleKeys[] = {
 };
 constexpr int kClipCount = 12;
 constexpr int kControllerCount = 5;
-constexpr int kTextAssetCount = 8;
+constexpr int kTextAssetCount = 12;
 constexpr int kTextureCount = 4;
 constexpr int kLightmapCount = 4;
 constexpr int kSpriteCount = 4;
@@ -507,7 +511,7 @@ constexpr int kAudioClipCount = 12;
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 1000;
+constexpr int kPrefabObjectCount = 1200;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 // Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
@@ -573,7 +577,7 @@ const SampleKey* FindSampleKey(const std::string& name)
         return &kSceneObject;
     if (IsFurtherSceneKey(name))
         return &kFurtherScene;
-    if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 10 &&
+    if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 11 &&
         name.find_first_not_of("0123456789", 7) == std::string::npos && name[7] != '0' &&
         std::stoi(name.substr(7)) <= kPrefabObjectCount)
         return &kNumberedPrefab;

@@ -1,5 +1,6 @@
 #include "tools/player/GamePilot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,11 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
+#include "game/level/LevelManager.h"
 #include "game/level/MethodReference.h"
 #include "game/level/SlideShowSequence.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/SceneLoader.h"
@@ -45,6 +49,8 @@ constexpr float kUnlockAt = 25.0f;
 // show it then). Counted in frames, not seconds, so that the levels start in the same frame in every run
 // (the results' frames show them).
 constexpr int32_t kPackScreenFrames = 120;
+// Player frames the cake race's hub stays up before the pilot presses a button on it.
+constexpr int32_t kHubFrames = 90;
 
 const char* Shown(TE::GameObject* go)
 {
@@ -87,10 +93,16 @@ struct GamePilot : TE::MonoBehaviour
     static inline std::string s_pressStep;
     // Set by a static step's press: the next Update records it.
     static inline bool s_pressedNow = false;
+    // The cake race's road (the title's pilot set to it): the title's race button, the hub, the race and
+    // back.
+    static inline bool s_cakeRace = false;
     // In a window: the title's state last said.
     static inline std::string s_windowMenu;
     static inline std::string s_windowPacks;
     int32_t m_frames;
+    // Scene setting of the title's pilot: play the cake race's road instead of the episode's.
+    bool m_cakeRace;
+    bool m_hubStartsRace; // in the hub: a next-race action asked it to start the race as it opens
     bool m_windowSeen; // in a window: this scene's pilot said its scene
     float m_shownAt;
     int32_t m_pressedAt;
@@ -122,6 +134,8 @@ struct GamePilot : TE::MonoBehaviour
     {
         MonoBehaviour::Ctor();
         m_frames = 0;
+        m_cakeRace = false;
+        m_hubStartsRace = false;
         m_windowSeen = false;
         m_shownAt = 0.0f;
         m_pressedAt = -1;
@@ -174,6 +188,145 @@ struct GamePilot : TE::MonoBehaviour
         else
             m_story->Continue();
         return true;
+    }
+
+    static std::string FirstText(TE::GameObject* go)
+    {
+        if (!TE::Object::op_Implicit(go))
+            return "-";
+        rt::Array<TE::TextMesh*>* texts = go->GetComponentsInChildren<TE::TextMesh>();
+        std::string text = texts != nullptr && texts->Length() > 0 ? Text((*texts)[0]) : std::string("-");
+        // (A wrapped text on one line.)
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+
+    static std::string TextOf(const char* name)
+    {
+        return FirstText(TE::GameObject::Find(rt::StringNew(name)));
+    }
+
+    // Presses a named button of the screen (its press action, as a tap's release runs it); false without it.
+    bool PressNamed(const char* screen, const char* name, const std::string& step)
+    {
+        TE::GameObject* go = TE::GameObject::Find(rt::StringNew(name));
+        PressButton* button = TE::Object::op_Implicit(go) ? go->GetComponent<PressButton>() : nullptr;
+        if (!TE::Object::op_Implicit(button))
+        {
+            std::printf("GamePilot: failed: %s screen, %s: no %s\n", screen, step.c_str(), name);
+            std::fflush(stdout);
+            s_exitCode = 1;
+            s_phase = 99;
+            TE::Application::Quit();
+            return false;
+        }
+        std::printf("GamePilot: %s: %s pressed\n", screen, name);
+        std::fflush(stdout);
+        Pressed(screen, step);
+        button->Activate();
+        return true;
+    }
+
+    static std::string SceneName()
+    {
+        return rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name());
+    }
+
+    // The hub as a player sees it: the play button's text, the wait mark, the days left, the wins and the
+    // race book's pages.
+    static void SayHub(const char* step, CakeRaceHub* hub)
+    {
+        auto* book = TE::Object::FindObjectOfType<CakeRaceLevelSelector>();
+        std::printf(
+            "GamePilot: %s (scene %s): play button %s \"%s\", wait mark %s, \"%s\", \"%s\", race book %s "
+            "with %d pages\n",
+            step, SceneName().c_str(), Shown(hub->m_playButton), FirstText(hub->m_playButton).c_str(),
+            Shown(hub->m_waitIndicator), TextOf("Days Left").c_str(), TextOf("Wins").c_str(),
+            TE::Object::op_Implicit(book) && book->m_built ? "built" : "not built",
+            TE::Object::op_Implicit(book) && book->m_entries != nullptr ? book->m_entries->get_Count() : 0);
+    }
+
+    // The cake race's road: on the title the race button opens the hub; the hub's play button starts the
+    // day's race, whose level pilot builds, races and takes the result screen's next-race button (the hub
+    // starts the next race by itself), then its hub button; back in the hub its back button returns to
+    // the title, and the run ends there.
+    void CakeRaceSteps()
+    {
+        if (MainMenu* menu = Menu(); menu != nullptr)
+        {
+            if (s_phase == 0 && m_frames == 3)
+            {
+                s_cakeRace = true;
+                State(menu, "title");
+                Flush();
+                std::printf("GamePilot: title: race button %s \"%s\"\n",
+                            Shown(TE::GameObject::Find(rt::StringNew("Race Button"))),
+                            TextOf("Race Button").c_str());
+                if (PressNamed("title", "Race Button", "the race button"))
+                    s_phase = 40;
+            }
+            else if (s_phase == 44 && m_frames == 3)
+            {
+                State(menu, "back on the title");
+                Flush();
+                std::printf("GamePilot: the level manager's hub-start value %d\n",
+                            LevelManager::get_StartedFromHub());
+                std::printf("GamePilot: done with the cake race\n");
+                std::fflush(stdout);
+                s_phase = 99;
+                TE::Application::Quit();
+            }
+            return;
+        }
+        auto* hub = TE::Object::FindObjectOfType<CakeRaceHub>();
+        if (!TE::Object::op_Implicit(hub))
+            return;
+        // After a next-race action the hub answers by starting the race itself as it opens (the race's scene
+        // is loading in its first frame).
+        SceneLoader* loader = SceneLoader::get_Instance();
+        if (s_phase == 42 && m_frames == 1 && SceneLoader::get_IsLoading() && loader != nullptr &&
+            loader->get_SceneName() != nullptr && rt::StringToUtf8(loader->get_SceneName()) != SceneName())
+        {
+            m_hubStartsRace = true;
+            std::printf(
+                "GamePilot: back in the hub (scene %s) for the next race: %d races won, the hub started the "
+                "race as it opened\n",
+                SceneName().c_str(), CakeRaceHub::s_winCount);
+            std::fflush(stdout);
+            Pressed("hub", "the next race");
+            return;
+        }
+        if ((s_phase == 40 || s_phase == 42) && m_frames == 3 && !m_hubStartsRace)
+        {
+            SayHub(s_phase == 40 ? "the cake race hub" : "back in the hub", hub);
+            // Back from the race the level is still one started from the hub (only leaving the hub
+            // clears it), and the won race counts.
+            if (s_phase == 42)
+                std::printf("GamePilot: back in the hub: %d races won, hub-start value %d\n",
+                            CakeRaceHub::s_winCount, LevelManager::get_StartedFromHub());
+            m_shownAt = static_cast<float>(m_frames);
+            s_phase = s_phase == 40 ? 41 : 43;
+        }
+        else if (s_phase == 41 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            // TORVO_GAME_FLOW_STOP=hub ends the run here: its last frame shows the hub as it opened.
+            if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+                stop != nullptr && std::strcmp(stop, "hub") == 0)
+            {
+                std::printf("GamePilot: stopping at the hub frame\n");
+                std::fflush(stdout);
+                s_phase = 99;
+                TE::Application::Quit();
+                return;
+            }
+            if (PressNamed("hub", "Play Button", "the play button"))
+                s_phase = 42;
+        }
+        else if (s_phase == 43 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            if (PressNamed("hub", "Back Button", "the back button"))
+                s_phase = 44;
+        }
     }
 
     static void CloseCurrencyPage()
@@ -566,6 +719,11 @@ struct GamePilot : TE::MonoBehaviour
             Fail(s_pressScreen, s_pressStep);
             return;
         }
+        if (s_cakeRace || (m_cakeRace && s_phase == 0))
+        {
+            CakeRaceSteps();
+            return;
+        }
         if (StorySteps())
             return;
         if (s_phase >= 20)
@@ -704,6 +862,8 @@ void RegisterGamePilot(rt::Image* image)
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "GamePilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &P::m_frames, H)
+        .field("m_cakeRace", &P::m_cakeRace)
+        .field("m_hubStartsRace", &P::m_hubStartsRace, H)
         .field("m_windowSeen", &P::m_windowSeen, H)
         .field("m_shownAt", &P::m_shownAt, H)
         .field("m_pressedAt", &P::m_pressedAt, H)

@@ -24,6 +24,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -38,6 +39,8 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/PropController.h"
 #include "game/level/PropMeshBatcher.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/creatures/Bird.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/hud/ConstructionScreen.h"
@@ -98,6 +101,9 @@ constexpr Placement kWorkshopPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, -2, 0}, {1, -3
 constexpr Placement kGaragePlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 0, 1}, {3, -1, 1}};
 // On "propdrive" the dash vehicle with the hopper over the driver.
 constexpr Placement kPropDrivePlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0, 1}};
+// On a cake race the basket (the level's own stock, listed first) goes left of the driver, the propeller
+// right of it.
+constexpr Placement kRacePlan[] = {{1, 0, 0}, {0, -1, 0}, {2, 1, 0}};
 // The garage's thrust part kind, and the fixed steps its run goes on after the push ended.
 constexpr int32_t kThrustType = 39;
 constexpr int32_t kGarageEndSteps = 30;
@@ -183,6 +189,8 @@ enum class Phase
     WatchResults,
     // In the game: the results screen's lower panel coming in, its button tapped, the scene leaving.
     WaitResults,
+    // The cake race's result screen, whose hub button the pilot taps.
+    WaitRaceResult,
     WaitLeave,
     Done,
 };
@@ -408,11 +416,12 @@ bool IsGarage()
 Plan PlanOfLevel()
 {
     const std::string level = LevelName();
-    return level == "lift"       ? PlanOf(kLiftPlan)
-           : level == "workshop" ? PlanOf(kWorkshopPlan)
-           : level == "garage"   ? PlanOf(kGaragePlan)
-           : level == "propdrive" ? PlanOf(kPropDrivePlan)
-                                 : PlanOf(kPlan);
+    return level == "lift"                ? PlanOf(kLiftPlan)
+           : level == "workshop"          ? PlanOf(kWorkshopPlan)
+           : level == "garage"            ? PlanOf(kGaragePlan)
+           : level == "propdrive"         ? PlanOf(kPropDrivePlan)
+           : level.rfind("cake-", 0) == 0 ? PlanOf(kRacePlan)
+                                          : PlanOf(kPlan);
 }
 
 // A hash of the running vehicle's bodies (position, rotation and velocity of each, in hierarchy order)
@@ -623,6 +632,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // In a scene another pilot leads (the map's challenge level): once the stars are stored the pilot
     // is done but leaves the player running, and that pilot goes on.
     bool m_stayWhenDone;
+    // A cake race's result screen: the first this many races of the run go on to the next race (its Next
+    // button), the others back to the hub (its Hub button).
+    int32_t m_nextRaces;
+    static inline int32_t s_racesFinished = 0;
     // The frame of the results' wait in which the panel was in (-1: not yet).
     static inline int32_t s_pressableAt = -1;
     // The results button the pilot tapped last.
@@ -636,6 +649,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         m_playStepPattern = 0;
         m_resultsButton = nullptr;
         m_stayWhenDone = false;
+        m_nextRaces = 0;
     }
 
     void Awake()
@@ -744,6 +758,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
             ReachGoal();
+        else if (event.state == kRaceFinished && s_State.running && !s_State.goal)
+            FinishRace();
         else if (event.state == LevelState::Building && s_State.running)
         {
             s_State.running = false;
@@ -855,6 +871,79 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         else
             s_State.reported = false;
+    }
+
+    // The cake race's finish (its last cake) in this fixed step: the step, the running vehicle's bodies as
+    // the step left them and the race's two scores; then the result screen's hub button.
+    static constexpr int32_t kRaceFinished = 22;
+    static constexpr int32_t kRaceResult = 23;
+    static inline float s_lastPanelY = 0.0f;
+    void FinishRace()
+    {
+        s_State.goal = true;
+        s_State.goalStep = s_State.steps - 1;
+        int32_t bodies = 0;
+        LevelManager* level = FindLevel();
+        const uint64_t hash = BodiesHash(level, s_State.goalStep, &bodies);
+        auto* race = level != nullptr ? rt::As<CakeRaceMode>(level->get_GameModeData()) : nullptr;
+        std::printf(
+            "SampleLevelPilot: race finished at step %d in frame %d, bodies hash %016llx over %d bodies, "
+            "%d cakes, score %d against %d\n",
+            s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies,
+            race != nullptr ? race->m_cakeCount : 0, race != nullptr ? race->m_playerScore : 0,
+            race != nullptr ? race->m_referenceScore : 0);
+        std::fflush(stdout);
+        if (s_State.driving)
+            Enter(Phase::WaitRaceResult);
+    }
+
+    // Once the race's result screen is up and has been looked at: what it says, then a tap on its next-race
+    // button (the run's first m_nextRaces races) or its hub button by a touch.
+    void TapRaceResult(LevelManager* level)
+    {
+        auto* screen = TE::Object::FindObjectOfType<CakeRaceResultScreen>();
+        // The screen's presentation ends with its result line.
+        std::string line;
+        if (TE::Object::op_Implicit(screen) && screen->m_resultTexts != nullptr &&
+            screen->m_resultTexts->Length() > 0)
+            if (TE::TextMesh* text = (*screen->m_resultTexts)[0]; TE::Object::op_Implicit(text))
+                line = rt::StringToUtf8(text->get_text());
+        // (Its panel slides up into place as the line comes: the button is tapped once it has stopped.)
+        const float panelY = TE::Object::op_Implicit(screen) && TE::Object::op_Implicit(screen->m_panel)
+                                 ? screen->m_panel->get_localPosition().y
+                                 : 0.0f;
+        const bool moving = panelY != s_lastPanelY;
+        s_lastPanelY = panelY;
+        if (level == nullptr || level->get_GameState() != kRaceResult || line.empty() || moving)
+        {
+            if (s_State.waited > kResultsFrames)
+                Fail("the race's result screen did not come");
+            s_pressableAt = -1;
+            return;
+        }
+        if (s_pressableAt < 0)
+            s_pressableAt = s_State.waited;
+        if (s_State.waited - s_pressableAt < kResultsLookFrames)
+            return;
+        std::printf("SampleLevelPilot: race result: \"%s\"\n", line.c_str());
+        // TORVO_GAME_FLOW_STOP=race-result ends the run on the result screen, its panel in place.
+        if (StopsAt("race-result"))
+            return;
+        s_tappedButton = s_racesFinished++ < m_nextRaces ? "Next" : "Hub";
+        TE::Transform* panel = screen->m_panel;
+        TE::Transform* button =
+            TE::Object::op_Implicit(panel) ? panel->Find(S(s_tappedButton.c_str())) : nullptr;
+        ak::Point point{};
+        if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
+        {
+            Fail(("no " + s_tappedButton + " button to tap").c_str());
+            return;
+        }
+        std::printf("SampleLevelPilot: race result: %s tapped in frame %d\n", s_tappedButton.c_str(),
+                    s_State.updates);
+        std::fflush(stdout);
+        Tap(point);
+        Enter(Phase::WaitLeave);
     }
 
     // TORVO_GAME_FLOW_STOP names a moment of the first level played at which the run ends, its frame the
@@ -1062,6 +1151,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
             break;
         case Phase::WaitResults:
             TapResultsButton();
+            break;
+        case Phase::WaitRaceResult:
+            TapRaceResult(level);
             break;
         case Phase::WaitLeave:
             if (s_State.waited > kAnswerFrames)
@@ -2345,6 +2437,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
         .field("m_resultsButton", &SampleLevelPilot::m_resultsButton, rt::FieldAttr::Public)
         .field("m_stayWhenDone", &SampleLevelPilot::m_stayWhenDone, rt::FieldAttr::Public)
+        .field("m_nextRaces", &SampleLevelPilot::m_nextRaces, rt::FieldAttr::Public)
         .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")

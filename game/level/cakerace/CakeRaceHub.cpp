@@ -16,6 +16,7 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -29,6 +30,7 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
+#include "game/level/cakerace/FeatureUnlock.h"
 #include "game/level/cakerace/SeasonRewardDialog.h"
 #include "game/level/shop/ShopGoods.h"
 #include "game/services/AnalyticsReporter.h"
@@ -276,6 +278,8 @@ void CakeRaceHub::OnEnable()
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
     TextMeshHelper::SetTextOnAll(m_daysLeftTexts, nullptr, false);
     TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+    if (TE::Camera* camera = GameBehaviour::get_MainCamera(); TE::Object::op_Implicit(camera))
+        camera->set_backgroundColor(m_backgroundColor);
     if (s_winCount >= 0)
         ShowWinCount(s_winCount);
     ScheduleWeekNotification();
@@ -510,6 +514,25 @@ void CakeRaceHub::Back()
     // The main menu through the loading screen (the loader saves the progress first).
     if (GameSession* session = GameSession::get_Instance(); session != nullptr)
         session->LoadFixedScene(true);
+}
+
+bool CakeRaceHub::IsRaceUnlocked()
+{
+    ExperienceSystem* experience = ExperienceSystem::get_Instance();
+    if (!TE::Object::op_Implicit(experience))
+        return false;
+    return experience->get_Level() >= FeatureUnlock::GetRequiredLevel(HubText(FeatureUnlock::kCakeRaceKey));
+}
+
+void CakeRaceHub::OpenRaceOrMenu()
+{
+    GameSession* session = GameSession::get_Instance();
+    if (session == nullptr)
+        return;
+    if (IsRaceUnlocked())
+        session->LoadCakeRaceHub(false);
+    else
+        session->LoadFixedScene(false);
 }
 
 void CakeRaceHub::ScheduleWeekNotification()
@@ -887,8 +910,19 @@ bool CakeRaceHub::StartRace(CakeRaceInfo* info)
         return false;
     CakeRaceMode::SetTrackInfo(info);
     // The level set up next plays the race (the hub-start value of the level manager).
-    LevelManager::set_CakeRaceRequested(1);
+    LevelManager::set_StartedFromHub(1);
     HubLog("starting track " + rt::StringToUtf8(info->get_Identifier()));
+    const std::string level =
+        info->m_levelName != nullptr ? rt::StringToUtf8(info->m_levelName) : std::string();
+    GameSession* session = GameSession::get_Instance();
+    if (level.empty() || session == nullptr)
+        return true;
+    if (level.rfind(kEpisodeLevelPrefix, 0) == 0)
+        session->StartLevelByName(info->m_levelName);
+    else if (level.rfind(kSpecialLevelPrefix, 0) == 0)
+        session->StartSetALevel(info->m_levelName);
+    if (InputLockRegistry::IsInstantiated())
+        InputLockRegistry::get_Instance()->set_enabled(false);
     return true;
 }
 
@@ -897,6 +931,7 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
     using H = CakeRaceHub;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHub", rt::TypeAttr::Public)
+        .field("m_backgroundColor", &H::m_backgroundColor)
         .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
         .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
         .field("m_startOnEnable", &H::m_startOnEnable)
@@ -953,6 +988,8 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .method<&H::ShowWinCount>("ShowWinCount")
         .method<&H::FormatCount>("FormatCount", St)
         .method<&H::Back>("Back")
+        .method<&H::OpenRaceOrMenu>("OpenRaceOrMenu")
+        .method<&H::IsRaceUnlocked>("IsRaceUnlocked", St)
         .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::StartDailyRace>("StartDailyRace")

@@ -7,6 +7,7 @@
 
 #include "game/audio/InternetReachability.h"
 
+#include "engine/scripting/api/math/Color.h"
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
@@ -49,6 +50,10 @@ struct CakeRaceHub : GameBehaviour
                                                        "CakeRaceLeague3", "CakeRaceLeague4", "CakeRaceLeague5",
                                                        "CakeRaceLeague6"};
     static constexpr const char* kOpponentName = "Rival";
+    // A named track's level: an episode level of the session's list (started by its name) when its name
+    // begins with the first prefix, a level of the special set when it begins with the second.
+    static constexpr const char* kEpisodeLevelPrefix = "level";
+    static constexpr const char* kSpecialLevelPrefix = "cake";
     static constexpr int32_t kIntroWins = 3;
     static constexpr int32_t kLastPayingPosition = 499;
     static constexpr int32_t kWeekNotificationId = 6;
@@ -94,6 +99,8 @@ struct CakeRaceHub : GameBehaviour
     static inline bool s_opponentLookupFailed = false;
     static inline bool s_hubActive = false;
 
+    // The main camera's background while the hub is open.
+    TorvoEngine::Color m_backgroundColor;
     int32_t m_dailyTrack;
     bool m_seasonRequested;
     // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action), in
@@ -194,6 +201,10 @@ struct CakeRaceHub : GameBehaviour
     void OnKey(int32_t key);
     // Back to the main menu: the level is no longer one started from the hub.
     void Back();
+    // The race button of the game's screens: the hub once the player's level reaches the cake race's
+    // unlock level (any level when none is configured), else the main menu.
+    void OpenRaceOrMenu();
+    static bool IsRaceUnlocked();
     // The end-of-week notification (id 6): the localised title and text, at now + (days left + 0.5) days.
     static void ScheduleWeekNotification();
     // The connection check's answer: offline (or without online services) the play button says so;
@@ -234,7 +245,8 @@ struct CakeRaceHub : GameBehaviour
     void StartDailyRace();
     void OnOpponentReceived(rt::String* json);
     void StartDefaultRace();
-    // Makes the track the race mode's and starts its level (named races: by the level name).
+    // Makes the track the race mode's and starts its level: a named race's level by its name (the level
+    // is then one started from the hub), an episode race's in the scene that is open.
     static bool StartRace(CakeRaceInfo* info);
 
     static void RegisterClass(rt::Image* image);

@@ -915,7 +915,19 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
         return true;
     case 3:
     case 4:
+        ModeLog(action == 3 ? "back to the hub" : "on to the next race");
         EndRecording(level);
+        // Left from the paused building screen: each power-up the built vehicle has on counts one use
+        // (power-up A to D: the progress counters B to E).
+        if (RaceLive(level) && level->get_GameState() == LevelState::BuildPaused &&
+            RaceLive(m_contraptionProto))
+        {
+            void (*const count[4])(int32_t) = {&GameProgress::AddToCounterB, &GameProgress::AddToCounterC,
+                                               &GameProgress::AddToCounterD, &GameProgress::AddToCounterE};
+            for (int32_t which = 0; which < 4; ++which)
+                if (IsPowerUpActive(which))
+                    count[which](1);
+        }
         // The race is left running: a pause from the result menu does not follow the player out.
         if (GameTime::get_IsPaused())
             GameTime::SetPaused(false);
@@ -923,6 +935,9 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
             CakeRaceHub::s_autoStartRace = true;
         if (RaceLive(level))
             level->SetGameState(LevelState::None);
+        // Back to the hub, the loading screen in front (after a next-race action the hub starts the race).
+        if (GameSession* session = get_Session(); RaceLive(session))
+            session->LoadCakeRaceHub(true);
         return true;
     default:
         return false;

@@ -10,6 +10,7 @@
 #include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
+#include "game/level/cakerace/FeatureUnlock.h"
 #include "game/level/cakerace/HintPointer.h"
 #include "game/level/cakerace/RaceCake.h"
 #include "game/level/cakerace/SeasonRewardDialog.h"
@@ -27,6 +28,7 @@ void RegisterCakeRaceClasses(rt::Image* image)
     BonusPartSelector::RegisterClass(image);
     CakeRaceMode::RegisterClass(image);
     CakeRaceHub::RegisterClass(image);
+    FeatureUnlock::RegisterClass(image);
     SeasonRewardDialog::RegisterClass(image);
     CakeRaceHud::RegisterClass(image);
     CakeRaceResultScreen::RegisterClass(image);

@@ -76,6 +76,13 @@ void CakeRaceResultScreen::Awake()
     m_panel->set_position(TE::Vector3{at.x, at.y - kPanelDrop, at.z});
 }
 
+void CakeRaceResultScreen::OnMenuAction(int32_t action)
+{
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    if (auto* mode = Live(level) ? rt::As<CakeRaceMode>(level->get_GameModeData()) : nullptr; mode != nullptr)
+        mode->HandleMenuAction(action);
+}
+
 void CakeRaceResultScreen::Start()
 {
     auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
@@ -382,6 +389,7 @@ void CakeRaceResultScreen::RegisterClass(rt::Image* image)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::Start>("Start")
+        .method<&S::OnMenuAction>("OnMenuAction")
         .method<&S::OnEnable>("OnEnable")
         .method<&S::OnDisable>("OnDisable")
         .method<&S::SetScores>("SetScores")

@@ -92,6 +92,9 @@ struct CakeRaceResultScreen : GameBehaviour
     // The icon of the race's reward kind under the reward parent (none for kind -1 or a kind without one).
     void ShowReward();
     static void PlayLastRecording();
+    // The screen's buttons: a menu action of the race mode (3 back to the hub, 4 the next race, 10 build
+    // again); nothing outside a race.
+    void OnMenuAction(int32_t action);
     // The balance: -1 at the reference end, 1 at the player's end, 0 halfway (both scores 0 too).
     static float Balance(int32_t playerScore, int32_t referenceScore);
     // The sound handler of the three characters' animation events; the third character's balance

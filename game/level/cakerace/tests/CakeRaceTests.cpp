@@ -3,6 +3,8 @@
 // part's seeded draws, the mode's scoring and finish, and the season arithmetic of the hub.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
@@ -44,12 +47,14 @@
 #include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
+#include "game/level/cakerace/FeatureUnlock.h"
 #include "game/level/cakerace/RaceCake.h"
 #include "game/level/cakerace/SeasonRewardDialog.h"
 #include "game/level/camera/GoalMarker.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/shop/ShopGoods.h"
 #include "game/liveops/SkeletonAnimation.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
@@ -57,6 +62,7 @@
 #include "game/services/tests/BackendTestSupport.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/menus/League.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
@@ -878,6 +884,141 @@ TEST_F(CakeRaceModeTest, TheHubSchedulesTheWeeksEndNotificationAndGoesBackOnEsca
 // The hub's play button: waiting until the season is known, then open with its text; a race section whose
 // availability reads "closed" takes the button away; a suspended race shows its own text and never waits.
 // The scrolling background's offset wraps past 1 and past -1.
+// The road between the game's scenes: the race button opens the hub (scene loader mode 12) only once the
+// player's level reaches the race's unlock level (any level when none is configured; without the
+// player-level singleton the main menu); a named track starts its level of the special set and marks it
+// started from the hub, an episode track starts nothing; the result screen's actions load the hub again
+// (the next race asks it to start the race itself) and the hub's back clears the hub-start value.
+TEST_F(CakeRaceModeTest, TheRaceButtonOpensTheHubFromItsUnlockLevelAndTheHubStartValueFollowsTheRoad)
+{
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    auto* session = gametest::Create<GameSession>();
+    session->Awake();
+    auto* data = gametest::Create<GameData>();
+    data->get_SetA()->m_records->Add(rt::NewObject<LevelSetRecord>(S("cake-hill"), S("Cake Hill")));
+    session->m_gameData = data;
+    auto* loader = gametest::Create<SceneLoader>();
+    loader->Awake();
+    auto* hub = gametest::Create<CakeRaceHub>();
+    auto requested = [](std::function<void()> step)
+    {
+        gametest::Engine().requestedScenes.clear();
+        step();
+        gametest::StepCoroutines();
+        return gametest::Engine().requestedScenes;
+    };
+    const std::vector<std::string> toHub{game::kSceneMode12};
+    const std::vector<std::string> toMenu{game::kSceneHome};
+
+    const struct
+    {
+        const char* unlock;  // the configuration's unlock section, or none
+        int32_t playerLevel; // 0: no player-level singleton
+        bool opensHub;
+    } cases[] = {{"1", 0, false}, {nullptr, 1, true}, {"3", 2, false}, {"3", 3, true}};
+    for (const auto& c : cases)
+    {
+        Configure(
+            c.unlock == nullptr
+                ? "{}"
+                : (std::string(R"({"feature_unlock_levels":{"cake_race":")") + c.unlock + "\"}}").c_str());
+        EXPECT_EQ(FeatureUnlock::GetRequiredLevel(S(FeatureUnlock::kCakeRaceKey)),
+                  c.unlock ? std::atoi(c.unlock) : -1);
+        if (c.playerLevel > 0)
+        {
+            if (Singleton<ExperienceSystem>::s_instance != nullptr)
+                gametest::Destroy(Singleton<ExperienceSystem>::s_instance);
+            auto* experience = gametest::Create<ExperienceSystem>();
+            experience->set_Level(c.playerLevel);
+            Singleton<ExperienceSystem>::s_instance = experience;
+        }
+        EXPECT_EQ(requested([&] { hub->OpenRaceOrMenu(); }), c.opensHub ? toHub : toMenu)
+            << (c.unlock ? c.unlock : "none") << " at level " << c.playerLevel;
+        if (c.opensHub)
+        {
+            EXPECT_EQ(session->m_pendingMode, 12);
+        }
+    }
+    gametest::Destroy(Singleton<ExperienceSystem>::s_instance);
+    Singleton<ExperienceSystem>::s_instance = nullptr;
+
+    LevelManager::set_StartedFromHub(0);
+    EXPECT_TRUE(requested([] { CakeRaceHub::StartRace(rt::NewObject<CakeRaceInfo>(1, 3, 2)); }).empty())
+        << "an episode track is raced where it is";
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 1);
+    EXPECT_EQ(LevelManager::get_CakeRaceRequested(), 1) << "the hub-start value is the race request";
+    LevelManager::set_StartedFromHub(0);
+    EXPECT_EQ(requested([] { CakeRaceHub::StartRace(rt::NewObject<CakeRaceInfo>(S("cake-hill"), 0)); }),
+              std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 1);
+    EXPECT_EQ(session->get_LevelKind(), 3);
+    EXPECT_EQ(Utf8(session->m_currentLevelName), "Cake Hill");
+    EXPECT_EQ(session->m_pendingMode, 4);
+    // A track on an episode level goes by the level's name in the session's list.
+    if (session->m_levels == nullptr)
+        session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    session->m_levels->Add(rt::NewObject<LevelReference>(S("Levels/dash_level")));
+    session->m_levels->Add(rt::NewObject<LevelReference>(S("Levels/level-hill_level")));
+    LevelManager::set_StartedFromHub(0);
+    EXPECT_EQ(requested([] { CakeRaceHub::StartRace(rt::NewObject<CakeRaceInfo>(S("level-hill"), 0)); }),
+              std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(session->get_LevelIndex(), 1);
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 1);
+
+    CakeRaceHub::s_autoStartRace = false;
+    EXPECT_EQ(requested([&] { m_mode->HandleMenuAction(3); }), toHub);
+    EXPECT_FALSE(CakeRaceHub::s_autoStartRace);
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 1) << "back in the hub the race was still started from it";
+    EXPECT_EQ(requested([&] { m_mode->HandleMenuAction(4); }), toHub);
+    EXPECT_TRUE(CakeRaceHub::s_autoStartRace) << "the next race starts as the hub opens";
+    CakeRaceHub::s_autoStartRace = false;
+    EXPECT_EQ(requested([&] { hub->Back(); }), toMenu);
+    EXPECT_EQ(LevelManager::get_StartedFromHub(), 0);
+
+    loader->OnDestroy();
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    SceneLoader::s_isLoading = false;
+}
+
+// Leaving a race for the hub (or the next race) from the paused building screen counts one use of each
+// power-up the built vehicle has on (A to D: the progress counters B to E); from any other state nothing.
+TEST_F(CakeRaceModeTest, LeavingFromThePausedBuildingScreenCountsEachPowerUpTheVehicleHasOn)
+{
+    auto* level = gametest::Create<LevelManager>();
+    m_mode->m_levelManager = level;
+    auto* vehicle = gametest::Create<Contraption>();
+    vehicle->m_coreComponentEnabled = true; // power-up B
+    vehicle->m_boostEnabled = true;         // power-up C
+    m_mode->m_contraptionProto = vehicle;
+    const auto counters = []
+    {
+        return std::vector<int32_t>{GameProgress::GetCounterB(), GameProgress::GetCounterC(),
+                                    GameProgress::GetCounterD(), GameProgress::GetCounterE()};
+    };
+    const struct
+    {
+        int32_t state;
+        int32_t action;
+        std::vector<int32_t> added;
+    } cases[] = {{LevelState::BuildPaused, 3, {0, 1, 1, 0}},
+                 {LevelState::BuildPaused, 4, {0, 1, 1, 0}},
+                 {LevelState::RunPaused, 3, {0, 0, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        level->set_GameState(c.state);
+        const std::vector<int32_t> before = counters();
+        EXPECT_TRUE(m_mode->HandleMenuAction(c.action));
+        std::vector<int32_t> added = counters();
+        for (size_t i = 0; i < added.size(); ++i)
+            added[i] -= before[i];
+        EXPECT_EQ(added, c.added) << "state " << c.state << ", action " << c.action;
+    }
+    CakeRaceHub::s_autoStartRace = false;
+    m_mode->m_contraptionProto = nullptr;
+}
+
 TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrollWraps)
 {
     auto* hub = gametest::Create<CakeRaceHub>();
