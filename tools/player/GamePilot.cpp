@@ -264,8 +264,17 @@ struct GamePilot : TE::MonoBehaviour
                 if (auto* scroller = credits->GetComponent<CreditsScroller>();
                     TE::Object::op_Implicit(scroller))
                     scroller->m_autoScroll = false;
-            std::printf("GamePilot: credits: main page %s, credits page %s\n", Shown(menu->m_mainPage),
-                        screen != nullptr ? Shown(page) : "missing");
+            // The screen's children: the panel it shows and the one it hides.
+            std::string children;
+            if (screen != nullptr)
+                for (int32_t i = 0; i < screen->get_transform()->get_childCount(); ++i)
+                    children +=
+                        (i > 0 ? ", " : "") +
+                        rt::StringToUtf8(screen->get_transform()->GetChild(i)->get_gameObject()->get_name());
+            std::printf(
+                "GamePilot: credits: the main menu's screen holds %s: main page %s, credits page %s\n",
+                children.empty() ? "nothing" : children.c_str(), Shown(menu->m_mainPage),
+                screen != nullptr ? Shown(page) : "missing");
             tap("Credits Button", 1);
         }
         else if (s_creditsStep == 1 && shown)
