@@ -279,8 +279,12 @@ struct GamePilot : TE::MonoBehaviour
         }
         else if (s_creditsStep == 1 && shown)
         {
-            std::printf("GamePilot: the credits button tapped: credits page shown over the main page (%s)\n",
-                        Shown(menu->m_mainPage));
+            TE::GameObject* version = TE::GameObject::Find(rt::StringNew(CreditsScroller::kVersionText));
+            TE::TextMesh* versionText =
+                TE::Object::op_Implicit(version) ? version->GetComponent<TE::TextMesh>() : nullptr;
+            std::printf("GamePilot: the credits button tapped: credits page shown over the main page (%s), "
+                        "version '%s'\n",
+                        Shown(menu->m_mainPage), Text(versionText).c_str());
             std::fflush(stdout);
             const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
             if (stop != nullptr && std::strcmp(stop, "credits") == 0)
