@@ -263,7 +263,10 @@ struct GamePilot : TE::MonoBehaviour
                 TE::Object::op_Implicit(credits))
                 if (auto* scroller = credits->GetComponent<CreditsScroller>();
                     TE::Object::op_Implicit(scroller))
+                {
+                    scroller->ResetToStart();
                     scroller->m_autoScroll = false;
+                }
             // The screen's children: the panel it shows and the one it hides.
             std::string children;
             if (screen != nullptr)
