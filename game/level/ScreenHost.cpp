@@ -9,6 +9,8 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
 
 namespace TE = TorvoEngine;
@@ -30,13 +32,20 @@ bool SameKey(rt::String* a, const char* b)
     return true;
 }
 
+// A label with a localised-text helper takes the text as its key and shows it in the player's language
+// (while the game's texts are there); a plain label shows the text itself.
 void SetLabel(TE::GameObject* screen, const char* child, rt::String* text)
 {
     TE::Transform* label = screen->get_transform()->Find(rt::StringNew(child));
     if (!TE::Object::op_Implicit(label))
         return;
-    if (auto* mesh = rt::As<TE::TextMesh>(label->GetComponent<TE::TextMesh>()); TE::Object::op_Implicit(mesh))
-        mesh->set_text(text != nullptr ? text : rt::StringNew(""));
+    auto* mesh = rt::As<TE::TextMesh>(label->GetComponent<TE::TextMesh>());
+    if (!TE::Object::op_Implicit(mesh))
+        return;
+    mesh->set_text(text != nullptr ? text : rt::StringNew(""));
+    if (auto* helper = rt::As<TextMeshHelper>(label->GetComponent<TextMeshHelper>());
+        TE::Object::op_Implicit(helper) && LocalizationManager::get_Instance() != nullptr)
+        helper->SetText(nullptr);
 }
 
 // The screen's panel children (those whose names a caller may forward to) hide; the offer's labels stay.
@@ -49,6 +58,17 @@ void ShowOnly(TE::GameObject* screen, TE::GameObject* shown)
             child->SetActive(child == shown);
 }
 } // namespace
+
+void ScreenHost::Awake()
+{
+    SetAsPersistentInstance();
+    const int32_t codes = m_itemCodes != nullptr ? m_itemCodes->Length() : 0;
+    const int32_t names = m_itemNameKeys != nullptr ? m_itemNameKeys->Length() : 0;
+    for (int32_t i = 0; i < codes && i < names; ++i)
+        if (rt::String* name = (*m_itemNameKeys)[i];
+            rt::StringLength(name) > 0 && !m_itemNames->ContainsKey((*m_itemCodes)[i]))
+            m_itemNames->set_Item((*m_itemCodes)[i], name);
+}
 
 void ScreenPanel::Close()
 {

@@ -1,8 +1,9 @@
 // The screen host: the item name of an item code from its table (the empty text when the code is not in
-// it); the item offer its screen shows (the offer's texts on the screen's labels), whose caller is told when
-// it closes; and the panels it opens for others (one of its screen's own panels, else the shop's currency
-// page), whose caller is told when they are done. The screen is the scene's (`m_screen`) or, without one,
-// made from the resources' prefab on first need, in front of the main camera.
+// it; the scene lists the codes and their names, which the table takes when the host wakes); the item offer
+// its screen shows (the offer's texts on the screen's labels), whose caller is told when it closes; and the
+// panels it opens for others (one of its screen's own panels, else the shop's currency page), whose caller is
+// told when they are done. The screen is the scene's (`m_screen`) or, without one, made from the resources'
+// prefab on first need, in front of the main camera.
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -43,6 +44,10 @@ struct ScreenPanel : GameBehaviour
 struct ScreenHost : Singleton<ScreenHost>
 {
     rt::Dictionary<int32_t, rt::String*>* m_itemNames;
+    // Scene settings: item codes and, at the same places, their names (text keys the screen shows in the
+    // player's language); an entry without a name, or a code given twice after its first, is left out.
+    rt::Array<int32_t>* m_itemCodes;
+    rt::Array<rt::String*>* m_itemNameKeys;
     // The item offer on show: its code as text and its offer text (null when none was asked for).
     rt::String* m_offerCode;
     rt::String* m_offerText;
@@ -67,8 +72,8 @@ struct ScreenHost : Singleton<ScreenHost>
         Singleton<ScreenHost>::Ctor();
         m_itemNames = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
     }
-    // The host of the scene is the one the level asks for its offers.
-    void Awake() { SetAsPersistentInstance(); }
+    // The host of the scene is the one the level asks for its offers; its table takes the scene's names.
+    void Awake();
     rt::String* GetItemName(int32_t code)
     {
         rt::String* name = nullptr;
@@ -115,6 +120,8 @@ struct ScreenHost : Singleton<ScreenHost>
         rt::ClassBuilder<ScreenHost, Singleton<ScreenHost>>(image, game::kGameNamespace, "ScreenHost",
                                                             rt::TypeAttr::Public)
             .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
+            .field("m_itemCodes", &ScreenHost::m_itemCodes, rt::FieldAttr::Public)
+            .field("m_itemNameKeys", &ScreenHost::m_itemNameKeys, rt::FieldAttr::Public)
             .field("m_offerCode", &ScreenHost::m_offerCode, rt::FieldAttr::Private)
             .field("m_offerText", &ScreenHost::m_offerText, rt::FieldAttr::Private)
             .field("m_offerSecondText", &ScreenHost::m_offerSecondText, rt::FieldAttr::Private)

@@ -479,8 +479,9 @@ Progress Update(const std::string& level, const char** failure)
         if (screen == nullptr || !screen->get_activeInHierarchy() || s_state.waited < 4)
             return s_state.waited > kAnswerFrames ? fail("the item offer does not show") : Progress::Running;
         TE::Transform* close = screen->get_transform()->Find(S("Close"));
-        std::printf("GamePartsBarPilot: the item offer of code %s shown: '%s', '%s'\n",
+        std::printf("GamePartsBarPilot: the item offer of code %s shown: '%s', '%s', '%s'\n",
                     rt::StringToUtf8(host->m_offerCode).c_str(),
+                    TextOf(screen->get_transform(), ScreenHost::kTitleLabel).c_str(),
                     TextOf(screen->get_transform(), ScreenHost::kTextLabel).c_str(),
                     TextOf(screen->get_transform(), ScreenHost::kSecondLabel).c_str());
         if (StopAt("offer"))

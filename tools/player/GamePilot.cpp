@@ -26,6 +26,7 @@
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/UnlockableLevelButton.h"
+#include "game/ui/MainMenuScreen.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
 #include "game/ui/menus/LevelPackData.h"
@@ -34,10 +35,12 @@
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/screens/CreditsScreen.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "tools/player/PilotPoints.h"
 
 namespace
 {
@@ -98,6 +101,10 @@ struct GamePilot : TE::MonoBehaviour
     static inline bool s_cakeRace = false;
     // In a window: the title's state last said.
     static inline std::string s_windowMenu;
+    static inline std::string s_windowCredits;
+    // The credits part's step and the frame it began.
+    static inline int32_t s_creditsStep = 0;
+    static inline int32_t s_creditsAt = 0;
     static inline std::string s_windowPacks;
     int32_t m_frames;
     // Scene setting of the title's pilot: play the cake race's road instead of the episode's.
@@ -344,6 +351,115 @@ struct GamePilot : TE::MonoBehaviour
     {
         TE::GameObject* go = TE::GameObject::Find(rt::StringNew("Title Menu"));
         return TE::Object::op_Implicit(go) ? go->GetComponent<MainMenu>() : nullptr;
+    }
+
+    // The main menu's screen, on the object the credits find it by.
+    static MainMenuScreen* MenuScreen()
+    {
+        TE::GameObject* go = TE::GameObject::Find(rt::StringNew(MainMenuScreen::kObjectName));
+        MainMenuScreen* screen = TE::Object::op_Implicit(go) ? go->GetComponent<MainMenuScreen>() : nullptr;
+        return TE::Object::op_Implicit(screen) ? screen : nullptr;
+    }
+
+    // A tap of the first finger on a named button, through the main camera's view: down, then up four
+    // refreshes later. False when the button or the camera is missing.
+    static bool TapButton(const char* name)
+    {
+        TE::GameObject* button = TE::GameObject::Find(rt::StringNew(name));
+        ak::Point point{};
+        if (!TE::Object::op_Implicit(button) ||
+            !pilot::ViewPointOf(button->get_transform()->get_position(), &point))
+            return false;
+        const uint64_t k = pilot::NextPilotRefresh();
+        pilot::AddPilotScript("GamePilot", std::to_string(k) + ":touch 1 " + pilot::PointText(point) + ";" +
+                                               std::to_string(k + 4) + ":lift 1");
+        return true;
+    }
+
+    static bool CreditsWanted()
+    {
+        const char* part = std::getenv("TORVO_GAME_PART");
+        return part != nullptr && std::strcmp(part, "credits") == 0;
+    }
+
+    // TORVO_GAME_PART=credits: on the title the pilot taps the credits button, sees the credits page over
+    // the main page, taps the page's Back and sees the main page again, then the run ends.
+    // TORVO_GAME_FLOW_STOP=credits ends it with the credits page up instead (its frame the run's last).
+    // The credits column stays at its start (it scrolls by the wall clock).
+    void CreditsSteps(MainMenu* menu)
+    {
+        MainMenuScreen* screen = MenuScreen();
+        TE::GameObject* page = screen != nullptr ? screen->m_coverPanel : nullptr;
+        const bool shown = TE::Object::op_Implicit(page) && page->get_activeSelf();
+        auto tap = [&](const char* name, int32_t next)
+        {
+            if (!TapButton(name))
+            {
+                std::printf("GamePilot: no %s on the title\n", name);
+                s_phase = 99;
+                TE::Application::Quit();
+                return;
+            }
+            s_creditsStep = next;
+            s_creditsAt = m_frames;
+        };
+        auto end = [](const char* line)
+        {
+            std::printf("GamePilot: %s\n", line);
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
+        };
+        if (s_creditsStep == 0 && m_frames >= 3)
+        {
+            if (TE::GameObject* credits = TE::GameObject::Find(rt::StringNew("Credits"));
+                TE::Object::op_Implicit(credits))
+                if (auto* scroller = credits->GetComponent<CreditsScroller>();
+                    TE::Object::op_Implicit(scroller))
+                {
+                    scroller->ResetToStart();
+                    scroller->m_autoScroll = false;
+                }
+            // The screen's children: the panel it shows and the one it hides.
+            std::string children;
+            if (screen != nullptr)
+                for (int32_t i = 0; i < screen->get_transform()->get_childCount(); ++i)
+                    children +=
+                        (i > 0 ? ", " : "") +
+                        rt::StringToUtf8(screen->get_transform()->GetChild(i)->get_gameObject()->get_name());
+            std::printf(
+                "GamePilot: credits: the main menu's screen holds %s: main page %s, credits page %s\n",
+                children.empty() ? "nothing" : children.c_str(), Shown(menu->m_mainPage),
+                screen != nullptr ? Shown(page) : "missing");
+            tap("Credits Button", 1);
+        }
+        else if (s_creditsStep == 1 && shown)
+        {
+            TE::GameObject* version = TE::GameObject::Find(rt::StringNew(CreditsScroller::kVersionText));
+            TE::TextMesh* versionText =
+                TE::Object::op_Implicit(version) ? version->GetComponent<TE::TextMesh>() : nullptr;
+            std::printf("GamePilot: the credits button tapped: credits page shown over the main page (%s), "
+                        "version '%s'\n",
+                        Shown(menu->m_mainPage), Text(versionText).c_str());
+            std::fflush(stdout);
+            const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+            if (stop != nullptr && std::strcmp(stop, "credits") == 0)
+            {
+                s_creditsStep = 3;
+                s_creditsAt = m_frames;
+            }
+            else
+                tap("Credits Back", 2);
+        }
+        else if (s_creditsStep == 2 && !shown)
+            end((std::string("the credits' Back tapped: credits page ") + Shown(page) + ", main page " +
+                 Shown(menu->m_mainPage))
+                    .c_str());
+        else if (s_creditsStep == 3 && m_frames - s_creditsAt >= 30)
+            end("stopping at the credits");
+        else if ((s_creditsStep == 1 || s_creditsStep == 2) && m_frames - s_creditsAt > kAnswerFrames)
+            Fail(s_creditsStep == 1 ? "title" : "credits",
+                 s_creditsStep == 1 ? "the credits button" : "Back");
     }
 
     static void State(MainMenu* menu, const char* step)
@@ -654,6 +770,7 @@ struct GamePilot : TE::MonoBehaviour
             m_windowSeen = true;
             s_windowMenu.clear();
             s_windowPacks.clear();
+            s_windowCredits.clear();
             std::printf(
                 "GamePilot: in a window: scene %s\n",
                 rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str());
@@ -674,6 +791,14 @@ struct GamePilot : TE::MonoBehaviour
                     s_phase = 98;
                 }
             }
+        }
+        // The credits page, said when it opens or closes (not as the title first comes up).
+        if (MainMenuScreen* screen = MenuScreen(); screen != nullptr)
+        {
+            const std::string credits = Shown(screen->m_coverPanel);
+            if (!s_windowCredits.empty() && credits != s_windowCredits)
+                std::printf("GamePilot: in a window: credits page %s\n", credits.c_str());
+            s_windowCredits = credits;
         }
         // The pack screen: whether its packs open (in a build that sells, once the full game is bought)
         // and whether the shop's currency page, where its tiles send a player without it, is up.
@@ -742,6 +867,11 @@ struct GamePilot : TE::MonoBehaviour
         if (s_phase == 0 && m_frames == 3 && GamePilotReturningPlayer())
         {
             ReturningReport();
+            return;
+        }
+        if (CreditsWanted())
+        {
+            CreditsSteps(menu);
             return;
         }
         if (s_phase == 0 && m_frames == 3)

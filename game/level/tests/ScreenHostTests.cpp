@@ -99,6 +99,30 @@ TEST_F(ScreenHostTest, TheOfferShowsOnTheScreensLabelsUntilItsCloseButton)
     EXPECT_EQ(g_told, 1);
 }
 
+// The scene's lists of codes and names fill the host's table when it wakes: a code without a name (an
+// empty one, or past the end of the names) is left out, and a code given again keeps its first name.
+TEST_F(ScreenHostTest, TheTableTakesTheScenesCodesAndNamesWhenTheHostWakes)
+{
+    auto* host = gametest::Create<ScreenHost>();
+    host->m_itemCodes = rt::NewArray<int32_t>(5);
+    host->m_itemNameKeys = rt::NewArray<rt::String*>(4);
+    const int32_t codes[] = {44, 45, 44, 46, 47};
+    const char* const names[] = {"glue", "", "boost", "motor"};
+    for (int32_t i = 0; i < 5; ++i)
+        (*host->m_itemCodes)[i] = codes[i];
+    for (int32_t i = 0; i < 4; ++i)
+        (*host->m_itemNameKeys)[i] = rt::StringNew(names[i]);
+    host->Awake();
+    const struct
+    {
+        int32_t code;
+        const char* name;
+    } table[] = {{44, "glue"}, {45, ""}, {46, "motor"}, {47, ""}, {43, ""}};
+    for (const auto& c : table)
+        EXPECT_EQ(rt::StringToUtf8(host->GetItemName(c.code)), c.name) << c.code;
+    EXPECT_EQ(Singleton<ScreenHost>::s_instance, host) << "the waking host is the one the level asks";
+}
+
 // A key of one of the screen's panels shows that panel alone until the close button, which tells the caller;
 // a key nothing here shows stays recorded, the screen hidden, until the panel is closed; without a host the
 // caller is told at once.
