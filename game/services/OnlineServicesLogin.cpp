@@ -13,25 +13,25 @@
 
 #include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/apptrack/AppTrack.h"
 #include "Nimbrel/source/assets/Assets.h"
-#include "Nimbrel/source/payment/Payment.h"
-#include "Nimbrel/source/payment/PaymentInfo.h"
-#include "reelwix/channel/Channel.h"
-#include "engine/scripting/api/audio/Audio.h"
-#include "engine/scripting/api/core/Resources.h"
-#include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/core/NetworkTime.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/core/TestDevice.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/payment/Payment.h"
+#include "Nimbrel/source/payment/PaymentInfo.h"
 #include "Nimbrel/source/push/PushNotifications.h"
 #include "Nimbrel/source/session/NetworkCredentials.h"
 #include "Nimbrel/source/session/Player.h"
 #include "Nimbrel/source/session/Session.h"
+#include "Vortel/modules/net/NetSettings.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
-#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -48,6 +48,7 @@
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "reelwix/channel/Channel.h"
 
 namespace TE = TorvoEngine;
 
@@ -249,16 +250,23 @@ bool OnlineServicesManager::IsPlatformOptionEnabled()
 
 bool OnlineServicesManager::get_IsInitialized()
 {
-    if (s_sdkInitialized)
-        return Live() != nullptr;
-    return s_isStarted;
+    if (!s_sdkInitialized)
+        return s_isStarted;
+    // Offline the services count as initialised once their start-up has ended (see get_IsSecondaryFlag):
+    // what asks (the banner, the menus' online parts) then waits for the same moment as the flag's users.
+    return Live() != nullptr && (!get_IsOffline() || s_isStarted);
 }
 
 bool OnlineServicesManager::get_IsSecondaryFlag()
 {
-    if (s_sdkInitialized)
-        return Live() != nullptr && s_identityReady;
-    return s_isStarted;
+    if (!s_sdkInitialized)
+        return s_isStarted;
+    if (Live() == nullptr)
+        return false;
+    // Without a named server no player is ever linked: the flag follows the end of the start-up (the
+    // flow aborted, the services made), so what waits for it (the ads' placements, the payment, the
+    // configuration loaders) goes on offline.
+    return get_IsOffline() ? s_isStarted : s_identityReady;
 }
 
 bool OnlineServicesManager::get_IsLoginAborted()
@@ -337,22 +345,26 @@ void OnlineServicesManager::CreateServices()
     if (s_cloudAnalytics == nullptr)
         s_cloudAnalytics = Sdk().analytics.get();
     Sdk().ads = std::make_unique<hxn::Ads>(session);
-    // The game's placements go to the SDK's ads service (in place of this machine's ad network), unless
-    // whoever started the game installed an ads service of its own.
+    // With a named server the game's placements go to the SDK's ads service (in place of this machine's
+    // ad network), unless whoever started the game installed an ads service of its own. Without one the
+    // SDK's ads service has nowhere to get an ad from: the placements stay on this machine's ad network.
     Sdk().adsFront = std::make_unique<services_sdk::AdsFront>(*Sdk().ads);
-    if (s_ads == nullptr || s_ads == m_ownedAds)
+    if (s_ads == nullptr || (s_ads == m_ownedAds && !get_IsOffline()))
         s_ads = Sdk().adsFront.get();
     Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
-    // The game asks the server for its time through the SDK from now on (in place of this machine's
-    // clock), unless whoever started the game installed a time service of its own; its downloads go to the
-    // SDK's asset service unless an asset service already serves them (one installed, or the asset server
-    // folder the bundle ships).
+    // With a named server the game asks it for its time through the SDK from now on (in place of this
+    // machine's clock), unless whoever started the game installed a time service of its own; offline the
+    // SDK's network time has no answer but its failure, and the timed offers, rewards and live events run
+    // on this machine's clock as before. The downloads go to the SDK's asset service unless an asset
+    // service already serves them (one installed, or the asset server folder the bundle ships).
     Sdk().timeFront = std::make_unique<services_sdk::NetworkTimeFront>(*Sdk().networkTime);
-    if (s_networkTime == nullptr || s_networkTime == m_ownedTime)
+    if (s_networkTime == nullptr || (s_networkTime == m_ownedTime && !get_IsOffline()))
         s_networkTime = Sdk().timeFront.get();
     Sdk().assetsFront = std::make_unique<services_sdk::AssetsFront>(*Sdk().assets);
-    if (s_assets == nullptr)
+    // Without a named server the SDK's asset service holds its requests for a session that never opens:
+    // the game's downloads stay with what serves them on this machine (or with none).
+    if (s_assets == nullptr && !get_IsOffline())
         s_assets = Sdk().assetsFront.get();
     // No cloud-storage service: the storage facade does nothing.
     s_storage = nullptr;
@@ -373,7 +385,9 @@ void OnlineServicesManager::CreateServices()
         { ChannelAudioCallback(action, S(identifier)); });
     s_channelSounds = rt::NewObject<rt::Dictionary<rt::String*, TE::AudioClip*>>();
     s_servicesCreated = true;
-    s_remoteConfigFetching = true;
+    // Offline the request cannot be answered: the start-up's end ends it at once (the loaders go on with
+    // their own copies in the same frame), and the SDK's failure, when it comes, is dropped.
+    s_remoteConfigFetching = !get_IsOffline();
     Sdk().appConfiguration->fetch(
         [](const std::string& configuration)
         {
@@ -384,6 +398,8 @@ void OnlineServicesManager::CreateServices()
         [](hxn::AppConfiguration::ErrorCode, const std::string& message)
         {
             s_remoteConfigFetching = false;
+            if (s_remoteConfigEnded)
+                return;
             Log("remote configuration failed: " + message);
             FailRemoteConfig();
         });
@@ -522,6 +538,10 @@ void OnlineServicesManager::PeriodicRefresh()
 void OnlineServicesManager::StartLoginFlow()
 {
     ++s_flowGeneration;
+    // A server under a reserved name (the production address, when none is named) answers no device:
+    // the flow is offline at once, as the connectivity checker would find, without asking the SDK.
+    if (net::isReservedHostName(net::urlHost(Sdk().parameters.serverUrl)))
+        return OnConnectionChecked(false);
     InternetReachability::CheckConnection(
         rt::NewDelegate<ConnectivityCallback, &OnlineServicesManager::OnConnectionChecked>(this));
 }
@@ -832,6 +852,8 @@ void OnlineServicesManager::AbortLoginFlow(int32_t code)
         GameProgress::SetProfile(TE::PlayerPrefs::GetString(S(kProfilePreference), rt::StringEmpty()));
     Raise(s_loginFlowAborted);
     s_loginAborted = true;
+    // The start-up has ended: the services exist (with the session there is), so the game goes on with
+    // them, as after a linked login.
     if (!s_isStarted)
         NotifyReady();
 }

@@ -41,8 +41,8 @@ void OnlineServicesManager::NotifyReady()
     s_isUnavailable = false;
     if (GameAction* ready = s_servicesReady)
         ready->Invoke();
-    // Without the SDK the session flag is the started flag: it has just become true.
-    if (!s_sdkInitialized)
+    // Without the SDK, or with it offline, the session flag is the started flag: it has just become true.
+    if (!s_sdkInitialized || get_IsOffline())
         RaiseSessionReady();
     // A start-up that fetched no remote configuration ends the request: the loaders go on with the
     // downloaded and built-in copies.
@@ -141,15 +141,12 @@ void OnlineServicesManager::OnNotificationPayload(rt::String* payload)
 void OnlineServicesManager::Awake()
 {
     SetUpLocalServices();
-    if (ServicesConfigured())
-        Initialize();
+    Initialize();
 }
 
 void OnlineServicesManager::Start()
 {
-    if (!s_sdkInitialized)
-        NotifyReady();
-    else if (s_sdkOwner == this)
+    if (s_sdkOwner == this)
         StartLoginFlow();
 }
 

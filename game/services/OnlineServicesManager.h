@@ -94,8 +94,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // Native: owned by whoever set it up (the start-up or a test); null = no asset service.
     static inline game::Assets* s_assets = nullptr;
 
-    // Without the SDK: both the started flag (no sign-in follows the start). With it: the SDK was set up,
-    // and a login flow has identified and linked the player (false while no manager lives).
+    // The SDK was set up (false while no manager lives), and a login flow has identified and linked the
+    // player; offline (no server named) the session flag follows the end of the start-up instead. Before
+    // any manager woke (tests), both read the started flag.
     static bool get_IsSecondaryFlag();
     static bool get_IsInitialized();
     static game::Assets* get_Assets() { return s_assets; }
@@ -113,7 +114,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
                                         const void* owner = nullptr);
     static void DropPayment();
     static void DropPaymentOf(const void* owner);
-    // The network-time service (native: owned by whoever set it up; null = none, so no server time).
+    // The network-time service (native: owned by whoever set it up; null = none, so no server time): this
+    // machine's clock until the services exist, then the SDK's (offline the clock stays), unless whoever
+    // started the game installed one.
     static inline game::NetworkTimeService* s_networkTime = nullptr;
     static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }
     static void SetAssets(game::Assets* assets) { s_assets = assets; }
@@ -217,7 +220,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 
     // A scene's services object: when no asset service was set up and the streaming assets hold a
     // server folder, it serves that folder through the asset service on this machine (downloads into
-    // the asset download folder) for as long as it lives; its start ends the services' start-up.
+    // the asset download folder) for as long as it lives; it sets the SDK up (Initialize) and its start
+    // runs the login flow, whose end (linked or aborted) ends the services' start-up.
     void Awake();
     void SetUpLocalServices();
     void Start();
@@ -240,10 +244,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void OnApplicationQuit();
     static void DisposeServices();
 
-    // The maker's SDK session and services (OnlineServicesLogin.cpp). They run where the build names the
-    // services' server (GetServerUrl; this machine has no production service, so the setting
-    // TORVO_SERVICES_SERVER names one and without it the game keeps the services above on its own).
-    // Awake configures the SDK, builds the session parameters and the session; Start runs the login flow
+    // The maker's SDK session and services (OnlineServicesLogin.cpp), set up in every run. The setting
+    // TORVO_SERVICES_SERVER names the services' server; without it the SDK talks to the production address
+    // (GetServerUrl), a reserved name no machine serves, so every request fails at once as on a device
+    // without network and the login flow aborts. Awake configures the SDK, builds the session parameters
+    // and the session; Start runs the login flow
     // (restore, migration or registration, the social link, the backend login, the progress profile);
     // Update pumps every SDK answer on the main thread and retries the push registration every 20 s.
     static inline bool s_sdkInitialized = false; // the SDK was set up (never cleared)
@@ -290,6 +295,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static Next AfterLinkFailed(int32_t playerError);
 
     static bool get_IsLoginAborted();
+    // The SDK runs against the production address (no server is named): every request fails at once, no
+    // player can be linked, the login flow ends by aborting.
+    static bool get_IsOffline() { return s_sdkInitialized && !ServicesConfigured(); }
     static bool get_IdentityReady() { return s_identityReady; }
     static int32_t get_SessionOrigin() { return s_sessionOrigin; }
     static PlayerIdentity* get_CurrentPlayer() { return s_currentPlayer; }
@@ -401,8 +409,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 
-    // The services this object made (native, deleted with the object): the asset service and, when no
-    // network-time service was set up, the one on this machine.
+    // The services this object made (native, deleted with the object): the asset service of the
+    // streaming server folder and, when none was set up, this machine's clock as the network time and its
+    // ad network as the ads service.
     void* m_ownedAssets;
     void* m_ownedTime;
     void* m_ownedAds;

@@ -199,7 +199,10 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     void OnLoginFlowAborted()
     {
         std::printf("BackendProbe: login flow aborted (%d)\n", OnlineServicesManager::s_lastAbortCode);
-        s_flowEndFrame = s_frames;
+        // Offline the flow aborts at once and the probe's own backend login goes on: the run's frames
+        // decide its end.
+        if (OnlineServicesManager::ServicesConfigured())
+            s_flowEndFrame = s_frames;
     }
 
     void OnApplicationQuit()

@@ -79,7 +79,9 @@ std::set<std::string>& ReportedMissing()
 // manager keeps it (asked again at each pump until then, which costs a check of the session).
 void StartCodeService(const std::string& provider, const std::string& catalog)
 {
-    if (OnlineServicesManager::get_SdkPayment() != nullptr)
+    // Offline (no services server named) the code service has no server to answer it: codes are not
+    // available, as without a session.
+    if (OnlineServicesManager::get_SdkPayment() != nullptr || OnlineServicesManager::get_IsOffline())
         return;
     const int32_t started = OnlineServicesManager::InitializePayment(
         provider, catalog, [](const std::string&) { std::printf("payment: code service ready\n"); },

@@ -14,6 +14,7 @@
 #include "game/services/CrossAppRewardQuery.h"
 #include "game/services/FacebookButton.h"
 #include "game/services/FacebookIntegration.h"
+#include "game/services/LocalNotifications.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/NativePlugins.h"
 #include "game/services/OnlineServicesManager.h"
@@ -157,6 +158,11 @@ struct ServicesPilot : TE::MonoBehaviour
     void Update()
     {
         ++m_frame;
+        // The token the platform delivered: to the player's own hook, or (once the services manager has
+        // taken the platform's notifications over) as the platform services keep it.
+        if (!m_tokenShown && DeviceToken().empty())
+            if (rt::String* token = PlatformServices::GetDeviceToken())
+                DeviceToken() = rt::StringToUtf8(token);
         if (!m_tokenShown && !DeviceToken().empty())
         {
             std::printf("ServicesPilot: device token %s\n", DeviceToken().c_str());
@@ -185,10 +191,14 @@ struct ServicesPilot : TE::MonoBehaviour
         if (m_done || (!ready && m_frame < kLastFrame))
             return;
         // The looks stay on screen a moment (a windowed run shows the button's change); with the SDK's
-        // analytics service the wait lasts 3 s of real time, for its uploads (one every half second).
+        // analytics service sending to a server the wait lasts 3 s of real time, for its uploads (one every
+        // half second). Offline its uploads go nowhere.
         if (ready && m_frame < m_doneFrame + 120)
             return;
-        if (ready && OnlineServicesManager::get_Analytics() != nullptr &&
+        const char* analyticsServer = std::getenv("TORVO_ANALYTICS_SERVER");
+        const bool uploads = (analyticsServer != nullptr && *analyticsServer != '\0') ||
+                             !OnlineServicesManager::get_IsOffline();
+        if (ready && uploads && OnlineServicesManager::get_Analytics() != nullptr &&
             std::chrono::steady_clock::now() < ReadyTime() + std::chrono::seconds(3))
             return;
         m_done = true;

@@ -29,6 +29,7 @@
 #include "game/flow/PressButton.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/tests/ServicesSdkReset.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 
@@ -247,7 +248,8 @@ TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
     game::Assets* assets = OnlineServicesManager::get_Assets();
     ASSERT_NE(assets, nullptr);
     Manager()->Awake();
-    services->Start();
+    // The services' start-up ends (their login flow has aborted: no server is named).
+    OnlineServicesManager::NotifyReady();
     EXPECT_TRUE(OnlineServicesManager::get_IsSecondaryFlag());
     for (int i = 0; i < 20; ++i)
     {
@@ -281,6 +283,7 @@ TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
     third->Awake();
     EXPECT_EQ(OnlineServicesManager::get_Assets(), nullptr);
     third->OnDestroy();
+    gametest::ForgetServicesSdk();
 }
 
 TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBuiltInCopy)

@@ -13,6 +13,7 @@
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/session/Session.h"
+#include "Vortel/modules/net/NetSettings.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -221,7 +222,9 @@ protected:
         M::s_loginFlowAborted = nullptr;
         M::s_identityLinked = nullptr;
         M::s_isStarted = false;
+        M::s_isUnavailable = false;
         M::s_servicesReady = nullptr;
+        M::s_servicesFailed = nullptr;
         M::s_remoteConfigEnded = false;
         M::s_remoteConfigFetching = false;
         M::s_remoteConfigText = nullptr;
@@ -298,6 +301,127 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     // The menus' session shows the same player.
     ASSERT_NE(M::get_Session(), nullptr);
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
+}
+
+int& AbortsHeard()
+{
+    static int heard = 0;
+    return heard;
+}
+void OnAbortHeard()
+{
+    ++AbortsHeard();
+}
+
+int& ReadyHeard()
+{
+    static int heard = 0;
+    return heard;
+}
+int& FailedHeard()
+{
+    static int heard = 0;
+    return heard;
+}
+void OnReadyHeard()
+{
+    ++ReadyHeard();
+}
+void OnFailedHeard()
+{
+    ++FailedHeard();
+}
+
+// Without a named server the SDK is set up against the production address, which no machine serves: the
+// start-up runs as on a device without network, the same way on every machine. The flow aborts (offline
+// before asking the SDK; after a checker's "connected", because the SDK's registration fails at once),
+// the services are made, the start-up ends once with the ready notification, the session flag follows
+// it, and not one request reaches the transfer machinery.
+TEST_F(OnlineServicesLoginFlowTest, WithoutANamedServerTheStartUpAbortsOfflineAndNothingLeavesTheMachine)
+{
+    struct Case
+    {
+        int32_t connected; // -1: the start message runs the flow; else the checker's answer
+        int32_t abortCode;
+        int32_t requestsRefused; // the registration's
+    };
+    const Case cases[] = {{-1, M::kAbortOffline, 0}, {0, M::kAbortOffline, 0}, {1, M::kAbortRegistration, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.connected);
+        unsetenv("TORVO_SERVICES_SERVER");
+        ReadyHeard() = 0;
+        FailedHeard() = 0;
+        SessionsReady() = 0;
+        AbortsHeard() = 0;
+        ConfigurationsFailed() = 0;
+        M::add_RemoteConfigFailed(rt::NewDelegate<GameAction, &OnConfigurationFailed>());
+        M::add_ServicesReady(rt::NewDelegate<GameAction, &OnReadyHeard>());
+        M::add_ServicesFailed(rt::NewDelegate<GameAction, &OnFailedHeard>());
+        M::add_SessionReady(rt::NewDelegate<ServicesNotification, &OnSessionReadyRaised>());
+        M::add_LoginFlowAborted(rt::NewDelegate<ServicesNotification, &OnAbortHeard>());
+        const uint64_t submitted = net::getSubmittedRequestCount();
+        const uint64_t refused = net::getRefusedRequestCount();
+
+        OnlineServicesManager* manager = Wake();
+        game::Ads* machineAds = M::get_Ads();
+        game::NetworkTimeService* machineClock = M::get_NetworkTime();
+        EXPECT_TRUE(M::get_IsOffline());
+        EXPECT_EQ(services_sdk::Sdk().parameters.serverUrl, hxn::Services::kProductionUrl);
+        // Offline both getters wait for the end of the start-up.
+        EXPECT_FALSE(M::get_IsInitialized());
+        EXPECT_FALSE(M::get_IsSecondaryFlag());
+        // The start asks no checker: the production address answers no device, so the flow is offline
+        // at once, within the start message. A checker's answer (a device that reports a network) still
+        // ends in the abort, once the SDK's registration has failed.
+        if (c.connected < 0)
+        {
+            manager->Start();
+            EXPECT_TRUE(M::s_loginAborted);
+            EXPECT_EQ(ReadyHeard(), 1);
+        }
+        else
+            manager->OnConnectionChecked(c.connected != 0);
+        ASSERT_TRUE(PumpUntilAborted());
+        EXPECT_EQ(M::s_lastAbortCode, c.abortCode);
+        EXPECT_TRUE(M::s_servicesCreated);
+        EXPECT_NE(M::get_Analytics(), nullptr);
+        EXPECT_NE(M::get_Channel(), nullptr);
+        // The remote configuration's request ends as a failure, once: the SDK's own failure, coming a pump
+        // later, adds nothing.
+        EXPECT_TRUE(
+            hxn::Services::pumpUntil([] { return M::s_remoteConfigEnded && !M::s_remoteConfigFetching; }));
+        hxn::Services::pumpUntil([] { return false; }, 300);
+        EXPECT_EQ(ConfigurationsFailed(), 1);
+        for (int i = 0; i < 10; ++i)
+            manager->Update();
+        EXPECT_EQ(AbortsHeard(), 1);
+        EXPECT_EQ(ReadyHeard(), 1);
+        EXPECT_EQ(FailedHeard(), 0);
+        EXPECT_TRUE(M::get_IsInitialized());
+        EXPECT_TRUE(M::get_IsSecondaryFlag());
+        EXPECT_EQ(SessionsReady(), 1);
+        EXPECT_EQ(M::get_RemoteConfigText(), nullptr);
+        // The placements stay on this machine's ad network and the time on its clock: the SDK's own
+        // network time only fails (without a session it sends nothing).
+        EXPECT_EQ(M::get_Ads(), machineAds);
+        EXPECT_EQ(M::get_NetworkTime(), machineClock);
+        int timeFailures = 0;
+        ASSERT_NE(services_sdk::Sdk().timeFront, nullptr);
+        NetworkTimeBinding::Sync(
+            services_sdk::Sdk().timeFront.get(), [](int64_t) { ADD_FAILURE() << "a server time offline"; },
+            [&](int, const std::string&) { ++timeFailures; });
+        EXPECT_TRUE(hxn::Services::pumpUntil([&] { return timeFailures > 0; }));
+        EXPECT_EQ(net::getRefusedRequestCount() - refused, uint64_t(c.requestsRefused));
+        EXPECT_EQ(net::getSubmittedRequestCount(), submitted) << "a request went to the network";
+
+        manager->OnApplicationQuit();
+        m_manager = nullptr;
+        m_woken->OnDestroy();
+        m_woken = nullptr;
+        ResetStatics();
+        services_sdk::Sdk().session.reset();
+    }
 }
 
 // Once the flow has made the services, the game's server-time requests, asset downloads and ads go to
@@ -382,16 +506,6 @@ TEST_F(OnlineServicesLoginFlowTest, ARestoreWithTheDeviceTokenThatFailsAbortsWit
     ASSERT_TRUE(PumpUntilAborted());
     EXPECT_EQ(M::s_lastAbortCode, M::kAbortRestore);
     EXPECT_TRUE(M::s_servicesCreated);
-}
-
-int& AbortsHeard()
-{
-    static int heard = 0;
-    return heard;
-}
-void OnAbortHeard()
-{
-    ++AbortsHeard();
 }
 
 TEST_F(OnlineServicesLoginFlowTest, AnAnswerOfAnOlderFlowIsDroppedOnceANewFlowBegan)

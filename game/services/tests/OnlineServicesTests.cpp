@@ -23,6 +23,7 @@
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ServerClock.h"
+#include "game/services/tests/ServicesSdkReset.h"
 #include "platform/crashreport/UsageAnalytics.h"
 
 namespace online_services_tests
@@ -1014,6 +1015,7 @@ TEST(OnlineServicesManagerTest, APayloadIsKeptAndAnnouncedAndTheMainThreadIsTheW
     std::thread([&] { elsewhere = OnlineServicesManager::IsMainThread(); }).join();
     EXPECT_FALSE(elsewhere);
     manager->OnDestroy();
+    gametest::ForgetServicesSdk();
     OnlineServicesManager::s_notificationReceived = nullptr;
     OnlineServicesManager::s_pendingNotification = nullptr;
     gametest::ResetEngine();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/PlayerPrefsBindings.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
@@ -135,7 +136,9 @@ public:
         // its "Data/Raw".
         SetApplicationContentsPath(s_Scratch);
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
-        // (the game's input manager reads the touches every frame).
+        // (the game's input manager reads the touches every frame), and its player preferences (the
+        // services' start-up reads the stored profile).
+        InstallPlayerPrefsBindings();
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
         // The shell's web transport and its completion step in the player loop, installed after the
         // engine's first stage as the shell's start-up installs them: the catalogue opens its bundles
