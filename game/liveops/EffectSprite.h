@@ -1,6 +1,6 @@
 // The component of a single-instance effect (the three the effect manager keeps): playing shows the
 // effect's renderer and runs the effect's own timing, which hides the renderer again once the effect's
-// time has passed. A stand-in: what the effect draws while it shows is not modelled (see STANDINS.md).
+// time has passed. What the effect draws is its object's own renderer; the component only shows and times it.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
