@@ -793,8 +793,9 @@ void CakeRaceMode::CountReturn()
             limit = GameConfiguration::GetValue<int32_t>(PromptText(kOfferSection), PromptText(kOfferLimitKey));
         if (offers < limit)
         {
+            // (The server's Unix time with the timers' correction, as the offer's timers read it.)
             if (StoredTime(kOfferFirstTime) < 0)
-                StoreTime(kOfferFirstTime, ServerClock::GetServerTime());
+                StoreTime(kOfferFirstTime, ServerClock::GetUnixTime());
             SetLocalInt(kOfferCounter, offers + 1);
             m_offerQueued = true;
         }

@@ -1888,13 +1888,15 @@ TEST_F(CakeRaceModeTest, ReturnsToBuildingQueueThePromptsAndTheOfferOnTheirRetur
     // With an offer object: the offer on returns 5 and 10 (the default limit of 2), never the second
     // prompt; a third visit queues no more offers.
     GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
+    ServerClock::s_offset = 30; // the timers' correction, which the offer's first time includes
     visit = run(true);
     EXPECT_EQ(queuedAt(visit, &Step::offer), (std::vector<int32_t>{5, 10}));
     EXPECT_TRUE(queuedAt(visit, &Step::second).empty());
     EXPECT_TRUE(queuedAt(run(true), &Step::offer).empty());
     EXPECT_EQ(GameProgress::GetInt(S(CakeRaceMode::kOfferCounter), 0, 1, nullptr), 2);
     EXPECT_EQ(Utf8(GameProgress::GetString(S(CakeRaceMode::kOfferFirstTime), nullptr, 1, nullptr)),
-              std::to_string(ServerClock::s_serverSeconds));
+              std::to_string(ServerClock::s_serverSeconds + 30));
+    ServerClock::s_offset = 0;
 }
 
 TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNeverWithTheGlobalFlag)
