@@ -30,6 +30,7 @@
 #include "game/services/GameBackendSession.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/tests/ServicesSdkReset.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
@@ -211,31 +212,17 @@ protected:
     }
     static void ResetStatics()
     {
-        M::s_sdkInitialized = false;
-        M::s_servicesCreated = false;
-        M::s_identityReady = false;
-        M::s_loginAborted = false;
-        M::s_sessionOrigin = 0;
-        M::s_lastAbortCode = 0;
-        M::s_sdkOwner = nullptr;
-        M::s_currentPlayer = nullptr;
+        gametest::ForgetServicesSdk();
+        // The notifications and callbacks these tests hand the manager.
         M::s_loginFlowAborted = nullptr;
         M::s_identityLinked = nullptr;
-        M::s_isStarted = false;
-        M::s_isUnavailable = false;
         M::s_servicesReady = nullptr;
         M::s_servicesFailed = nullptr;
-        M::s_remoteConfigEnded = false;
-        M::s_remoteConfigFetching = false;
-        M::s_remoteConfigText = nullptr;
         M::s_remoteConfigReceived = nullptr;
         M::s_remoteConfigFailed = nullptr;
         M::s_sessionReady = nullptr;
         M::s_playerChanged = nullptr;
         M::s_cloudAnalytics = nullptr;
-        M::s_session = nullptr;
-        FacebookIntegration::s_loginFinished = nullptr;
-        FacebookIntegration::s_loggedOut = nullptr;
     }
     OnlineServicesManager* Wake()
     {
