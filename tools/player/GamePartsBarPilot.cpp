@@ -49,6 +49,7 @@ constexpr int32_t kHiddenTaps = 3;
 enum class Step
 {
     WaitBar,
+    WaitShopOpen,
     TapLocked,
     WaitDialog,
     TapBuy,
@@ -282,8 +283,36 @@ Progress Update(const std::string& level, const char** failure)
         std::printf("GamePartsBarPilot: the parts bar in mode %s with %d stars: %s; %d offer%s\n",
                     rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), GameProgress::GetTotalStars(),
                     slots.c_str(), bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
-        Go(Step::TapLocked);
+        if (locked > 0)
+        {
+            Go(Step::TapLocked);
+            return Progress::Running;
+        }
+        // Nothing to buy: every slot is open to a player without stars or coins.
+        std::printf("GamePartsBarPilot: no locked slot, %d highlighted\n", highlighted);
+        std::fflush(stdout);
+        if (StopAt("bar"))
+            return Progress::Stop;
+        if (StopAt("shop"))
+        {
+            // The shop's coins page over the building screen, as a confirm short of coins opens it.
+            if (!ShopManager::IsInstantiated() || !ShopManager::get_Instance()->HasShopScreen())
+                return fail("the game has no shop screen");
+            ShopManager::get_Instance()->ForwardToPanel(nullptr, S("Coins"));
+            Go(Step::WaitShopOpen);
+            return Progress::Running;
+        }
+        Go(Step::Reload);
         return Progress::Running;
+    }
+    case Step::WaitShopOpen:
+    {
+        TE::GameObject* shop = ShopPanel();
+        if (shop == nullptr || s_state.waited < 6)
+            return s_state.waited > kAnswerFrames ? fail("the shop did not open") : Progress::Running;
+        std::printf("GamePartsBarPilot: the shop opened (%s)\n", ShopItems(shop).c_str());
+        std::fflush(stdout);
+        return Progress::Stop;
     }
     case Step::TapLocked:
     {

@@ -1,12 +1,14 @@
 #pragma once
 // The game's building screen as a person uses it, driven by scripted touches while a level is building
-// (TORVO_GAME_PART=bar). On the dash level: the parts bar's slots, a locked slot's dialog with too few
+// (TORVO_GAME_PART=bar). On the dash level: the parts bar's slots; a locked slot's dialog with too few
 // coins (the shop opens on its coins page, then closes) and with enough (the slot unlocks and is
-// highlighted once), then the level reloads and its bar shows no highlight. On the lift level: three taps
-// on the hidden part collect the frame's custom look, and the customization button's panel chooses it twice
-// (the bar's icon swaps, experience is paid once). One line per step; the levels then play on as usual.
-// With TORVO_GAME_PARTS_FRAME=bar the player stops on the bar once its slot is bought (highlighted), with
-// TORVO_GAME_PARTS_FRAME=shop once the shop is open, so that the last frame shows it.
+// highlighted once); a bar without a locked slot shows its newly unlocked slots highlighted once. Then the
+// level reloads and its bar shows no highlight. On the lift level: three taps on the hidden part collect
+// the frame's custom look, and the customization button's panel chooses it twice (the bar's icon swaps,
+// experience is paid once). One line per step; the levels then play on as usual.
+// With TORVO_GAME_PARTS_FRAME=bar the player stops on the bar once every slot is open (highlighted), with
+// TORVO_GAME_PARTS_FRAME=shop once the shop is open on its coins page (without a locked slot the pilot
+// opens it as a confirm short of coins does), so that the last frame shows it.
 #include <string>
 
 namespace game_parts_bar
