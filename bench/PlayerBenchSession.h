@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/PlayerPrefsBindings.h"
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/threads/JobQueue.h"
@@ -176,8 +177,8 @@ inline uint32_t SinkCentre(GfxDeviceGLES& device)
 }
 
 // The player's start-up stages on the bundle's data, as the shell's launch runs them (the shell's touch
-// bindings before the runtime, the demo scripts as the script module), on the OpenGL ES device. The
-// first scene is not loaded yet.
+// bindings and player preferences before the runtime, the demo scripts as the script module), on the
+// OpenGL ES device. The first scene is not loaded yet.
 inline bool StartPlayer(Player& player, const PlayerOptions& options, const char* databuilder)
 {
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
@@ -197,6 +198,7 @@ inline bool StartPlayer(Player& player, const PlayerOptions& options, const char
     const std::string data = folder + "/Data";
     PreInitializeEngine();
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+    InstallPlayerPrefsBindings();
     InstallTouchBindings();
     if (!StartEngineScriptRuntime((data + "/Managed").c_str()) || !InitializeEngine())
         return (player.error = "the engine did not start"), false;
