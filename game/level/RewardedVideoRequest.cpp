@@ -68,15 +68,20 @@ void RewardedVideoRequest::OnConnection(bool connected)
     GameTime::SetPaused(true);
 }
 
+void RewardedVideoRequest::GiveBackPause()
+{
+    if (!m_pausedForVideo)
+        return;
+    m_pausedForVideo = false;
+    GameTime::SetPaused(m_wasPaused);
+}
+
 void RewardedVideoRequest::SetState(int32_t state)
 {
     m_state = state;
     // The view is over: the game gets its own pause back before the handlers run.
-    if (m_pausedForVideo && (state == 4 || state == 6 || state == 8))
-    {
-        m_pausedForVideo = false;
-        GameTime::SetPaused(m_wasPaused);
-    }
+    if (state == 4 || state == 6 || state == 8)
+        GiveBackPause();
     GameAction* handlers = nullptr;
     switch (state)
     {
@@ -96,11 +101,7 @@ void RewardedVideoRequest::SetState(int32_t state)
 void RewardedVideoRequest::Dispose()
 {
     // A request dropped during its video does not leave the game paused.
-    if (m_pausedForVideo)
-    {
-        m_pausedForVideo = false;
-        GameTime::SetPaused(m_wasPaused);
-    }
+    GiveBackPause();
     m_onNoVideo = m_onReady = m_onShowing = m_onClosed = m_onRewarded = m_onFailed = nullptr;
     if (s_live != nullptr)
         s_live->Remove(this);

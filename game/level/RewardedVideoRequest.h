@@ -36,6 +36,8 @@ struct RewardedVideoRequest : rt::Object
     void Show();
     void OnConnection(bool connected);
     void SetState(int32_t state);
+    // Puts back the pause the game had before this request's video paused it (nothing when it did not).
+    void GiveBackPause();
     void Dispose();
     bool get_IsDisposed() { return m_disposed; }
     static bool HasVideo(rt::String* placement);
