@@ -27,14 +27,6 @@ constexpr const char* kServiceVersion = "1.0";
 constexpr const char* kSourceFile = "Nimbrel/source/leaderboard/Leaderboard";
 constexpr const char* kCachePrefix = "corvane_game_scores_";
 
-struct ScoreSubmission
-{
-    Leaderboard::Score score;
-    Leaderboard::SuccessCallback onSuccess;
-    Leaderboard::ErrorCallback onError;
-};
-using Submissions = std::vector<ScoreSubmission>;
-
 bool isClientError(int32_t status)
 {
     return status >= 400 && status <= 499;
@@ -67,6 +59,16 @@ std::string cacheFileName(const std::string& accountId)
 
 class Leaderboard::Impl : public core::AsyncServiceBase
 {
+    // A queued score with the callbacks of its submit call. A member type, not one of this file's
+    // anonymous namespace: Impl itself has external linkage, and its fields may not use types without it.
+    struct ScoreSubmission
+    {
+        Score score;
+        SuccessCallback onSuccess;
+        ErrorCallback onError;
+    };
+    using Submissions = std::vector<ScoreSubmission>;
+
 public:
     explicit Impl(std::shared_ptr<IdentitySessionBase> identity)
         : AsyncServiceBase(false), m_identity(std::move(identity))

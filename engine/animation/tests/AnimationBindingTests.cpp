@@ -129,7 +129,9 @@ TEST(AnimationBindingTest, NativeFieldsBindByTheirDottedPaths)
         EXPECT_EQ(BindCurve(binding, *scene.hand, bound), test.result) << test.attribute;
         EXPECT_EQ(bound.targetType, test.type) << test.attribute;
         if (test.result != kBindingMissed)
+        {
             EXPECT_EQ(bound.targetObject, scene.component);
+        }
     }
     // No such component on the game object.
     BoundCurve bound;

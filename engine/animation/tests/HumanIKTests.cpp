@@ -215,7 +215,9 @@ TEST(HumanIKTest, HintsActOnBentLimbsEvenWithoutAPositionGoal)
         const float4 moved = rig.Pos(kLeftLowerArm);
         EXPECT_EQ(Distance(moved, elbow) > 1e-4f, c.acts) << c.bend;
         if (c.acts && c.bend > 0.1f)
+        {
             EXPECT_GT(elbow.y - moved.y, 0.5f * d) << "the elbow turns toward the hint";
+        }
     }
 }
 

@@ -61,7 +61,9 @@ TEST(KinemorAnimationModuleTest, TheClassesBindingsRegisteredThroughTheModuleNam
         EXPECT_EQ(CreateGenericBinding("", c.classID, 0, c.attribute, c.pptr).customType, c.customType)
             << c.classID << " " << c.attribute << " " << c.pptr;
         if (c.customType != 0)
+        {
             EXPECT_NE(module->GetRegisteredBinding(c.customType), nullptr) << int(c.customType);
+        }
     }
     EXPECT_EQ(module->GetRegisteredBinding(-1), nullptr);
     EXPECT_EQ(module->GetRegisteredBinding(kCustomBindingTypeCount), nullptr);

@@ -128,7 +128,9 @@ TEST(RendererAnimationBindingTest, AttributesBecomeSlotsAndPropertyBits)
             CreateGenericBinding("", MeshRenderer::kClassID, 0, c.attribute, c.pptr);
         EXPECT_EQ(binding.customType, c.customType) << c.attribute << (c.pptr ? " (reference)" : "");
         if (c.customType != 0)
+        {
             EXPECT_EQ(binding.attribute, c.attributeBits) << c.attribute;
+        }
     }
     // Parsing a property attribute registers its name as a shader property name.
     CreateGenericBinding("", MeshRenderer::kClassID, 0, "material._FreshName.x", false);

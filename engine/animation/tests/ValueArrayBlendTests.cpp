@@ -154,7 +154,9 @@ TEST_F(ValueArrayBlendTest, OverrideLayersNormaliseOnlyBelowFullWeight)
         EXPECT_NEAR(q.z, c.expected.z, 2e-2f) << c.weight;
         EXPECT_EQ(untouched->m_QuaternionValues[0], 0) << c.weight;
         if (c.weight < 1.0f)
+        {
             EXPECT_NEAR(math::Dot(q, q), 1.0f, kBlendTolerance);
+        }
     }
 }
 

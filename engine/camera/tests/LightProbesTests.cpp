@@ -53,7 +53,9 @@ TEST(LightProbeWalk, EdgeCases)
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_NEAR(c.weights[i], out.weights[i], 1e-5f) << c.what << " weight " << i;
         if (c.cell == 1 || c.cell == -1)
+        {
             EXPECT_NEAR(c.hullValue, out.hull, 1e-5f) << c.what;
+        }
     }
 }
 

@@ -204,7 +204,9 @@ TEST(ReflectionProbes, ResolutionsOutsideTheLimitsAreClampedWithAWarning)
         EXPECT_EQ(c.expected, ClampProbeResolution(*probe));
         EXPECT_EQ(c.warning != nullptr ? 1u : 0u, log.Entries().size()) << c.resolution;
         if (c.warning != nullptr)
+        {
             EXPECT_EQ(1u, log.CountExact(c.warning));
+        }
     }
     DestroyObject(&probe->GetGameObject());
 }

@@ -289,7 +289,9 @@ TEST(Skinning, EveryBoneCountAndLayoutMatchesTheReference)
                     EXPECT_EQ(w, want.t[3]) << at;
                 }
                 if (layout.packed)
+                {
                     EXPECT_EQ(std::memcmp(got, fast.data() + i * layout.stride, layout.stride), 0) << at;
+                }
             }
         }
     }

@@ -372,7 +372,9 @@ TEST(BlendShapeBinding, AttributesBindByNameWhereverTheChannelStands)
         const int32_t type = binding.BindToTarget(rig.renderer, record, bound);
         EXPECT_EQ(type, c.channel < 0 ? -1 : 100002) << c.attribute;
         if (c.channel >= 0)
+        {
             EXPECT_EQ(bound.boundIndex, c.channel) << c.attribute;
+        }
     }
 
     // Renamed and reordered channels: the clip's "shape2" follows the channel to its new place.

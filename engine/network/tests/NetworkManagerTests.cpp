@@ -59,9 +59,14 @@ struct HostileMessage
     const char* line;
     int32_t left = 0; // what the test counts after it
 };
+} // namespace
 
 // Components with the class IDs of a rigid body and of a legacy animation: the views reach their state only
-// through the physics and animation interfaces, which the tests fill with fakes.
+// through the physics and animation interfaces, which the tests fill with fakes. In a named namespace, like
+// the other registered classes: in an anonymous one the name function that nothing here calls would be an
+// unused internal function.
+namespace network_manager_test
+{
 class RigidbodyStandIn : public Torvo::Component
 {
     TORVO_DECLARE_CLASS(RigidbodyStandIn, Torvo::Component, 54)
@@ -79,11 +84,14 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override {}
 };
-} // namespace
-TORVO_IMPLEMENT_CLASS(RigidbodyStandIn, "Rigidbody")
-TORVO_IMPLEMENT_CLASS(AnimationStandIn, "Animation")
+} // namespace network_manager_test
+TORVO_IMPLEMENT_CLASS(network_manager_test::RigidbodyStandIn, "Rigidbody")
+TORVO_IMPLEMENT_CLASS(network_manager_test::AnimationStandIn, "Animation")
 namespace
 {
+using network_manager_test::AnimationStandIn;
+using network_manager_test::RigidbodyStandIn;
+
 void RegisterClasses()
 {
     RegisterClassCallbacks(54, &RigidbodyStandIn::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
@@ -1600,7 +1608,9 @@ TEST_F(MasterServerTest, RefusedRegistrationsSayWhyAndASecondWithinTwoSecondsIsI
         g_Heard.clear();
         MasterServerInterface* iface = c.running ? host : lister;
         if (c.running && server->GetPort() == 0)
+        {
             ASSERT_TRUE(server->StartServer(4, 0));
+        }
         objects_test::LogCapture log;
         iface->RegisterHost(c.type, c.name, "");
         EXPECT_EQ(g_Heard, (Heard{{"OnMasterServerEvent", c.event}}));

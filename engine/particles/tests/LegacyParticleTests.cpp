@@ -187,7 +187,9 @@ TEST_F(LegacyParticles, ShellPointsLieOnTheSurfaceAtFullRangeAndInsideAtZero)
             const float r = p.position.x * p.position.x / 4 + p.position.y * p.position.y +
                             p.position.z * p.position.z / 9;
             if (range == 1.0f)
+            {
                 EXPECT_NEAR(r, 1.0f, 1e-4f);
+            }
             inside += r < 0.9f ? 1 : 0;
             EXPECT_EQ(p.color, 0xFFFFFFFFu);
             EXPECT_NEAR(p.size, 0.1f, 1e-7f);
@@ -195,7 +197,9 @@ TEST_F(LegacyParticles, ShellPointsLieOnTheSurfaceAtFullRangeAndInsideAtZero)
             EXPECT_NEAR(p.energy, 3.0f + 0.016f + 0.001f, 1e-5f);
         }
         if (range == 0.0f)
+        {
             EXPECT_GT(inside, 100);
+        }
     }
 }
 

@@ -149,8 +149,10 @@ TEST_F(ParticleMeshShape, TrianglePlacementIsWeightedByAreaAndEdgesLieOnTheTrian
         }
         EXPECT_NEAR(onLarge / 4000.0, 0.75, 0.03);
         if (placement == kPlacementOnEdge)
+        {
             for (int e : edges)
                 EXPECT_GT(e, 300);
+        }
     }
 }
 

@@ -52,7 +52,9 @@ TEST_F(ParticlePropertyBinding, TheRegistryMakesTheTableAndResolvesPaths)
     {
         modules.insert(entries[i].module);
         if (i > 0)
+        {
             EXPECT_LT(entries[i - 1].pathHash, entries[i].pathHash);
+        }
     }
     EXPECT_EQ(modules.size(), 13u);
 

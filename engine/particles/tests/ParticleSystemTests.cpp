@@ -412,7 +412,9 @@ TEST(ParticleSystemPlayOnAwake, ChangesTheWholeHierarchyBelowTheTopmostSystem)
     made[3]->QueryComponent<ParticleSystem>()->SetPlayOnAwake(false);
     for (size_t i = 0; i < made.size(); ++i)
         if (nodes[i].system)
+        {
             EXPECT_EQ(made[i]->QueryComponent<ParticleSystem>()->GetPlayOnAwake(), !nodes[i].changes) << nodes[i].name;
+        }
     DestroyObject(made[0]);
 }
 } // namespace

@@ -130,7 +130,9 @@ TEST_F(ParticleUpdate, ANonLoopingSystemStopsAtItsDurationAndRetiresOnceItsParti
         ASSERT_TRUE(system.IsPlaying()) << frame;
         EXPECT_NEAR(system.GetTime(), 0.1f * float(frame), 1e-4f) << frame;
         if (frame >= 5) // rate × lifetime
+        {
             EXPECT_NEAR(double(system.GetParticleCount()), 5.0, 1.0) << frame;
+        }
     }
     // Ten frames of 0.1 s add up to a hair under 1 s in float: the stop comes with the tenth or eleventh.
     if (!system.GetRunState().isStopping)
@@ -1248,7 +1250,9 @@ TEST_F(ParticleUpdate, APlaneCollisionReflectsDampsAgesAndKillsByTheSettings)
         EXPECT_NEAR(store.velocityZ[0], c.after.z, 1e-5f);
         EXPECT_NEAR(store.agePercent[0], c.ageAfter, 1e-4f);
         if (meets)
+        {
             EXPECT_LE(store.positionZ[0], 1.0f + 1e-5f) << "back on the near side";
+        }
     }
     store.Resize(0);
 }

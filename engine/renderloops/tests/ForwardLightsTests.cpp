@@ -178,12 +178,16 @@ TEST(ForwardLights, MainPixelAndVertexLightsAndTheirFades)
         const ObjectLightBlock& block = blocks[0];
         EXPECT_EQ(c.hasMain, block.mainLight != nullptr) << c.name;
         if (c.hasMain)
+        {
             EXPECT_EQ(&lights.active.lights[0], block.mainLight) << c.name;
+        }
         EXPECT_EQ(c.pixels, block.pixelLightCount) << c.name;
         EXPECT_EQ(c.vertices, block.vertexLightCount) << c.name;
         EXPECT_EQ(static_cast<size_t>(c.pixels + c.vertices), refs.size()) << c.name;
         if (!c.vertexLit)
+        {
             EXPECT_NEAR(c.pixelFade, block.pixelFade, 1e-3f) << c.name;
+        }
         EXPECT_NEAR(c.vertexFade, block.vertexFade, 1e-3f) << c.name;
     }
 }

@@ -156,7 +156,9 @@ TEST(TextureBindingCheck, MismatchesAreReportedWithTheirLabelsAndTheTextureStays
         EXPECT_EQ(c.declared, binding.declaredDimension) << "assigning never changes the declared dimension";
         EXPECT_EQ(c.message != nullptr ? 1u : 0u, log.Count("Dimensions must match")) << c.declared << "/" << c.dimension;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        }
     }
     // The sheet's slots go through the same check.
     ShaderPropertySheet sheet;

@@ -42,7 +42,9 @@ protected:
         t->Reset();
         m_Objects.push_back(t);
         if (width > 0)
+        {
             EXPECT_TRUE(t->InitTexture(width, height, kTexFormatRGBA32));
+        }
         return t;
     }
     // A 100 x 50 pixel sprite at 100 pixels per unit with its pivot in the middle: a quad of two triangles

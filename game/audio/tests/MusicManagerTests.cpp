@@ -201,8 +201,10 @@ TEST_F(Music, ResolvingTheLibraryLoadsItsSingleSoundsAndTheTwoArraysUpToTheirSiz
         EXPECT_EQ(library->get_SoundArrayA()->get_Count(), c.resolvedA) << c.references;
         EXPECT_EQ(library->get_SoundArrayB()->get_Count(), c.resolvedB) << c.references;
         if (c.resolvedA > 0)
+        {
             EXPECT_EQ(library->get_SoundArrayA()->get_Item(c.resolvedA - 1),
                       Prefab(("Entry" + std::to_string(c.resolvedA - 1)).c_str()));
+        }
     }
     EXPECT_EQ(library->get_StartSound(), Prefab("Start"));
     EXPECT_EQ(library->get_HintSound(), Prefab("Hint"));

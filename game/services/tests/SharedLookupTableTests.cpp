@@ -123,7 +123,9 @@ constexpr const char* kRow = "\t'A'\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\t0\n";
 
 TEST(SharedLookupTable, EdgeLinesOfBothTablesAsCases)
 {
-    const std::string a = std::string("a") + kRow;
+    // The row's name put in front of it: std::string("a") + kRow, operator+ on a temporary, makes GCC 12
+    // warn falsely (-Warray-bounds) about copying the short-string buffer of a result too long for it.
+    const std::string a = "a" + std::string(kRow);
     const EdgeCase cases[] = {
         {"13 fields: a short row is left out", "a\t'A'\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\n", "", "a", false, 0,
          0},

@@ -369,6 +369,10 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
          {"Ground"},
          nullptr},
     };
+    // Appended rather than made by operator+ on a temporary string, where GCC 12 warns falsely
+    // (-Warray-bounds) about copying the short-string buffer of a result too long to be in it.
+    std::string damagedAt = terrain::kLogLevelFileError;
+    damagedAt += " at byte ";
     int32_t index = 0;
     for (const Case& c : cases)
     {
@@ -382,7 +386,7 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
         // stays active.
         EXPECT_EQ(loader->get_gameObject()->get_activeSelf(), raised);
         EXPECT_EQ(Object::IDToPointer(m_assetID) != nullptr, raised);
-        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 0u)
+        EXPECT_EQ(log.Count(damagedAt), 0u)
             << "the error is raised, not logged as a warning";
         if (raised)
         {
@@ -400,7 +404,7 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
                 message = e.Message();
             }
             EXPECT_EQ(kind, c.raised);
-            EXPECT_EQ(message.rfind(std::string(terrain::kLogLevelFileError) + " at byte ", 0), 0u)
+            EXPECT_EQ(message.rfind(damagedAt, 0), 0u)
                 << message;
             EXPECT_FALSE(LevelDataLoader::get_IsLoading());
             loader->get_gameObject()->SetActive(false);

@@ -389,7 +389,9 @@ TEST(ObjectDataText, TokensAsCases)
         EXPECT_EQ(token->m_name, c.name) << c.line;
         EXPECT_EQ(token->m_value.has_value(), c.value != nullptr) << c.line;
         if (c.value != nullptr)
+        {
             EXPECT_EQ(*token->m_value, c.value) << c.line;
+        }
         EXPECT_EQ(context.GetDepth(), -1) << "one line only";
     }
     const objectdata::ObjectDataToken text{"string", "m_name", "'Level-7'"};

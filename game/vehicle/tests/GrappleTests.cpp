@@ -112,7 +112,9 @@ TEST_F(Grapple, AMissByDistanceOrFlightTimePullsTheHeadBack)
         grapple->FixedUpdate();
         EXPECT_EQ(grapple->m_state, c.missed ? GrapplePart::PullingBack : GrapplePart::Flying) << c.after;
         if (c.missed)
+        {
             EXPECT_FLOAT_EQ(grapple->m_releaseTime, 1.0f + c.after);
+        }
     }
 }
 

@@ -329,7 +329,9 @@ TEST_F(RopePart, AnInnerLinkTearsAtOneAndAHalfButAnEndLinkHolds)
         rope->FixedUpdate();
         EXPECT_EQ(rope->get_IsCut(), c.tears) << c.link;
         if (c.tears)
+        {
             EXPECT_EQ(rope->get_CutIndex(), c.link);
+        }
     }
 }
 

@@ -223,7 +223,9 @@ TEST(AdsMraidCommands, ReadingCommands)
         const auto command = hxn::ads::readMraidCommand(c.command);
         ASSERT_EQ(command.has_value(), c.some) << c.command.substr(0, 40);
         if (command)
+        {
             EXPECT_EQ(command->kind, c.kind) << c.command.substr(0, 40);
+        }
     }
     EXPECT_EQ(hxn::ads::readMraidCommand("expand?url=&width=320")->args.at("width"), "320");
 }

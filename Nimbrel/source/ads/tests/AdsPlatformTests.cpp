@@ -50,7 +50,9 @@ TEST(AdsUtils, ParseArgsFromURL)
         const std::optional<UrlArgs> args = AdsUtils::parseArgsFromURL(c.text);
         ASSERT_EQ(args.has_value(), c.some) << "'" << c.text << "'";
         if (args)
+        {
             EXPECT_EQ(*args, c.args) << "'" << c.text << "'";
+        }
     }
 }
 

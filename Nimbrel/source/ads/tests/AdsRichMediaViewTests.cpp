@@ -170,7 +170,9 @@ TEST_F(AdsRichMediaViewTest, TheDisplayLimit)
         }
         EXPECT_EQ(shown, c.shows);
         if (std::string(c.times) == "2")
+        {
             EXPECT_FALSE(v.isReady()); // unloaded after the second close
+        }
         m_calls.take();
     }
 }

@@ -423,7 +423,9 @@ TEST_F(AdsRendererE2e, ViewFactoryChoices)
         }
         EXPECT_EQ(got, c.expected);
         if (!view)
+        {
             EXPECT_TRUE(log.has("Ads/ViewFactory", std::string("Failed to create view for ") + c.placement));
+        }
     }
 }
 

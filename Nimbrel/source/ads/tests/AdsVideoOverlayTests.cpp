@@ -151,7 +151,9 @@ TEST(AdsVideoOverlay, PropertiesAndTheCountdown)
         overlay->onStart(c.duration);
         EXPECT_EQ(!overlay->skipLabel().hidden, c.countdownShown) << c.name;
         if (c.countdownShown)
+        {
             EXPECT_EQ(overlay->skipLabel().text, c.countdown) << c.name;
+        }
         EXPECT_EQ(!overlay->skipButton().hidden, c.skipShown) << c.name;
         EXPECT_EQ(!overlay->adsLabel().hidden, c.caption) << c.name;
         EXPECT_EQ(overlay->skipButton().images.at(0), c.closeImages ? "ads_close" : "ads_skip") << c.name;
@@ -187,7 +189,9 @@ TEST(AdsVideoOverlay, CountdownRemainingTimeAndStalls)
         EXPECT_EQ(!overlay->skipLabel().hidden, counting) << s.t;
         EXPECT_EQ(overlay->skipButton().hidden, counting) << s.t;
         if (counting)
+        {
             EXPECT_EQ(overlay->skipLabel().text, s.countdown) << s.t;
+        }
     }
     // A duration that is not above 0 shows no progress; a time past the end counts as 0 remaining.
     overlay->onUpdate(5, 0);

@@ -239,7 +239,9 @@ TEST_F(AssetServiceE2eTest, ResumesAfterAProbeAndACutAndSurvivesHostileResumes)
         EXPECT_EQ(readFile(cached("a.bin")), next) << c.name;
         EXPECT_EQ(exists("a.bin.part"), c.partKept) << c.name;
         if (c.partKept)
+        {
             EXPECT_EQ(readFile(cached("a.bin.part")), next.substr(0, 12345)) << c.name << ": no error bytes";
+        }
         EXPECT_FALSE(exists("a.bin.part.tmp")) << c.name;
     }
 }
@@ -447,7 +449,9 @@ TEST_F(AssetServiceE2eTest, TheContentServerServesItsFolderAndNothingOutsideIt)
         ASSERT_TRUE(outcome->completed) << outcome->error.message;
         EXPECT_EQ(outcome->response.statusCode, c.status);
         if (c.status == 404)
+        {
             EXPECT_EQ(outcome->response.body.find("outside"), std::string::npos);
+        }
     }
     std::filesystem::remove(folder + "/../outside.bin");
     std::filesystem::remove_all(folder + "/sub");

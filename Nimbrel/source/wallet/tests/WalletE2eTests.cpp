@@ -324,7 +324,9 @@ TEST_F(WalletE2eTest, StateAnswersAndFailures)
         SCOPED_TRACE(c.name);
         server().setWalletVouchers("Simulator", kTwoVouchers);
         if (c.after == 2)
+        {
             ASSERT_TRUE(fetch().vouchers);
+        }
         server().scriptCloudAnswers(Route::WalletState, {c.answer});
         const Outcome o = fetch();
         EXPECT_EQ(o.calls, 1);

@@ -83,7 +83,9 @@ TEST_F(GpuProgramMetalTest, ProgramsFromShaderDataAndBuiltInSources)
                 at = found + part.size();
         }
         if (c.logged.empty())
+        {
             EXPECT_EQ(test::CapturedConsole(), "") << c.name;
+        }
         delete program;
     }
     // A built-in source with its own entry point.

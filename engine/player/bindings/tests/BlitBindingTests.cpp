@@ -47,7 +47,11 @@ MonoManager* s_MonoManager = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
-    std::ifstream in(std::string(TORVO_SAMPLES) + "/shaders/" + name, std::ios::binary);
+    // Appended rather than made by operator+ on a temporary string, where GCC 12 warns falsely
+    // (-Warray-bounds) about copying the short-string buffer of a result too long to be in it.
+    std::string path = TORVO_SAMPLES "/shaders/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -47,7 +47,11 @@ const char* ScratchPrefix()
 
 std::string ReadSample(const char* name)
 {
-    std::ifstream in(std::string(TORVO_SAMPLE_SHADERS) + "/" + name, std::ios::binary);
+    // Appended rather than made by operator+ on a temporary string, where GCC 12 warns falsely
+    // (-Warray-bounds) about copying the short-string buffer of a result too long to be in it.
+    std::string path = TORVO_SAMPLE_SHADERS "/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

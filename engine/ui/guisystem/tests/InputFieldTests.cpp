@@ -305,8 +305,10 @@ TEST_F(InputFields, APasteGivesTheSameTextWhetherOrNotTheValueIsListenedTo)
             EXPECT_EQ(field->anchorIndex, c.expectedCaret) << which << " field, paste '" << c.paste << "'";
             EXPECT_EQ(field->focusIndex, c.expectedCaret) << which << " field, paste '" << c.paste << "'";
             if (field == listened)
+            {
                 EXPECT_EQ(g_events.size(), static_cast<size_t>(c.expectedCaret - c.caret))
                     << "one value change per kept character, paste '" << c.paste << "'";
+            }
         }
     }
     // A selection is replaced by the paste.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -422,7 +423,8 @@ TEST(LevelCompleteTimeText, MinutesSecondsAndHundredthsOfTwoDigitsCappedBelowAnH
     const std::pair<float, const char*> cases[] = {
         {0.0f, "00:00:00"},    {0.004f, "00:00:00"},  {7.25f, "00:07:25"},  {3.17f, "00:03:17"},
         {0.29f, "00:00:29"},   {59.999f, "00:59:99"}, {60.0f, "01:00:00"},  {124.56f, "02:04:56"},
-        {3599.5f, "59:59:50"}, {3600.0f, "59:59:99"}, {1.0e9f, "59:59:99"}, {-3.0f, "00:00:00"}};
+        {3599.5f, "59:59:50"}, {3600.0f, "59:59:99"}, {1.0e9f, "59:59:99"}, {-3.0f, "00:00:00"},
+        {std::numeric_limits<float>::quiet_NaN(), "00:00:00"}};
     for (auto [seconds, text] : cases)
         EXPECT_EQ(TimeText::FormatUtf8(seconds), text) << seconds;
 }

@@ -147,7 +147,9 @@ TEST_F(ConditionalActivationTest, NotificationCodesSetAndClearTheirConditionsInP
         bool value = !c.value;
         EXPECT_EQ(ConditionalActivationManager::ConditionOfCode(c.code, &value), c.condition) << c.code;
         if (c.condition >= 0)
+        {
             EXPECT_EQ(value, c.value) << c.code;
+        }
     }
     // Sent through the bus: every condition but 0 and 18 starts clear.
     for (const Case& c : cases)

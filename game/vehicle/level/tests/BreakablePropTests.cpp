@@ -204,7 +204,9 @@ TEST_F(Breakable, AnImpactBreaksOnlyAboveTheThreshold)
         prop->OnCollisionEnter(Hit({-3.0f, c.strength}));
         EXPECT_EQ(prop->get_IsBroken(), c.breaks) << c.threshold << " " << c.strength;
         if (c.breaks)
+        {
             EXPECT_EQ(prop->get_transform()->get_position(), (Vector3{0, -1000, 0}));
+        }
         EXPECT_TRUE(g_partKinematic[NativeOf(prop->GetComponent<Rigidbody>())]) << "kinematic at rest or broken";
     }
 }
@@ -234,7 +236,9 @@ TEST_F(Breakable, ImpactSoundsFollowTheStrengthAndComeAtMostEveryQuarterSecond)
         EXPECT_NE(sound.find(c.sound), std::string::npos) << c.strength << ": " << sound;
         EXPECT_EQ(sound.empty(), std::string(c.sound).empty()) << c.strength;
         if (!sound.empty())
+        {
             EXPECT_NEAR(audio->GetSourceVolume(audio->m_positionedSources->get_Item(0)), c.volume, 1e-6f) << c.strength;
+        }
     }
     // 0.2 s after the last one: none; 0.3 s after: one.
     for (const auto& [later, plays] : {std::pair{0.2f, false}, std::pair{0.3f, true}})
