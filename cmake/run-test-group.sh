@@ -207,7 +207,11 @@ while [ -s "$base.remaining" ]; do
     if [ ! -s "$base.seen" ] && [ "$rc" -ne 0 ]; then
         echo "== the end of the output of $program:"
         tail -n 60 "$log"
-        echo "== start-up failed: $entry: the program ended with exit code $rc before its first test; its $(wc -l <"$base.remaining") tests did not run"
+        if [ -e "$base.stopped" ]; then
+            echo "== start-up failed: $entry: the program was still starting after $limit s, stopped; its $(wc -l <"$base.remaining") tests did not run"
+        else
+            echo "== start-up failed: $entry: the program ended with exit code $rc before its first test; its $(wc -l <"$base.remaining") tests did not run"
+        fi
         failed=$((failed + $(wc -l <"$base.remaining")))
         finish
     fi
