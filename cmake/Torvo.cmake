@@ -13,10 +13,12 @@
 #       unless one of its groups brings its own main (NO_MAIN) or it is an engine test program. Every
 #       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up
 #       to TORVO_TEST_UNITY_BATCH files of one folder and one group.
-#   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN])
+#   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN] [ENTRIES k])
 #       Declares a test program that groups join with torvo_test(PROGRAM p). ENGINE_MAIN: the program
 #       runs on engine_testsupport's main, which gives each group the engine start-up it registers
-#       (TORVO_ENGINE_TEST_STARTUP) and runs each group's tests in processes of their own.
+#       (TORVO_ENGINE_TEST_STARTUP) and runs each group's tests in processes of their own. ENTRIES: the
+#       tests of a program without ENGINE_MAIN run in k CTest entries instead of one per
+#       TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY (or TORVO_TEST_GROUP_FILES_PER_ENTRY) files.
 #   torvo_unity_library(target), torvo_unity_skip(target a.cpp ...)
 #       Compiles a library in unity batches of up to TORVO_UNITY_BATCH files of one folder (torvo_module
 #       does this for its library); the skipped sources, whose file-local names clash with a neighbour's,
@@ -210,10 +212,10 @@ function(_torvo_test_target name label timeout)
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
-  if(label STREQUAL "unit")
-    # Unit tests run by group (_torvo_test_group_entries); the per-test discovery is kept for a run that
-    # selects tests by name. Its include file leaves the folder's list and is included from the group
-    # entries' file instead.
+  if(label STREQUAL "unit" OR label STREQUAL "e2e")
+    # Unit and end-to-end tests run by group (_torvo_test_group_entries); the per-test discovery is kept
+    # for a run that selects tests by name. Its include file leaves the folder's list and is included from
+    # the group entries' file instead.
     get_property(_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
     list(POP_BACK _includes _each)
     set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${_includes})
@@ -223,18 +225,23 @@ function(_torvo_test_target name label timeout)
 endfunction()
 
 # A group of this many source files or more runs in several CTest entries, each with its share of the
-# group's tests (every Nth test), so a large group does not hold up a parallel run on its own.
+# group's tests (every Nth test), so a large group does not hold up a parallel run on its own. End-to-end
+# tests are long (a player's start-up, frames drawn on the software rasteriser), so their groups split at
+# fewer files; a program whose files hold tests that wait long says how many entries it takes
+# (torvo_test_program ENTRIES).
 set(TORVO_TEST_GROUP_FILES_PER_ENTRY 12)
-# The CTest time limit of a group entry; each process the runner starts has the program's own limit.
+set(TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY 6)
+# The CTest time limit of a group entry; each test the runner runs has the program's own limit.
 set(TORVO_TEST_GROUP_TIMEOUT 1800)
 
-# Registers the unit tests of every unit test program as a few CTest entries that each run many tests
-# in one process (cmake/run-test-group.sh): one per group of an engine test program, which runs the
-# group's start-up once (TORVO_TEST_GROUP selects it), plus one for tests in files of no group; one per
-# program elsewhere; large groups and programs split into entries named NAME.KofN. Sanitizers and the
-# skip rule apply as before, and a crash in one test fails that test only: the runner runs the tests after
-# it again. With TORVO_TEST_EACH=1 in ctest's environment every test is a CTest entry of its own instead
-# (discovered when ctest runs), for selecting tests by name (./dev test -R NAME sets it).
+# Registers the unit and end-to-end tests of every such test program as a few CTest entries that each run
+# many tests in one process (cmake/run-test-group.sh): one per group of an engine test program, which runs
+# the group's start-up once (TORVO_TEST_GROUP selects it), plus one for tests in files of no group; one
+# per program elsewhere; large groups and programs split into entries named NAME.KofN. The entries keep
+# the program's label; sanitizers, the skip rule and each test's time limit apply as before, and a crash
+# in one test fails that test only: the runner runs the tests after it again. With TORVO_TEST_EACH=1 in
+# ctest's environment every test is a CTest entry of its own instead (discovered when ctest runs), for
+# selecting tests by name (./dev test -R NAME sets it).
 function(_torvo_test_group_entries)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
   set(_runner ${PROJECT_SOURCE_DIR}/cmake/run-test-group.sh)
@@ -245,19 +252,25 @@ function(_torvo_test_group_entries)
       continue()
     endif()
     get_property(_timeout TARGET ${_program} PROPERTY TORVO_TEST_TIMEOUT)
+    get_property(_label TARGET ${_program} PROPERTY TORVO_TEST_LABEL)
     get_property(_engine TARGET ${_program} PROPERTY TORVO_ENGINE_MAIN)
     get_property(_groups TARGET ${_program} PROPERTY TORVO_TEST_GROUPS)
     list(REMOVE_DUPLICATES _groups)
     get_target_property(_dir ${_program} SOURCE_DIR)
     get_target_property(_workdir ${_program} BINARY_DIR)
-    # One row per entry: name, group index (-2: none), shard, shards.
+    set(_per_entry ${TORVO_TEST_GROUP_FILES_PER_ENTRY})
+    if(_label STREQUAL "e2e")
+      set(_per_entry ${TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY})
+    endif()
+    # One row per group entry: name, group index (-2: none), shards.
     set(_entries)
     if(_engine)
       set(_index 0)
       foreach(_group ${_groups})
         get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
         list(LENGTH _files _count)
-        list(APPEND _entries "${_program}.${_group}|${_index}|${_count}")
+        math(EXPR _shards "(${_count} + ${_per_entry} - 1) / ${_per_entry}")
+        list(APPEND _entries "${_program}.${_group}|${_index}|${_shards}")
         math(EXPR _index "${_index} + 1")
       endforeach()
       list(APPEND _entries "${_program}.ungrouped|-1|1")
@@ -268,9 +281,13 @@ function(_torvo_test_group_entries)
         list(LENGTH _files _n)
         math(EXPR _count "${_count} + ${_n}")
       endforeach()
-      list(APPEND _entries "${_program}|-2|${_count}")
+      get_property(_shards TARGET ${_program} PROPERTY TORVO_TEST_ENTRIES)
+      if(NOT _shards)
+        math(EXPR _shards "(${_count} + ${_per_entry} - 1) / ${_per_entry}")
+      endif()
+      list(APPEND _entries "${_program}|-2|${_shards}")
     endif()
-    set(_content "# The unit test entries of ${_program}, written by the build (cmake/Torvo.cmake).
+    set(_content "# The test entries of ${_program}, written by the build (cmake/Torvo.cmake).
 if(\"\$ENV{TORVO_TEST_EACH}\" STREQUAL \"1\")
   include(\"${_each}\")
   return()
@@ -280,8 +297,7 @@ endif()
       string(REPLACE "|" ";" _row "${_row}")
       list(GET _row 0 _name)
       list(GET _row 1 _index)
-      list(GET _row 2 _count)
-      math(EXPR _shards "(${_count} + ${TORVO_TEST_GROUP_FILES_PER_ENTRY} - 1) / ${TORVO_TEST_GROUP_FILES_PER_ENTRY}")
+      list(GET _row 2 _shards)
       if(_shards LESS 1)
         set(_shards 1)
       endif()
@@ -298,7 +314,7 @@ endif()
         endif()
         string(APPEND _content "add_test([==[${_entry}]==] bash [==[${_runner}]==] [==[$<TARGET_FILE:${_program}>]==] \
   [==[${_entry}]==] ${_shard} ${_shards} [==[${_logs}]==] ${_timeout})
-set_tests_properties([==[${_entry}]==] PROPERTIES LABELS unit TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
+set_tests_properties([==[${_entry}]==] PROPERTIES LABELS ${_label} TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
   WORKING_DIRECTORY [==[${_workdir}]==]${_environment})
 ")
       endforeach()
@@ -339,7 +355,7 @@ function(_torvo_test_sources target group)
 endfunction()
 
 function(torvo_test_program)
-  cmake_parse_arguments(P "ENGINE_MAIN" "NAME;LABEL;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(P "ENGINE_MAIN" "NAME;LABEL;TIMEOUT;ENTRIES" "" ${ARGN})
   if(NOT P_LABEL)
     set(P_LABEL unit)
   endif()
@@ -347,6 +363,12 @@ function(torvo_test_program)
     set(P_TIMEOUT ${TORVO_TEST_TIMEOUT})
   endif()
   _torvo_test_target(${P_NAME} ${P_LABEL} ${P_TIMEOUT})
+  if(P_ENTRIES)
+    if(P_ENGINE_MAIN)
+      message(FATAL_ERROR "${P_NAME}: an engine test program runs by group; ENTRIES is for other programs")
+    endif()
+    set_property(TARGET ${P_NAME} PROPERTY TORVO_TEST_ENTRIES ${P_ENTRIES})
+  endif()
   if(P_ENGINE_MAIN)
     set_property(TARGET ${P_NAME} PROPERTY TORVO_TEST_OWN_MAIN ON)
     set_property(TARGET ${P_NAME} PROPERTY TORVO_ENGINE_MAIN ON)

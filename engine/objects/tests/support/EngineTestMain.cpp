@@ -146,7 +146,7 @@ bool Selected(const std::string& filter, const std::string& name)
 
 // The variable that tells a process started by RunGroupsApart which group's tests it runs: the index of the
 // group in kEngineTestGroups, -1 for the tests in files of no group. A listing (--gtest_list_tests) with it
-// lists that group's tests only; the build's unit-test entries (cmake/run-test-group.sh) run each group so.
+// lists that group's tests only; the build's test entries (cmake/run-test-group.sh) run each group so.
 const char kGroupVariable[] = "TORVO_TEST_GROUP";
 
 // Runs the program again for each group that has selected tests, one process after the other, with the
