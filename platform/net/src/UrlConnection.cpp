@@ -405,7 +405,8 @@ struct Attempt
                 return false;
             }
             contentLength = int64_t(length);
-            if (!noBody && length > maxBodyBytes)
+            // A HEAD's answer, a 204 and a 304 announce bytes that do not come.
+            if (!noBody && status != 204 && status != 304 && length > maxBodyBytes)
             {
                 bodyTooLarge = true;
                 return false;

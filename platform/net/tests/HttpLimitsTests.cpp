@@ -224,6 +224,9 @@ TEST_F(UrlLimits, BrokenAndAbusiveAnswersFailWithTheirOwnError)
     BareServer server({
         {"/sound", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"}},
         {"/repeated", {"HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\n", "ok"}},
+        // A 304 announces the length of what the client has already: no bytes come, and none are capped.
+        {"/not-modified",
+         {"HTTP/1.1 304 Not Modified\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n", ""}},
         {"/length-overflow", {"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\n", "ab"}},
         {"/length-past-int64", {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\n", "ab"}},
         {"/length-text", {"HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\n", "ab"}},
@@ -248,6 +251,7 @@ TEST_F(UrlLimits, BrokenAndAbusiveAnswersFailWithTheirOwnError)
     const Case cases[] = {
         {"/sound", 0, "ok"},
         {"/repeated", 0, "ok"},
+        {"/not-modified", 0, ""},
         {"/length-overflow", net::kUrlErrorBadServerResponse, ""},
         {"/length-past-int64", net::kUrlErrorBadServerResponse, ""},
         {"/length-text", net::kUrlErrorBadServerResponse, ""},
@@ -276,7 +280,7 @@ TEST_F(UrlLimits, BrokenAndAbusiveAnswersFailWithTheirOwnError)
             EXPECT_EQ(got->body, c.body);
         EXPECT_LE(got->body.size(), kCap);
         EXPECT_LT(seconds, 10.0) << "held open for as long as the server likes";
-        if (c.error == 0)
+        if (c.error == 0 && c.body[0] != '\0')
             EXPECT_EQ(got->expectedLength, 2);
     }
     // A HEAD's Content-Length announces bytes that never come: it is read, not capped.
