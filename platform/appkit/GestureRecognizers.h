@@ -22,11 +22,12 @@ public:
     void RequireToFail(const std::shared_ptr<TapGestureRecognizer>& other) { m_MustFail = other; }
     View* AttachedView() const { return m_View; }
 
-    // Attaches to a view (kept until detached or the view's recognizers are removed).
+    // Attaches to a view, which keeps the recognizer until it is detached, the view's recognizers are
+    // removed or the view is destroyed; a recognizer is attached to one view at a time.
     static void Attach(const std::shared_ptr<TapGestureRecognizer>& recognizer, View& view);
     static void Detach(const TapGestureRecognizer& recognizer);
     static std::vector<std::shared_ptr<TapGestureRecognizer>> RecognizersOf(const View& view);
-    static void RemoveAllFrom(const View& view);
+    static void RemoveAllFrom(View& view);
 
     // Test hook: the user taps the view; answers the number of recognizers that fired.
     static int Tap(View& view, int tapCount, int touches = 1);

@@ -148,6 +148,7 @@ private:
 
 class Touch;
 class Event;
+class TapGestureRecognizer;
 using TouchSet = std::vector<std::shared_ptr<Touch>>;
 class Window;
 
@@ -221,9 +222,13 @@ protected:
     bool m_NeedsLayout = true;
 
 private:
+    friend class TapGestureRecognizer;
     std::unique_ptr<Layer> m_Layer;
     std::vector<std::shared_ptr<View>> m_Subviews;
     View* m_Superview = nullptr;
+    // The tap recognizers attached to the view (GestureRecognizers.h), kept while it lives: they are
+    // detached and released with it.
+    std::vector<std::shared_ptr<TapGestureRecognizer>> m_TapRecognizers;
 };
 
 // Animates alongside an interface rotation: completions run once the rotation has been applied.

@@ -1,8 +1,11 @@
 #pragma once
 // platform/net: URL loading for the engine's web requests over libcurl. One easy handle per request, run
 // on one of two process-wide pools (web: 5 x the processor count, file: the processor count); certificate
-// verification stays on, and only http, https and file URLs are loaded. Redirects and authentication
-// challenges are decided by the delegate, so a caller can report a redirect instead of following it.
+// verification stays on, and only http, https and file URLs are loaded (a redirect leads only to http or
+// https). Redirects and authentication challenges are decided by the delegate, so a caller can report a
+// redirect instead of following it. The limits of HttpLimits.h hold for every request: a whole-run
+// deadline, a body cap, a Content-Length read without overflow, at most kMaxRedirects redirects, and no
+// look-up of a reserved host name.
 //
 // Every delegate call of one connection is made on the pool thread that runs it, under the connection's
 // callback lock; cancel() takes the same lock, so once it returns no delegate call runs or will run.
@@ -33,6 +36,7 @@ enum UrlErrorCode : int
     kUrlErrorUserAuthenticationRequired = -1013,
     kUrlErrorCannotDecodeRawData = -1015,
     kUrlErrorFileDoesNotExist = -1100,
+    kUrlErrorDataLengthExceedsMaximum = -1103,
     kUrlErrorSecureConnectionFailed = -1200,
     kUrlErrorServerCertificateUntrusted = -1202,
 };
@@ -49,6 +53,12 @@ struct UrlRequest
     HeaderList headers;
     std::string body;
     bool hasBody = false;
+    // Without traffic for this long the request fails with kUrlErrorTimedOut; its whole run, redirects
+    // included, may last GetRequestDeadlineFactor() times as long.
+    int64_t idleTimeoutMs = 60000;
+    // The most body bytes the response may bring (kUrlErrorDataLengthExceedsMaximum past them); 0: the
+    // process's GetMaxResponseBodyBytes().
+    uint64_t maxBodyBytes = 0;
 };
 
 struct UrlResponse
@@ -58,7 +68,7 @@ struct UrlResponse
     std::string url;
     HeaderList headers;          // in arrival order; repeated names joined with ", "
     HeaderList headerLines;      // every field line as it arrived, a repeated name on a line of its own
-    int64_t expectedLength = -1; // Content-Length, -1 when unknown
+    int64_t expectedLength = -1; // Content-Length (a file's size), -1 when unknown
 };
 
 struct AuthChallenge

@@ -243,35 +243,12 @@ std::string AsyncHttpRequest::getCookieHeader() const
 
 std::string urlHost(const std::string& url)
 {
-    const size_t scheme = url.find("://");
-    size_t begin = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t end = std::min(url.find_first_of("/?#", begin), url.size());
-    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
-    if (at != std::string::npos && at >= begin && at < end)
-        begin = at + 1;
-    std::string host = url.substr(begin, end - begin);
-    if (!host.empty() && host.front() == '[')
-    {
-        const size_t close = host.find(']');
-        host = host.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    }
-    else if (const size_t colon = host.rfind(':'); colon != std::string::npos)
-        host.resize(colon);
-    for (char& c : host)
-        c = foldCase(c);
-    return host;
+    return UrlHost(url);
 }
 
 bool isReservedHostName(const std::string& host)
 {
-    std::string name = host;
-    for (char& c : name)
-        c = foldCase(c);
-    if (!name.empty() && name.back() == '.')
-        name.pop_back();
-    const size_t dot = name.rfind('.');
-    const std::string top = dot == std::string::npos ? name : name.substr(dot + 1);
-    return top == "example" || top == "invalid" || top == "test";
+    return IsReservedHostName(host);
 }
 
 uint64_t getRefusedRequestCount()

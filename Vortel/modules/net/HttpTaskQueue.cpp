@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <set>
 
 namespace net
 {
@@ -56,14 +55,11 @@ private:
 namespace
 {
 
-// The queues that receive the will-resign-active notification. Never destroyed: a queue released by another
-// static's destructor at exit (a session held by a callable still posted on the event queue) still leaves it.
+// The first of the queues that receive the will-resign-active notification (linked through the queues).
+// Both are trivially destructible: a queue released by another static's destructor at exit (a session held
+// by a callable still posted on the event queue) still leaves the list safely.
 std::mutex g_listenersMutex;
-std::set<HttpTaskQueueImpl*>& listeners()
-{
-    static auto* set = new std::set<HttpTaskQueueImpl*>;
-    return *set;
-}
+HttpTaskQueueImpl* g_firstQueue = nullptr;
 
 std::string cookieFileLine(const platform::Cookie& c)
 {
@@ -175,14 +171,19 @@ HttpTaskQueueImpl::HttpTaskQueueImpl(size_t completionCapacity)
 {
     platform::startCallbackThread();
     std::lock_guard<std::mutex> lock(g_listenersMutex);
-    listeners().insert(this);
+    m_nextQueue = g_firstQueue;
+    if (g_firstQueue)
+        g_firstQueue->m_previousQueue = this;
+    g_firstQueue = this;
 }
 
 HttpTaskQueueImpl::~HttpTaskQueueImpl()
 {
     {
         std::lock_guard<std::mutex> lock(g_listenersMutex);
-        listeners().erase(this);
+        (m_previousQueue ? m_previousQueue->m_nextQueue : g_firstQueue) = m_nextQueue;
+        if (m_nextQueue)
+            m_nextQueue->m_previousQueue = m_previousQueue;
     }
     m_delegate->detach();
     std::map<double, std::shared_ptr<platform::Session>> sessions;
@@ -428,7 +429,7 @@ bool AsyncQueue::isDeliveryThread() const noexcept
 void postApplicationWillResignActive()
 {
     std::lock_guard<std::mutex> lock(g_listenersMutex);
-    for (HttpTaskQueueImpl* queue : listeners())
+    for (HttpTaskQueueImpl* queue = g_firstQueue; queue; queue = queue->m_nextQueue)
         queue->resignActive();
 }
 

@@ -67,6 +67,13 @@ private:
     std::unordered_map<const HttpTaskImpl*, std::shared_ptr<HttpTaskImpl>> m_running;
 
     std::shared_ptr<HttpDelegate> m_delegate;
+
+    // The process's queues, linked through the queues themselves: the list needs no storage of its own,
+    // so a queue that ends at any time of the exit (released by another static's destructor) leaves it
+    // safely.
+    friend void postApplicationWillResignActive();
+    HttpTaskQueueImpl* m_previousQueue = nullptr;
+    HttpTaskQueueImpl* m_nextQueue = nullptr;
 };
 
 } // namespace net

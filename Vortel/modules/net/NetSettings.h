@@ -1,5 +1,9 @@
 #pragma once
-// Process-wide settings and services of the HTTP layer.
+// Process-wide settings and services of the HTTP layer. The limits (deadline, body size, redirects, the
+// reading of Content-Length, reserved host names) are the platform's, which the engine's URL loading keeps
+// too: one setting for both.
+#include "platform/net/HttpLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,7 +35,6 @@ double getRequestDeadlineFactor();
 // longer one fails with the "resource exceeds maximum size" error. A body handed to a receive callback
 // is not bounded here: its receiver decides where it goes. 0 counts as 1; the default is 64 MiB. Read
 // when a transfer starts.
-constexpr uint64_t kDefaultMaxResponseBodyBytes = uint64_t(64) << 20;
 void setMaxResponseBodyBytes(uint64_t bytes);
 uint64_t getMaxResponseBodyBytes();
 

@@ -22,6 +22,7 @@ AlertBox::~AlertBox()
     if (m_impl->delegate)
     {
         m_impl->delegate->m_listener = nullptr;
+        m_impl->delegate->m_pending = 0;
         m_impl->delegate->m_dialog = nullptr;
     }
 }
@@ -41,7 +42,8 @@ void AlertBox::show(const std::string& title, const std::string& message, int bu
             m_impl->delegate = std::make_shared<TazAlertViewDelegate>();
         m_impl->delegate->m_dialog = this;
         m_impl->delegate->m_buttonType = buttons;
-        m_impl->delegate->m_listener = listener;
+        m_impl->delegate->m_listener = lang::Ptr<AlertBoxListener>(listener);
+        ++m_impl->delegate->m_pending;
         alert->SetDelegate(m_impl->delegate);
     }
     switch (buttons)
@@ -105,6 +107,11 @@ int TazAlertViewDelegate::codeFor(int buttonType, int index)
 void TazAlertViewDelegate::ClickedButtonAtIndex(ak::AlertView&, int index)
 {
     const int code = codeFor(m_buttonType, index);
-    if (m_listener)
-        m_listener->onAlertBoxButtonPressed(m_dialog, code);
+    // Kept through the call: the listener's answer may show the next alert or let go of the box.
+    const lang::Ptr<pf::AlertBoxListener> listener = m_listener;
+    pf::AlertBox* const dialog = m_dialog;
+    if (m_pending > 0 && --m_pending == 0)
+        m_listener = nullptr;
+    if (listener)
+        listener->onAlertBoxButtonPressed(dialog, code);
 }

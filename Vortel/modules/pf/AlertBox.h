@@ -39,7 +39,8 @@ public:
 
     // Shows one alert from any thread (shown on the main thread). Without a listener the answer is not
     // reported. Two shows before either is answered share one delegate: both answers are mapped with the
-    // later show's set and listener. The listener must outlive the alert or the box.
+    // later show's set and listener. The listener is a counted object (held by lang::Ptr): the box keeps
+    // a reference to it until its alerts are answered or the box is gone, so the caller need not.
     void show(const std::string& title, const std::string& message, int buttons, AlertBoxListener* listener);
     // The titles of button set 5.
     void setCustomButtonTitles(std::vector<std::string> titles);

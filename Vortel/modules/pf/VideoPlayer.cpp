@@ -71,18 +71,26 @@ void VideoPlayerImplBase::removeListener(VideoPlayerListener* listener)
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
+template <class Tell> void VideoPlayerImplBase::tellListeners(Tell&& tell)
+{
+    // A listener may remove itself or another (and free it) while it is told: the others are told from a
+    // copy of the list, each only while it is still on the player's.
+    const std::vector<VideoPlayerListener*> listeners = m_listeners;
+    for (VideoPlayerListener* l : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
+            tell(l);
+}
+
 void VideoPlayerImplBase::notifyVideoWillStart()
 {
     const VideoPlayerPlayListItem item = currentItem();
-    for (VideoPlayerListener* l : m_listeners)
-        l->onVideoWillStart(m_owner, item);
+    tellListeners([&](VideoPlayerListener* l) { l->onVideoWillStart(m_owner, item); });
 }
 
 void VideoPlayerImplBase::notifyVideoStarted()
 {
     const VideoPlayerPlayListItem item = currentItem();
-    for (VideoPlayerListener* l : m_listeners)
-        l->onVideoStarted(m_owner, item);
+    tellListeners([&](VideoPlayerListener* l) { l->onVideoStarted(m_owner, item); });
 }
 
 void VideoPlayerImplBase::sortCuePoints()
@@ -121,29 +129,26 @@ void VideoPlayerImplBase::reportCuePoints(float time)
     reached.clear();
     for (size_t i = first; i < end; ++i)
         reached.push_back(std::move(m_cuePoints[m_cueOrder[i]]));
-    for (VideoPlayerListener* l : m_listeners)
-        l->onCuePointsReached(m_owner, reached);
+    tellListeners([&](VideoPlayerListener* l) { l->onCuePointsReached(m_owner, reached); });
     if (m_reachedStorage.capacity() < reached.capacity())
         m_reachedStorage.swap(reached);
 }
 
 void VideoPlayerImplBase::notifyPaused(float time)
 {
-    for (VideoPlayerListener* l : m_listeners)
-        l->onVideoPaused(m_owner, time);
+    tellListeners([&](VideoPlayerListener* l) { l->onVideoPaused(m_owner, time); });
 }
 
 void VideoPlayerImplBase::notifyResumed(float time)
 {
-    for (VideoPlayerListener* l : m_listeners)
-        l->onVideoResumed(m_owner, time);
+    tellListeners([&](VideoPlayerListener* l) { l->onVideoResumed(m_owner, time); });
 }
 
 void VideoPlayerImplBase::onVideoFinished(int reason, float position, float duration)
 {
     const VideoPlayerPlayListItem item = currentItem();
-    for (VideoPlayerListener* l : m_listeners)
-        l->onVideoFinished(m_owner, item, reason, position, duration);
+    tellListeners([&](VideoPlayerListener* l)
+                  { l->onVideoFinished(m_owner, item, reason, position, duration); });
     ++m_currentIndex;
     m_extraLayers.clear();
     if (!playCurrent())
@@ -154,20 +159,17 @@ void VideoPlayerImplBase::onPlaylistFinished()
 {
     close();
     const std::vector<VideoPlayerPlayListItem> playlist = m_playlist;
-    for (VideoPlayerListener* l : m_listeners)
-        l->onPlaylistFinished(m_owner, playlist);
+    tellListeners([&](VideoPlayerListener* l) { l->onPlaylistFinished(m_owner, playlist); });
 }
 
 void VideoPlayerImplBase::notifyCloseButtonPressed()
 {
-    for (VideoPlayerListener* l : m_listeners)
-        l->onCloseButtonPressed(m_owner);
+    tellListeners([&](VideoPlayerListener* l) { l->onCloseButtonPressed(m_owner); });
 }
 
 void VideoPlayerImplBase::notifyExtraButtonPressed(const std::string& id)
 {
-    for (VideoPlayerListener* l : m_listeners)
-        l->onExtraButtonPressed(m_owner, id);
+    tellListeners([&](VideoPlayerListener* l) { l->onExtraButtonPressed(m_owner, id); });
 }
 
 // ---- Joined to the presenter ----

@@ -157,6 +157,7 @@ protected:
 
     VideoPlayer* m_owner;
     std::vector<VideoPlayerListener*> m_listeners;
+    template <class Tell> void tellListeners(Tell&& tell);
     std::vector<VideoPlayerPlayListItem> m_playlist;
     int m_currentIndex = 0;
     bool m_looping = false;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
@@ -136,6 +137,15 @@ void UnloadAssetBundle(AssetBundle* bundle, bool destroyLoadedObjects)
     reader->Release();
     if (!folder.empty())
         AssetBundleLoadFromAsyncOperation::ReleaseDataFolder(folder, inCache);
+}
+
+void UnloadAllAssetBundles()
+{
+    dynamic_array<Object*, alignof(Object*)> found;
+    Object::FindObjectsOfType(AssetBundle::kClassID, found, false);
+    for (Object* object : found)
+        if (static_cast<AssetBundle*>(object)->m_ArchiveReader != nullptr)
+            UnloadAssetBundle(static_cast<AssetBundle*>(object), false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -396,6 +406,9 @@ bool AssetBundleLoadFromAsyncOperation::MakeBundleObject(const std::vector<std::
         return false;
     }
     AssetBundleManager::Get().RegisterBundle(bundle);
+    // From the first bundle on, the player's stop unloads the bundles still loaded.
+    static const bool s_UnloadedAtStop = GetGlobalCallbacks().playerQuitting.Register(&UnloadAllAssetBundles);
+    (void)s_UnloadedAtStop;
     m_AssetBundle.store(bundle->GetInstanceID(), std::memory_order_seq_cst);
     return true;
 }

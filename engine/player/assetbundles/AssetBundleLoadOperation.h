@@ -46,6 +46,10 @@ void UnloadSerializedFiles(const std::vector<std::string>& paths);
 // Unregisters and unloads a bundle: optionally destroys the objects loaded from its files, destroys the
 // bundle object, closes its files, unmounts its archive and releases its data folder.
 void UnloadAssetBundle(AssetBundle* bundle, bool destroyLoadedObjects);
+// Unloads every bundle still loaded, as a script's Unload(false) does: the player's stop runs it (on the
+// quit callbacks), so a bundle the game never unloaded closes its archive and lets go of its files and
+// data folder instead of being kept loaded past the stop.
+void UnloadAllAssetBundles();
 
 class AssetBundleLoadFromAsyncOperation : public AsyncOperation
 {

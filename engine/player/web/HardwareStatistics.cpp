@@ -241,15 +241,22 @@ ReportValues GatherReportValues()
     return v;
 }
 
-namespace
-{
-// The setting TORVO_HWSTATS_URL names another receiver (the test server's), else the service.
 std::string ReportUrl()
 {
     const char* url = std::getenv("TORVO_HWSTATS_URL");
-    return url != nullptr && url[0] != '\0' ? std::string(url) : std::string(kReportUrl);
+    if (url != nullptr && url[0] != '\0')
+        return url;
+    const char* server = std::getenv("TORVO_SERVICES_SERVER");
+    if (server == nullptr || server[0] == '\0')
+        return std::string();
+    std::string base = server;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/HWStats.cgi";
 }
 
+namespace
+{
 WWW** s_Holder = nullptr;
 } // namespace
 
@@ -266,11 +273,14 @@ void SendReport(void* holder)
         return;
     if (GetStringPreference("StatsDone", "") == "yes")
         return;
+    const std::string url = ReportUrl();
+    if (url.empty())
+        return;
     SetStringPreference("StatsDone", "yes");
     const std::string query = BuildReportQuery(GatherReportValues());
     WWWHeaderMap headers;
     headers["Content-Type"] = "application/x-www-form-urlencoded";
-    WWW* www = CreateWWW(ReportUrl(), query.data(), int32_t(query.size()), headers);
+    WWW* www = CreateWWW(url, query.data(), int32_t(query.size()), headers);
     WWW** cell = static_cast<WWW**>(holder);
     if (cell == nullptr)
     {

@@ -93,14 +93,17 @@ void SetDeviceFacts(const DeviceFacts& facts);
 // The values of this device and build as the engine and the shell's device facts know them.
 ReportValues GatherReportValues();
 
-// The receiving service; the player posts here unless the setting TORVO_HWSTATS_URL names another address.
-inline constexpr const char* kReportUrl = "https://stats.torvo-engine.net/HWStats.cgi";
+// The receiver of the report, among the hosts the run is configured with: the setting TORVO_HWSTATS_URL,
+// else the services server's "/HWStats.cgi" when TORVO_SERVICES_SERVER names one; empty (no report is
+// sent, and none counts as sent) when neither is set. No run reports to a host it was not given.
+std::string ReportUrl();
 
 // The holder of the report's download object; null until Install.
 WWW** GetReportHolder();
 // Posts the report once per installation: not with "-batchmode" or "-automated", not when the player
-// settings turn analytics off, not when the "StatsDone" preference is "yes". Stores "yes" first, so a
-// failed post is not retried. holder is the cell that keeps the download object.
+// settings turn analytics off, not when the "StatsDone" preference is "yes", not without a receiver
+// (ReportUrl). Stores "yes" first, so a failed post is not retried. holder is the cell that keeps the
+// download object.
 void SendReport(void* holder);
 // Creates the holder and registers SendReport on the graphics-initialised callbacks.
 void Install(void* userData);

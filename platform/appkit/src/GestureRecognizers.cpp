@@ -1,20 +1,7 @@
 #include "platform/appkit/GestureRecognizers.h"
 
-#include <algorithm>
-
 namespace ak
 {
-
-namespace
-{
-// Never destroyed: views and recognizers kept in static storage detach theirs at exit, possibly after
-// the registry's own destructor would have run.
-std::vector<std::shared_ptr<TapGestureRecognizer>>& AttachedTapRecognizers()
-{
-    static auto* recognizers = new std::vector<std::shared_ptr<TapGestureRecognizer>>();
-    return *recognizers;
-}
-} // namespace
 
 std::shared_ptr<TapGestureRecognizer>
 TapGestureRecognizer::Create(std::function<void(TapGestureRecognizer&)> action)
@@ -26,30 +13,40 @@ void TapGestureRecognizer::Attach(const std::shared_ptr<TapGestureRecognizer>& r
 {
     Detach(*recognizer);
     recognizer->m_View = &view;
-    AttachedTapRecognizers().push_back(recognizer);
+    view.m_TapRecognizers.push_back(recognizer);
 }
 
 void TapGestureRecognizer::Detach(const TapGestureRecognizer& recognizer)
 {
-    auto& all = AttachedTapRecognizers();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& r) { return r.get() == &recognizer; }),
-              all.end());
+    View* view = recognizer.m_View;
+    if (view == nullptr)
+        return;
+    // The view's list may hold the last reference: the recognizer is released once it is unlinked.
+    std::shared_ptr<TapGestureRecognizer> keep;
+    auto& all = view->m_TapRecognizers;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (it->get() == &recognizer)
+        {
+            keep = std::move(*it);
+            all.erase(it);
+            break;
+        }
+    if (keep)
+        keep->m_View = nullptr;
 }
 
 std::vector<std::shared_ptr<TapGestureRecognizer>> TapGestureRecognizer::RecognizersOf(const View& view)
 {
-    std::vector<std::shared_ptr<TapGestureRecognizer>> out;
-    for (const auto& r : AttachedTapRecognizers())
-        if (r->m_View == &view)
-            out.push_back(r);
-    return out;
+    return view.m_TapRecognizers;
 }
 
-void TapGestureRecognizer::RemoveAllFrom(const View& view)
+void TapGestureRecognizer::RemoveAllFrom(View& view)
 {
-    auto& all = AttachedTapRecognizers();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& r) { return r->m_View == &view; }),
-              all.end());
+    // Taken out first: releasing a recognizer may run its action's destructors, which may touch the view.
+    std::vector<std::shared_ptr<TapGestureRecognizer>> removed;
+    removed.swap(view.m_TapRecognizers);
+    for (const auto& r : removed)
+        r->m_View = nullptr;
 }
 
 int TapGestureRecognizer::Tap(View& view, int tapCount, int touches)

@@ -1,6 +1,7 @@
 #include "platform/appkit/UIKit.h"
 #include "platform/appkit/AVKit.h"
 #include "platform/appkit/GameController.h"
+#include "platform/appkit/GestureRecognizers.h"
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -352,6 +353,7 @@ View::~View()
 {
     for (auto& v : m_Subviews)
         v->m_Superview = nullptr;
+    TapGestureRecognizer::RemoveAllFrom(*this);
     ForgetViewInTouches(this);
 }
 

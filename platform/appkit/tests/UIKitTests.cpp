@@ -536,3 +536,38 @@ TEST(TapGestureRecognizerTest, RecognizerOfAStaticViewIsRemovedSafelyAtExit)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A view keeps its recognizers while it lives and lets them go with it: a recognizer attached to a view
+// that is destroyed is detached (and freed when nobody else holds it), never left pointing at the dead
+// view, so a new view made at the same address does not inherit it.
+TEST(TapGestureRecognizerTest, AViewDetachesAndReleasesItsRecognizersWhenItIsDestroyed)
+{
+    int taps = 0;
+    auto kept = ak::TapGestureRecognizer::Create([&taps](ak::TapGestureRecognizer&) { ++taps; });
+    std::weak_ptr<ak::TapGestureRecognizer> attachedOnly;
+    {
+        auto view = std::make_shared<ak::View>();
+        auto recognizer = ak::TapGestureRecognizer::Create([&taps](ak::TapGestureRecognizer&) { ++taps; });
+        recognizer->numberOfTapsRequired = 2;
+        attachedOnly = recognizer;
+        ak::TapGestureRecognizer::Attach(recognizer, *view);
+        ak::TapGestureRecognizer::Attach(kept, *view);
+        recognizer.reset();
+        ASSERT_FALSE(attachedOnly.expired()) << "the view keeps its recognizer";
+        EXPECT_EQ(ak::TapGestureRecognizer::Tap(*view, 2), 1);
+        EXPECT_EQ(kept->AttachedView(), view.get());
+    }
+    EXPECT_TRUE(attachedOnly.expired()) << "a recognizer only its view held goes with the view";
+    EXPECT_EQ(kept->AttachedView(), nullptr);
+    // Attached elsewhere, a recognizer moves: it belongs to one view at a time.
+    auto first = std::make_shared<ak::View>();
+    auto second = std::make_shared<ak::View>();
+    ak::TapGestureRecognizer::Attach(kept, *first);
+    ak::TapGestureRecognizer::Attach(kept, *second);
+    EXPECT_TRUE(ak::TapGestureRecognizer::RecognizersOf(*first).empty());
+    EXPECT_EQ(ak::TapGestureRecognizer::Tap(*second, 1), 1);
+    ak::TapGestureRecognizer::Detach(*kept);
+    EXPECT_EQ(kept->AttachedView(), nullptr);
+    EXPECT_EQ(ak::TapGestureRecognizer::Tap(*second, 1), 0);
+    EXPECT_EQ(taps, 2);
+}

@@ -79,7 +79,19 @@ public:
                 m_values[i] = m_params[i].load(std::memory_order_relaxed);
             update();
         }
-        process(in, out, frames, channels, std::min(channels, m_channels));
+        const int used = std::min(channels, m_channels);
+        if (allFinite(in, std::size_t(frames) * std::size_t(channels)))
+            process(in, out, frames, channels, used);
+        else
+            processCleaned(in, out, frames, channels, used);
+        // A state that overflowed anyway (a resonance driven past the float range) starts again silent:
+        // a filter, line or tail that holds an infinity or a NaN would pass it on to every later block.
+        if (!allFinite(out, std::size_t(frames) * std::size_t(channels)))
+        {
+            clear();
+            for (std::size_t i = 0, n = std::size_t(frames) * std::size_t(channels); i < n; ++i)
+                out[i] = std::isfinite(out[i]) ? out[i] : 0.0f;
+        }
     }
 
 protected:
@@ -93,6 +105,42 @@ protected:
     float m_values[kMaxParams] = {};
 
 private:
+    // Whether none of the `n` values is an infinity or a NaN: their exponent bits are all set.
+    static bool allFinite(const float* v, std::size_t n)
+    {
+        uint32_t worst = 0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, v + i, 4);
+            worst |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+        }
+        return worst == 0;
+    }
+
+    // An input that carries an infinity or a NaN (a unit ahead of this one that misbehaved): the state
+    // starts again from silence and the bad values are heard as silence, in pieces of a cleaned copy.
+    void processCleaned(const float* in, float* out, unsigned frames, int channels, int used)
+    {
+        clear();
+        constexpr std::size_t kRoom = 256 * kMaxMixChannels;
+        float clean[kRoom];
+        const std::size_t stride = std::size_t(std::max(channels, 1));
+        const unsigned piece = unsigned(std::max<std::size_t>(1, kRoom / stride));
+        for (unsigned at = 0; at < frames;)
+        {
+            const unsigned n = std::min(piece, frames - at);
+            const std::size_t count = std::size_t(n) * stride;
+            const float* from = in + std::size_t(at) * stride;
+            for (std::size_t i = 0; i < count; ++i)
+                clean[i] = std::isfinite(from[i]) ? from[i] : 0.0f;
+            float* to = out + std::size_t(at) * stride;
+            std::memcpy(to, clean, sizeof(float) * count);
+            process(clean, to, n, channels, used);
+            at += n;
+        }
+    }
+
     int m_count;
     std::atomic<float> m_params[kMaxParams];
     std::atomic<uint32_t> m_serial{1};

@@ -214,6 +214,7 @@ struct GroupImpl final : FMOD::ChannelGroup
     int mChainLength = 0;
     float* mBuf = nullptr; // the group's mix of one block
     float mGain = 0.0f;    // applied at the end of the last block
+    bool mHeard = false;   // the last block carried sound into the group (before its gain)
     bool mListed = false;  // in the mixer's list
     GroupImpl* mNext = nullptr;
 };

@@ -1,6 +1,7 @@
 // MPEG audio sounds (layers 1 to 3) through libmpg123, its bytes read by the kit's file callbacks.
 #include "platform/audiokit/src/Codec.h"
 #include "platform/audiokit/src/Memory.h"
+#include "platform/audiokit/src/Wav.h"
 
 #include <mpg123.h>
 
@@ -160,6 +161,7 @@ public:
         }
         // Whole frames only: a frame cut by the buffer is never handed out (the buffer is frame-sized).
         *got = unsigned(have / frameBytes);
+        cleanSamples(out, std::size_t(*got) * std::size_t(channels));
         return FMOD_OK;
     }
 

@@ -1171,13 +1171,20 @@ public:
             mixInputs(headUnit, buf);
     }
 
-    // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed.
+    // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed. The ramp
+    // keeps a sound that is playing through the group from clicking; a group that carried nothing in its
+    // last block has nothing to click, so its new gain holds from the first frame (a group muted as a
+    // sound starts through it lets none of that sound through).
     void addGroupInto(GroupImpl* g, float* out)
     {
         float target = g->mMute ? 0.0f : g->mVolume;
-        float from = g->mGain;
+        float from = g->mHeard ? g->mGain : target;
         int och = outChannels;
         const float* buf = g->mBuf;
+        bool heard = false;
+        for (std::size_t i = 0; i < kBlockFrames * std::size_t(och); ++i)
+            heard |= buf[i] != 0.0f;
+        g->mHeard = heard;
         if (from == target)
         {
             if (target != 0.0f)

@@ -1,6 +1,7 @@
 // Ogg Vorbis sounds through libvorbisfile, its bytes read by the kit's file callbacks.
 #include "platform/audiokit/src/Codec.h"
 #include "platform/audiokit/src/Memory.h"
+#include "platform/audiokit/src/Wav.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -41,11 +42,20 @@ long vorbisTell(void* source)
     return long(static_cast<ByteSource*>(source)->pos);
 }
 
-// The decoder's planes interleaved into frames; a NaN (damaged data) becomes silence. Mono and stereo,
-// nearly every file, get vector loops of their own.
+#if defined(__SSE2__)
+// cleanSample on four lanes: NaN to 0, then held to [-1, 1].
+inline __m128 clean4(__m128 x)
+{
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+}
+#endif
+
+// The decoder's planes interleaved into frames, each sample through cleanSample (damaged data decodes
+// to NaN or to huge values). Mono and stereo, nearly every file, get vector loops of their own.
 void interleave(float* const* pcm, int channels, std::size_t n, float* __restrict out)
 {
-    auto clean = [](float v) { return v == v ? v : 0.0f; };
+    auto clean = [](float v) { return cleanSample(v); };
     if (channels == 1)
     {
         const float* __restrict a = pcm[0];
@@ -54,7 +64,7 @@ void interleave(float* const* pcm, int channels, std::size_t n, float* __restric
         for (; f + 4 <= n; f += 4)
         {
             __m128 x = _mm_loadu_ps(a + f);
-            _mm_storeu_ps(out + f, _mm_and_ps(x, _mm_cmpord_ps(x, x)));
+            _mm_storeu_ps(out + f, clean4(x));
         }
 #endif
         for (; f < n; ++f)
@@ -70,8 +80,8 @@ void interleave(float* const* pcm, int channels, std::size_t n, float* __restric
         for (; f + 4 <= n; f += 4)
         {
             __m128 x = _mm_loadu_ps(a + f), y = _mm_loadu_ps(b + f);
-            x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
-            y = _mm_and_ps(y, _mm_cmpord_ps(y, y));
+            x = clean4(x);
+            y = clean4(y);
             _mm_storeu_ps(out + 2 * f, _mm_unpacklo_ps(x, y));
             _mm_storeu_ps(out + 2 * f + 4, _mm_unpackhi_ps(x, y));
         }

@@ -187,13 +187,19 @@ void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t sam
             uint32_t bits = le32(src + 4 * i);
             float v;
             std::memcpy(&v, &bits, 4);
-            dst[i] = v == v ? v : 0.0f; // a NaN in the file plays as silence
+            dst[i] = cleanSample(v);
         }
         break;
     default:
         for (std::size_t i = 0; i < samples; ++i)
             dst[i] = 0.0f;
     }
+}
+
+void cleanSamples(float* v, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = cleanSample(v[i]);
 }
 
 } // namespace audiokit

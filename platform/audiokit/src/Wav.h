@@ -36,4 +36,18 @@ int bytesPerSample(FMOD_SOUND_FORMAT format);
 // Converts `samples` samples of `format` to floats in [-1, 1].
 void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t samples, float* dst);
 
+// A decoded float sample as the mixer takes it, whatever the codec: a NaN plays as silence, and an
+// infinity or a value past full scale is held at full scale. Damaged files carry such values, and
+// downstream they would turn interpolation and every effect's state into NaN for the rest of the
+// session; sample and stream read the same bytes through this, so a file sounds alike both ways.
+inline float cleanSample(float v)
+{
+    if (!(v == v))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v;
+}
+
+// cleanSample over `n` samples in place.
+void cleanSamples(float* v, std::size_t n);
+
 } // namespace audiokit

@@ -396,4 +396,68 @@ TEST_F(AudioKitEffect, ReverbPresets)
     EXPECT_GT(measured[1], 5.0 * measured[0]);
 }
 
+// An infinity or a NaN reaching an effect (from a unit ahead of it) is heard as silence and the effect
+// starts again from silence: nothing it keeps (filter state, delay lines, tails) holds the bad value, so
+// the sound after it is heard as it would be without it.
+TEST_F(AudioKitEffect, EveryEffectStartsAgainAfterANonFiniteInput)
+{
+    init();
+    const struct
+    {
+        FMOD_DSP_TYPE type;
+        const char* name;
+        std::initializer_list<std::pair<int, float>> params;
+    } cases[] = {
+        {FMOD_DSP_TYPE_LOWPASS, "low-pass", {{0, 2000.0f}, {1, 5.0f}}},
+        {FMOD_DSP_TYPE_HIGHPASS, "high-pass", {{0, 200.0f}, {1, 5.0f}}},
+        {FMOD_DSP_TYPE_ECHO, "echo", {{0, 20.0f}, {1, 0.7f}}},
+        {FMOD_DSP_TYPE_DISTORTION, "distortion", {{0, 0.5f}}},
+        {FMOD_DSP_TYPE_CHORUS, "chorus", {{7, 0.5f}}},
+        {FMOD_DSP_TYPE_SFXREVERB, "reverb", {{1, 0.0f}, {5, 0.0f}}},
+    };
+    // A few bad values in the first block, then silence, then a tone from the third block on.
+    std::vector<float> damaged(2048, 0.0f);
+    damaged[300] = INFINITY;
+    damaged[301] = 0.5f;
+    damaged[700] = NAN;
+    damaged[900] = -INFINITY;
+    const auto tone = sine(440.0, 0.5, 8192);
+    damaged.insert(damaged.end(), tone.begin(), tone.end());
+    std::vector<float> reference(2048, 0.0f);
+    reference[301] = 0.5f;
+    reference.insert(reference.end(), tone.begin(), tone.end());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> heard[2];
+        const std::vector<float>* inputs[2] = {&reference, &damaged};
+        for (int k = 0; k < 2; ++k)
+        {
+            FMOD::DSP* dsp = effect(c.type, c.params);
+            ASSERT_NE(dsp, nullptr);
+            heard[k] = play(*inputs[k], unsigned(damaged.size()));
+            ASSERT_EQ(dsp->release(), FMOD_OK);
+        }
+        std::size_t bad = 0;
+        for (float x : heard[1])
+            bad += std::isfinite(x) ? 0 : 1;
+        EXPECT_EQ(bad, 0u) << "samples that are not numbers";
+        const double clean = db(powerAt(heard[0], 440.0, 4096, 4096));
+        const double after = db(powerAt(heard[1], 440.0, 4096, 4096));
+        EXPECT_GT(clean, -20.0) << "the tone comes through the effect";
+        EXPECT_NEAR(after, clean, 1.0) << "the tone after the bad values";
+    }
+    // Outside the mix as well.
+    FMOD::DSP* lp = nullptr;
+    ASSERT_EQ(system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lp), FMOD_OK);
+    const float in[8] = {0.25f, 0.25f, INFINITY, NAN, 0.25f, 0.25f, 0.25f, 0.25f};
+    float out[8] = {};
+    ASSERT_EQ(FMOD::Testing::processDSP(lp, in, out, 4, 2), FMOD_OK);
+    const float next[8] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+    ASSERT_EQ(FMOD::Testing::processDSP(lp, next, out, 4, 2), FMOD_OK);
+    for (float x : out)
+        EXPECT_TRUE(std::isfinite(x));
+    ASSERT_EQ(lp->release(), FMOD_OK);
+}
+
 } // namespace

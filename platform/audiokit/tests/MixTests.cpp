@@ -338,7 +338,7 @@ TEST_F(AudioKitMix, GroupsMultiplyAndMute)
     FMOD::Channel* plain = play(s);
     double reference = rmsDb(side(render(4096), 0), 1024);
     ASSERT_EQ(plain->setChannelGroup(inner), FMOD_OK);
-    render(1024); // the ramp to the new gain
+    // The groups had carried nothing, so their gains hold from the first frame of the move.
     EXPECT_NEAR(rmsDb(side(render(4096), 0)) - reference, -12.04, 0.05);
     // addGroup re-parents: under the master directly only the inner group's 0.5 is left.
     ASSERT_EQ(master->addGroup(inner), FMOD_OK);
@@ -356,6 +356,96 @@ TEST_F(AudioKitMix, GroupsMultiplyAndMute)
     render(1024);
     auto fast = side(render(8192), 0);
     EXPECT_NEAR(frequency(fast, 0, fast.size()), 2000.0, 2.0);
+}
+
+// A group's gain change ramps over a block so that a sound playing through it does not click; a group
+// that has carried nothing takes its new gain at once, so a group silenced as a sound starts through it
+// lets none of the sound through (the engine mutes through group volumes).
+TEST_F(AudioKitMix, AGroupsGainRampsOnlyOnceItHasCarriedSound)
+{
+    init();
+    FMOD::Sound* s = load(std::vector<float>(48000, 0.5f), 1, 48000);
+    const float level = 0.5f * 0.70710677f; // a side of the centred mono sound
+    const struct
+    {
+        const char* what;
+        bool playingBefore; // a sound was already playing through the group
+        bool nested;        // the change is on the parent of the sound's group
+        bool mute;          // setMute(true) instead of setVolume(0)
+    } cases[] = {
+        {"volume 0 as the sound starts", false, false, false},
+        {"mute as the sound starts", false, false, true},
+        {"the parent's volume 0 as the sound starts", false, true, false},
+        {"volume 0 while a sound plays", true, false, false},
+        {"mute while a sound plays", true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        FMOD::ChannelGroup *parent = nullptr, *group = nullptr;
+        ASSERT_EQ(system->createChannelGroup("parent", &parent), FMOD_OK);
+        ASSERT_EQ(system->createChannelGroup("group", &group), FMOD_OK);
+        ASSERT_EQ(parent->addGroup(group), FMOD_OK);
+        FMOD::ChannelGroup* changed = c.nested ? parent : group;
+        FMOD::Channel* ch = nullptr;
+        if (c.playingBefore)
+        {
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+            ASSERT_EQ(ch->setChannelGroup(group), FMOD_OK);
+            ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+            render(2048);
+        }
+        else
+        {
+            render(2048); // the groups at full gain, carrying nothing
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+            ASSERT_EQ(ch->setChannelGroup(group), FMOD_OK);
+            ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        }
+        if (c.mute)
+        {
+            ASSERT_EQ(changed->setMute(true), FMOD_OK);
+        }
+        else
+        {
+            ASSERT_EQ(changed->setVolume(0.0f), FMOD_OK);
+        }
+        auto first = side(render(1024), 0);
+        auto later = side(render(2048), 0);
+        for (float x : later)
+            ASSERT_EQ(x, 0.0f) << c.what << ": after the first block";
+        if (c.playingBefore)
+        {
+            // Down from the level it played at to silence over the block, never up.
+            EXPECT_NEAR(first[0], level, 0.001f) << c.what;
+            EXPECT_LT(std::fabs(first[1023]), 0.001f) << c.what;
+            for (std::size_t i = 1; i < first.size(); ++i)
+                ASSERT_LE(first[i], first[i - 1]) << c.what << " at frame " << i;
+        }
+        else
+        {
+            for (std::size_t i = 0; i < first.size(); ++i)
+                ASSERT_EQ(first[i], 0.0f) << c.what << ": heard at frame " << i;
+        }
+        ASSERT_EQ(ch->stop(), FMOD_OK);
+        ASSERT_EQ(group->release(), FMOD_OK);
+        ASSERT_EQ(parent->release(), FMOD_OK);
+        render(1024);
+    }
+    // Back up from silence while a sound plays through the group: the ramp guards that way too.
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("group", &group), FMOD_OK);
+    ASSERT_EQ(group->setVolume(0.0f), FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setChannelGroup(group), FMOD_OK);
+    ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+    for (float x : side(render(2048), 0))
+        ASSERT_EQ(x, 0.0f);
+    ASSERT_EQ(group->setVolume(1.0f), FMOD_OK);
+    auto rising = side(render(1024), 0);
+    EXPECT_LT(rising[0], 0.01f);
+    EXPECT_NEAR(rising[1023], level, 0.001f);
+    ASSERT_EQ(group->release(), FMOD_OK);
 }
 
 TEST_F(AudioKitMix, AWavInsideAFilePlaysItsSlice)

@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -453,6 +456,106 @@ TEST_F(AudioKitStream, AnEndOfFileBeforeTheFilesSizeStarvesAndResumes)
     ASSERT_EQ(heard.size(), samples.size());
     for (std::size_t i = 0; i < heard.size(); ++i)
         ASSERT_NEAR(heard[i], samples[i], 1e-6f) << "frame " << i / 2;
+}
+
+// A float WAV as damage leaves it: a tone with infinities, a NaN and values near the end of the float
+// range among its samples. They are written as raw bits: the writer holds its input to full scale.
+std::vector<unsigned char> damagedFloatWav(int channels, int frames)
+{
+    std::vector<float> samples = tone(440, 0.5, 48000, channels * frames);
+    auto wav = makeWav(samples, channels, 48000, 32, true);
+    const float bad[] = {INFINITY, -INFINITY, NAN, 1.4e38f, -3.0e38f, 2.5f, INFINITY, 1.0e37f};
+    constexpr std::size_t kData = 44; // the writer's data chunk starts here
+    for (std::size_t k = 0; k < std::size(bad); ++k)
+    {
+        const std::size_t sample = std::size_t(channels) * (2000 + 2500 * k) + k % std::size_t(channels);
+        std::memcpy(&wav[kData + 4 * sample], &bad[k], 4);
+    }
+    return wav;
+}
+
+// Damaged samples are held at the decoder: the mix stays finite and within full scale, the effects on
+// the master group are not left holding a NaN (the next sound is heard), and the file sounds the same
+// played as a sample and as a stream.
+TEST_F(AudioKitStream, ADamagedFloatWavPlaysFiniteAndAlikeAsASampleAndAsAStream)
+{
+    init();
+    constexpr int kFrames = 24000;
+    FMOD::Sound* clean = nullptr;
+    ASSERT_EQ(system->createSound(
+                  writeFile("clean.wav", makeWav(tone(5000, 0.5, 48000, 8192), 1, 48000, 16)).c_str(),
+                  FMOD_DEFAULT, nullptr, &clean),
+              FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels == 1 ? "mono" : "stereo");
+        const std::string path =
+            writeFile("damaged" + std::to_string(channels) + ".wav", damagedFloatWav(channels, kFrames));
+        const struct
+        {
+            const char* what;
+            FMOD_DSP_TYPE effect;
+        } cases[] = {
+            {"no effect", FMOD_DSP_TYPE_UNKNOWN},
+            {"low-pass", FMOD_DSP_TYPE_LOWPASS},
+            {"high-pass", FMOD_DSP_TYPE_HIGHPASS},
+            {"reverb", FMOD_DSP_TYPE_SFXREVERB},
+        };
+        std::vector<float> asSample;
+        for (const auto& c : cases)
+        {
+            FMOD::DSP* dsp = nullptr;
+            if (c.effect != FMOD_DSP_TYPE_UNKNOWN)
+            {
+                ASSERT_EQ(system->createDSPByType(c.effect, &dsp), FMOD_OK) << c.what;
+                ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK) << c.what;
+            }
+            FMOD::Sound* sample = nullptr;
+            ASSERT_EQ(system->createSound(path.c_str(), FMOD_DEFAULT, nullptr, &sample), FMOD_OK);
+            FMOD::Channel* ch = nullptr;
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sample, false, &ch), FMOD_OK);
+            auto heard = render(1024 * 24); // the whole sound and a little silence after it
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, clean, false, &ch), FMOD_OK);
+            auto after = render(4096);
+            std::size_t bad = 0;
+            float loudest = 0.0f;
+            for (const auto* part : {&heard, &after})
+                for (float x : *part)
+                {
+                    bad += std::isfinite(x) ? 0 : 1;
+                    loudest = std::isfinite(x) ? std::max(loudest, std::fabs(x)) : loudest;
+                }
+            EXPECT_EQ(bad, 0u) << c.what << ": samples that are not numbers";
+            if (c.effect == FMOD_DSP_TYPE_UNKNOWN)
+            {
+                EXPECT_LE(loudest, 1.0f) << c.what;
+                asSample = heard;
+            }
+            // The clean tone after it comes through at its level (0.5 at the centre: -6 dB a side, less
+            // what the filter takes away).
+            EXPECT_GT(rmsDb(side(after, 0), 1024), -20.0) << c.what;
+            ASSERT_EQ(system->update(), FMOD_OK);
+            ASSERT_EQ(ch->stop(), FMOD_OK);
+            ASSERT_EQ(sample->release(), FMOD_OK);
+            if (dsp)
+            {
+                ASSERT_EQ(dsp->release(), FMOD_OK) << c.what;
+            }
+            render(1024);
+        }
+        FMOD::Sound* s = stream(path);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+        auto got = renderStream(s, 1024 * 24);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            differ += got[i] == asSample[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << "a stream of the file sounds other than its sample";
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+    ASSERT_EQ(clean->release(), FMOD_OK);
 }
 
 } // namespace

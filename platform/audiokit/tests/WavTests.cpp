@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -47,6 +50,30 @@ TEST(AudioKitWav, ReadsEveryPcmLayout)
         for (std::size_t i = 0; i < out.size(); ++i)
             EXPECT_NEAR(out[i], ramp[i], c.tolerance + 1e-4f) << c.bits << " sample " << i;
     }
+}
+
+// Float samples as damage leaves them reach the mixer held to full scale, and a NaN as silence.
+TEST(AudioKitWav, FloatSamplesOutsideFullScaleAreHeldAtIt)
+{
+    const struct
+    {
+        float stored;
+        float read;
+    } cases[] = {
+        {INFINITY, 1.0f}, {-INFINITY, -1.0f}, {NAN, 0.0f},    {1.4e38f, 1.0f},  {-3.0e38f, -1.0f},
+        {1.5f, 1.0f},     {-1.0f, -1.0f},     {0.25f, 0.25f}, {1e-40f, 1e-40f}, {-0.0f, -0.0f},
+    };
+    std::vector<unsigned char> bytes;
+    for (const auto& c : cases)
+    {
+        uint32_t u;
+        std::memcpy(&u, &c.stored, 4);
+        put32(bytes, u);
+    }
+    std::vector<float> out(std::size(cases));
+    audiokit::toFloat(bytes.data(), FMOD_SOUND_FORMAT_PCMFLOAT, out.size(), out.data());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i], cases[i].read) << "stored " << cases[i].stored;
 }
 
 // Bytes of a good 16-bit mono file, changed by each case into something malformed.

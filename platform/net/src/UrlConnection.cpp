@@ -1,9 +1,12 @@
 #include "platform/net/UrlConnection.h"
+#include "platform/net/HttpLimits.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -200,6 +203,11 @@ bool IsRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+bool IsHttpUrl(const std::string& url)
+{
+    return StartsWithNoCase(url, "http:") || StartsWithNoCase(url, "https:");
+}
 } // namespace
 
 UrlConnectionDelegate::~UrlConnectionDelegate() = default;
@@ -263,6 +271,13 @@ struct Attempt
     HeaderList headerLines;
     size_t headerBytes = 0;
     bool headerOverflow = false;
+    bool noBody = false; // a HEAD request: its Content-Length announces no bytes
+    uint64_t maxBodyBytes = UINT64_MAX;
+    uint64_t bodyBytes = 0;
+    int64_t contentLength = -1; // of the final response, as read by ParseContentLength
+    bool badLength = false;     // a Content-Length that cannot be read
+    bool bodyTooLarge = false;  // announced or delivered past maxBodyBytes
+    bool badRedirect = false;   // a redirect to a scheme other than http and https
     enum class Phase
     {
         Head,
@@ -287,17 +302,15 @@ struct Attempt
         r.url = url;
         r.headers = headers;
         r.headerLines = headerLines;
+        if (isHttp)
+        {
+            r.expectedLength = contentLength;
+            return r;
+        }
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
             length = -1;
         r.expectedLength = length;
-        if (const std::string* value = FindHeader(headers, "Content-Length"); value != nullptr && length < 0)
-        {
-            char* end = nullptr;
-            const long long parsed = strtoll(value->c_str(), &end, 10);
-            if (end != value->c_str() && parsed >= 0)
-                r.expectedLength = parsed;
-        }
         return r;
     }
 
@@ -355,6 +368,12 @@ struct Attempt
             const std::string* location = FindHeader(headers, "Location");
             if (location != nullptr && ResolveTarget(*location))
             {
+                // A server may send its client on only to another server: never to a file of the device.
+                if (!IsHttpUrl(target))
+                {
+                    badRedirect = true;
+                    return false;
+                }
                 phase = Phase::Redirect;
                 const UrlResponse response = MakeResponse();
                 state->Deliver([&](UrlConnectionDelegate& d) { follow = d.willRedirect(response, target); });
@@ -372,6 +391,24 @@ struct Attempt
                 // Only Basic is answered here; other methods are cancelled.
                 if (strcasecmp(challenge.method.c_str(), "Basic") != 0)
                     answer = false;
+                return false;
+            }
+        }
+        // The length is read before anything of the response is handed on: one that cannot be read, or
+        // that announces more than may be gathered, ends the transfer here.
+        if (const std::string* value = FindHeader(headers, "Content-Length"); value != nullptr)
+        {
+            uint64_t length = 0;
+            if (!ParseContentLength(*value, length))
+            {
+                badLength = true;
+                return false;
+            }
+            contentLength = int64_t(length);
+            // A HEAD's answer, a 204 and a 304 announce bytes that do not come.
+            if (!noBody && status != 204 && status != 304 && length > maxBodyBytes)
+            {
+                bodyTooLarge = true;
                 return false;
             }
         }
@@ -444,6 +481,12 @@ struct Attempt
             return 0;
         if (n == 0)
             return 0;
+        if (a.isHttp && n > a.maxBodyBytes - a.bodyBytes)
+        {
+            a.bodyTooLarge = true;
+            return 0;
+        }
+        a.bodyBytes += n;
         return a.state->Deliver([&](UrlConnectionDelegate& d) { d.didReceiveData(data, n); }) ? n : 0;
     }
 
@@ -493,37 +536,64 @@ void UrlConnection::State::Run()
     std::string authUser, authPassword;
     bool sendAuth = false;
     int authFailures = 0;
+    const int64_t idleMs = std::max<int64_t>(1, request.idleTimeoutMs);
+    const uint64_t maxBodyBytes =
+        request.maxBodyBytes != 0 ? request.maxBodyBytes : GetMaxResponseBodyBytes();
+    // The whole run's deadline, redirects and answered challenges included.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestDeadlineMs(idleMs));
     for (int hops = 0;; ++hops)
     {
         if (cancelled.load())
             return;
-        if (hops > 16)
+        if (hops > kMaxRedirects)
         {
             Deliver([](UrlConnectionDelegate& d)
                     { d.didFail(kUrlErrorHTTPTooManyRedirects, "too many HTTP redirects"); });
             return;
         }
+        if (IsHttpUrl(url) && IsReservedHostName(UrlHost(url)))
+        {
+            Deliver(
+                [](UrlConnectionDelegate& d) {
+                    d.didFail(kUrlErrorCannotFindHost,
+                              "A server with the specified hostname could not be found.");
+                });
+            return;
+        }
+        const int64_t leftMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (leftMs <= 0)
+        {
+            Deliver([](UrlConnectionDelegate& d) { d.didFail(kUrlErrorTimedOut, "The request timed out."); });
+            return;
+        }
         Attempt a;
         a.state = this;
         a.url = url;
-        a.isHttp = StartsWithNoCase(url, "http:") || StartsWithNoCase(url, "https:");
+        a.isHttp = IsHttpUrl(url);
         a.hasBody = hasBody;
+        a.noBody = method == "HEAD";
+        a.maxBodyBytes = maxBodyBytes;
         a.authFailures = authFailures;
         CURL* easy = curl_easy_init();
         a.easy = easy;
         char errorText[CURL_ERROR_SIZE] = {0};
         const std::string curlUrl = StartsWithNoCase(url, "file:") ? EscapeFileUrlPath(url) : url;
         curl_easy_setopt(easy, CURLOPT_URL, curlUrl.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, a.isHttp ? "http,https" : "file");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 60L);
-        // An idle transfer fails after 60 s, as the platform's default request timeout.
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::min<int64_t>(idleMs, leftMs)));
+        // An idle transfer fails after the idle time-out (60 s by default, as the platform's), counted in
+        // whole seconds; whatever the traffic, the transfer ends at the request's deadline.
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((idleMs + 999) / 1000));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::min<int64_t>(leftMs, LONG_MAX)));
         const std::string trusted = GetTrustedCertificateFile();
         if (!trusted.empty())
             curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
@@ -588,6 +658,25 @@ void UrlConnection::State::Run()
         {
             Deliver([](UrlConnectionDelegate& d)
                     { d.didFail(kUrlErrorBadServerResponse, "the response header is too large"); });
+            return;
+        }
+        if (a.badLength)
+        {
+            Deliver(
+                [](UrlConnectionDelegate& d)
+                { d.didFail(kUrlErrorBadServerResponse, "the response's Content-Length cannot be read"); });
+            return;
+        }
+        if (a.bodyTooLarge)
+        {
+            Deliver([](UrlConnectionDelegate& d)
+                    { d.didFail(kUrlErrorDataLengthExceedsMaximum, "resource exceeds maximum size"); });
+            return;
+        }
+        if (a.badRedirect)
+        {
+            Deliver([](UrlConnectionDelegate& d)
+                    { d.didFail(kUrlErrorUnsupportedURL, "a redirect to an unsupported URL"); });
             return;
         }
         if (a.phase == Attempt::Phase::Redirect)

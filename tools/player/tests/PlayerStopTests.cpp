@@ -1,7 +1,7 @@
 // The player's stop on the fields bundle (samples/fields.txt), started through the player's own start-up
 // stages: whatever scripts made at run time (materials, script data objects, meshes, textures, game
-// objects) is destroyed by the stop, none outliving it, while the engine's built-in textures are kept
-// for the next start in the same process.
+// objects) is destroyed by the stop and an asset bundle still loaded is unloaded, none outliving it,
+// while the engine's built-in textures are kept for the next start in the same process.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +18,8 @@
 
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/Object.h"
+#include "engine/player/assetbundles/AssetBundleLoadOperation.h"
+#include "engine/player/assetbundles/AssetBundleManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -44,8 +46,9 @@ class StopEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(
-            BuildSampleBundle(TORVO_SAMPLES "/fields.txt", s_Scratch, s_Scratch + "/databuilder.log"));
+        // With the web bundle beside the data: a bundle the game loads and never unloads.
+        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/fields.txt", s_Scratch, s_Scratch + "/databuilder.log",
+                                      {"webbundle=web.bundle"}));
     }
 };
 
@@ -77,6 +80,18 @@ TEST(PlayerStop, NothingScriptsMadeAtRunTimeOutlivesTheStop)
         made.push_back({"texture", InstanceIDOf(rt::NewObject<TE::Texture2D>(4, 4))});
         made.push_back({"game object", InstanceIDOf(rt::NewObject<TE::GameObject>(rt::StringNew("Made")))});
     }
+    // An asset bundle loaded and never unloaded: the stop unloads it (it used to be kept loaded past the
+    // stop, with its archive, files and data folder, and leaked at exit).
+    {
+        const std::string path = s_Scratch + "/web.bundle";
+        AssetBundleLoadFromAsyncOperation* load = AssetBundleLoadFromAsyncOperation::Create(path);
+        ASSERT_EQ(0, load->OpenArchive(path));
+        const int32_t bundleID = load->CompleteNow();
+        EXPECT_NE(0, bundleID) << load->GetErrorMessage();
+        made.push_back({"asset bundle", bundleID});
+        load->Release();
+    }
+    ASSERT_EQ(AssetBundleManager::Get().FindBundleByName("web"), Object::IDToPointer(made.back().instanceID));
     for (const Made& m : made)
         ASSERT_NE(Object::IDToPointer(m.instanceID), nullptr) << m.kind;
     // A built-in texture a script asks for is kept loaded.
@@ -91,6 +106,7 @@ TEST(PlayerStop, NothingScriptsMadeAtRunTimeOutlivesTheStop)
     for (const Made& m : made)
         EXPECT_EQ(Object::IDToPointer(m.instanceID), nullptr) << m.kind;
     EXPECT_NE(Object::IDToPointer(whiteID), nullptr);
+    EXPECT_EQ(AssetBundleManager::Get().FindBundleByName("web"), nullptr);
 
     // Nothing the engine's caches held (generated text meshes, materials' cached data, ...) outlives the
     // stop either: only what is kept loaded for the next start is left.

@@ -39,15 +39,12 @@ namespace
 
 // The platform's per-request time-out when neither the request nor the session sets one.
 constexpr int64_t kDefaultTimeoutMs = 60000;
-constexpr long kMaxRedirects = 16;
 // The most bytes of response heads one transfer reads (every status and header line, redirects and
 // interim answers included). Below curl's own limit, so a head that long fails as a bad server response,
 // whether it is one line or many.
 constexpr uint64_t kMaxHeadBytes = 256 * 1024;
 
 std::atomic<size_t> g_maxTransfersPerHost{16};
-std::atomic<double> g_deadlineFactor{4.0};
-std::atomic<uint64_t> g_maxBodyBytes{kDefaultMaxResponseBodyBytes};
 
 int64_t nowMs()
 {
@@ -536,13 +533,13 @@ private:
             // A body handed to a receive callback goes where the caller puts it (a file of the content
             // cache, say); only a body gathered in memory is bounded.
             std::lock_guard<std::recursive_mutex> lock(task.mutex);
-            data.maxBodyBytes = task.onReceive ? UINT64_MAX : std::max<uint64_t>(1, g_maxBodyBytes.load());
+            data.maxBodyBytes = task.onReceive ? UINT64_MAX : getMaxResponseBodyBytes();
         }
         // Only HTTP and HTTPS, also for redirects: servers hand out URLs that are fetched later.
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects));
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Certificates and host names are always checked.
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -692,10 +689,7 @@ private:
         DataTask& data = *task->task;
         const int64_t now = nowMs();
         data.lastActivityMs = now;
-        const double factor = std::max(1.0, g_deadlineFactor.load());
-        data.deadlineMs =
-            now + std::max<int64_t>(data.idleTimeoutMs,
-                                    std::llround(static_cast<double>(data.idleTimeoutMs) * factor));
+        data.deadlineMs = now + RequestDeadlineMs(data.idleTimeoutMs);
         if (curl_multi_add_handle(session.multi, data.easy) != CURLM_OK)
         {
             failToStart(session, *task);
@@ -1099,22 +1093,22 @@ size_t getMaxTransfersPerHost()
 
 void setRequestDeadlineFactor(double factor)
 {
-    platform::g_deadlineFactor.store(factor >= 1.0 ? factor : 1.0);
+    SetRequestDeadlineFactor(factor);
 }
 
 double getRequestDeadlineFactor()
 {
-    return platform::g_deadlineFactor.load();
+    return GetRequestDeadlineFactor();
 }
 
 void setMaxResponseBodyBytes(uint64_t bytes)
 {
-    platform::g_maxBodyBytes.store(std::max<uint64_t>(1, bytes));
+    SetMaxResponseBodyBytes(bytes);
 }
 
 uint64_t getMaxResponseBodyBytes()
 {
-    return platform::g_maxBodyBytes.load();
+    return GetMaxResponseBodyBytes();
 }
 
 void setCaFile(const std::string& path)

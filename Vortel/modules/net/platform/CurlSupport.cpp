@@ -1,4 +1,5 @@
 #include "Vortel/modules/net/platform/CurlSupport.h"
+#include "platform/net/HttpLimits.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -165,39 +166,7 @@ bool isStatusLine(const std::string& line)
 
 bool parseContentLength(const std::string& text, uint64_t& out)
 {
-    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
-    bool any = false;
-    uint64_t first = 0;
-    size_t at = 0;
-    for (;;)
-    {
-        const size_t comma = text.find(',', at);
-        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        const size_t begin = item.find_first_not_of(" \t");
-        if (begin == std::string::npos)
-            return false;
-        const size_t end = item.find_last_not_of(" \t");
-        uint64_t value = 0;
-        for (size_t i = begin; i <= end; ++i)
-        {
-            const char c = item[i];
-            if (c < '0' || c > '9')
-                return false;
-            const uint64_t digit = static_cast<uint64_t>(c - '0');
-            if (value > (kMax - digit) / 10)
-                return false;
-            value = value * 10 + digit;
-        }
-        if (any && value != first)
-            return false;
-        first = value;
-        any = true;
-        if (comma == std::string::npos)
-            break;
-        at = comma + 1;
-    }
-    out = first;
-    return true;
+    return ParseContentLength(text, out);
 }
 
 namespace

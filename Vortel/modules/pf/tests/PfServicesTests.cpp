@@ -217,6 +217,39 @@ TEST_F(PfAlertTest, TwoShowsShareOneDelegate)
     EXPECT_EQ(second->codes, (std::vector<int>{4, 5}));
 }
 
+// A listener that writes its answers and its own end outside itself, to show when the box lets go of it.
+struct CountedAnswers : pf::AlertBoxListener
+{
+    CountedAnswers(std::vector<int>* codes, int* ended) : codes(codes), ended(ended) {}
+    ~CountedAnswers() override { ++*ended; }
+    void onAlertBoxButtonPressed(pf::AlertBox*, int code) override { codes->push_back(code); }
+    std::vector<int>* codes;
+    int* ended;
+};
+
+// The box holds the listener while its alert waits: the caller may drop its own reference at once (as the
+// payment simulator does when it shows the next alert), and the answer still reaches a live listener. The
+// box lets go of it at the answer, and at its own end when the alert is never answered.
+TEST_F(PfAlertTest, TheBoxKeepsItsListenerUntilTheAnswer)
+{
+    std::vector<int> codes;
+    int ended = 0;
+    lang::Ptr<pf::AlertBox> box(new pf::AlertBox);
+    box->show("t", "m", 3, lang::Ptr<CountedAnswers>(new CountedAnswers(&codes, &ended)).get());
+    EXPECT_EQ(ended, 0) << "held by the box while the alert is up";
+    ASSERT_NE(lastAlert(), nullptr);
+    ASSERT_TRUE(lastAlert()->PressButton(1));
+    EXPECT_EQ(codes, std::vector<int>{7});
+    EXPECT_EQ(ended, 1) << "released after its answer";
+
+    box->show("t", "m", 1, lang::Ptr<CountedAnswers>(new CountedAnswers(&codes, &ended)).get());
+    EXPECT_EQ(ended, 1);
+    box = nullptr;
+    EXPECT_EQ(ended, 2) << "an unanswered alert's listener goes with the box";
+    ASSERT_TRUE(lastAlert()->PressButton(0));
+    EXPECT_EQ(codes, std::vector<int>{7}) << "nobody hears the alert of a box that is gone";
+}
+
 TEST_F(PfAlertTest, NoListenerAndGoneBoxReportNothing)
 {
     lang::Ptr<Answers> answers(new Answers);

@@ -6,6 +6,8 @@
 #include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/MediaPlayer.h"
 
+#include <functional>
+#include <initializer_list>
 #include <limits>
 
 namespace
@@ -57,6 +59,63 @@ protected:
     Recorder m_recorder;
     lang::Ptr<pf::VideoPlayer> m_player;
 };
+
+// A listener that, when told of a pause, runs an action of the test (removing itself or another and
+// freeing it, as a game's listener does when its screen closes).
+struct PauseAction final : Recorder
+{
+    std::function<void()> action;
+    void onVideoPaused(pf::VideoPlayer* player, float t) override
+    {
+        Recorder::onVideoPaused(player, t);
+        if (action)
+            action();
+    }
+};
+struct Plain final : Recorder
+{
+};
+
+// Each listener still on the player is told once, whatever the ones told before it removed: one that
+// removes itself does not make the next one be skipped or told twice, and one removed (and freed) by an
+// earlier listener is not told at all.
+TEST_F(PfVideoTest, AListenerMayRemoveItselfOrAnotherWhileItIsTold)
+{
+    m_player->removeListener(&m_recorder);
+    auto* self = new PauseAction;
+    auto* next = new Plain;
+    auto* remover = new PauseAction;
+    auto* removed = new Plain;
+    auto* last = new Plain;
+    for (pf::VideoPlayerListener* l :
+         std::initializer_list<pf::VideoPlayerListener*>{self, next, remover, removed, last})
+        m_player->addListener(l);
+    std::vector<std::string>* nextEvents = &next->events;
+    self->action = [this, self]
+    {
+        m_player->removeListener(self);
+        delete self;
+    };
+    remover->action = [this, &removed]
+    {
+        m_player->removeListener(removed);
+        delete removed;
+        removed = nullptr;
+    };
+    m_player->impl().notifyPaused(1.0f);
+    EXPECT_EQ(*nextEvents, std::vector<std::string>{"paused 1"});
+    EXPECT_EQ(remover->events, std::vector<std::string>{"paused 1"});
+    EXPECT_EQ(removed, nullptr);
+    EXPECT_EQ(last->events, std::vector<std::string>{"paused 1"});
+    remover->action = nullptr;
+    m_player->impl().notifyResumed(2.0f);
+    EXPECT_EQ(last->events, (std::vector<std::string>{"paused 1", "resumed 2"}));
+    for (pf::VideoPlayerListener* l : std::initializer_list<pf::VideoPlayerListener*>{next, remover, last})
+        m_player->removeListener(l);
+    delete next;
+    delete remover;
+    delete last;
+}
 
 TEST_F(PfVideoTest, CorePlaylistCuePointsAndExtras)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/core/utilities/Preferences.h"
@@ -252,6 +253,66 @@ TEST_F(HardwareStatsReport, OnePostOnAFreshInstallNoneOnTheNextStart)
     EXPECT_EQ(server.hardwareReports().size(), before + 1);
     DeletePreference("StatsDone");
     unsetenv("TORVO_HWSTATS_URL");
+}
+
+// Without a configured receiver nothing is posted, and the install still counts as unreported; with only
+// the services server configured, the report goes there.
+TEST_F(HardwareStatsReport, WithoutAReceiverNothingIsSentAndTheServicesServerReceivesIt)
+{
+    testserver::TestServer& server = webtest::Server();
+    server.addWebRoutes();
+    unsetenv("TORVO_HWSTATS_URL");
+    unsetenv("TORVO_SERVICES_SERVER");
+    DeletePreference("StatsDone");
+    WWW* holder = nullptr;
+    HardwareStatistics::SendReport(&holder);
+    EXPECT_EQ(holder, nullptr) << "no download was made";
+    EXPECT_EQ(GetStringPreference("StatsDone", ""), "");
+
+    const size_t before = server.hardwareReports().size();
+    setenv("TORVO_SERVICES_SERVER", server.httpUrl("/").c_str(), 1);
+    HardwareStatistics::SendReport(&holder);
+    ASSERT_NE(holder, nullptr);
+    RunUntilDone(*holder);
+    EXPECT_EQ(GetStringPreference("StatsDone", ""), "yes");
+    const std::vector<testserver::TestServer::HardwareReport> reports = server.hardwareReports();
+    ASSERT_EQ(reports.size(), before + 1);
+    EXPECT_EQ(reports.back().problem, "");
+    holder->Release();
+    DeletePreference("StatsDone");
+    unsetenv("TORVO_SERVICES_SERVER");
+}
+
+// The report goes to a host the run was given, or nowhere: its own setting, else the services server.
+TEST(HardwareStatistics, TheReceiverIsAConfiguredHostOrNone)
+{
+    struct Case
+    {
+        const char* hwstats;
+        const char* services;
+        std::string url;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ""},
+        {"", "", ""},
+        {"http://127.0.0.1:9/HWStats.cgi", nullptr, "http://127.0.0.1:9/HWStats.cgi"},
+        {"http://127.0.0.1:9/HWStats.cgi", "http://127.0.0.1:7", "http://127.0.0.1:9/HWStats.cgi"},
+        {nullptr, "http://127.0.0.1:7", "http://127.0.0.1:7/HWStats.cgi"},
+        {"", "https://127.0.0.1:7/", "https://127.0.0.1:7/HWStats.cgi"},
+    };
+    for (const Case& c : cases)
+    {
+        for (const auto& [name, value] :
+             {std::pair{"TORVO_HWSTATS_URL", c.hwstats}, {"TORVO_SERVICES_SERVER", c.services}})
+            if (value != nullptr)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        EXPECT_EQ(HardwareStatistics::ReportUrl(), c.url)
+            << (c.hwstats ? c.hwstats : "(unset)") << ", " << (c.services ? c.services : "(unset)");
+    }
+    unsetenv("TORVO_HWSTATS_URL");
+    unsetenv("TORVO_SERVICES_SERVER");
 }
 
 TEST(HardwareStatistics, TheShellsDeviceFactsNameTheSystemTheMachineAndTheVendorId)
