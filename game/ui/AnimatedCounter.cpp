@@ -44,6 +44,14 @@ TE::Vector3 CounterRandomDirection()
     return TE::Vector3{std::cos(angle), std::sin(angle), 0.0f};
 }
 
+// A launch velocity: the direction drawn first, then the speed. Two draws in one expression would come in
+// the order the compiler picks for the operands, and a seeded burst would differ from build to build.
+TE::Vector3 CounterRandomVelocity()
+{
+    const TE::Vector3 direction = CounterRandomDirection();
+    return direction * TE::Random::Range(20.0f, 25.0f);
+}
+
 // Waits `m_seconds` of real time (one frame at a time), then launches the icon or spawns the pop.
 struct RealDelayRoutine : rt::Object
 {
@@ -507,7 +515,7 @@ void AnimatedCounter::SpawnBurst(TE::GameObject* source, int32_t count, float de
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
-        const TE::Vector3 velocity = CounterRandomDirection() * TE::Random::Range(20.0f, 25.0f);
+        const TE::Vector3 velocity = CounterRandomVelocity();
         if (!TE::Mathf::Approximately(interval, 0.0f) && interval > 0.0f)
             sum += 1.0f / interval;
         m_flyIn->AddRewardFrom(source->get_transform(), velocity, delay + sum);
@@ -569,7 +577,7 @@ void FlyingRewardEmitter::Emit()
     float delay = 0.0f;
     for (int32_t i = 0; i < m_count; ++i)
     {
-        const TE::Vector3 velocity = CounterRandomDirection() * TE::Random::Range(20.0f, 25.0f);
+        const TE::Vector3 velocity = CounterRandomVelocity();
         m_targetCounter->m_flyIn->AddReward(get_transform()->get_position(), velocity, delay);
         delay += 1.0f / m_rate;
     }

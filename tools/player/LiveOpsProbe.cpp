@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -163,6 +165,12 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         if (pending && !s_syncWasPending)
             s_requestGeneration = timers->m_generation;
         s_syncWasPending = pending;
+        // Headless, the frames run on a virtual clock as fast as the machine goes: an optimised player
+        // could reach its last frame before the server's answer came over the network at all. While a request
+        // is out each frame gives the network a few milliseconds of real time, so the answer lands (or the
+        // game's own wait for it runs out) within the run whatever the machine's speed.
+        if (pending)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     // The player allows notifications as soon as the scheduler is there, as the permission prompt's yes

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/network/NetworkManager.h"
 #include "engine/network/NetworkView.h"
@@ -94,6 +95,11 @@ struct NetworkPilot : TE::MonoBehaviour
         if (manager == nullptr)
             return Fail("no network manager");
         s_Server ? ServerFrame(*manager) : ClientFrame(*manager);
+        // The two players talk in real time, and the run's limit is real time too: headless, an optimised
+        // player could spend its whole frame budget before the other process answered, so each frame of the
+        // exchange leaves the network a millisecond.
+        if (!s_Done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void ServerFrame(NetworkManager& manager)

@@ -1,9 +1,11 @@
 #include "tools/player/RewardsPilot.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -132,6 +134,12 @@ struct RewardsPilot : TE::MonoBehaviour
             m_step = -1;
             return;
         }
+        // Headless, the frames run on a virtual clock as fast as the machine goes, while the server's answers
+        // (its time, the league's standings) come in real time: while the pilot waits for one, each frame
+        // leaves the network a few milliseconds, so the answers land at about the same frame on a fast
+        // optimised player as on a slow one, and the script's touches find the screen they were written for.
+        if (!manager->get_IsClockReady() || (Alive(m_league) && m_league->m_loads < 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         DailyRewardScreen* screen = manager->get_Screen();
         if (!Alive(screen))
             return;

@@ -120,8 +120,11 @@ struct ServicesPilot : TE::MonoBehaviour
 
         if (!LaunchPayload().empty())
             std::printf("ServicesPilot: launch payload %s\n", LaunchPayload().c_str());
-        std::printf("ServicesPilot: launched from \"Race now\" %d, again %d\n",
-                    WasLaunchedFromRemoteNotification("Race now"), WasLaunchedFromRemoteNotification("Race now"));
+        // The first ask takes the launch notification, the second finds it taken: asked in this order, not in
+        // the order a compiler evaluates printf's arguments.
+        const int launched = WasLaunchedFromRemoteNotification("Race now");
+        const int again = WasLaunchedFromRemoteNotification("Race now");
+        std::printf("ServicesPilot: launched from \"Race now\" %d, again %d\n", launched, again);
 
         auto* parameters = rt::NewObject<AnalyticsParameters>();
         parameters->set_Item(rt::StringNew("level"), rt::StringNew("3"));

@@ -6,6 +6,7 @@
 # fixed steps go on as in the headless runs) must equal the stored text, and the player must end with exit
 # code 0. Prints each run's verdict and exit
 # code, the first run's flow, and last "game flow matches" or "game flow differs".
+# CHECK_FLOW_WORKERS names other --job-workers counts for the runs (e.g. "7": one run).
 # With GAME_FLOW_WINDOW=1 the game runs once (7 job workers) in a window on a virtual X server instead,
 # driven by its pilots (TORVO_WINDOW_PILOTS=1: the headless run's virtual clock, the pilots' touches sent as
 # the mouse's window events); the window's own lines (its resizes) are printed before the verdict.
@@ -26,7 +27,7 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
 fi
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 verdict="game flow matches"
-runs="0 1 7"
+runs=${CHECK_FLOW_WORKERS:-0 1 7}
 window=()
 if [ "${GAME_FLOW_WINDOW:-0}" = 1 ]; then
   runs=7

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The sample level's runs: builds the bundle once, then runs the player headless on it five times, twice as
-# it comes and with --job-workers 0, 1 and 7. For each run it prints the run's pilot line ("goal reached at
+# The sample level's runs: builds the bundle once, then runs the player headless on it once with the job
+# queue as the player sizes it, or, with CHECK_LEVEL_WORKERS (e.g. "0 1 7", a level's determinism check),
+# once with each of those --job-workers counts. For each run it prints the run's pilot line ("goal reached at
 # step N in frame F, bodies hash H over B bodies", on a level without a goal to reach "workshop done at
 # step N ...", "garage done at step N ..." or "cakerace done at step N ...", or the pilot's failure) and the exit code; the last line is "runs agree: goal step N, hash
 # H" ("runs agree: end step N, hash H" without a goal) when every run exited with 0 at the same step with
@@ -26,7 +27,9 @@ particles=()
 # A fresh install posts its hardware report: keep it on this machine (a closed port).
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 run=0
-for workers in "" "" 0 1 7; do
+read -r -a worker_counts <<<"${CHECK_LEVEL_WORKERS:-}"
+[ ${#worker_counts[@]} -eq 0 ] && worker_counts=("")
+for workers in "${worker_counts[@]}"; do
   run=$((run + 1))
   if [ -n "$workers" ]; then
     label="run $run (--job-workers $workers)"

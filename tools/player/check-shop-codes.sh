@@ -47,3 +47,6 @@ echo "exit code $?"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
+# The player's own code is the "exit code" line; the reader may have ended before it was stopped.
+exit 0
