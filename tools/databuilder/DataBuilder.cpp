@@ -367,19 +367,32 @@ std::string BuildLegacyParticles(const std::vector<std::string>& f, EllipsoidPar
     return std::string();
 }
 
-} // namespace
-
 // Set once a "damage" line broke a hierarchy link in memory on purpose.
 bool s_DamagedHierarchy = false;
 
-int main(int argc, char** argv)
+// What the command line asks for: the sample's values (its lines, then the key=value arguments over them)
+// and the bundle folder with its data folder. Reading it also sets where each key was set, the file left
+// out on purpose, and the sample's and shader folders.
+struct BuildInput
+{
+    std::map<std::string, std::string> sample;
+    std::string swappedManagers;
+    std::string omittedManager;
+    std::string sceneLayout;
+    std::string bundle;
+    std::string data;
+};
+
+// The first stage: reads the sample and the arguments into `in`. Answers 2 for a refused input (its
+// message on stderr), else 0.
+int ReadInput(int argc, char** argv, BuildInput& in)
 {
     if (argc < 3)
     {
         std::fprintf(stderr, "usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]\n");
         return 2;
     }
-    std::map<std::string, std::string> sample;
+    std::map<std::string, std::string>& sample = in.sample;
     const std::string failure = ReadSample(argv[1], sample);
     if (!failure.empty())
     {
@@ -405,26 +418,113 @@ int main(int argc, char** argv)
         s_KeyPlaces[key] = Format("argument %d", i);
     }
     s_OmittedFile = Get(sample, "omit.file");
-    const std::string swappedManagers = Get(sample, "swap.managers");
-    const std::string omittedManager = Get(sample, "omit.manager");
-    const std::string sceneLayout = Get(sample, "scene.typetrees");
+    in.swappedManagers = Get(sample, "swap.managers");
+    in.omittedManager = Get(sample, "omit.manager");
+    in.sceneLayout = Get(sample, "scene.typetrees");
     {
         StoredLayout layout;
-        if (!sceneLayout.empty() && !ParseStoredLayout(sceneLayout, layout))
+        if (!in.sceneLayout.empty() && !ParseStoredLayout(in.sceneLayout, layout))
         {
             std::fprintf(stderr, "torvo_databuilder: scene.typetrees expects current or former, got %s\n",
-                         sceneLayout.c_str());
+                         in.sceneLayout.c_str());
             return 2;
         }
     }
-    const std::string bundle = argv[2];
+    in.bundle = argv[2];
     {
         const std::string samplePath = argv[1];
         const size_t slash = samplePath.find_last_of('/');
         s_SampleFolder = slash == std::string::npos ? std::string(".") : samplePath.substr(0, slash);
         s_ShaderFolder = s_SampleFolder + "/shaders";
     }
-    const std::string data = bundle + "/Data";
+    in.data = in.bundle + "/Data";
+    return 0;
+}
+
+// What the last stage writes: the bundle's files, each from the objects the stages before made (the
+// managers, the script and shader assets, the scenes with their assets, the resources, the scene's
+// sounds, the default resources) and, when the sample asks for one, the web bundle beside them.
+struct BundleOutput
+{
+    const std::map<std::string, std::string>& sample;
+    const std::string& bundle;
+    const std::string& data;
+    const char* managersFile;
+    const std::vector<ObjectFileEntry>& managers;
+    const std::vector<ObjectFileEntry>& scriptAssets;
+    std::vector<RecordEntry>& shaderAssets; // AssetRecords moves its entries out
+    const std::map<int64_t, int32_t>& formerClips;
+    const std::vector<ObjectFileEntry>& sceneAssets;
+    const std::string& sceneLayout;
+    const char* sceneFile;
+    const std::vector<ObjectFileEntry>& sceneObjects;
+    const char* secondSceneFile;
+    const std::vector<ObjectFileEntry>& secondScene;
+    const std::string (&laterSceneFiles)[kLaterSceneCount];
+    const std::vector<ObjectFileEntry> (&laterScenes)[kLaterSceneCount];
+    const char* resourcesFile;
+    const std::vector<ObjectFileEntry>& resourceAssets;
+    const dynamic_array<uint8_t>& sceneResource;
+    const std::vector<RecordEntry>& builtinResources;
+};
+
+// The last stage: writes the bundle's files. Answers 1 when a write failed (the first failure on stdout),
+// else 0 after "Done".
+int WriteBundle(const BundleOutput& out)
+{
+    bool written =
+        WriteData(out.data, out.managersFile, out.managers) &&
+        WriteRecordFile(out.data, "globalgamemanagers.assets",
+                        AssetRecords(out.scriptAssets, out.shaderAssets)) &&
+        (out.formerClips.empty() ? WriteData(out.data, "sharedassets0.assets", out.sceneAssets)
+                                 : WriteDataWithTypeTrees(out.data, "sharedassets0.assets", out.sceneAssets,
+                                                          "current", out.formerClips)) &&
+        (out.sceneLayout.empty()
+             ? WriteData(out.data, out.sceneFile, out.sceneObjects)
+             : WriteDataWithTypeTrees(out.data, out.sceneFile, out.sceneObjects, out.sceneLayout));
+    if (written && !out.secondScene.empty())
+        written = WriteData(out.data, "sharedassets1.assets",
+                            {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
+                  WriteData(out.data, out.secondSceneFile, out.secondScene);
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+        if (written && !out.laterScenes[k].empty())
+        {
+            const std::string shared = Format("sharedassets%d.assets", k + 2);
+            written =
+                WriteData(out.data, shared.c_str(), {{1, MakeObjectAt<PreloadData>(shared.c_str(), 1)}}) &&
+                WriteData(out.data, out.laterSceneFiles[k].c_str(), out.laterScenes[k]);
+        }
+    if (written && !out.resourceAssets.empty())
+        written = WriteData(out.data, out.resourcesFile, out.resourceAssets);
+    if (written && !out.sceneResource.empty())
+        written = WriteFile(out.data + "/" + kSceneResourceFile, out.sceneResource);
+    written = written && WriteRecordFile(out.data, kBuiltinResourceFileName, out.builtinResources,
+                                         "torvo default resources");
+    if (const std::string webBundle = Get(out.sample, "webbundle"); written && !webBundle.empty())
+        written =
+            WriteWebBundle(out.bundle + "/" + webBundle, Get(out.sample, "webbundle.text"),
+                           size_t(std::strtoul(Get(out.sample, "webbundle.filler").c_str(), nullptr, 10)));
+    if (!written)
+    {
+        std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
+        return 1;
+    }
+    std::printf("Done\n");
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BuildInput input;
+    if (const int refused = ReadInput(argc, argv, input); refused != 0)
+        return refused;
+    std::map<std::string, std::string>& sample = input.sample;
+    const std::string& swappedManagers = input.swappedManagers;
+    const std::string& omittedManager = input.omittedManager;
+    const std::string& sceneLayout = input.sceneLayout;
+    const std::string& bundle = input.bundle;
+    const std::string& data = input.data;
     ::mkdir(bundle.c_str(), 0755);
     ::mkdir(data.c_str(), 0755);
     ::mkdir((data + "/Managed").c_str(), 0755);
@@ -3745,39 +3845,8 @@ int main(int argc, char** argv)
         std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
-    bool written =
-        WriteData(data, managersFile, managers) &&
-        WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-        (formerClips.empty() ? WriteData(data, "sharedassets0.assets", sceneAssets)
-                             : WriteDataWithTypeTrees(data, "sharedassets0.assets", sceneAssets, "current",
-                                                      formerClips)) &&
-        (sceneLayout.empty() ? WriteData(data, sceneFile, sceneObjects)
-                             : WriteDataWithTypeTrees(data, sceneFile, sceneObjects, sceneLayout));
-    if (written && !secondScene.empty())
-        written = WriteData(data, "sharedassets1.assets",
-                            {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
-                  WriteData(data, secondSceneFile, secondScene);
-    for (int32_t k = 0; k < kLaterSceneCount; ++k)
-        if (written && !laterScenes[k].empty())
-        {
-            const std::string shared = Format("sharedassets%d.assets", k + 2);
-            written = WriteData(data, shared.c_str(), {{1, MakeObjectAt<PreloadData>(shared.c_str(), 1)}}) &&
-                      WriteData(data, laterSceneFiles[k].c_str(), laterScenes[k]);
-        }
-    if (written && !resourceAssets.empty())
-        written = WriteData(data, resourcesFile, resourceAssets);
-    if (written && !sceneResource.empty())
-        written = WriteFile(data + "/" + kSceneResourceFile, sceneResource);
-    written = written &&
-              WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
-    if (const std::string webBundle = Get(sample, "webbundle"); written && !webBundle.empty())
-        written = WriteWebBundle(bundle + "/" + webBundle, Get(sample, "webbundle.text"),
-                                 size_t(std::strtoul(Get(sample, "webbundle.filler").c_str(), nullptr, 10)));
-    if (!written)
-    {
-        std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
-        return 1;
-    }
-    std::printf("Done\n");
-    return 0;
+    return WriteBundle({sample, bundle, data, managersFile, managers, scriptAssets, shaderAssets, formerClips,
+                        sceneAssets, sceneLayout, sceneFile, sceneObjects, secondSceneFile, secondScene,
+                        laterSceneFiles, laterScenes, resourcesFile, resourceAssets, sceneResource,
+                        builtinResources});
 }
