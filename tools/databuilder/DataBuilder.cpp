@@ -441,6 +441,80 @@ int ReadInput(int argc, char** argv, BuildInput& in)
     return 0;
 }
 
+// The files the builder writes before the engine starts, into the streaming assets of the data folder.
+// Answers 2 for a refused value (its message on stderr), else 0.
+int WriteStreamingFiles(const std::map<std::string, std::string>& sample, const std::string& data)
+{
+    // The cross-promotion drawer's sample files (atlas, bitmap font, content documents) in a folder of the
+    // streaming assets ("promo = FOLDER"), where a pilot or a test server hands them out.
+    if (const std::string promoFolder = Get(sample, "promo"); !promoFolder.empty())
+    {
+        std::string error;
+        if (promoFolder.find('/') != std::string::npos || promoFolder[0] == '.' ||
+            !promowriter::WriteSampleFiles(data + "/Raw/" + promoFolder, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: promo expects a folder name: %s %s\n", promoFolder.c_str(),
+                         error.c_str());
+            return 2;
+        }
+    }
+
+    // The asset server's generated pictures ("assetserver.N").
+    for (int i = 1; i <= 6; ++i)
+    {
+        const std::string key = "assetserver." + std::to_string(i);
+        const std::string value = Get(sample, key.c_str());
+        if (value.empty() || IsSealedAssetServerFile(value))
+            continue; // sealed files are written once the script runtime runs
+        std::string error;
+        if (!WriteAssetServerPicture(data + "/Raw/" + game::kAssetServerFolder, value, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// The engine as the builder runs it: its main thread, memory and file system, and the script runtime with
+// the engine's script classes and the sample's scripts (Data/Managed).
+void StartEngine(const std::string& data)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    FileSystem::Create();
+    GetStaticCallbackList().RunCreate();
+    // The runtime with the engine's script classes and the sample's scripts, so script components are
+    // written with their script fields.
+    TorvoEngine::InstallEngineScriptingApi();
+    TorvoEngine::InstallIMGUIScriptClasses();
+    InstallCoreBindings();
+    InstallDemoScripts();
+    guisystem::InstallGuiSystem(); // the UI library's components (namespace "guisystem")
+    StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
+    InstallScriptFieldSerialization();
+}
+
+// The enciphered data files ("datafile.N"), written once the script runtime runs. Answers 2 for a refused
+// value (its message on stderr), else 0.
+int WriteDataFiles(const std::map<std::string, std::string>& sample, const std::string& data)
+{
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::string key = "datafile." + std::to_string(i);
+        const std::string value = Get(sample, key.c_str());
+        if (value.empty())
+            continue;
+        std::string error;
+        if (!WriteDataFile(data + "/Raw", value, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
 // What the last stage writes: the bundle's files, each from the objects the stages before made (the
 // managers, the script and shader assets, the scenes with their assets, the resources, the scene's
 // sounds, the default resources) and, when the sample asks for one, the web bundle beside them.
@@ -528,62 +602,11 @@ int main(int argc, char** argv)
     ::mkdir(bundle.c_str(), 0755);
     ::mkdir(data.c_str(), 0755);
     ::mkdir((data + "/Managed").c_str(), 0755);
-    // The cross-promotion drawer's sample files (atlas, bitmap font, content documents) in a folder of the
-    // streaming assets ("promo = FOLDER"), where a pilot or a test server hands them out.
-    if (const std::string promoFolder = Get(sample, "promo"); !promoFolder.empty())
-    {
-        std::string error;
-        if (promoFolder.find('/') != std::string::npos || promoFolder[0] == '.' ||
-            !promowriter::WriteSampleFiles(data + "/Raw/" + promoFolder, &error))
-        {
-            std::fprintf(stderr, "torvo_databuilder: promo expects a folder name: %s %s\n", promoFolder.c_str(),
-                         error.c_str());
-            return 2;
-        }
-    }
-
-    // The asset server's generated pictures ("assetserver.N").
-    for (int i = 1; i <= 6; ++i)
-    {
-        const std::string key = "assetserver." + std::to_string(i);
-        const std::string value = Get(sample, key.c_str());
-        if (value.empty() || IsSealedAssetServerFile(value))
-            continue; // sealed files are written once the script runtime runs
-        std::string error;
-        if (!WriteAssetServerPicture(data + "/Raw/" + game::kAssetServerFolder, value, &error))
-        {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
-            return 2;
-        }
-    }
-
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    FileSystem::Create();
-    GetStaticCallbackList().RunCreate();
-    // The runtime with the engine's script classes and the sample's scripts, so script components are
-    // written with their script fields.
-    TorvoEngine::InstallEngineScriptingApi();
-    TorvoEngine::InstallIMGUIScriptClasses();
-    InstallCoreBindings();
-    InstallDemoScripts();
-    guisystem::InstallGuiSystem(); // the UI library's components (namespace "guisystem")
-    StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
-    InstallScriptFieldSerialization();
-    // The enciphered data files ("datafile.N").
-    for (int i = 1; i <= 2; ++i)
-    {
-        const std::string key = "datafile." + std::to_string(i);
-        const std::string value = Get(sample, key.c_str());
-        if (value.empty())
-            continue;
-        std::string error;
-        if (!WriteDataFile(data + "/Raw", value, &error))
-        {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
-            return 2;
-        }
-    }
+    if (const int refused = WriteStreamingFiles(sample, data); refused != 0)
+        return refused;
+    StartEngine(data);
+    if (const int refused = WriteDataFiles(sample, data); refused != 0)
+        return refused;
     // The builder writes data and plays nothing: script components are made with their instances (for
     // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin
     // is written with its styles.
