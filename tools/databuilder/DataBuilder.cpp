@@ -147,6 +147,13 @@
 #include "engine/textures/procedural/SubstanceArchive.h"
 #include "platform/proctex/ProcTex.h"
 #include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/databuilder/SampleKeys.h"
+#include "tools/databuilder/BundleFiles.h"
+#include "tools/databuilder/BuiltinShaders.h"
+#include "tools/databuilder/BuiltinResources.h"
+#include "tools/databuilder/SampleObjectLines.h"
+#include "tools/databuilder/SealedDataFiles.h"
+#include "tools/databuilder/GeneratedPictures.h"
 #include "tools/databuilder/GameSkin.h"
 #include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleClips.h"
@@ -163,1495 +170,6 @@
 
 namespace
 {
-// Every key a sample (or a command-line override) may set, with the value used when it is not set. One
-// table: a new key is one more row here, read with Get where it is used. Beside them, the stored-field
-// keys of script components (SplitFieldKey): "scripted.N.Class.field" and "scene2.scripted.N.Class.field"
-// for a component of a scripted object, "prefab.N.Class.field" for one of a prefab object and
-// "script.field.name" for the first scene's script component; "field.member" sets a member of a field of
-// a serializable class or struct.
-struct SampleKey
-{
-    const char* name;
-    const char* fallback;
-};
-const SampleKey kSampleKeys[] = {
-    {"product", "Torvo Sample"}, // the player settings' product name
-    {"company", "Torvo"},        // the player settings' company name
-    // The player settings' screen orientation: portrait, portrait-upside-down, landscape-left or
-    // landscape-right (the screen turns to it at start; a device may turn it to the other one of its kind,
-    // upright or sideways), or auto (empty: auto, any orientation).
-    {"orientation", ""},
-    {"scene", "Assets/Scenes/Main.torvo"},      // the build settings' scene path of level0
-    {"root", "Main Camera"},                    // the name of the scene's root game object
-    {"tag", "MainCamera"},                      // "MainCamera" tags the root, anything else leaves it
-    {"script.class", "CameraMover"},            // the script component's class ...
-    {"script.namespace", "Demo"},               // ... its namespace ...
-    {"script.assembly", "Assembly-CSharp.dll"}, // ... and its assembly
-    {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
-    {"scene2.root", "Second Root"},             // the name of that scene's root game object
-    {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
-    // Further scenes, level2 to level19 (scene3 to scene20, each only with scene2 and the one before it): the
-    // scene path and the name of its root game object ("Scene K Root" past scene6 when not named); their
-    // scripted objects are "sceneK.scripted.N" (N up to 60).
-    {"scene3", ""},
-    {"scene3.root", "Third Root"},
-    {"scene4", ""},
-    {"scene4.root", "Fourth Root"},
-    {"scene5", ""},
-    {"scene5.root", "Fifth Root"},
-    {"scene6", ""},
-    {"scene6.root", "Sixth Root"},
-    {"omit.file", ""}, // a file of Data not written (broken bundles for tests)
-    // A folder of the streaming assets (Data/Raw) the cross-promotion drawer's sample files go to (empty:
-    // none).
-    {"promo", ""},
-    // Generated pictures in the asset server folder of the streaming assets (Data/Raw/AssetServer), which
-    // the game's asset service serves on this machine: "NAME | width height | r g b a" (a file name, 1 to
-    // 1024 pixels a side, colour channels 0 to 1), drawn as the colour with a darker diagonal band; or
-    // "NAME | sealed KEY | PATH", a sample file sealed with the key text KEY as the game's remote files are.
-    {"assetserver.1", ""},
-    {"assetserver.2", ""},
-    {"assetserver.3", ""},
-    {"assetserver.4", ""},
-    {"assetserver.5", ""},
-    {"assetserver.6", ""},
-    // The game's enciphered data files in the streaming assets (Data/Raw): "PATH | FILE [| damaged]", PATH
-    // a relative path under Data/Raw (the built-in copies' "Data/" folder, the asset server's folder), FILE a
-    // text file of the samples folder, enciphered under the data files' pass phrase; "damaged" flips a byte
-    // of the cipher text after the digest was taken (a tampered copy).
-    {"datafile.1", ""},
-    {"datafile.2", ""},
-    {"omit.manager", ""},  // the class name of a global manager left out
-    {"swap.managers", ""}, // "A,B": managers of classes A and B at each other's path IDs
-    // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
-    // archive stored under "TorvoWeb"; "<name>.crc" holds the CRC of its data in hex. Its text asset's text,
-    // and the byte count of a second text asset of random bytes (so that a download of it spans chunks).
-    {"webbundle", ""},
-    {"webbundle.text", "Hello from the web bundle"},
-    {"webbundle.filler", "65536"},
-    // The particle raycast budget of the quality level in use (the particles of world-collision systems
-    // of medium and low quality cast in a frame; empty: the level's own).
-    {"quality.raycastbudget", ""},
-    // The anti-aliasing samples of the quality level in use: 0, 2, 4 or 8 (empty: the level's own). A
-    // display multisamples as it asks where the device can (Metal always; OpenGL ES 3, or 2 with the
-    // multisample extension).
-    {"quality.antialiasing", ""},
-    {"camera.background", "0.19 0.30 0.47 0"}, // the camera's background colour (r g b a, 0 to 1)
-    {"camera.clear", "1"},                     // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
-    {"camera.position", "0 0 0"},              // its local position (x y z) ...
-    {"camera.pitch", "0"},                     // ... and its downward pitch in degrees
-    {"graphics.apis", ""},                     // the player's graphics APIs by renderer code, in order
-    {"gpuskinning", "0"}, // 1: the player setting that lets skinned meshes skin on the device when it can
-    {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
-    {"camera.path", ""},         // its rendering path: 0 to 3 (2 the light pre-pass; empty: the default)
-    // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
-    // the root after its script component (empty: none).
-    {"camera.filter", ""},
-    {"camera.guilayer", "0"},   // 1: the camera has a GUI layer, which draws the scene's GUI textures
-    {"camera.flarelayer", "0"}, // 1: the camera has a flare layer, which draws the lights' lens flares
-    {"sorting.layers", ""},     // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},      // a one-pass skybox material of this colour (empty: none)
-    {"halo.strength", ""},      // 0..1: the lights' halo size and brightness (with skybox.colour; empty: 0.5)
-    {"lightprobes.grid", ""},   // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
-    {"lightprobes.colours", ""}, // "r0 g0 b0 r1 g1 b1": their ambient colours, first corner to last
-    // The baked lightmap slots 0 to 3: "spot r g b | r g b" (a generated 64 x 64 lightmap, the first colour
-    // at its centre fading to the second at its rim) or "file.png"; objects name a slot with "lightmap I".
-    {"lightmap.1", ""},
-    {"lightmap.2", ""},
-    {"lightmap.3", ""},
-    {"lightmap.4", ""},
-    {"layers", ""}, // user layers, "number:Name,..." (numbers 8 to 31)
-    {"tags", ""},   // user tags, "Name,Name,..."
-    // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
-    // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
-    {"object.1", ""},
-    {"object.2", ""},
-    {"object.3", ""},
-    {"object.4", ""},
-    {"object.5", ""},
-    {"object.6", ""},
-    {"object.7", ""},
-    {"object.8", ""},
-    // Text meshes of the first scene, "name | text | x y z | character size | anchor | r g b a": a root game
-    // object with a transform, a mesh renderer without material and a text mesh on the built-in font
-    // "Arial.ttf" (the renderer takes the font's material when the scene loads).
-    {"text.1", ""},
-    {"text.2", ""},
-    {"text.3", ""},
-    {"text.4", ""},
-    // Scripted game objects of the first scene ("scripted.N") and of the second ("scene2.scripted.N"),
-    // "name | Class Class ...": a root game object with a transform and one script component per class, in
-    // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare
-    // name one of the global namespace; the classes are those of the bundle's script assembly
-    // (script.assembly). N runs from 1 to 60 in every scene (kScriptedObjectCount); the keys are matched
-    // by FindSampleKey.
-    // Text assets scripts load with Resources.Load(path), "path | text | contents" (the contents as
-    // written, with \n, \t and \\ undone) or "path | file | name" (the bytes of a file, its name
-    // relative to the sample's folder). The asset is named after the path's last part.
-    {"textasset.1", ""},
-    {"textasset.2", ""},
-    {"textasset.3", ""},
-    {"textasset.4", ""},
-    {"textasset.5", ""},
-    {"textasset.6", ""},
-    {"textasset.7", ""},
-    {"textasset.8", ""},
-    {"textasset.9", ""},
-    {"textasset.10", ""},
-    {"textasset.11", ""},
-    {"textasset.12", ""},
-    // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
-    // an ARGB32 texture of that name; or generated: "name | sheet X Y" (a texture sheet of X x Y numbered
-    // tiles, 32 pixels each) or "name | radial" (a soft round sprite). Renderers draw with one ("texture
-    // name" after a renderer's colour or sorting fields) and fields refer to one with "@texture:name". A
-    // third field "anisotropy N" (0 to 16) sets the texture's anisotropic level (0 keeps it off even where
-    // the quality level forces it).
-    {"texture.1", ""},
-    {"texture.2", ""},
-    {"texture.3", ""},
-    {"texture.4", ""},
-    // Procedural materials, "name | pattern | r g b | r g b | size | loading": a package of one graph of
-    // that name whose output draws the pattern ("bricks", "checker", "noise" or "gradient") between the
-    // two colours (bricks: the mortar's, then the bricks') at 2^size pixels a side, and its loading behaviour
-    // (1 generated at load, 4 generated at load and kept in the output cache). Renderers draw with one
-    // ("procedural name" after their fields): their material becomes a procedural material of the renderer's
-    // shader and colour whose _MainTex is the generated output.
-    {"procedural.1", ""},
-    {"procedural.2", ""},
-    // Sprites of those textures, "name | texture | x y w h" (the sprite's rectangle in the texture, pixels
-    // from the lower left), then optionally "| border left bottom right top" (pixels) and "| ppu P" (pixels
-    // per unit, 100 without it). The pivot is the centre. Fields refer to one with "@sprite:name".
-    {"sprite.1", ""},
-    {"sprite.2", ""},
-    {"sprite.3", ""},
-    {"sprite.4", ""},
-    // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
-    // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
-    // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
-    // root with "@prefab:Root"; Object.Instantiate of that reference clones the whole hierarchy. A third
-    // field "resource Prefabs/Root" on a root lists it for Resources.Load under that path.
-    {"prefab.1", ""},
-    {"prefab.2", ""},
-    {"prefab.3", ""},
-    {"prefab.4", ""},
-    {"prefab.5", ""},
-    {"prefab.6", ""},
-    {"prefab.7", ""},
-    {"prefab.8", ""},
-    {"prefab.9", ""},
-    {"prefab.10", ""},
-    {"prefab.11", ""},
-    {"prefab.12", ""},
-    {"prefab.13", ""},
-    {"prefab.14", ""},
-    {"prefab.15", ""},
-    {"prefab.16", ""},
-    {"prefab.17", ""},
-    {"prefab.18", ""},
-    {"prefab.19", ""},
-    {"prefab.20", ""},
-    {"prefab.21", ""},
-    {"prefab.22", ""},
-    {"prefab.23", ""},
-    {"prefab.24", ""},
-    {"prefab.25", ""},
-    {"prefab.26", ""},
-    {"prefab.27", ""},
-    {"prefab.28", ""},
-    {"prefab.29", ""},
-    {"prefab.30", ""},
-    {"prefab.31", ""},
-    {"prefab.32", ""},
-    {"prefab.33", ""},
-    {"prefab.34", ""},
-    {"prefab.35", ""},
-    {"prefab.36", ""},
-    {"prefab.37", ""},
-    {"prefab.38", ""},
-    {"prefab.39", ""},
-    {"prefab.40", ""},
-    // Sprite atlases generated when the bundle is built, "name | description.txt | sprite table path |
-    // UV table path": the atlas maker's sprites of the description (a file next to the sample) packed into
-    // one picture, stored as a texture of that name (as "texture.N" makes one) and its two tables as text
-    // assets at the two resource paths, where the game's atlas table reads them.
-    {"atlas.1", ""},
-    {"atlas.2", ""},
-    // Physic materials in the first scene's assets file, "name | option | option ...", the options
-    // "dynamicFriction F", "staticFriction F", "friction F" (both), "bounciness B", "frictionCombine C"
-    // and "bounceCombine C" (average, minimum, multiply, maximum). A collider takes one with "material
-    // name" after its shape.
-    {"physicmaterial.1", ""},
-    {"physicmaterial.2", ""},
-    // Materials in the first scene's assets file that no renderer of the sample owns, "name | shader | r g
-    // b a", then optionally "| texture name" (a "texture.N" or atlas name): fields refer to one with
-    // "@material:name" (a part that draws with renderers it adds itself, such as a rope's lines).
-    {"material.1", ""},
-    {"material.2", ""},
-    {"material.3", ""},
-    {"material.4", ""},
-    // Audio clips in the first scene's assets file, "name | wav|ogg | tone HZ [HZ ...] | seconds S | level
-    // L | decay D | rate R | channels C" (BuildSampleSound): the sound's bytes go to
-    // Data/sharedassets0.resource, which the clip names. An audio source plays one with "clip name" and
-    // fields refer to one with "@audioclip:name".
-    {"audioclip.1", ""},
-    {"audioclip.2", ""},
-    {"audioclip.3", ""},
-    {"audioclip.4", ""},
-    {"audioclip.5", ""},
-    {"audioclip.6", ""},
-    {"audioclip.7", ""},
-    {"audioclip.8", ""},
-    {"audioclip.9", ""},
-    {"audioclip.10", ""},
-    {"audioclip.11", ""},
-    {"audioclip.12", ""},
-    // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
-    // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
-    // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the
-    // line's ends), "line y h" (the middle height of the generator's rectangle and its height: the
-    // profile stays within y - h/2 to y + h/2), "step S" (between the line's points), "bottom B" (the
-    // terrain's lowest y), "seed N" (of the generator's random numbers), "smoothing N" (passes), and per
-    // stage "noise | displacement | curve | walk PRESET WEIGHT" (a preset of the stage by its name).
-    {"levelfile.1", ""},
-    {"levelfile.2", ""}, // further level files, each its own text asset (a game of several grounds)
-    {"levelfile.3", ""},
-    {"levelfile.4", ""},
-    // The first scene's file with the type trees of its objects: "current" as the classes describe
-    // themselves, "former" with the stored event listeners under the field names older data used (empty:
-    // no type trees, the streamed layout alone).
-    {"scene.typetrees", ""},
-    // Another sample's lines read in this one's place ("include = controllers.txt", a file beside it).
-    {"include", ""},
-    // Animation clips in the first scene's assets file, "name | legacy|muscle | rate R | wrap MODE" with
-    // their curves ("clip.N.curves") and events ("clip.N.events"), as BuildSampleClip reads them. Fields
-    // refer to one with "@clip:name".
-    {"clip.1", ""},
-    {"clip.1.curves", ""},
-    {"clip.1.events", ""},
-    {"clip.2", ""},
-    {"clip.2.curves", ""},
-    {"clip.2.events", ""},
-    {"clip.3", ""},
-    {"clip.3.curves", ""},
-    {"clip.3.events", ""},
-    {"clip.4", ""},
-    {"clip.4.curves", ""},
-    {"clip.4.events", ""},
-    {"clip.5", ""},
-    {"clip.5.curves", ""},
-    {"clip.5.events", ""},
-    {"clip.6", ""},
-    {"clip.6.curves", ""},
-    {"clip.6.events", ""},
-    {"clip.7", ""},
-    {"clip.7.curves", ""},
-    {"clip.7.events", ""},
-    {"clip.8", ""},
-    {"clip.8.curves", ""},
-    {"clip.8.events", ""},
-    {"clip.9", ""},
-    {"clip.9.curves", ""},
-    {"clip.9.events", ""},
-    {"clip.10", ""},
-    {"clip.10.curves", ""},
-    {"clip.10.events", ""},
-    {"clip.11", ""},
-    {"clip.11.curves", ""},
-    {"clip.11.events", ""},
-    {"clip.12", ""},
-    {"clip.12.curves", ""},
-    {"clip.12.events", ""},
-    // Animator controllers in the first scene's assets file, "name | PARAMETER TYPE [DEFAULT] | ..." with
-    // their layers ("controller.N.layers"), states ("controller.N.states"), transitions
-    // ("controller.N.transitions") and entry selectors ("controller.N.selectors"), as BuildSampleController
-    // reads them, and the state machine behaviours of its states ("controller.N.behaviours", as
-    // AttachSampleBehaviours reads them). An animator plays one by its name.
-    {"controller.1", ""},
-    {"controller.1.layers", ""},
-    {"controller.1.states", ""},
-    {"controller.1.transitions", ""},
-    {"controller.1.selectors", ""},
-    {"controller.1.behaviours", ""},
-    {"controller.2", ""},
-    {"controller.2.layers", ""},
-    {"controller.2.states", ""},
-    {"controller.2.transitions", ""},
-    {"controller.2.selectors", ""},
-    {"controller.2.behaviours", ""},
-    {"controller.3", ""},
-    {"controller.3.layers", ""},
-    {"controller.3.states", ""},
-    {"controller.3.transitions", ""},
-    {"controller.3.selectors", ""},
-    {"controller.3.behaviours", ""},
-    {"controller.4", ""},
-    {"controller.4.layers", ""},
-    {"controller.4.states", ""},
-    {"controller.4.transitions", ""},
-    {"controller.4.selectors", ""},
-    {"controller.4.behaviours", ""},
-    {"controller.5", ""},
-    {"controller.5.layers", ""},
-    {"controller.5.states", ""},
-    {"controller.5.transitions", ""},
-    {"controller.5.selectors", ""},
-    {"controller.5.behaviours", ""},
-};
-constexpr int kClipCount = 12;
-constexpr int kControllerCount = 5;
-constexpr int kTextAssetCount = 12;
-constexpr int kTextureCount = 4;
-constexpr int kLightmapCount = 4;
-constexpr int kSpriteCount = 4;
-constexpr int kAtlasCount = 2;
-constexpr int kPhysicMaterialCount = 2;
-constexpr int kMaterialCount = 4;
-constexpr int kAudioClipCount = 12;
-// The resource file of the first scene's sounds, named by its clips below the data folder.
-constexpr const char* kSceneResourceFile = "sharedassets0.resource";
-constexpr int kLevelFileCount = 4;
-// Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 1200;
-constexpr int kSampleObjectCount = 8;
-constexpr int kTextObjectCount = 4;
-// Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
-constexpr int kScriptedObjectCount = 60;
-// Scenes after the second (scene3 to scene20).
-constexpr int32_t kLaterSceneCount = 18;
-constexpr int32_t kLastSceneNumber = kLaterSceneCount + 2;
-// The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
-// the sample's own scripts and the named shaders).
-constexpr int64_t kFirstListedScriptPathID = 100;
-
-// The number K of a key's "sceneK." prefix (2 to 20; no leading zero) with the prefix's length, or 0 for a
-// key of the first scene. The key must go on past the prefix.
-int32_t SceneNumberOf(const std::string& name, size_t* prefixLength = nullptr)
-{
-    if (name.compare(0, 5, "scene") != 0 || name.size() < 7 || name[5] < '1' || name[5] > '9')
-        return 0;
-    size_t end = 6;
-    if (end < name.size() && name[end] >= '0' && name[end] <= '9')
-        ++end;
-    if (end + 1 >= name.size() || name[end] != '.')
-        return 0;
-    const int32_t number = std::stoi(name.substr(5, end - 5));
-    if (number < 2 || number > kLastSceneNumber)
-        return 0;
-    if (prefixLength != nullptr)
-        *prefixLength = end + 1;
-    return number;
-}
-
-// The length of a later scene's prefix of a key ("scene2." to "scene20."), 0 for the first scene's keys.
-size_t ScenePrefixLength(const std::string& name)
-{
-    size_t length = 0;
-    return SceneNumberOf(name, &length) != 0 ? length : 0;
-}
-
-// The path key of a later scene ("scene7") or its root's name ("scene7.root") past the scenes the key table
-// lists with their fallbacks.
-bool IsFurtherSceneKey(const std::string& name)
-{
-    // "sceneK" reads as "sceneK.root": both are the scene number's prefix and "root", nothing else.
-    const std::string key = name.find('.') == std::string::npos ? name + ".root" : name;
-    size_t prefix = 0;
-    return key.size() > 5 && key.compare(key.size() - 5, 5, ".root") == 0 &&
-           SceneNumberOf(key, &prefix) > 6 && prefix + 4 == key.size();
-}
-
-const SampleKey* FindSampleKey(const std::string& name)
-{
-    for (const SampleKey& key : kSampleKeys)
-        if (name == key.name)
-            return &key;
-    static const SampleKey kNumberedPrefab{"prefab.N", ""};
-    static const SampleKey kSceneObject{"scripted.N", ""};
-    static const SampleKey kFurtherScene{"sceneK", ""};
-    size_t prefix = 0;
-    // Any scene's numbered scripted object.
-    SceneNumberOf(name, &prefix);
-    if (name.compare(prefix, 9, "scripted.") == 0 && name.size() > prefix + 9 && name.size() <= prefix + 11 &&
-        name.find_first_not_of("0123456789", prefix + 9) == std::string::npos && name[prefix + 9] != '0' &&
-        std::stoi(name.substr(prefix + 9)) <= kScriptedObjectCount)
-        return &kSceneObject;
-    if (IsFurtherSceneKey(name))
-        return &kFurtherScene;
-    if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 11 &&
-        name.find_first_not_of("0123456789", 7) == std::string::npos && name[7] != '0' &&
-        std::stoi(name.substr(7)) <= kPrefabObjectCount)
-        return &kNumberedPrefab;
-    return nullptr;
-}
-
-// The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
-// ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
-// object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {
-    "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
-    "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
-    "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
-    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
-    "projector",   "skinned",       "sprite",      "windzone",
-    // A line renderer whose points a script sets.
-    "line"};
-constexpr int kMaxComponentsOfAKind = 4;
-
-bool IsRepeatableComponentKind(const std::string& kind)
-{
-    return kind == "collider" || kind == "joint" || kind == "audiofilter";
-}
-
-// An engine-component key: the owner's key ("prefab.2") and the kind ("collider"). False for any other key.
-bool SplitComponentKey(const std::string& name, std::string* objectKey, std::string* kind)
-{
-    const size_t prefix = ScenePrefixLength(name);
-    size_t ownerEnd = 0;
-    if (name.compare(prefix, 9, "scripted.") == 0)
-        ownerEnd = prefix + 9;
-    else if (prefix == 0 && name.compare(0, 7, "prefab.") == 0)
-        ownerEnd = 7;
-    else
-        return false;
-    const size_t dot = name.find('.', ownerEnd);
-    if (dot == std::string::npos)
-        return false;
-    std::string rest = name.substr(dot + 1);
-    const size_t second = rest.find('.');
-    // "particles.renderer": the renderer of an object's particle system.
-    if (second != std::string::npos && rest != "particles.renderer")
-    {
-        const std::string number = rest.substr(second + 1);
-        rest = rest.substr(0, second);
-        if (!IsRepeatableComponentKind(rest) || number.size() != 1 || number[0] < '2' ||
-            number[0] > '0' + kMaxComponentsOfAKind)
-            return false;
-    }
-    // "active" is no component: "active = false" stores the object inactive (a dialog that waits to be
-    // opened).
-    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) ==
-            std::end(kComponentKinds) &&
-        rest != "particles.renderer" && rest != "active")
-        return false;
-    if (FindSampleKey(name.substr(0, dot)) == nullptr)
-        return false;
-    if (objectKey != nullptr)
-        *objectKey = name.substr(0, dot);
-    if (kind != nullptr)
-        *kind = rest;
-    return true;
-}
-
-// A stored field of a scripted object's script component, "scripted.N.Class.field" (also with
-// "scene2."), or of the first scene's script component, "script.field.name": the object's key, the class
-// (empty for the script component) and the field ("a.b" for member b of field a). False for any other key.
-bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string* className,
-                   std::string* field)
-{
-    static const std::string kScriptField = "script.field.";
-    if (name.compare(0, kScriptField.size(), kScriptField) == 0)
-    {
-        const std::string rest = name.substr(kScriptField.size());
-        if (rest.empty() || rest.front() == '.' || rest.back() == '.' || rest.find("..") != std::string::npos)
-            return false;
-        if (objectKey != nullptr)
-            *objectKey = "script";
-        if (className != nullptr)
-            className->clear();
-        if (field != nullptr)
-            *field = rest;
-        return true;
-    }
-    const size_t prefix = ScenePrefixLength(name);
-    size_t ownerEnd = 0;
-    if (name.compare(prefix, 9, "scripted.") == 0)
-        ownerEnd = prefix + 9;
-    else if (prefix == 0 && name.compare(0, 7, "prefab.") == 0)
-        ownerEnd = 7;
-    else
-        return false;
-    const size_t classDot = name.find('.', ownerEnd);
-    const size_t fieldDot = classDot == std::string::npos ? classDot : name.find('.', classDot + 1);
-    if (fieldDot == std::string::npos || fieldDot == classDot + 1 || fieldDot + 1 == name.size() ||
-        name.back() == '.' || name.find("..", fieldDot) != std::string::npos)
-        return false;
-    const std::string owner = name.substr(0, classDot);
-    if (FindSampleKey(owner) == nullptr)
-        return false;
-    // A kind of engine component is no script class ("prefab.1.collider.9" is no field key).
-    const std::string klass = name.substr(classDot + 1, fieldDot - classDot - 1);
-    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), klass) != std::end(kComponentKinds))
-        return false;
-    if (objectKey != nullptr)
-        *objectKey = owner;
-    if (className != nullptr)
-        *className = name.substr(classDot + 1, fieldDot - classDot - 1);
-    if (field != nullptr)
-        *field = name.substr(fieldDot + 1);
-    return true;
-}
-
-bool IsKnownKey(const std::string& name)
-{
-    return FindSampleKey(name) != nullptr || SplitComponentKey(name, nullptr, nullptr) ||
-           SplitFieldKey(name, nullptr, nullptr, nullptr);
-}
-
-// Where each key was set ("sample.txt:12", "argument 4"), for messages about its value.
-std::map<std::string, std::string> s_KeyPlaces;
-
-std::string PlaceOf(const std::string& key)
-{
-    auto it = s_KeyPlaces.find(key);
-    return it != s_KeyPlaces.end() ? it->second + ": " + key : key;
-}
-
-std::string Trim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t\r");
-    const size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-// Reads "key = value" lines; empty lines and lines starting with '#' are skipped; "include = FILE" reads
-// the sample FILE beside it in its place. Answers an error text
-// (empty when the sample was read): the file is not a readable regular file, or a line has no '=' or an
-// unknown key (with its line number).
-std::string ReadSample(const std::string& path, std::map<std::string, std::string>& values, int depth = 0)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return Format("cannot read %s: not a regular file", path.c_str());
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number)
-    {
-        const std::string text = Trim(line);
-        if (text.empty() || text[0] == '#')
-            continue;
-        const size_t eq = text.find('=');
-        if (eq == std::string::npos || line.find('\0') != std::string::npos)
-            return Format("%s:%d: expected \"key = value\"", path.c_str(), number);
-        const std::string key = Trim(text.substr(0, eq));
-        // "include = NAME.txt": the lines of a sample beside this one, read here (an included sample
-        // includes no other, and gives no setting the including one has already given).
-        if (key == "include")
-        {
-            const size_t slash = path.rfind('/');
-            const std::string beside =
-                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + Trim(text.substr(eq + 1));
-            if (depth > 0)
-                return Format("%s:%d: an included sample includes no other", path.c_str(), number);
-            const std::string failure = ReadSample(beside, values, depth + 1);
-            if (!failure.empty())
-                return failure;
-            continue;
-        }
-        if (!IsKnownKey(key))
-            return Format("%s:%d: unknown key \"%s\"", path.c_str(), number, key.c_str());
-        // A later line may give a value again and wins, but a key that names an object (its last part is
-        // the object's number: "scripted.19", "prefab.10.collider.2") may be given once: a second one
-        // would silently replace the first object, and the sample's fields for it would land on the other.
-        const size_t lastDot = key.rfind('.');
-        const bool namesObject = lastDot != std::string::npos && lastDot + 1 < key.size() &&
-                                 key.find_first_not_of("0123456789", lastDot + 1) == std::string::npos;
-        // An included sample gives what the including one has not: the including sample's own lines win.
-        if (depth > 0 && !namesObject && values.count(key) != 0)
-            continue;
-        if (auto it = s_KeyPlaces.find(key); namesObject && it != s_KeyPlaces.end() && values.count(key) != 0)
-            return Format("%s:%d: key \"%s\" is already given at %s", path.c_str(), number, key.c_str(),
-                          it->second.c_str());
-        values[key] = Trim(text.substr(eq + 1));
-        s_KeyPlaces[key] = Format("%s:%d", path.c_str(), number);
-    }
-    if (in.bad())
-        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
-    return std::string();
-}
-
-// The sample's value of a key of the table, or the key's fallback.
-std::string Get(const std::map<std::string, std::string>& values, const char* name)
-{
-    auto it = values.find(name);
-    if (it != values.end())
-        return it->second;
-    const SampleKey* key = FindSampleKey(name);
-    return key != nullptr ? key->fallback : "";
-}
-
-// The path and the system's reason of the first write that failed.
-std::string s_WriteFailure;
-
-bool WriteFile(const std::string& path, const dynamic_array<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok && !bytes.empty())
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int error = ok ? 0 : errno;
-    if (file != nullptr && std::fclose(file) != 0 && ok)
-    {
-        ok = false;
-        error = errno;
-    }
-    if (!ok && s_WriteFailure.empty())
-        s_WriteFailure = Format("%s: %s", path.c_str(), std::strerror(error));
-    return ok;
-}
-
-std::string s_OmittedFile;
-
-bool WriteData(const std::string& dataFolder, const std::string& name,
-               const std::vector<ObjectFileEntry>& objects)
-{
-    if (name == s_OmittedFile)
-    {
-        std::printf("  %s: left out\n", name.c_str());
-        return true;
-    }
-    const bool written = WriteFile(dataFolder + "/" + name, WriteObjectFile(name, objects));
-    std::printf("  %s: %zu objects\n", name.c_str(), objects.size());
-    return written;
-}
-
-// The same file with the type trees of its objects, in the layout the sample names.
-bool WriteDataWithTypeTrees(const std::string& dataFolder, const std::string& name,
-                            const std::vector<ObjectFileEntry>& objects, const std::string& layoutName,
-                            const std::map<int64_t, int32_t>& formerClips = {})
-{
-    if (name == s_OmittedFile)
-    {
-        std::printf("  %s: left out\n", name.c_str());
-        return true;
-    }
-    StoredLayout layout = StoredLayout::Current;
-    ParseStoredLayout(layoutName, layout);
-    const bool written =
-        WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout, formerClips));
-    std::printf("  %s: %zu objects with their type trees (%s layout)\n", name.c_str(), objects.size(),
-                layoutName.c_str());
-    return written;
-}
-
-// The component "Name/Class" of the objects: the first component of the class (a script component by its
-// script's class name, an engine component by its class name) on the game object of that name.
-Object* FindSampleComponent(const std::vector<ObjectFileEntry>& objects, const std::string& reference)
-{
-    const size_t slash = reference.rfind('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 == reference.size())
-        return nullptr;
-    const std::string objectName = reference.substr(0, slash);
-    const std::string className = reference.substr(slash + 1);
-    for (const ObjectFileEntry& entry : objects)
-    {
-        GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);
-        if (gameObject == nullptr || objectName != gameObject->GetName())
-            continue;
-        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Torvo::Component* component = gameObject->GetComponentPtrAtIndex(i);
-            auto* behaviour = dynamic_cast<MonoBehaviour*>(component);
-            if ((behaviour != nullptr && behaviour->GetScriptClassName() == className) ||
-                (behaviour == nullptr && className == Object::ClassIdToName(component->GetClassID())))
-                return component;
-        }
-    }
-    return nullptr;
-}
-
-// The folder of the shader sources (Tintwork text and GLSL programs) next to the sample.
-std::string s_ShaderFolder;
-// The sample's own folder (files of text assets are named relative to it).
-std::string s_SampleFolder;
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A shader baked from samples/shaders: its Tintwork source refers to four program records, the vertex
-// and fragment programs for OpenGL ES 3 (records 0 and 1) and for OpenGL ES 2 (records 2 and 3), each
-// record the whole GLSL file (the device compiles the stage's #ifdef block).
-struct BakedShaderSource
-{
-    const char* name;     // the object's name
-    const char* source;   // the .shader file
-    const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
-    uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
-    // Defines, separated by spaces, the programs are compiled with once more each (records 4 to 7 for
-    // the first, 8 to 11 for the second, ...: a lit shader's additive pass, shadow caster and receiver).
-    const char* variantDefine = nullptr;
-    // Those of the defines whose records also carry the define as their keyword.
-    const char* keywordDefines = nullptr;
-};
-const BakedShaderSource kBuiltinShaderSources[] = {
-    {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
-    {"Internal-Clear.shader", "Internal-Clear.shader", "unlit-color"},
-    {"Internal-Colored.shader", "Internal-Colored.shader", "vertex-color"},
-    // The text shader: the font texture's alpha as coverage, the vertex colour times _Color.
-    {"Font.shader", "Font.shader", "font", 0x0D},
-};
-// The named shaders of the bundle (globalgamemanagers.assets, from path ID 10), listed by the ScriptMapper.
-const BakedShaderSource kNamedShaderSources[] = {
-    {"Legacy-Diffuse", "Legacy-Diffuse.shader", "unlit-color"},
-    {"Standard", "Standard.shader", "unlit-color"},
-    // The copy of blits: the source texture at the quad's first UV, scaled and offset by _MainTex_ST.
-    {"BlitCopy", "BlitCopy.shader", "blit-copy", 0x09},
-    // The canvas shaders: the element texture plus the alpha-only offset times the vertex colour, the
-    // clip rectangle, stencil and colour mask from material properties (position, colour, first UV).
-    {"UI-Default", "UI-Default.shader", "ui-default", 0x0D},
-    {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
-    {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},
-    {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
-    // The textured shader of sprites and textured quads: the first UV, the texture times _Color, blended.
-    {"Unlit-Texture", "Unlit-Texture.shader", "unlit-texture", 0x09},
-    // The shaders the game's terrain meshes find by name: the fill in its material's colour, the edge
-    // strip a band of grass by its vertex colours (bit 2).
-    {"Terrain-Fill", "Terrain-Fill.shader", "unlit-color", 0x01},
-    {"Terrain-Edge", "Terrain-Edge.shader", "terrain-edge", 0x05},
-    // The sample camera's image filter: every colour turned to its complement.
-    {"Invert", "Invert.shader", "invert", 0x09},
-    // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
-    {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
-    // Diffuse lighting of the forward path (position, normal and first UV: the colour times the base
-    // texture): ambient, the main light and vertex
-    // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
-    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
-    // light pre-pass's base and final passes (the final one's HDR light-buffer variant); the deferred
-    // G-buffer pass (records 40 to 47, the second half for an HDR light buffer); the lightmapped base pass
-    // (records 48 to 51, which also read the second UV); the meta pass of the GI's albedo (records 52 to 55,
-    // which read the second and third UV).
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x0B,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH "
-     "FORWARD_ADD+SHADOWS_CUBE "
-     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON LIGHTMAP_ON "
-     "META",
-     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON LIGHTMAP_ON"},
-    // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
-    // with ETC1_ALPHA (records 4 to 7).
-    {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
-    // The immediate-mode GUI's shaders: quads (and the script side's blits) as the texture times the
-    // vertex colour, texts as the mesh colour times _Color with the font's alpha, each cut by the global
-    // "_GUIClipTexture" sampled through the device's GUI clip-texture transform.
-    {"Internal-GUITextureBlit", "Internal-GUITextureBlit.shader", "gui-texture-clip", 0x0D},
-    {"Internal-GUITextureClip", "Internal-GUITextureClip.shader", "gui-texture-clip", 0x0D},
-    {"Internal-GUITextureClipText", "Internal-GUITextureClipText.shader", "gui-text-clip", 0x0D},
-    // The screen-space shadow collector the graphics settings name: the cascades resolved per pixel from
-    // the camera's depth (position, normal and first UV), by view depth or, with SHADOWS_SPLIT_SPHERES
-    // (records 4 to 7), by the cascades' spheres; the soft filter's sub-shader compiles them with
-    // SHADOWS_SOFT (records 8 to 15).
-    {"Internal-ScreenSpaceShadows", "Internal-ScreenSpaceShadows.shader", "screenspace-shadows", 0x0B,
-     "SHADOWS_SPLIT_SPHERES SHADOWS_SOFT SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"},
-    // Particles: the texture at the first UV (the sheet frame) times the vertex colour, alpha-blended or
-    // added (position, colour and first UV).
-    {"Particles-Alpha", "Particles-Alpha.shader", "particle", 0x0D},
-    {"Particles-Additive", "Particles-Additive.shader", "particle", 0x0D},
-    // The cube render-texture draws of reflection probes (position and a direction in the first UV):
-    // two cubemaps mixed by _value, one cubemap read at _Level, and the box blur of the glossy mips.
-    {"CubeBlend", "CubeBlend.shader", "cube-blend", 0x09},
-    {"CubeCopy", "CubeCopy.shader", "cube-copy", 0x09},
-    {"CubeBlur", "CubeBlur.shader", "cube-blur", 0x09},
-    // The light pre-pass's lighting material the graphics settings name (position and normal, the normal
-    // carrying the viewport corner's camera-space ray): pass 0 multiplies 2^-light into the LDR light
-    // buffer, pass 1 (HDR_LIGHT_PREPASS_ON, records 16 to 31) adds the light into the HDR one, each per
-    // light type (POINT, SPOT, DIRECTIONAL); a shadowed directional light reads its screen-space mask
-    // (SHADOWS_SCREEN, records 32 to 35 and, in HDR, 36 to 39).
-    {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
-     "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
-     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN "
-     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN",
-     "POINT SPOT DIRECTIONAL SHADOWS_SCREEN"},
-    // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
-    // vertex colour times the falloff or flare texture's alpha, added.
-    {"Internal-Halo", "Internal-Halo.shader", "halo", 0x0D},
-    {"Internal-Flare", "Internal-Flare.shader", "flare", 0x0D},
-    // A blob shadow for projectors: the projected cookie darkens what lies under it (position).
-    {"Projector-Blob", "Projector-Blob.shader", "projector-blob", 0x01},
-    // The deferred lights' volume marks: positions only, no colour (the loop sets the stencil).
-    {"Internal-StencilWrite", "Internal-StencilWrite.shader", "unlit-color", 0x01},
-    // The deferred shading material the graphics settings name (position and normal, the normal carrying
-    // the viewport corner's camera-space ray): pass 0 adds a light from the G-buffer into the light buffer
-    // per light type, its shadow mask and the buffer's kind (TORVO_HDR_ON, records 20 to 39); pass 1
-    // (DEFERRED_FINAL, records 40 to 43) turns the LDR buffer into the image.
-    {"Internal-DeferredShading", "Internal-DeferredShading.shader", "deferred-shading", 0x03,
-     "POINT SPOT DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN TORVO_HDR_ON TORVO_HDR_ON+POINT TORVO_HDR_ON+SPOT "
-     "TORVO_HDR_ON+DIRECTIONAL TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN DEFERRED_FINAL",
-     "POINT SPOT DIRECTIONAL SHADOWS_SCREEN TORVO_HDR_ON"},
-    // The deferred reflections material the graphics settings name (position and normal, the normal
-    // carrying the viewport corner's camera-space ray): pass 0 draws a probe's reflection from the G-buffer
-    // into the reflections target, pass 1 (REFLECTIONS_ADD, records 4 to 7; with TORVO_HDR_ON 8 to 11)
-    // brings them into the light buffer.
-    {"Internal-DeferredReflections", "Internal-DeferredReflections.shader", "deferred-reflections", 0x03,
-     "REFLECTIONS_ADD REFLECTIONS_ADD+TORVO_HDR_ON", "TORVO_HDR_ON"},
-    // The realtime GI view of a surface (position and first UV): its rectangle of the GI atlas bound to
-    // _MainTex (RGBM, range 8) decoded and times _Color; its meta pass (records 4 to 7) gives the GI its
-    // albedo, _Color.
-    {"GI-Atlas", "GI-Atlas.shader", "gi-atlas", 0x09, "META"},
-    // The cross-promotion drawer's shaders, drawn over everything: atlas sprites and glyphs as the
-    // texture times the tint (position and first UV), and the screen's dimming in its colour.
-    {"Promo-Atlas", "Promo-Atlas.shader", "unlit-texture", 0x09},
-    {"Promo-Dim", "Promo-Dim.shader", "unlit-color", 0x01},
-    // The GI debug view's texture (position and first UV): the GI texture, RGBM ones decoded (and turned
-    // linear when asked), drawn over everything in the screen's corner (the player's --gi-debug).
-    {"GIDebug-TextureUV", "GIDebug-TextureUV.shader", "gidebug-texture", 0x09},
-    // The GI debug view's charts over that texture: a renderer's triangles placed at their lightmap UVs
-    // (position, second and third UV) in one colour. Last, so that no other shader's path ID moves.
-    {"GIDebug-UV1sAsPositions", "GIDebug-UV1sAsPositions.shader", "gidebug-uvcharts", 0x31},
-};
-constexpr int64_t kFirstNamedShaderPathID = 10;
-
-// The name a shader source declares (the text between the quotes after "Shader").
-std::string DeclaredShaderName(const std::string& text)
-{
-    const size_t at = text.find("Shader");
-    const size_t open = at == std::string::npos ? at : text.find('"', at);
-    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
-}
-
-// The stored record of a baked shader, or empty (with a message) when a source file is missing.
-std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::string* declaredName)
-{
-    const std::string text = ReadTextFile(s_ShaderFolder + "/" + source.source);
-    const std::string es3 = ReadTextFile(s_ShaderFolder + "/" + source.glsl + ".glsl");
-    const std::string es2 = ReadTextFile(s_ShaderFolder + "/" + source.glsl + ".es2.glsl");
-    if (text.empty() || es3.empty() || es2.empty())
-    {
-        std::fprintf(stderr, "torvo_databuilder: the shader sources of %s are missing in %s\n", source.name,
-                     s_ShaderFolder.c_str());
-        return {};
-    }
-    if (declaredName != nullptr)
-        *declaredName = DeclaredShaderName(text);
-    // The source mask names the vertex channels the draw binds.
-    const auto words = [](const char* list)
-    {
-        std::vector<std::string> out;
-        std::istringstream stream(list != nullptr ? list : "");
-        for (std::string word; stream >> word;)
-            out.push_back(word);
-        return out;
-    };
-    // The Metal device's programs come with the GLSL ones.
-    std::string reason;
-    std::vector<uint8_t> record =
-        shader_bake::BakeShaderWithMetal(source.name, text, es3, es2, source.channels, words(source.variantDefine),
-                                         words(source.keywordDefines), reason);
-    if (record.empty())
-        std::fprintf(stderr, "torvo_databuilder: the programs of %s do not translate for Metal: %s\n", source.name,
-                     reason.c_str());
-    return record;
-}
-
-// One object of a file written record by record: its own stream writer's bytes, or bytes made for it.
-struct RecordEntry
-{
-    int64_t pathID;
-    Object* object;
-    std::vector<uint8_t> bytes; // used when not empty
-    int32_t classID = 0;        // the stored class when not the object's own
-};
-
-// Writes an object file from its records, with the externals its objects' references need.
-// `pathName` is the name the persistent manager knows the file by, `fileName` its name in the folder.
-bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
-                     const std::vector<RecordEntry>& entries, std::string fileName = std::string())
-{
-    if (fileName.empty())
-        fileName = pathName;
-    if (fileName == s_OmittedFile)
-    {
-        std::printf("  %s: left out\n", fileName.c_str());
-        return true;
-    }
-    PersistentManager& manager = GetPersistentManager();
-    manager.SetWritingFile(pathName);
-    SerializedFileWriter writer(17, false);
-    std::map<int32_t, int32_t> types;
-    std::vector<dynamic_array<uint8_t>> data;
-    for (const RecordEntry& entry : entries)
-    {
-        const int32_t classID = entry.classID != 0 ? entry.classID : entry.object->GetClassID();
-        if (types.count(classID) == 0)
-            types[classID] = writer.AddType(classID, nullptr);
-        dynamic_array<uint8_t> bytes;
-        if (!entry.bytes.empty())
-            bytes.assign(entry.bytes.data(), entry.bytes.data() + entry.bytes.size());
-        else
-        {
-            MemoryCacheWriter cache(bytes);
-            StreamedBinaryWriter stream(TransferFileReferences);
-            stream.GetCachedWriter().BeginWriting(&cache);
-            entry.object->TransferStreamWrite(stream);
-            stream.GetCachedWriter().EndWriting();
-        }
-        data.push_back(std::move(bytes));
-    }
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const int32_t classID =
-            entries[i].classID != 0 ? entries[i].classID : entries[i].object->GetClassID();
-        writer.AddObject(entries[i].pathID, types[classID], (int16_t)classID, data[i].data(), data[i].size());
-    }
-    const uint32_t guid[4] = {0, 0, 0, 0};
-    for (const ExternalReference& external : manager.GetWrittenExternals())
-        writer.AddExternal(external.pathName, guid, 0);
-    manager.ClearWritingFile();
-    const bool written = WriteFile(dataFolder + "/" + fileName, writer.Write());
-    std::printf("  %s: %zu objects\n", fileName.c_str(), entries.size());
-    return written;
-}
-
-// The web bundle: a bundle object (path ID 1) whose container lists the text asset "greeting" (path ID 2)
-// under "assets/web/greeting.txt" and one of fillerBytes random bytes (path ID 3) under
-// "assets/web/filler.bytes", in the serialized file "CAB-web" of an archive in LZ4 chunks stored
-// under "TorvoWeb" (the table ahead of the data, so that a download can stream it), and "<path>.crc".
-bool WriteWebBundle(const std::string& path, const std::string& text, size_t fillerBytes)
-{
-    const std::string node = "CAB-web";
-    const std::string fileName = GetArchiveMountPoint(node) + node;
-    AssetBundle* bundle = MakeObjectAt<AssetBundle>(fileName, 1);
-    TextAsset* asset = MakeObjectAt<TextAsset>(fileName, 2);
-    asset->SetName("greeting");
-    asset->SetScriptBytes(text.data(), text.size());
-    // Bytes that do not compress, so that the archive is about as long as they are.
-    std::string noise(fillerBytes, '\0');
-    uint32_t state = 0x9e3779b9u;
-    for (char& c : noise)
-    {
-        state = state * 1664525u + 1013904223u;
-        c = char(state >> 24);
-    }
-    TextAsset* filler = MakeObjectAt<TextAsset>(fileName, 3);
-    filler->SetName("filler");
-    filler->SetScriptBytes(noise.data(), noise.size());
-    bundle->SetName("web");
-    bundle->m_AssetBundleName.Assign("web", kMemString);
-    bundle->m_RuntimeCompatibility = 1;
-    bundle->m_PreloadTable.push_back(PPtr<Object>(asset));
-    AssetInfo info;
-    info.preloadIndex = 0;
-    info.preloadSize = 1;
-    info.asset = PPtr<Object>(asset);
-    bundle->m_Container.emplace("assets/web/greeting.txt", info);
-    bundle->m_MainAsset = info;
-    bundle->m_PreloadTable.push_back(PPtr<Object>(filler));
-    info.preloadIndex = 1;
-    info.asset = PPtr<Object>(filler);
-    bundle->m_Container.emplace("assets/web/filler.bytes", info);
-    const dynamic_array<uint8_t> bytes = WriteObjectFile(fileName, {{1, bundle}, {2, asset}, {3, filler}});
-    ArchiveStorageWriter writer;
-    const bool written = writer.Initialize(path.c_str(), true, true) &&
-                         writer.BeginBlock(false, kCompressionLz4, 5, 0x20000) &&
-                         writer.AddData(bytes.data(), bytes.size()) &&
-                         writer.AddNode(node.c_str(), 4, 0, bytes.size()) && writer.Finalize(nullptr);
-    const std::string crc = Format("%08x\n", CRC32(bytes.data(), bytes.size()));
-    dynamic_array<uint8_t> crcText;
-    const uint8_t* crcBytes = reinterpret_cast<const uint8_t*>(crc.data());
-    crcText.assign(crcBytes, crcBytes + crc.size());
-    if (!written || !WriteFile(path + ".crc", crcText))
-    {
-        s_WriteFailure = "the web bundle " + path;
-        return false;
-    }
-    std::printf("  %s: web bundle of %zu bytes of data\n", path.c_str(), bytes.size());
-    return true;
-}
-
-// The default resource file: one object per row of the built-in resource table, at its local ID. The mesh
-// rows hold their procedural shapes, the texture rows generated pictures and the shader rows baked
-// shaders. Rows whose class this build does not have are written as named objects of the row's class ID
-// (their name is all the loader of such a class could use here), so the file holds every local ID of the
-// table.
-bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
-{
-    const std::string pathName = kBuiltinResourceFileName;
-    std::vector<BuiltinResourceRow> rows = GetBuiltinResourceRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const BuiltinResourceRow& a, const BuiltinResourceRow& b) { return a.localID < b.localID; });
-    std::map<std::string, MonoScript*> scripts;
-    for (const BuiltinResourceRow& row : rows)
-    {
-        Object* object = nullptr;
-        if (Object::FindClassInfo(row.classID) != nullptr)
-            object = MakeObjectAt(row.classID, pathName, row.localID);
-        if (object == nullptr)
-            object = MakeObjectAt<Material>(pathName, row.localID); // a named object's fields alone
-        RecordEntry entry{row.localID, object, {}, row.classID};
-        if (MonoScript* script = dynamic_instanceID_cast<MonoScript>(object))
-        {
-            script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
-            script->RebuildCache(); // finds its class now, before a behaviour below refers to it
-            scripts[row.name] = script;
-        }
-        // The texture rows hold generated pictures.
-        if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(object))
-        {
-            if (!GenerateBuiltinResourceTexture(row.name, *texture))
-            {
-                std::fprintf(stderr, "torvo_databuilder: no picture for the built-in texture %s\n", row.name);
-                return false;
-            }
-        }
-        if (Mesh* mesh = dynamic_instanceID_cast<Mesh>(object))
-        {
-            if (!BuildBuiltinMesh(row.name, *mesh))
-            {
-                std::fprintf(stderr, "torvo_databuilder: no shape for the built-in mesh %s\n", row.name);
-                return false;
-            }
-        }
-        if (dynamic_instanceID_cast<Shader>(object) != nullptr)
-        {
-            const BakedShaderSource* source = nullptr;
-            for (const BakedShaderSource& s : kBuiltinShaderSources)
-                if (std::strcmp(s.name, row.name) == 0)
-                    source = &s;
-            if (source == nullptr)
-            {
-                std::fprintf(stderr, "torvo_databuilder: no source for the built-in shader %s\n", row.name);
-                return false;
-            }
-            entry.bytes = BakeShaderRecord(*source, nullptr);
-            if (entry.bytes.empty())
-                return false;
-        }
-        // The default font: dynamic, with DejaVu Sans embedded as its font data.
-        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
-        {
-            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font,
-                                                              TextRenderingPrivate::kDefaultFontFacePath))
-            {
-                std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n",
-                             TextRenderingPrivate::kDefaultFontFacePath);
-                return false;
-            }
-        }
-        object->SetName(row.name);
-        entries.push_back(std::move(entry));
-    }
-    // The default font draws into the texture and with the material of its name.
-    for (RecordEntry& entry : entries)
-        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
-            for (RecordEntry& other : entries)
-            {
-                if (other.object == entry.object ||
-                    std::strcmp(other.object->GetName(), font->GetName()) != 0)
-                    continue;
-                if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other.object))
-                    font->m_Texture = PPtr<Texture>(texture);
-                if (Material* material = dynamic_instanceID_cast<Material>(other.object);
-                    material != nullptr && other.classID == Material::kClassID)
-                    font->m_DefaultMaterial = PPtr<Material>(material);
-            }
-    // The font's material draws with the text shader "Font.shader" of the same file and samples the font's
-    // texture.
-    for (RecordEntry& entry : entries)
-        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
-            if (Material* material = font->m_DefaultMaterial)
-                for (RecordEntry& other : entries)
-                    if (Shader* shader = dynamic_instanceID_cast<Shader>(other.object);
-                        shader != nullptr && std::strcmp(other.object->GetName(), "Font.shader") == 0)
-                    {
-                        material->SetShader(shader);
-                        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
-                            font->m_Texture.GetInstanceID();
-                    }
-    // The GUI skin's behaviour runs the "GUISkin" script asset of the same file, with the controls' styles
-    // over the skin pictures.
-    auto picture = [&entries](const char* name) -> Texture2D*
-    {
-        for (RecordEntry& other : entries)
-            if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other.object);
-                texture != nullptr && std::strcmp(texture->GetName(), name) == 0)
-                return texture;
-        return nullptr;
-    };
-    TextRenderingPrivate::Font* skinFont = nullptr;
-    for (RecordEntry& entry : entries)
-        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
-            skinFont = font;
-    for (RecordEntry& entry : entries)
-        if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
-        {
-            behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
-            if (!FillGameSkin(*behaviour, picture, skinFont))
-            {
-                std::fprintf(stderr, "torvo_databuilder: the built-in GUI skin has no GUISkin instance\n");
-                return false;
-            }
-        }
-    return true;
-}
-std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects,
-                                      std::vector<RecordEntry>& more)
-{
-    std::vector<RecordEntry> records;
-    for (const ObjectFileEntry& o : objects)
-        records.push_back({o.pathID, o.object, {}});
-    for (RecordEntry& r : more)
-        records.push_back(std::move(r));
-    return records;
-}
-
-// The floats of a space-separated value ("0.5 1 2"); false unless exactly `count` of them.
-bool ParseFloats(const std::string& text, float* out, int count)
-{
-    const char* at = text.c_str();
-    for (int i = 0; i < count; ++i)
-    {
-        char* end = nullptr;
-        out[i] = std::strtof(at, &end);
-        if (end == at)
-            return false;
-        at = end;
-    }
-    return Trim(at).empty();
-}
-
-std::vector<std::string> SplitFields(const std::string& text, char separator)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = text.find(separator, start);
-        fields.push_back(
-            Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
-        if (end == std::string::npos)
-            return fields;
-        start = end + 1;
-    }
-}
-
-// One rendered object of the sample's first scene.
-struct SampleObject
-{
-    std::string name;
-    std::string mesh;   // a built-in mesh row ("Cube.fbx", ...)
-    std::string shader; // a named shader of the bundle
-    float colour[4] = {1, 1, 1, 1};
-    float position[3] = {0, 0, 0};
-    float yaw = 0;
-    float scale[3] = {1, 1, 1};
-    std::string sortingLayer;
-    int32_t sortingOrder = 0;
-    std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
-    bool probes = false; // lit by the scene's light probes
-    bool volume = false; // lit by the probes sampled across its own light-probe proxy volume
-    float reflect[3] = {0, 0, 0}; // the material's _ReflectColor (black: no reflection)
-    bool reflects = false;
-    int32_t lightmap = -1; // the baked lightmap slot it draws (-1: none)
-    std::string procedural; // the "procedural.N" row its material is generated from (empty: none)
-    bool gi = false; // a surface of the scene's realtime GI system (a Plane.fbx or Quad.fbx)
-};
-
-// Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
-// empty when read.
-std::string ParseSampleObject(const std::string& text, SampleObject& out)
-{
-    std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b", "lightmap I" and "gi"
-    // (a surface of the scene's realtime GI system).
-    while (f.size() > 9)
-    {
-        int32_t slot = -1;
-        std::string rest;
-        std::istringstream words(f.back());
-        std::string word;
-        words >> word;
-        if (word == "lightmap" && out.lightmap < 0)
-        {
-            if (!(words >> slot) || (words >> rest) || slot < 0 || slot >= kLightmapCount)
-                return "expected \"lightmap I\" with a slot from 0 to " + std::to_string(kLightmapCount - 1) +
-                       ", got \"" + f.back() + "\"";
-            out.lightmap = slot;
-            f.pop_back();
-            continue;
-        }
-        if (f.back().compare(0, 8, "texture ") == 0 && !Trim(f.back().substr(8)).empty() &&
-            out.texture.empty())
-            out.texture = Trim(f.back().substr(8));
-        else if (f.back().compare(0, 11, "procedural ") == 0 && !Trim(f.back().substr(11)).empty() &&
-                 out.procedural.empty())
-            out.procedural = Trim(f.back().substr(11));
-        else if (f.back() == "probes" && !out.probes)
-            out.probes = true;
-        else if (f.back() == "volume" && !out.volume)
-            out.volume = true;
-        else if (f.back() == "gi" && !out.gi)
-            out.gi = true;
-        else if (f.back().compare(0, 8, "reflect ") == 0 && !out.reflects &&
-                 ParseFloats(f.back().substr(8), out.reflect, 3))
-            out.reflects = true;
-        else
-            break;
-        f.pop_back();
-    }
-    if (f.size() != 9)
-        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\", \"procedural name\", \"probes\", \"volume\", \"reflect r g b\", "
-               "\"lightmap I\" and \"gi\" if wanted";
-    out.name = f[0];
-    out.mesh = f[1];
-    out.shader = f[2];
-    out.sortingLayer = f[7];
-    char* end = nullptr;
-    out.sortingOrder = (int32_t)std::strtol(f[8].c_str(), &end, 10);
-    if (out.name.empty() || !ParseFloats(f[3], out.colour, 4) || !ParseFloats(f[4], out.position, 3) ||
-        !ParseFloats(f[5], &out.yaw, 1) || !ParseFloats(f[6], out.scale, 3) || end == f[8].c_str() ||
-        *end != 0)
-        return "a field is empty or not a number";
-    return std::string();
-}
-
-// The sample's light-probe grid: n x n x n probes from one corner to the other, each lit by an ambient
-// colour (the harmonics' constant term) that changes evenly along the grid's diagonal.
-struct LightProbeGrid
-{
-    float first[3] = {0, 0, 0};
-    float last[3] = {1, 1, 1};
-    int32_t n = 2;
-    float firstColour[3] = {1, 1, 1};
-    float lastColour[3] = {1, 1, 1};
-};
-
-// Reads "x0 y0 z0 x1 y1 z1 n" and "r0 g0 b0 r1 g1 b1"; the error text, empty when read.
-std::string ParseLightProbeGrid(const std::string& grid, const std::string& colours, LightProbeGrid& out)
-{
-    float g[7];
-    float c[6];
-    if (!ParseFloats(grid, g, 7) || !ParseFloats(colours, c, 6))
-        return "expected \"x0 y0 z0 x1 y1 z1 n\" and lightprobes.colours \"r0 g0 b0 r1 g1 b1\"";
-    if (g[6] != (float)(int32_t)g[6] || g[6] < 2 || g[6] > 8)
-        return "the probes per side are a whole number from 2 to 8";
-    for (int i = 0; i < 3; ++i)
-    {
-        if (!(g[3 + i] > g[i]))
-            return "the last corner lies beyond the first on every axis";
-        out.first[i] = g[i];
-        out.last[i] = g[3 + i];
-        out.firstColour[i] = c[i];
-        out.lastColour[i] = c[3 + i];
-    }
-    out.n = (int32_t)g[6];
-    return std::string();
-}
-
-// The probes of the grid with their harmonics, and the cells: each grid cube in six tetrahedra around its
-// diagonal (the same six in every cube, so faces match), each with the inverse of its corner offsets and
-// its neighbours across shared faces. Outside the grid no cell holds a point (no outer shell).
-void BuildLightProbeGrid(const LightProbeGrid& g, LightProbes& probes)
-{
-    LightProbeData& data = probes.GetData();
-    const int32_t n = g.n;
-    auto index = [n](int32_t x, int32_t y, int32_t z) { return (z * n + y) * n + x; };
-    for (int32_t z = 0; z < n; ++z)
-        for (int32_t y = 0; y < n; ++y)
-            for (int32_t x = 0; x < n; ++x)
-            {
-                const int32_t cell[3] = {x, y, z};
-                float p[3];
-                for (int i = 0; i < 3; ++i)
-                    p[i] = g.first[i] + (g.last[i] - g.first[i]) * (float)cell[i] / (float)(n - 1);
-                data.positions.push_back(Vector3f(p[0], p[1], p[2]));
-                data.hullRays.push_back(Vector3f(0, 0, 0));
-                const float along = (float)(x + y + z) / (float)(3 * (n - 1));
-                SphericalHarmonicsL2 sh;
-                sh.SetZero();
-                for (int channel = 0; channel < 3; ++channel)
-                    sh.sh[channel * 9] =
-                        g.firstColour[channel] + (g.lastColour[channel] - g.firstColour[channel]) * along;
-                probes.GetBakedCoefficients().push_back(sh);
-                probes.GetBakedLightOcclusion().push_back(LightProbeOcclusion());
-            }
-    const int32_t orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    std::map<std::array<int32_t, 3>, std::pair<int32_t, int32_t>> faces; // sorted corners: (cell, corner)
-    for (int32_t z = 0; z + 1 < n; ++z)
-        for (int32_t y = 0; y + 1 < n; ++y)
-            for (int32_t x = 0; x + 1 < n; ++x)
-                for (const auto& order : orders)
-                {
-                    // A path along the three axes from the cube's first corner to its last.
-                    int32_t at[3] = {x, y, z};
-                    int32_t corners[4];
-                    corners[0] = index(at[0], at[1], at[2]);
-                    for (int step = 0; step < 3; ++step)
-                    {
-                        ++at[order[step]];
-                        corners[step + 1] = index(at[0], at[1], at[2]);
-                    }
-                    Tetrahedron tet;
-                    for (int i = 0; i < 4; ++i)
-                        tet.indices[i] = corners[i];
-                    // Columns: corner i minus corner 3; its inverse turns an offset from corner 3 into the
-                    // weights of corners 0..2.
-                    const Vector3f p3 = data.positions[(size_t)corners[3]];
-                    Matrix3x3f m;
-                    for (int column = 0; column < 3; ++column)
-                    {
-                        const Vector3f d = data.positions[(size_t)corners[column]] - p3;
-                        m.Get(0, column) = d.x;
-                        m.Get(1, column) = d.y;
-                        m.Get(2, column) = d.z;
-                    }
-                    m.Invert();
-                    for (int row = 0; row < 3; ++row)
-                        for (int column = 0; column < 3; ++column)
-                            tet.matrix[column * 3 + row] = m.Get(row, column);
-                    const int32_t self = (int32_t)data.tetrahedra.size();
-                    for (int opposite = 0; opposite < 4; ++opposite)
-                    {
-                        std::array<int32_t, 3> face;
-                        for (int i = 0, k = 0; i < 4; ++i)
-                            if (i != opposite)
-                                face[(size_t)k++] = corners[i];
-                        std::sort(face.begin(), face.end());
-                        const auto found = faces.find(face);
-                        if (found == faces.end())
-                            faces[face] = {self, opposite};
-                        else
-                        {
-                            tet.neighbors[opposite] = found->second.first;
-                            data.tetrahedra[(size_t)found->second.first].neighbors[found->second.second] =
-                                self;
-                        }
-                    }
-                    data.tetrahedra.push_back(tet);
-                }
-}
-
-// One text mesh of the first scene.
-struct TextObject
-{
-    std::string name;
-    std::string text;
-    float position[3] = {0, 0, 0};
-    float characterSize = 1;
-    float anchor = 0;
-    float colour[4] = {1, 1, 1, 1};
-};
-
-// Reads "name | text | x y z | character size | anchor | r g b a"; the error text, empty when read.
-std::string ParseTextObject(const std::string& text, TextObject& out)
-{
-    const std::vector<std::string> f = SplitFields(text, '|');
-    if (f.size() != 6)
-        return "expected \"name | text | x y z | character size | anchor | r g b a\"";
-    out.name = f[0];
-    out.text = f[1];
-    if (out.name.empty() || !ParseFloats(f[2], out.position, 3) ||
-        !ParseFloats(f[3], &out.characterSize, 1) || !ParseFloats(f[4], &out.anchor, 1) ||
-        !ParseFloats(f[5], out.colour, 4))
-        return "a field is empty or not a number";
-    if (out.anchor < 0 || out.anchor > 8 || out.anchor != (float)(int32_t)out.anchor)
-        return "the anchor is a whole number from 0 to 8";
-    return std::string();
-}
-
-// One scripted game object: its name and its script classes, each (namespace, class).
-struct ScriptedObject
-{
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> classes;
-};
-
-// Reads "name | Class Class ..."; the error text, empty when read.
-std::string ParseScriptedObject(const std::string& text, ScriptedObject& out)
-{
-    const std::vector<std::string> f = SplitFields(text, '|');
-    if (f.size() != 2 || f[0].empty())
-        return "expected \"name | Class Class ...\"";
-    out.name = f[0];
-    // "none": a game object without script components, for the engine components of its own lines.
-    if (f[1] == "none")
-        return std::string();
-    std::istringstream words(f[1]);
-    for (std::string word; words >> word;)
-    {
-        const size_t dot = word.find_last_of('.');
-        if (dot == 0 || dot + 1 == word.size())
-            return "a class name \"" + word + "\" without its class";
-        out.classes.emplace_back(dot == std::string::npos ? std::string() : word.substr(0, dot),
-                                 dot == std::string::npos ? word : word.substr(dot + 1));
-    }
-    if (out.classes.empty())
-        return "no script class";
-    return std::string();
-}
-
-// One text asset: its resource path and its bytes.
-struct TextAssetSource
-{
-    std::string path;
-    std::string bytes;
-};
-
-// Reads "path | text | contents" or "path | file | name"; the error text, empty when read.
-std::string ParseTextAsset(const std::string& text, TextAssetSource& out)
-{
-    const size_t first = text.find('|');
-    const size_t second = first == std::string::npos ? first : text.find('|', first + 1);
-    if (second == std::string::npos)
-        return "expected \"path | text | contents\" or \"path | file | name\"";
-    out.path = Trim(text.substr(0, first));
-    const std::string kind = Trim(text.substr(first + 1, second - first - 1));
-    const std::string rest = Trim(text.substr(second + 1));
-    if (out.path.empty() || out.path.back() == '/')
-        return "the resource path names no asset";
-    if (kind == "text")
-    {
-        out.bytes.clear();
-        for (size_t i = 0; i < rest.size(); ++i)
-        {
-            char c = rest[i];
-            if (c == '\\' && i + 1 < rest.size())
-            {
-                const char next = rest[i + 1];
-                if (next == 'n' || next == 't' || next == '\\')
-                {
-                    c = next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
-                    ++i;
-                }
-            }
-            out.bytes.push_back(c);
-        }
-        return std::string();
-    }
-    if (kind != "file")
-        return "the second field is \"text\" or \"file\", got \"" + kind + "\"";
-    if (rest.empty())
-        return "no file named";
-    const std::string file = rest[0] == '/' ? rest : s_SampleFolder + "/" + rest;
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0)
-        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return Format("cannot read %s: not a regular file", file.c_str());
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
-    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
-    return std::string();
-}
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return text;
-}
-
 // A file whose objects are being made: its name and its objects, each at path ID = index + 1.
 struct ObjectFileBuild
 {
@@ -1755,251 +273,6 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
-// The bytes of a file sealed as the game's stored and downloaded files are: the 20-byte SHA-1 of the cipher
-// text, then the text enciphered under the key text. Needs the script runtime running.
-std::string SealedFileBytes(const char* keyText, const std::string& text)
-{
-    auto* plain = rt::NewArray<uint8_t>(static_cast<int32_t>(text.size()));
-    std::copy(text.begin(), text.end(), plain->Data());
-    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(keyText));
-    rt::Array<uint8_t>* body = cipher->Encrypt(plain);
-    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(body);
-    std::string bytes(reinterpret_cast<const char*>(digest->Data()), static_cast<size_t>(digest->Length()));
-    bytes.append(reinterpret_cast<const char*>(body->Data()), static_cast<size_t>(body->Length()));
-    return bytes;
-}
-
-// One enciphered data file from "PATH | FILE [| damaged]" (see "datafile.1"): the 20-byte digest of the
-// cipher text, then the cipher text of FILE's bytes under the game's data pass phrase; false with the reason.
-bool WriteDataFile(const std::string& rawFolder, const std::string& value, std::string* error)
-{
-    const std::vector<std::string> f = SplitFields(value, '|');
-    if (f.size() < 2 || f.size() > 3 || f[0].empty() || f[1].empty() || (f.size() == 3 && f[2] != "damaged"))
-    {
-        *error = "expected \"PATH | FILE [| damaged]\"";
-        return false;
-    }
-    // The path stays inside the streaming assets.
-    const std::filesystem::path target(f[0]);
-    if (target.is_absolute() || f[0].find("..") != std::string::npos)
-    {
-        *error = "the path must be relative, without \"..\": " + f[0];
-        return false;
-    }
-    const std::string source = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-    {
-        *error = "cannot read " + source;
-        return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string bytes = SealedFileBytes(GameConfiguration::kPassPhrase, text);
-    if (f.size() == 3)
-        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
-    const std::filesystem::path path = std::filesystem::path(rawFolder) / target;
-    std::error_code made;
-    std::filesystem::create_directories(path.parent_path(), made);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-    {
-        *error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
-
-// One generated picture of the asset server folder from "NAME | width height | r g b a": the colour with a
-// darker diagonal band, written as NAME (a plain file name) under `folder`; false with the reason.
-bool WriteAssetServerPicture(const std::string& folder, const std::string& value, std::string* error)
-{
-    const std::vector<std::string> f = SplitFields(value, '|');
-    float size[2] = {0, 0}, colour[4] = {0, 0, 0, 0};
-    if (f.size() != 3 || !ParseFloats(f[1], size, 2) || !ParseFloats(f[2], colour, 4))
-    {
-        *error = "expected \"NAME | width height | r g b a\"";
-        return false;
-    }
-    const std::string& name = f[0];
-    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-    {
-        *error = "the name \"" + name + "\" is not a plain file name";
-        return false;
-    }
-    if (!(size[0] >= 1 && size[0] <= 1024 && size[1] >= 1 && size[1] <= 1024) || size[0] != (float)(int32_t)size[0] ||
-        size[1] != (float)(int32_t)size[1])
-    {
-        *error = "a side is a whole number from 1 to 1024";
-        return false;
-    }
-    for (float c : colour)
-        if (!(c >= 0 && c <= 1))
-        {
-            *error = "a colour channel lies outside 0 to 1";
-            return false;
-        }
-    imagediff::Image picture;
-    picture.width = static_cast<int32_t>(size[0]);
-    picture.height = static_cast<int32_t>(size[1]);
-    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-        {
-            const bool band = std::abs(x * picture.height / picture.width - y) < picture.height / 8 + 1;
-            uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<uint8_t>(colour[k] * (band ? 0.6f : 1.0f) * 255.0f + 0.5f);
-            p[3] = static_cast<uint8_t>(colour[3] * 255.0f + 0.5f);
-        }
-    ::mkdir((folder.substr(0, folder.find_last_of('/'))).c_str(), 0755);
-    ::mkdir(folder.c_str(), 0755);
-    return imagediff::WritePng(folder + "/" + name, picture, error);
-}
-
-// "NAME | sealed KEY | PATH": a sample file the asset server serves sealed as the game's remote files are
-// (the SHA-1 of the sealed bytes, then the text sealed with the key text KEY), written as NAME (a plain
-// file name) under `folder`; false with the reason. Needs the script runtime running.
-bool IsSealedAssetServerFile(const std::string& value)
-{
-    const std::vector<std::string> f = SplitFields(value, '|');
-    return f.size() == 3 && f[1].rfind("sealed ", 0) == 0;
-}
-bool WriteSealedAssetServerFile(const std::string& folder, const std::string& value, std::string* error)
-{
-    const std::vector<std::string> f = SplitFields(value, '|');
-    const std::string& name = f[0];
-    const std::string keyText = f[1].substr(7);
-    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-    {
-        *error = "the name \"" + name + "\" is not a plain file name";
-        return false;
-    }
-    if (keyText.empty())
-    {
-        *error = "expected \"NAME | sealed KEY | PATH\" with a key text";
-        return false;
-    }
-    const std::string file = f[2][0] == '/' ? f[2] : s_SampleFolder + "/" + f[2];
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        *error = "cannot read " + file;
-        return false;
-    }
-    const std::string bytes = SealedFileBytes(keyText.c_str(), ReadTextFile(file));
-    ::mkdir((folder.substr(0, folder.find_last_of('/'))).c_str(), 0755);
-    ::mkdir(folder.c_str(), 0755);
-    std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-    {
-        *error = "cannot write " + folder + "/" + name;
-        return false;
-    }
-    return true;
-}
-
-// A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
-// its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
-imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
-{
-    constexpr int32_t kTile = 32;
-    imagediff::Image picture;
-    picture.width = tilesX * kTile;
-    picture.height = tilesY * kTile;
-    picture.rgba.assign((size_t)picture.width * picture.height * 4, 255);
-    const int32_t count = tilesX * tilesY;
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-        {
-            const int32_t n = (y / kTile) * tilesX + x / kTile;
-            const int32_t tx = x % kTile, ty = y % kTile;
-            // Six hue sectors around the wheel, one step per tile.
-            const float h = 6.0f * float(n) / float(count);
-            const int32_t sector = int32_t(h) % 6;
-            const float t = h - std::floor(h);
-            const float rgb[6][3] = {{1, t, 0}, {1 - t, 1, 0}, {0, 1, t}, {0, 1 - t, 1}, {t, 0, 1}, {1, 0, 1 - t}};
-            uint8_t* p = &picture.rgba[((size_t)y * picture.width + x) * 4];
-            for (int c = 0; c < 3; ++c)
-                p[c] = uint8_t(40.0f + 200.0f * rgb[sector][c]);
-            const bool mark = ty >= kTile - 8 && ty < kTile - 4 && tx >= 2 && (tx - 2) % 4 < 2 && (tx - 2) / 4 <= n;
-            const bool border = tx == 0 || ty == 0;
-            if (mark)
-                p[0] = p[1] = p[2] = 255;
-            else if (border)
-                p[0] = p[1] = p[2] = 20;
-        }
-    return picture;
-}
-
-// A 64 x 64 opaque white picture whose pixels `shade` sets from their distance to its centre (1 at the
-// circle touching the edges).
-template <class Shade> imagediff::Image MakeRadialPicture(Shade shade)
-{
-    constexpr int32_t kSize = 64;
-    imagediff::Image picture;
-    picture.width = picture.height = kSize;
-    picture.rgba.assign((size_t)kSize * kSize * 4, 255);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-        {
-            const float dx = (float(x) + 0.5f) / (0.5f * kSize) - 1.0f;
-            const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
-            shade(std::sqrt(dx * dx + dy * dy), &picture.rgba[((size_t)y * kSize + x) * 4]);
-        }
-    return picture;
-}
-
-// A round soft sprite of 64 x 64 pixels: white, opaque at the centre and fading to clear at the edge.
-imagediff::Image MakeRadialSprite()
-{
-    return MakeRadialPicture(
-        [](float distance, uint8_t* pixel)
-        {
-            const float fall = std::max(0.0f, 1.0f - distance);
-            pixel[3] = uint8_t(255.0f * fall * fall + 0.5f);
-        });
-}
-
-// A generated lightmap of 64 x 64 pixels: the centre colour in the middle, fading evenly to the rim
-// colour at the circle touching the edges and staying that colour outside it.
-imagediff::Image MakeLightmapSpot(const float centre[3], const float rim[3])
-{
-    return MakeRadialPicture(
-        [&](float distance, uint8_t* pixel)
-        {
-            const float t = std::min(1.0f, distance);
-            for (int32_t c = 0; c < 3; ++c)
-                pixel[c] = uint8_t(std::clamp(centre[c] + (rim[c] - centre[c]) * t, 0.0f, 1.0f) * 255.0f + 0.5f);
-        });
-}
-
-// The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.
-std::string ParseLayerMask(TagManager& tags, const std::string& names, uint32_t* mask)
-{
-    *mask = 0;
-    std::istringstream words(names);
-    for (std::string layerName; words >> layerName;)
-    {
-        const int32_t layer = tags.StringToLayer(layerName);
-        if (layer < 0)
-            return "no layer \"" + layerName + "\" (a built-in or \"layers\" name)";
-        *mask |= 1u << layer;
-    }
-    return std::string();
-}
-
-// The words of a component line's optional fields, "name value..." each ("mass 2", "axis 0 0 1",
-// "trigger"): the name and the rest.
-std::pair<std::string, std::string> SplitOption(const std::string& field)
-{
-    const size_t blank = field.find_first_of(" \t");
-    if (blank == std::string::npos)
-        return {field, std::string()};
-    return {field.substr(0, blank), Trim(field.substr(blank + 1))};
-}
-
 // "particles = legacy | field | ...": a legacy ellipsoid particle emitter with its animator. Fields:
 // "emission MIN MAX" (per second, per burst with "oneshot"), "energy MIN MAX" (seconds), "size MIN MAX",
 // "ellipsoid X Y Z" (half axes), "range R" (inner limit of the shell, 0 to 1), "velocity X Y Z" (world),
@@ -2094,67 +367,32 @@ std::string BuildLegacyParticles(const std::vector<std::string>& f, EllipsoidPar
     return std::string();
 }
 
-// The rigid-body constraints of "constraints ...": a whole number of the flags, or the frozen axes by
-// name (positionX ... rotationZ, position, rotation). -1 when a word is not one of them.
-int32_t ParseConstraints(const std::string& text)
-{
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() && Trim(end).empty())
-        return number >= 0 && number <= 126 && (number & 1) == 0 ? (int32_t)number : -1;
-    static const std::pair<const char*, int32_t> kNames[] = {
-        {"positionX", Rigidbody::kFreezePositionX}, {"positionY", Rigidbody::kFreezePositionY},
-        {"positionZ", Rigidbody::kFreezePositionZ}, {"rotationX", Rigidbody::kFreezeRotationX},
-        {"rotationY", Rigidbody::kFreezeRotationY}, {"rotationZ", Rigidbody::kFreezeRotationZ},
-        {"position", Rigidbody::kFreezePosition},   {"rotation", Rigidbody::kFreezeRotation}};
-    int32_t flags = 0;
-    std::istringstream words(text);
-    int count = 0;
-    for (std::string word; words >> word; ++count)
-    {
-        int32_t flag = -1;
-        for (const auto& [name, value] : kNames)
-            if (word == name)
-                flag = value;
-        if (flag < 0)
-            return -1;
-        flags |= flag;
-    }
-    return count > 0 ? flags : -1;
-}
-
-// A physic material's combine mode by name (average, minimum, multiply, maximum), or -1.
-int32_t ParseCombineMode(const std::string& text)
-{
-    const char* const kModes[] = {"average", "minimum", "multiply", "maximum"};
-    for (int32_t i = 0; i < 4; ++i)
-        if (text == kModes[i])
-            return i;
-    return -1;
-}
-
-// The instance ID of a row of the default resource file (of that class when one is given: rows of several
-// classes share the name "Arial.ttf").
-int32_t BuiltinResourceInstanceID(const std::string& name, int32_t classID = 0)
-{
-    for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
-        if (name == row.name && (classID == 0 || row.classID == classID))
-            return GetPersistentManager().PathAndPathIdToInstanceId(kBuiltinResourceFileName, row.localID);
-    return 0;
-}
-} // namespace
-
 // Set once a "damage" line broke a hierarchy link in memory on purpose.
 bool s_DamagedHierarchy = false;
 
-int main(int argc, char** argv)
+// What the command line asks for: the sample's values (its lines, then the key=value arguments over them)
+// and the bundle folder with its data folder. Reading it also sets where each key was set, the file left
+// out on purpose, and the sample's and shader folders.
+struct BuildInput
+{
+    std::map<std::string, std::string> sample;
+    std::string swappedManagers;
+    std::string omittedManager;
+    std::string sceneLayout;
+    std::string bundle;
+    std::string data;
+};
+
+// The first stage: reads the sample and the arguments into `in`. Answers 2 for a refused input (its
+// message on stderr), else 0.
+int ReadInput(int argc, char** argv, BuildInput& in)
 {
     if (argc < 3)
     {
         std::fprintf(stderr, "usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]\n");
         return 2;
     }
-    std::map<std::string, std::string> sample;
+    std::map<std::string, std::string>& sample = in.sample;
     const std::string failure = ReadSample(argv[1], sample);
     if (!failure.empty())
     {
@@ -2180,29 +418,33 @@ int main(int argc, char** argv)
         s_KeyPlaces[key] = Format("argument %d", i);
     }
     s_OmittedFile = Get(sample, "omit.file");
-    const std::string swappedManagers = Get(sample, "swap.managers");
-    const std::string omittedManager = Get(sample, "omit.manager");
-    const std::string sceneLayout = Get(sample, "scene.typetrees");
+    in.swappedManagers = Get(sample, "swap.managers");
+    in.omittedManager = Get(sample, "omit.manager");
+    in.sceneLayout = Get(sample, "scene.typetrees");
     {
         StoredLayout layout;
-        if (!sceneLayout.empty() && !ParseStoredLayout(sceneLayout, layout))
+        if (!in.sceneLayout.empty() && !ParseStoredLayout(in.sceneLayout, layout))
         {
             std::fprintf(stderr, "torvo_databuilder: scene.typetrees expects current or former, got %s\n",
-                         sceneLayout.c_str());
+                         in.sceneLayout.c_str());
             return 2;
         }
     }
-    const std::string bundle = argv[2];
+    in.bundle = argv[2];
     {
         const std::string samplePath = argv[1];
         const size_t slash = samplePath.find_last_of('/');
         s_SampleFolder = slash == std::string::npos ? std::string(".") : samplePath.substr(0, slash);
         s_ShaderFolder = s_SampleFolder + "/shaders";
     }
-    const std::string data = bundle + "/Data";
-    ::mkdir(bundle.c_str(), 0755);
-    ::mkdir(data.c_str(), 0755);
-    ::mkdir((data + "/Managed").c_str(), 0755);
+    in.data = in.bundle + "/Data";
+    return 0;
+}
+
+// The files the builder writes before the engine starts, into the streaming assets of the data folder.
+// Answers 2 for a refused value (its message on stderr), else 0.
+int WriteStreamingFiles(const std::map<std::string, std::string>& sample, const std::string& data)
+{
     // The cross-promotion drawer's sample files (atlas, bitmap font, content documents) in a folder of the
     // streaming assets ("promo = FOLDER"), where a pilot or a test server hands them out.
     if (const std::string promoFolder = Get(sample, "promo"); !promoFolder.empty())
@@ -2231,7 +473,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    return 0;
+}
 
+// The engine as the builder runs it: its main thread, memory and file system, and the script runtime with
+// the engine's script classes and the sample's scripts (Data/Managed).
+void StartEngine(const std::string& data)
+{
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);
     FileSystem::Create();
@@ -2245,7 +493,12 @@ int main(int argc, char** argv)
     guisystem::InstallGuiSystem(); // the UI library's components (namespace "guisystem")
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
     InstallScriptFieldSerialization();
-    // The enciphered data files ("datafile.N").
+}
+
+// The enciphered data files ("datafile.N"), written once the script runtime runs. Answers 2 for a refused
+// value (its message on stderr), else 0.
+int WriteDataFiles(const std::map<std::string, std::string>& sample, const std::string& data)
+{
     for (int i = 1; i <= 2; ++i)
     {
         const std::string key = "datafile." + std::to_string(i);
@@ -2259,6 +512,101 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    return 0;
+}
+
+// What the last stage writes: the bundle's files, each from the objects the stages before made (the
+// managers, the script and shader assets, the scenes with their assets, the resources, the scene's
+// sounds, the default resources) and, when the sample asks for one, the web bundle beside them.
+struct BundleOutput
+{
+    const std::map<std::string, std::string>& sample;
+    const std::string& bundle;
+    const std::string& data;
+    const char* managersFile;
+    const std::vector<ObjectFileEntry>& managers;
+    const std::vector<ObjectFileEntry>& scriptAssets;
+    std::vector<RecordEntry>& shaderAssets; // AssetRecords moves its entries out
+    const std::map<int64_t, int32_t>& formerClips;
+    const std::vector<ObjectFileEntry>& sceneAssets;
+    const std::string& sceneLayout;
+    const char* sceneFile;
+    const std::vector<ObjectFileEntry>& sceneObjects;
+    const char* secondSceneFile;
+    const std::vector<ObjectFileEntry>& secondScene;
+    const std::string (&laterSceneFiles)[kLaterSceneCount];
+    const std::vector<ObjectFileEntry> (&laterScenes)[kLaterSceneCount];
+    const char* resourcesFile;
+    const std::vector<ObjectFileEntry>& resourceAssets;
+    const dynamic_array<uint8_t>& sceneResource;
+    const std::vector<RecordEntry>& builtinResources;
+};
+
+// The last stage: writes the bundle's files. Answers 1 when a write failed (the first failure on stdout),
+// else 0 after "Done".
+int WriteBundle(const BundleOutput& out)
+{
+    bool written =
+        WriteData(out.data, out.managersFile, out.managers) &&
+        WriteRecordFile(out.data, "globalgamemanagers.assets",
+                        AssetRecords(out.scriptAssets, out.shaderAssets)) &&
+        (out.formerClips.empty() ? WriteData(out.data, "sharedassets0.assets", out.sceneAssets)
+                                 : WriteDataWithTypeTrees(out.data, "sharedassets0.assets", out.sceneAssets,
+                                                          "current", out.formerClips)) &&
+        (out.sceneLayout.empty()
+             ? WriteData(out.data, out.sceneFile, out.sceneObjects)
+             : WriteDataWithTypeTrees(out.data, out.sceneFile, out.sceneObjects, out.sceneLayout));
+    if (written && !out.secondScene.empty())
+        written = WriteData(out.data, "sharedassets1.assets",
+                            {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
+                  WriteData(out.data, out.secondSceneFile, out.secondScene);
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+        if (written && !out.laterScenes[k].empty())
+        {
+            const std::string shared = Format("sharedassets%d.assets", k + 2);
+            written =
+                WriteData(out.data, shared.c_str(), {{1, MakeObjectAt<PreloadData>(shared.c_str(), 1)}}) &&
+                WriteData(out.data, out.laterSceneFiles[k].c_str(), out.laterScenes[k]);
+        }
+    if (written && !out.resourceAssets.empty())
+        written = WriteData(out.data, out.resourcesFile, out.resourceAssets);
+    if (written && !out.sceneResource.empty())
+        written = WriteFile(out.data + "/" + kSceneResourceFile, out.sceneResource);
+    written = written && WriteRecordFile(out.data, kBuiltinResourceFileName, out.builtinResources,
+                                         "torvo default resources");
+    if (const std::string webBundle = Get(out.sample, "webbundle"); written && !webBundle.empty())
+        written =
+            WriteWebBundle(out.bundle + "/" + webBundle, Get(out.sample, "webbundle.text"),
+                           size_t(std::strtoul(Get(out.sample, "webbundle.filler").c_str(), nullptr, 10)));
+    if (!written)
+    {
+        std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
+        return 1;
+    }
+    std::printf("Done\n");
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BuildInput input;
+    if (const int refused = ReadInput(argc, argv, input); refused != 0)
+        return refused;
+    std::map<std::string, std::string>& sample = input.sample;
+    const std::string& swappedManagers = input.swappedManagers;
+    const std::string& omittedManager = input.omittedManager;
+    const std::string& sceneLayout = input.sceneLayout;
+    const std::string& bundle = input.bundle;
+    const std::string& data = input.data;
+    ::mkdir(bundle.c_str(), 0755);
+    ::mkdir(data.c_str(), 0755);
+    ::mkdir((data + "/Managed").c_str(), 0755);
+    if (const int refused = WriteStreamingFiles(sample, data); refused != 0)
+        return refused;
+    StartEngine(data);
+    if (const int refused = WriteDataFiles(sample, data); refused != 0)
+        return refused;
     // The builder writes data and plays nothing: script components are made with their instances (for
     // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin
     // is written with its styles.
@@ -5520,39 +3868,8 @@ int main(int argc, char** argv)
         std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
-    bool written =
-        WriteData(data, managersFile, managers) &&
-        WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-        (formerClips.empty() ? WriteData(data, "sharedassets0.assets", sceneAssets)
-                             : WriteDataWithTypeTrees(data, "sharedassets0.assets", sceneAssets, "current",
-                                                      formerClips)) &&
-        (sceneLayout.empty() ? WriteData(data, sceneFile, sceneObjects)
-                             : WriteDataWithTypeTrees(data, sceneFile, sceneObjects, sceneLayout));
-    if (written && !secondScene.empty())
-        written = WriteData(data, "sharedassets1.assets",
-                            {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
-                  WriteData(data, secondSceneFile, secondScene);
-    for (int32_t k = 0; k < kLaterSceneCount; ++k)
-        if (written && !laterScenes[k].empty())
-        {
-            const std::string shared = Format("sharedassets%d.assets", k + 2);
-            written = WriteData(data, shared.c_str(), {{1, MakeObjectAt<PreloadData>(shared.c_str(), 1)}}) &&
-                      WriteData(data, laterSceneFiles[k].c_str(), laterScenes[k]);
-        }
-    if (written && !resourceAssets.empty())
-        written = WriteData(data, resourcesFile, resourceAssets);
-    if (written && !sceneResource.empty())
-        written = WriteFile(data + "/" + kSceneResourceFile, sceneResource);
-    written = written &&
-              WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
-    if (const std::string webBundle = Get(sample, "webbundle"); written && !webBundle.empty())
-        written = WriteWebBundle(bundle + "/" + webBundle, Get(sample, "webbundle.text"),
-                                 size_t(std::strtoul(Get(sample, "webbundle.filler").c_str(), nullptr, 10)));
-    if (!written)
-    {
-        std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
-        return 1;
-    }
-    std::printf("Done\n");
-    return 0;
+    return WriteBundle({sample, bundle, data, managersFile, managers, scriptAssets, shaderAssets, formerClips,
+                        sceneAssets, sceneLayout, sceneFile, sceneObjects, secondSceneFile, secondScene,
+                        laterSceneFiles, laterScenes, resourcesFile, resourceAssets, sceneResource,
+                        builtinResources});
 }
