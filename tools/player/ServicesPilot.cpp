@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -203,7 +204,12 @@ struct ServicesPilot : TE::MonoBehaviour
                              !OnlineServicesManager::get_IsOffline();
         if (ready && uploads && OnlineServicesManager::get_Analytics() != nullptr &&
             std::chrono::steady_clock::now() < ReadyTime() + std::chrono::seconds(3))
+        {
+            // A wait in real time: headless, the optimised player's frames would spend the run's whole frame
+            // budget within it (the player stopped before the pilot was done), so each of them sleeps a little.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return;
+        }
         m_done = true;
         CameraRollSaveSnapshot(nullptr);
         const std::string path = game::CameraRoll::Shared().lastPath();
