@@ -216,12 +216,15 @@ void Transform::AfterLoad(int32_t awakeMode)
     // A transform whose game object holds another one (a damaged file's: the game object lost its entry
     // and was given a transform of its own on reading) leaves the hierarchy and the game object, so no walk
     // down its parent reaches that game object a second time, besides as the root it now is.
+    // A transform read without a game object (its reference names none) likewise: every walk of the
+    // hierarchy (a clone's first) takes each transform's game object as there.
     GameObject* owner = GetGameObjectPtr();
-    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk && owner != nullptr &&
-        owner->GetTransform() != nullptr && owner->GetTransform() != this)
+    const bool foreign = owner != nullptr && owner->GetTransform() != nullptr && owner->GetTransform() != this;
+    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk && (owner == nullptr || foreign))
     {
-        ReportLogEntry("Transform is not its game object's transform: taken out of the hierarchy", __LINE__,
-                       kLogModeError, GetInstanceID());
+        ReportLogEntry(owner == nullptr ? "Transform has no game object: taken out of the hierarchy"
+                                        : "Transform is not its game object's transform: taken out of the hierarchy",
+                       __LINE__, kLogModeError, GetInstanceID());
         if (m_Father.Get() != nullptr)
         {
             const bool shared = m_Tree != nullptr && m_Tree == m_Father.Get()->m_Tree;
