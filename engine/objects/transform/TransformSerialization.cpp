@@ -1,6 +1,5 @@
 // The serialized form of Transform in every transfer kind and the repair pass that runs after a
 // transform has been read.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -93,20 +92,7 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     transfer.Transfer(m_Children, "m_Children", static_cast<TransferMetaFlags>(0x10041));
     transfer.Transfer(m_Father, "m_Father", static_cast<TransferMetaFlags>(0x10001));
     if constexpr (TransferFunction::IsReading())
-    {
-        // A child entry that names no transform (a damaged file's) is dropped where it is read: every walk
-        // of the hierarchy (the garbage collector's, a clone's, the tree's) takes the entries as transforms,
-        // and objects read from disk are not checked again before they are used.
-        const size_t listed = m_Children.size();
-        m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(),
-                                        [](const DirectRef<Transform>& child) { return child.Get() == nullptr; }),
-                         m_Children.end());
-        if (m_Children.size() != listed)
-            ReportLogEntry(Format("Transform: %d of its %d child entries name no transform; dropped",
-                                  static_cast<int>(listed - m_Children.size()), static_cast<int>(listed)),
-                           __LINE__, kLogModeError, GetInstanceID());
         StructureVersion::NoteChanged();
-    }
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(Transform)

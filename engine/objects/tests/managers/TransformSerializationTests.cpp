@@ -155,8 +155,8 @@ TEST_F(TransformRepairTest, StreamRoundTripKeepsPoseAndLinks)
 }
 
 // A child entry that resolves to no transform on reading (a damaged file's: the object it names is not
-// there) is dropped as it is read, with one line naming the transform; the garbage collector's and the
-// clone's walks, which come before any check, never meet a null child.
+// there) is dropped once the transform is loaded, with one line naming the transform; the garbage
+// collector's and the clone's walks, which come before any check, never meet a null child.
 TEST_F(TransformRepairTest, ReadingDropsChildEntriesThatNameNoTransform)
 {
     Transform* gone = Make();
@@ -173,6 +173,7 @@ TEST_F(TransformRepairTest, ReadingDropsChildEntriesThatNameNoTransform)
     Transform* copy = Make();
     LogCapture log;
     ASSERT_TRUE(DeserializeObjectFromBytes(*copy, bytes, kNoTransferInstructionFlags));
+    copy->AfterLoad(kDidLoadFromDisk);
     EXPECT_EQ(Children(*copy), (std::vector<Transform*>{kept}));
     const char* text = "Transform: 1 of its 2 child entries name no transform; dropped";
     ASSERT_EQ(log.Count(text), 1u);
