@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string ProgressWatchdog::StepOf(std::string_view line)
@@ -111,8 +112,11 @@ void ObserveStandardOutputLines(void (*onLine)(std::string_view line))
     if (through == nullptr)
         return;
     std::fflush(stdout);
-    // The buffering the C library gives standard output: by lines on a terminal, else in blocks.
-    setvbuf(through, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+    // The buffering the C library gives standard output: by lines on a terminal, else in blocks of the
+    // file's own block size, so the lines reach the file at the same points as before.
+    struct stat status;
+    const size_t block = fstat(STDOUT_FILENO, &status) == 0 && status.st_blksize > 0 ? size_t(status.st_blksize) : BUFSIZ;
+    setvbuf(through, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, block);
     g_OnLine = onLine;
     stdout = through;
 }

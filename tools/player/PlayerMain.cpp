@@ -15,8 +15,8 @@
 // level's pilot that did not see its run to the goal makes the exit code 1. The options are in
 // PlayerOptions.h; --help prints them.
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -372,7 +372,7 @@ bool BundleHasPilots(std::string bundle)
         while (start > 0 && std::isalpha(static_cast<unsigned char>(bytes[start - 1])))
             --start;
         const size_t length = at + 5 - start;
-        if (start >= 4 && start > 0 && length > 5 && static_cast<unsigned char>(bytes[start - 4]) == length &&
+        if (start >= 4 && length > 5 && static_cast<unsigned char>(bytes[start - 4]) == length &&
             bytes[start - 3] == 0 && bytes[start - 2] == 0 && bytes[start - 1] == 0)
             return true;
     }
