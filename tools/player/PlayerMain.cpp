@@ -588,6 +588,8 @@ void StopPlayer(bool forced)
         std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
     else
         std::printf("Player stopping\n");
+    // Said at once: a stop signal's sender sees the stop begin here, before the services' own quit waits.
+    std::fflush(stdout);
     if (IsGfxDevice())
         if (auto* gles = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice()))
         {

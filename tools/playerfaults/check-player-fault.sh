@@ -2,8 +2,9 @@
 # The player's behaviour on one fault, on the whole game's bundle (built once by the set-up into WORK/bundle)
 # or without one. Each case prints its lines and "exit code N", then "fault case ok" or "fault case
 # failed: ..." last.
-#   signal SIG CODE  the run is sent SIG once its pilots play: it ends within one second, with exit code CODE,
-#                    its usual stop ("Player stopping") and its progress saved
+#   signal SIG CODE [MS]  the run is sent SIG while its first level runs: its usual stop ("Player stopping")
+#                    begins within a second, the process ends within MS milliseconds (default 10000) with exit
+#                    code CODE, and its progress is saved
 #   swapped A B      levels A and B swapped: the run fails (exit code 1) naming the stall, fast
 #   removed FILE     a file of the bundle removed: the run fails (exit code 1) naming the file
 #   services SERVER  against the project's services server (torvo_testserver --cloud): the start-up ends and
@@ -35,26 +36,37 @@ damaged_copy() {
 }
 case $case in
 signal)
-  sig=$1 expected=$2
+  sig=$1 expected=$2 limit=${3:-10000}
   log=$root.log
   mkdir -p "$root"
   TORVO_APP_ROOT=$root "$player" --bundle "$bundle" --frames 20000 >"$log" 2>&1 &
   pid=$!
-  # Once the pilots play the title (the progress store is written at the start-up), the signal.
+  # Once the first level runs (the progress store was written at the start-up; no scene loads in the
+  # frames that follow), the signal.
   for ((i = 0; i < 1200; ++i)); do
-    grep -a -q "^GamePilot: tile dash" "$log" && break
+    grep -a -q "^SampleLevelPilot: run started" "$log" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   start=$(date +%s%N)
   kill "-$sig" "$pid"
+  # The stop is the player's "Player stopping" line, at the end of the frame; after it the stop flushes
+  # the saves and the services' quit may wait for their last uploads before the process ends.
+  took=-1
+  for ((i = 0; i < 6000 && took < 0; ++i)); do
+    grep -a -q "^Player stopping" "$log" && took=$((($(date +%s%N) - start) / 1000000))
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
   wait "$pid"
   code=$?
-  took=$((($(date +%s%N) - start) / 1000000))
+  ended=$((($(date +%s%N) - start) / 1000000))
+  [ "$took" -lt 0 ] && took=$ended
   grep -a "received\|^Player stopping" "$log"
-  echo "exit code $code after $took ms"
+  echo "exit code $code: stopping $took ms after the signal, ended after $ended ms"
   [ "$code" -eq "$expected" ] || verdict failed "exit code $code, not $expected"
-  [ "$took" -le 1000 ] || verdict failed "the stop took $took ms"
+  [ "$took" -le 1000 ] || verdict failed "the stop began $took ms after the signal"
+  [ "$ended" -le "$limit" ] || verdict failed "the process ended $ended ms after the signal"
   grep -a -q "^Player stopping" "$log" || verdict failed "no usual stop"
   [ -s "$root/Documents/progress.dat" ] || verdict failed "no progress saved"
   ls "$root/Documents" | grep -q "\.tmp\." && verdict failed "a save's temporary is left"
