@@ -13,6 +13,7 @@
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoView.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/Metal.h"
@@ -638,6 +639,14 @@ void TorvoAppController::frameBody()
         TORVO_ERROR("An exception escaped the frame; the player continues with the next frame");
     }
     ak::Application& app = ak::Application::Shared();
+    // A failure the engine noted (data the run needs could not be read, the game stopped making progress)
+    // ends the run at the end of its frame, through the usual stop.
+    if (HasRunFailure() && !app.StopRequested())
+    {
+        LogConsolePrintf("The run failed: %s; the player stops\n", GetRunFailure().c_str());
+        app.RequestStop(1);
+        app.Terminate();
+    }
     if (m_PumpInputEachFrame && !app.IsIgnoringInteractionEvents())
         ak::RunLoop::Main().AcceptPendingInput();
     if (gles)
@@ -762,6 +771,7 @@ void TorvoAppControllerHandleQuit()
 
 void ResetTorvoAppControllerForTests()
 {
+    ClearRunFailure();
     g_Flags = ShellStateFlags();
     g_SelectedAPI = apiNone;
     g_SharedContext.reset();

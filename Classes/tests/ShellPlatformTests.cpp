@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -400,6 +402,32 @@ TEST(DataFolderLockTest, OneHolderPerFolder)
     first.reset();
     EXPECT_TRUE(third.Acquire(folder, error)) << error;
     EXPECT_EQ(third.Folder(), folder);
+}
+
+// A save killed between its temporary and its rename leaves "<file>.tmp.XXXXXX": the next start removes
+// those (in sub-folders too) and nothing else of the folder.
+TEST(DataFolderLockTest, TheTemporariesOfInterruptedSavesAreRemoved)
+{
+    ak::testing::ScopedTempFolder scratch{"interrupted_saves"};
+    const std::string folder = scratch.Path() + "/Documents";
+    std::filesystem::create_directories(folder + "/layouts");
+    const char* kept[] = {"progress.dat", "progress.dat.prev", "notes.tmp.txt", "a.tmp.abc", ".tmp.abcdef",
+                          "progress.dat.tmp.ab-cd1", "layouts/one.xml"};
+    const char* gone[] = {"progress.dat.tmp.Ab12Cd", "settings.xml.tmp.000000", "layouts/one.xml.tmp.zZ9yY8"};
+    for (const char* name : kept)
+        std::ofstream(folder + "/" + name) << "kept";
+    for (const char* name : gone)
+        std::ofstream(folder + "/" + name) << "half a save";
+    const std::vector<std::string> removed = RemoveInterruptedSaves(folder);
+    std::vector<std::string> expected;
+    for (const char* name : gone)
+        expected.push_back(folder + "/" + name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+    for (const char* name : gone)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
 }
 } // namespace
 

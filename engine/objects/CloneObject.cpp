@@ -6,6 +6,9 @@
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/Component.h"
@@ -230,6 +233,29 @@ Object* CloneSingleObject(Object& source)
     return clone;
 }
 
+// What makes a hierarchy uncopyable, or "": a transform of it without a game object, or a game object with
+// an entry that holds no component. Only damaged data read from disk leaves such a hierarchy behind.
+std::string BrokenSubtree(Transform& root)
+{
+    if (root.GetTree() == nullptr)
+        root.RebuildTree();
+    const TransformTree& tree = *root.GetTree();
+    int32_t slot = static_cast<int32_t>(root.GetTreeIndex());
+    const uint32_t n = tree.m_SubtreeSizes[slot];
+    for (uint32_t k = 0; k < n; ++k, slot = tree.m_NextIndices[slot])
+    {
+        const Transform* transform = tree.m_Transforms[slot];
+        const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            return Format("a transform (instance ID %d) of it has no game object",
+                          transform != nullptr ? transform->GetInstanceID() : 0);
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (gameObject->GetComponentPtrAtIndex(i) == nullptr)
+                return Format("its game object '%s' lists a component that did not load", gameObject->GetName());
+    }
+    return std::string();
+}
+
 Object* CloneObjectImpl(Object& source, Transform* parent, TempRemapTable& table)
 {
     table.reserve(64);
@@ -238,6 +264,14 @@ Object* CloneObjectImpl(Object& source, Transform* parent, TempRemapTable& table
         Transform* transform = nullptr;
         if (source.IsDerivedFromClass(kClassGameObject) || source.IsDerivedFromClass(kClassComponent))
             transform = TransformOf(source);
+        if (transform != nullptr)
+            if (const std::string broken = BrokenSubtree(*transform); !broken.empty())
+            {
+                // Refused, not copied half: the data it came from is damaged, and so is the run.
+                TORVO_ERROR(Format("'%s' cannot be cloned: %s", transform->GetName(), broken.c_str()).c_str());
+                NoteRunFailure(Format("'%s' could not be cloned (%s)", transform->GetName(), broken.c_str()));
+                return nullptr;
+            }
         if (transform != nullptr)
             CopyTransformSubtree(*transform, parent, table);
         else if (Object* clone = CloneSingleObject(source))

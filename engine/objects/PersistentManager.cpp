@@ -7,6 +7,7 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
@@ -394,6 +395,7 @@ PersistentManager::StreamEntry& PersistentManager::GetSerializedFile(int32_t ind
                 entry.loadResult == 1 ? "its serialized file version is newer than this version "
                                         "of Torvo reads"
                                       : "it is damaged or not an engine object file"));
+            NoteRunFailure(Format("the file '%s' could not be read", name.c_str()));
         }
         return entry;
     }
@@ -534,6 +536,43 @@ void PersistentManager::UnloadStream(const std::string& path, bool freeDestroyed
     if (index < 0 || m_Streams[(size_t)index].file == nullptr)
         return;
     ReleaseSlot(index, freeDestroyedList);
+}
+
+std::string PersistentManager::GetUnreadableReason(const std::string& path, bool missingIsReadable)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, true);
+    if (index < 0)
+        return "its name is no file of the bundle";
+    const StreamEntry& entry = GetSerializedFile(index);
+    if (entry.file != nullptr)
+        return std::string();
+    if (entry.loadResult == 1)
+        return "its serialized file version is newer than this version of Torvo reads";
+    if (entry.loadResult != 0)
+        return "it is damaged or not an engine object file";
+    return missingIsReadable ? std::string() : std::string("it does not exist");
+}
+
+std::string PersistentManager::GetUnreadableExternal(const std::string& path)
+{
+    std::vector<std::string> names;
+    {
+        ScopedMutexLock lock(m_Mutex);
+        const int32_t index = InsertPathName(path, true);
+        if (index < 0)
+            return std::string();
+        const StreamEntry& entry = GetSerializedFile(index);
+        if (entry.file == nullptr)
+            return std::string();
+        for (const ExternalReference& reference : entry.file->GetExternals())
+            if (!reference.pathName.empty() && !IsBuiltinResourcesPath(reference.pathName))
+                names.push_back(reference.pathName);
+    }
+    for (const std::string& name : names)
+        if (const std::string reason = GetUnreadableReason(name, false); !reason.empty())
+            return "'" + name + "': " + reason;
+    return std::string();
 }
 
 std::string PersistentManager::GetLoadErrorMessage(const std::string& path)

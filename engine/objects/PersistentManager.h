@@ -152,6 +152,12 @@ public:
     bool IsStreamLoaded(const std::string& path);
     void UnloadStream(const std::string& path, bool freeDestroyedList);
     std::string GetLoadErrorMessage(const std::string& path);
+    // Why a file a scene load needs cannot be read: empty when it is open or opens, else "it does not exist"
+    // (missingIsReadable: empty then too) or what opening it met.
+    std::string GetUnreadableReason(const std::string& path, bool missingIsReadable);
+    // The first file the (readable) file at path names among its externals that cannot be read, with why
+    // ("'sharedassets0.assets': it does not exist"); empty when every one opens.
+    std::string GetUnreadableExternal(const std::string& path);
     // Releases every file not loaded as an external stream and without destroyed objects; answers the
     // number released. Instance-ID mappings survive.
     int32_t UnloadUnusedStreams();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 
 namespace
 {
@@ -135,6 +136,9 @@ void CachedReader::ReportOutOfBounds() const
         std::string("The file '") + m_Cache->GetSourceName() +
         "' is corrupted! Remove it and launch torvo again!\n[Position out of bounds!]";
     ReportLogEntry(message, __LINE__, kLogModeFatalErrorDontExtractStacktrace);
+    // What the file holds past this point reads as zeros: the run cannot be what its data says.
+    NoteRunFailure(std::string("the file '") + m_Cache->GetSourceName() +
+                   "' is corrupted (a read past its end)");
 }
 
 bool CachedReader::CheckPosition(size_t position, size_t n)

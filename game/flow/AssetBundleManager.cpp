@@ -626,7 +626,9 @@ void AssetBundleManager::ProcessBundles(bool offline)
         return;
     }
     s_isBusy = false;
-    if ((started == 0 && offline) || OnlineServicesManager::get_Assets() == nullptr)
+    // With no start-up bundle to load nothing will call CheckAllLoaded: the pass is done now, online as
+    // offline (the start-up waits on the flag, and would wait for ever).
+    if (started == 0 || OnlineServicesManager::get_Assets() == nullptr)
         s_isReady = true;
 }
 

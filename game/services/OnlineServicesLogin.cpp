@@ -7,6 +7,7 @@
 // number; a social login or logout starts a new flow, and an answer that belongs to an older flow is
 // dropped, so two chains never act on the same fields at once.
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -546,6 +547,23 @@ void OnlineServicesManager::StartLoginFlow()
         rt::NewDelegate<ConnectivityCallback, &OnlineServicesManager::OnConnectionChecked>(this));
 }
 
+namespace
+{
+// "<step> failed: <the SDK's error>[, <what the server answered>]".
+std::string SessionFailure(const char* step, hxn::Session::ErrorCode error)
+{
+    static const char* const kNames[] = {"invalid request", "not found", "gone",     "unauthorized",
+                                         "no connection",   "already initialised", "rejected", "unknown"};
+    const int32_t index = int32_t(error);
+    std::string reason = std::string(step) + " failed: " +
+                         (index >= 0 && index < int32_t(std::size(kNames)) ? kNames[index] : "error " + std::to_string(index));
+    if (Sdk().session != nullptr)
+        if (const std::string answer = Sdk().session->getLastFailure(); !answer.empty())
+            reason += ", " + answer;
+    return reason;
+}
+} // namespace
+
 void OnlineServicesManager::OnConnectionChecked(bool connected)
 {
     if (!connected)
@@ -566,7 +584,7 @@ void OnlineServicesManager::OpenSession(rt::String* token)
             if (AfterRestoreFailed(error) == Next::Register)
                 m->RegisterPlayer();
             else
-                m->AbortLoginFlow(kAbortRestore);
+                m->AbortLoginFlow(kAbortRestore, SessionFailure("the restore", error));
         });
     if (rt::StringLength(token) > 0)
     {
@@ -613,8 +631,8 @@ void OnlineServicesManager::RegisterPlayer()
 {
     Log("registering a new player");
     Sdk().session->registerPlayer(ForThisFlow([](OnlineServicesManager* m) { m->OnSessionOpened(); }),
-                                  ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode)
-                                              { m->AbortLoginFlow(kAbortRegistration); }));
+                                  ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode error)
+                                              { m->AbortLoginFlow(kAbortRegistration, SessionFailure("the registration", error)); }));
 }
 
 void OnlineServicesManager::LoginWithFacebook()
@@ -627,8 +645,8 @@ void OnlineServicesManager::LoginWithFacebook()
     Log("logging in as the social account's player");
     Sdk().session->login(hxn::NetworkCredentials::createFacebook(token->tokenString),
                          ForThisFlow([](OnlineServicesManager* m) { m->OnSessionOpened(); }),
-                         ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode)
-                                     { m->AbortLoginFlow(kAbortSocialLogin); }));
+                         ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode error)
+                                     { m->AbortLoginFlow(kAbortSocialLogin, SessionFailure("the social login", error)); }));
 }
 
 void OnlineServicesManager::ResetToDeviceSession()
@@ -842,9 +860,9 @@ void OnlineServicesManager::OnBackendStateEvent(CloudSyncEvent e)
     FinishLinking();
 }
 
-void OnlineServicesManager::AbortLoginFlow(int32_t code)
+void OnlineServicesManager::AbortLoginFlow(int32_t code, const std::string& reason)
 {
-    Log("login flow aborted: " + std::to_string(code));
+    Log("login flow aborted: " + std::to_string(code) + (reason.empty() ? std::string() : " (" + reason + ")"));
     s_lastAbortCode = code;
     CreateServices();
     OnSessionReady(false);

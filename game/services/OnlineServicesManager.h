@@ -393,7 +393,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // The session texts of the current player (made when the player is new, else brought up to date).
     static OnlineSessionInfo* RefreshSessionInfo();
     void FinishLinking();
-    void AbortLoginFlow(int32_t code);
+    // Ends the login flow with its code and, when known, why (the SDK's error and what the server answered).
+    void AbortLoginFlow(int32_t code, const std::string& reason = std::string());
     void OnSessionReady(bool link);
     void OnSessionOpened();
     void OnFacebookLoginFinished(bool success);

@@ -15,11 +15,15 @@
 // level's pilot that did not see its run to the goal makes the exit code 1. The options are in
 // PlayerOptions.h; --help prints them.
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "Classes/Keyboard.h"
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/ProgressWatchdog.h"
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
@@ -38,6 +43,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -68,6 +74,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
+#include "platform/appkit/StopSignals.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/gles/EAGL.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -322,6 +329,56 @@ void ReportLastFrame()
     }
 }
 
+// The pilots' idle watchdog of a run on the virtual clock, fed with the lines of standard output and looked
+// at every half second of the run; a stall becomes the run's failure, which ends it at the end of the frame.
+// Never destroyed: standard output is flushed through it after the static objects are gone.
+ProgressWatchdog* s_Watchdog = nullptr;
+std::atomic<uint64_t> s_WatchedRefresh{0};
+constexpr uint64_t kWatchdogPeriod = 30;
+
+void WatchOutputLine(std::string_view line)
+{
+    s_Watchdog->OnLine(line, s_WatchedRefresh.load(std::memory_order_relaxed));
+}
+
+void LookAtProgress(uint64_t refresh)
+{
+    s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
+    if (std::string reason; s_Watchdog->Stalled(refresh, &reason))
+        NoteRunFailure(reason);
+}
+
+// Whether the bundle's scripts include a pilot: the managers' assets list every script class its scenes use
+// by name, so a bundle with pilots is known before its first scene (whose start-up may never reach them).
+bool BundleHasPilots(std::string bundle)
+{
+    if (bundle.empty())
+        if (const char* fromEnvironment = std::getenv("TORVO_BUNDLE"))
+            bundle = fromEnvironment;
+    if (bundle.empty())
+        return false;
+    std::FILE* file = std::fopen((bundle + "/Data/globalgamemanagers.assets").c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::string bytes;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+        bytes.append(chunk, n);
+    std::fclose(file);
+    // A script class name "<Name>Pilot" as the managers store it: its length, then its letters.
+    for (size_t at = bytes.find("Pilot"); at != std::string::npos; at = bytes.find("Pilot", at + 1))
+    {
+        size_t start = at;
+        while (start > 0 && std::isalpha(static_cast<unsigned char>(bytes[start - 1])))
+            --start;
+        const size_t length = at + 5 - start;
+        if (start >= 4 && length > 5 && static_cast<unsigned char>(bytes[start - 4]) == length &&
+            bytes[start - 3] == 0 && bytes[start - 2] == 0 && bytes[start - 1] == 0)
+            return true;
+    }
+    return false;
+}
+
 // When the bundle's data cannot be read, one line of the player's own after the engine's says where it
 // looked and how to point it elsewhere.
 void ReportMissingBundleData(const char* managersPath)
@@ -531,6 +588,8 @@ void StopPlayer(bool forced)
         std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
     else
         std::printf("Player stopping\n");
+    // Said at once: a stop signal's sender sees the stop begin here, before the services' own quit waits.
+    std::fflush(stdout);
     if (IsGfxDevice())
         if (auto* gles = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice()))
         {
@@ -597,6 +656,15 @@ int main(int argc, char** argv)
     }
     for (const std::string& warning : options.warnings)
         std::fprintf(stderr, "torvo_player: warning: %s\n", warning.c_str());
+    if (!CheckPlayerEnvironment([](const char* name) -> const char* { return std::getenv(name); }, error) ||
+        !CheckPlayerPaths(options, error))
+    {
+        std::fprintf(stderr, "torvo_player: %s\n", error.c_str());
+        return 2;
+    }
+    // SIGTERM and SIGINT stop the run at the end of its frame with the usual stop (saves flushed), before
+    // any window or audio library can take them.
+    ak::InstallStopSignalHandlers();
     TorvoLaunchOptions launch;
     launch.bundleDataMissing = &ReportMissingBundleData;
     if (!options.bundle.empty())
@@ -625,8 +693,9 @@ int main(int argc, char** argv)
     gfxOptions.backBufferSize = &ScreenRenderingSize;
     if (!options.writeFrames.empty())
     {
+        // The folder itself, in a folder that exists (checked above).
         std::error_code code;
-        std::filesystem::create_directories(options.writeFrames, code);
+        std::filesystem::create_directory(options.writeFrames, code);
         if (code)
         {
             std::fprintf(stderr, "torvo_player: --write-frames %s: %s\n", options.writeFrames.c_str(),
@@ -636,19 +705,7 @@ int main(int argc, char** argv)
         s_FrameFolder = options.writeFrames;
     }
     if (!options.lastFrame.empty())
-    {
-        std::error_code code;
-        const std::filesystem::path parent = std::filesystem::path(options.lastFrame).parent_path();
-        if (!parent.empty())
-            std::filesystem::create_directories(parent, code);
-        if (code)
-        {
-            std::fprintf(stderr, "torvo_player: --last-frame %s: %s\n", options.lastFrame.c_str(),
-                         code.message().c_str());
-            return 2;
-        }
         s_LastFramePath = options.lastFrame;
-    }
     gfxOptions.presentedFrame = &OnPresentedFrame;
     gfxOptions.presentedFramePixels = &PresentedFramePixelsWanted;
     SetGfxDeviceGLESOptions(gfxOptions);
@@ -744,6 +801,34 @@ int main(int argc, char** argv)
         backend = std::move(headless);
     }
     s_Backend = backend.get();
+    // A person's window is never ended for idling; the pilots' runs are.
+    if (backend->TakesPilotScripts())
+    {
+        s_Watchdog = new ProgressWatchdog(static_cast<uint64_t>(options.idleSeconds) * 60);
+        if (BundleHasPilots(launch.bundlePath))
+            s_Watchdog->ArmAt(0);
+        ObserveStandardOutputLines(&WatchOutputLine);
+        if (auto* headless = dynamic_cast<ak::HeadlessBackend*>(backend.get()))
+        {
+            static std::function<void(ak::HeadlessBackend&)> s_Look;
+            s_Look = [](ak::HeadlessBackend& b)
+            {
+                LookAtProgress(b.Refreshes());
+                b.At(b.Refreshes() + kWatchdogPeriod, s_Look);
+            };
+            headless->At(kWatchdogPeriod, s_Look);
+        }
+        else
+        {
+            static std::function<void()> s_Look;
+            s_Look = []
+            {
+                LookAtProgress(s_Backend->PilotRefreshes());
+                ak::ScheduleOnSdlBackend(s_Backend, s_Backend->PilotRefreshes() + kWatchdogPeriod, s_Look);
+            };
+            ak::ScheduleOnSdlBackend(backend.get(), kWatchdogPeriod, s_Look);
+        }
+    }
     // A run on the virtual clock (headless, or a window its pilots drive) loads each scene whole in the
     // frame after it was asked for, so its frames keep step with the fixed steps in every run.
     SetPreloadWholeLoadsEachFrame(backend->TakesPilotScripts());

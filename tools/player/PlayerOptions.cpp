@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace
 {
@@ -26,6 +29,7 @@ enum class Kind
     kTestAds,
     kGIDebug,
     kReachability,
+    kIdleSeconds,
     kHelp,
 };
 
@@ -55,6 +59,7 @@ const OptionInfo kOptions[] = {
     {"--test-ads", Kind::kTestAds, "SECONDS"},
     {"--gi-debug", Kind::kGIDebug, "TYPE"},
     {"--reachability", Kind::kReachability, "flag|system|system:HOST"},
+    {"--idle-seconds", Kind::kIdleSeconds, "N"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -116,7 +121,107 @@ bool ParseJobWorkers(const std::string& text, int32_t& workers)
     workers = value;
     return true;
 }
+// "http://HOST..." or "https://HOST...", without spaces.
+bool IsServiceUrl(const std::string& value)
+{
+    size_t host = 0;
+    if (value.rfind("http://", 0) == 0)
+        host = 7;
+    else if (value.rfind("https://", 0) == 0)
+        host = 8;
+    else
+        return false;
+    return value.size() > host && value[host] != '/' && value[host] != ':' &&
+           value.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+// The settings with a fixed set of values, and the values.
+struct EnvironmentSetting
+{
+    const char* name;
+    std::vector<const char*> values; // empty: whole seconds
+};
+
+const EnvironmentSetting kEnvironmentSettings[] = {
+    {"TORVO_NET_REACHABILITY", {"none", "carrier", "local"}},
+    {"TORVO_AUDIO_OUTPUT", {"nosound", "capture", "sdl"}},
+    {"TORVO_DEVICE_CLOCK", {}},
+};
+
+// The folder a path option's file goes into, when that folder does not exist ("" when it does).
+std::string MissingFolderOf(const std::string& path)
+{
+    std::error_code code;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty() || std::filesystem::is_directory(parent, code))
+        return std::string();
+    return parent.string();
+}
 } // namespace
+
+bool CheckPlayerEnvironment(const char* (*lookup)(const char* name), std::string& error)
+{
+    for (const EnvironmentSetting& setting : kEnvironmentSettings)
+    {
+        const char* raw = lookup(setting.name);
+        if (raw == nullptr || raw[0] == '\0')
+            continue;
+        const std::string value = raw;
+        bool known = false;
+        std::string expected;
+        if (setting.values.empty())
+        {
+            known = value.size() <= 18 && value.find_first_not_of("0123456789") == std::string::npos;
+            expected = "whole seconds since 1970";
+        }
+        for (const char* allowed : setting.values)
+        {
+            known = known || value == allowed;
+            expected += (expected.empty() ? "" : "|") + std::string(allowed);
+        }
+        if (!known)
+        {
+            error = std::string(setting.name) + " expects " + expected + ", got '" + value + "'";
+            return false;
+        }
+    }
+    if (const char* url = lookup("TORVO_TIME_SERVER"); url != nullptr && url[0] != '\0' && !IsServiceUrl(url))
+    {
+        error = std::string("TORVO_TIME_SERVER expects an http:// or https:// URL with a host, got '") + url + "'";
+        return false;
+    }
+    if (const char* root = lookup("TORVO_APP_ROOT"); root != nullptr && root[0] != '\0')
+    {
+        std::error_code code;
+        if (std::filesystem::exists(root, code) && !std::filesystem::is_directory(root, code))
+        {
+            error = std::string("TORVO_APP_ROOT expects a folder, got the file '") + root + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPlayerPaths(const PlayerOptions& options, std::string& error)
+{
+    const std::pair<const char*, const std::string*> paths[] = {
+        {"--write-frames", &options.writeFrames},
+        {"--last-frame", &options.lastFrame},
+        {"--capture-audio", &options.captureAudio},
+        {"--screenshot", &options.screenshotPath},
+    };
+    for (const auto& [name, path] : paths)
+    {
+        if (path->empty())
+            continue;
+        if (const std::string missing = MissingFolderOf(*path); !missing.empty())
+        {
+            error = std::string(name) + " " + *path + ": the folder " + missing + " does not exist";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsKnownEngineOption(const std::string& argument)
 {
@@ -175,13 +280,18 @@ const char* PlayerUsageText()
            "                    how the game checks that its online services can be reached: flag (the\n"
            "                    default) asks the network reachability only; system looks the services\n"
            "                    host (or HOST) up and connects to its port 80\n"
+           "  --idle-seconds N  a run its pilots drive fails when they make no new step for N seconds\n"
+           "                    of its clock (1 to 3600, default 60)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
            "-force-gfx-st, -force-gfx-mt, ...\n"
            "Environment: TORVO_NET_REACHABILITY=none|carrier|local sets the network reachability the\n"
            "game sees (default: the machine's, from its default route and interfaces);\n"
-           "TORVO_DEVICE_CLOCK=SECONDS holds the device's wall clock at those seconds since 1970 UTC.\n";
+           "TORVO_DEVICE_CLOCK=SECONDS holds the device's wall clock at those seconds since 1970 UTC;\n"
+           "TORVO_AUDIO_OUTPUT=nosound|capture|sdl picks the sound output; TORVO_APP_ROOT=FOLDER holds\n"
+           "the data folders. Another value is an error. SIGTERM and SIGINT stop the player at the end of\n"
+           "the frame (exit code 143 and 130).\n";
 }
 
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
@@ -264,9 +374,9 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             options.bundle = value;
             break;
         case Kind::kTimeServer:
-            if (value.empty())
+            if (!IsServiceUrl(value))
             {
-                error = "--time-server expects a URL, got an empty value";
+                error = "--time-server expects an http:// or https:// URL with a host, got '" + value + "'";
                 return PlayerOptionsResult::kError;
             }
             options.timeServer = value;
@@ -409,6 +519,19 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             break;
+        case Kind::kIdleSeconds:
+        {
+            const bool digits = !value.empty() && value.size() <= 4 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            const int seconds = digits ? std::atoi(value.c_str()) : 0;
+            if (seconds < 1 || seconds > 3600)
+            {
+                error = "--idle-seconds expects whole seconds from 1 to 3600, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.idleSeconds = seconds;
+            break;
+        }
         case Kind::kHelp:
             options.help = true;
             break;

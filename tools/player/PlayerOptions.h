@@ -57,6 +57,9 @@ struct PlayerOptions
     // a TCP connect to port 80, of the services host or of HOST.
     bool systemReachability = false;
     std::string reachabilityHost;
+    // --idle-seconds N: a run its pilots drive fails when they make no progress (no pilot step it has not
+    // printed before) for N seconds of its clock.
+    int32_t idleSeconds = 60;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;
@@ -80,6 +83,13 @@ constexpr int32_t kMaxJobWorkers = 128;
 // errors. On kError `error` holds one line (without the program name).
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
                                        std::string& error);
+// The environment settings the player and the layers below it read, checked as options are: an unknown
+// value is an error naming the setting and the value (unset or empty: the default). `lookup` reads one
+// (std::getenv in the player). False with `error` holding one line.
+bool CheckPlayerEnvironment(const char* (*lookup)(const char* name), std::string& error);
+// The path options' folders: each file (and --write-frames' folder) is created where it is named, in a
+// folder that must exist; false with `error` naming the option and the missing folder.
+bool CheckPlayerPaths(const PlayerOptions& options, std::string& error);
 // True when the engine reads the one-dash option `argument` ("-batchmode"; ASCII case ignored, as the
 // engine compares them).
 bool IsKnownEngineOption(const std::string& argument);

@@ -1304,12 +1304,16 @@ struct SampleLevelPilot : TE::MonoBehaviour
             {
                 s_State.linksSeen = std::min(chain->m_links->get_Count(), PilotState::kMaxLinks);
                 for (int32_t i = 0; i < s_State.linksSeen; ++i)
-                    if (auto* hinge = chain->m_links->get_Item(i)->GetComponent<TE::HingeJoint>();
-                        TE::Object::op_Implicit(hinge))
-                    {
-                        s_State.linkBreakForce[i] = hinge->get_breakForce();
-                        s_State.linkAxis[i] = hinge->get_axis();
-                    }
+                    if (TE::Transform* link = chain->m_links->get_Item(i); TE::Object::op_Implicit(link))
+                        if (auto* hinge = link->GetComponent<TE::HingeJoint>(); TE::Object::op_Implicit(hinge))
+                        {
+                            s_State.linkBreakForce[i] = hinge->get_breakForce();
+                            s_State.linkAxis[i] = hinge->get_axis();
+                        }
+                // A chain the level's data left without its end anchor is no chain this level can be played
+                // with: the pilot says so and fails.
+                if (!TE::Object::op_Implicit(chain->m_endAnchor))
+                    return Fail("chain: the chain has no end anchor");
                 const TE::Vector3 end = chain->m_endAnchor->get_position();
                 std::printf("SampleLevelPilot: chain of %d links, its end anchor at (%.2f, %.2f)\n",
                             chain->m_links->get_Count(), end.x, end.y);

@@ -526,9 +526,22 @@ bool SessionImpl::applySessionResponse(const std::string& text)
     catch (const std::exception& e)
     {
         LANG_LOG("Session", lang::log::WARNING, "Unreadable session response: %s", e.what());
+        setLastFailure(std::string("unreadable session answer: ") + e.what());
         m_status = Session::NotInitialized;
         return false;
     }
+}
+
+std::string SessionImpl::getLastFailure() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return m_lastFailure;
+}
+
+void SessionImpl::setLastFailure(const std::string& reason)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_lastFailure = reason;
 }
 
 void SessionImpl::sendSessionRequest(const std::string& name, const std::string& networkJson,
@@ -557,17 +570,21 @@ void SessionImpl::sendSessionRequest(const std::string& name, const std::string&
             {
                 if (success)
                     self->postEvent([success] { success(); });
+                return;
             }
-            else
-                self->postError(error, response.statusCode == 200 ? Session::ErrorUnknown
-                                                                  : Session::errorForStatus(response.statusCode));
+            if (response.statusCode != 200)
+                self->setLastFailure("HTTP status " + std::to_string(response.statusCode));
+            self->postError(error, response.statusCode == 200 ? Session::ErrorUnknown
+                                                              : Session::errorForStatus(response.statusCode));
         });
     request.onFail(
-        [weak, error](net::HttpError&&)
+        [weak, error](net::HttpError&& failure)
         {
             if (std::shared_ptr<SessionImpl> self = weak.lock())
             {
                 self->m_status = Session::NotInitialized;
+                self->setLastFailure("no answer: " + (failure.message.empty() ? "error " + std::to_string(failure.code)
+                                                                              : failure.message));
                 self->postError(error, Session::ErrorUnknown);
             }
         });
@@ -1029,6 +1046,11 @@ void Session::findPlayers(IdType type, const std::vector<std::string>& ids, Play
 int32_t Session::getInitializationStatus() const
 {
     return m_impl->getInitializationStatus();
+}
+
+std::string Session::getLastFailure() const
+{
+    return m_impl->getLastFailure();
 }
 
 AccessToken Session::getAccessToken()

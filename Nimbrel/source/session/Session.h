@@ -92,6 +92,8 @@ public:
     void findPlayers(IdType type, const std::vector<std::string>& ids, PlayersCallback success,
                      ErrorCallback error);
     int32_t getInitializationStatus() const;
+    // Why the last register or login request failed ("" before any failure), for the caller's log.
+    std::string getLastFailure() const;
 
     AccessToken getAccessToken() override;
     // Synchronous renewal: returns when the refresh has ended, at the latest after the refresh time-out

@@ -56,6 +56,10 @@ public:
     void parseSessionResponse(const std::string& text);
     // parseSessionResponse; true and Initialized, or false and NotInitialized.
     bool applySessionResponse(const std::string& text);
+    // Why the last session request (register, login) failed, in words: the transport's error, the HTTP
+    // status, or what the answer lacked. Empty before any failure.
+    std::string getLastFailure() const;
+    void setLastFailure(const std::string& reason);
     void applyDeviceLogLevel(const std::string& body);
 
     std::shared_ptr<Player> currentPlayer();
@@ -93,6 +97,7 @@ private:
     std::recursive_mutex m_refreshMutex;
     std::string m_accessToken;
     std::string m_refreshToken;
+    std::string m_lastFailure; // under m_stateMutex
     int64_t m_accessTokenExpiresAt = 0;
     std::shared_ptr<Player> m_currentPlayer; // under m_stateMutex
     std::shared_ptr<Player> m_placeholderPlayer;

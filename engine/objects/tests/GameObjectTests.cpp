@@ -535,6 +535,22 @@ TEST_F(GameObjectTest, ALoadedTransformWhoseGameObjectHoldsAnotherLeavesTheHiera
     EXPECT_EQ(child->GetTransform()->GetParent(), parent->GetTransform());
     EXPECT_EQ(child->GetTransform()->GetGameObjectPtr(), child);
     Object::DeleteInstance(lost);
+
+    // A transform read with no game object at all (its reference names none) leaves the hierarchy too:
+    // cloning the parent walked it and read its game object.
+    Transform* stray = CreateObjectOfClass<Transform>();
+    stray->Reset();
+    stray->SetParentInternal(parent->GetTransform());
+    parent->GetTransform()->GetChildrenInternal().push_back(DirectRef<Transform>(stray));
+    {
+        LogCapture log;
+        stray->AfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ(log.Count("Transform has no game object: taken out of the hierarchy"), 1u);
+    }
+    EXPECT_EQ(parent->GetTransform()->GetChildCount(), 1);
+    EXPECT_EQ(&parent->GetTransform()->GetChild(0), child->GetTransform());
+    EXPECT_EQ(stray->GetParent(), nullptr);
+    Object::DeleteInstance(stray);
 }
 
 TEST_F(GameObjectTest, ComponentReaddsItselfToAGameObjectThatLostIt)

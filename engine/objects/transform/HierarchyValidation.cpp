@@ -38,7 +38,11 @@ void EraseChild(Transform& father, const Transform& child)
 
 // Game objects list only components that name them back; a component its game object does not list is
 // detached from the hierarchy (its transform links too) and destroyed once every link was checked.
-int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set<Object*>& refused)
+// Every link is checked against the objects loaded with the scene before it is followed: a damaged
+// reference can resolve to a live object of the scene being replaced (one the same file loaded before,
+// under the same instance ID), which the scene switch has already handed to the batch delete.
+int RefuseComponentLinks(const std::vector<Object*>& objects, const std::unordered_set<Object*>& loaded,
+                         std::unordered_set<Object*>& refused)
 {
     int count = 0;
     for (Object* object : objects)
@@ -50,6 +54,14 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set
         for (size_t i = 0; i < entries.size();)
         {
             Torvo::Component* component = entries[i].component.Get();
+            if (component != nullptr && loaded.count(component) == 0)
+            {
+                Refuse(*gameObject, gameObject->GetName(),
+                       "a component entry names no object loaded with its scene; dropped");
+                entries.erase(entries.begin() + (std::ptrdiff_t)i);
+                ++count;
+                continue;
+            }
             // An entry whose component did not load is the game object's own to clean up when it loads,
             // with its own line.
             if (component != nullptr && component->GetGameObjectPtr() != gameObject)
@@ -70,12 +82,14 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set
         if (component == nullptr)
             continue;
         GameObject* gameObject = component->GetGameObjectPtr();
-        if (gameObject != nullptr && gameObject->GetComponentIndex(component) != -1)
+        const bool foreign = gameObject != nullptr && loaded.count(gameObject) == 0;
+        if (gameObject != nullptr && !foreign && gameObject->GetComponentIndex(component) != -1)
             continue;
-        Refuse(*component, gameObject != nullptr ? gameObject->GetName() : "",
-               gameObject == nullptr ? "its game object reference is broken; destroyed"
-                                     : Format("its game object (instance ID %d) does not list it; destroyed",
-                                              gameObject->GetInstanceID()));
+        Refuse(*component, gameObject != nullptr && !foreign ? gameObject->GetName() : "",
+               gameObject == nullptr ? std::string("its game object reference is broken; destroyed")
+               : foreign ? std::string("its game object reference names no object loaded with its scene; destroyed")
+                         : Format("its game object (instance ID %d) does not list it; destroyed",
+                                  gameObject->GetInstanceID()));
         component->SetGameObjectInternal(nullptr);
         refused.insert(component);
         ++count;
@@ -83,12 +97,15 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, std::unordered_set
     return count;
 }
 
-int RefuseTransformLinks(const std::vector<Transform*>& transforms,
+int RefuseTransformLinks(const std::vector<Transform*>& transforms, const std::unordered_set<Object*>& loaded,
                          const std::unordered_set<Object*>& refused)
 {
     int count = 0;
     auto usable = [&](const Transform* transform)
-    { return transform != nullptr && refused.count(const_cast<Transform*>(transform)) == 0; };
+    {
+        Object* object = const_cast<Transform*>(transform);
+        return transform != nullptr && loaded.count(object) != 0 && refused.count(object) == 0;
+    };
 
     // A father that does not list the child gets it appended to its children, as the transform's own
     // consistency check does; a transform naming itself, or a father that was refused, leaves it a root.
@@ -109,8 +126,9 @@ int RefuseTransformLinks(const std::vector<Transform*>& transforms,
         }
         Refuse(*transform, transform->GetName(),
                father == transform ? std::string("it names itself as its father; it becomes a root")
-                                   : Format("its father (instance ID %d) was refused; it becomes a root",
-                                            father->GetInstanceID()));
+               : loaded.count(father) == 0
+                   ? std::string("its father is no object loaded with its scene; it becomes a root")
+                   : Format("its father (instance ID %d) was refused; it becomes a root", father->GetInstanceID()));
         transform->SetParentInternal(nullptr);
         ++count;
     }
@@ -183,8 +201,9 @@ int RefuseTransformLinks(const std::vector<Transform*>& transforms,
 
 int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
 {
+    const std::unordered_set<Object*> loaded(objects.begin(), objects.end());
     std::unordered_set<Object*> refused;
-    int count = RefuseComponentLinks(objects, refused);
+    int count = RefuseComponentLinks(objects, loaded, refused);
 
     std::vector<Transform*> transforms;
     for (Object* object : objects)
@@ -196,11 +215,12 @@ int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
     for (Object* object : refused)
         if (Transform* transform = dynamic_instanceID_cast<Transform>(object))
         {
-            if (Transform* father = transform->GetParent())
+            if (Transform* father = transform->GetParent(); father != nullptr && loaded.count(father) != 0)
                 EraseChild(*father, *transform);
             transform->SetParentInternal(nullptr);
             for (const DirectRef<Transform>& entry : transform->GetChildrenInternal())
-                if (Transform* child = entry.Get(); child != nullptr && child->GetParent() == transform)
+                if (Transform* child = entry.Get();
+                    child != nullptr && loaded.count(child) != 0 && child->GetParent() == transform)
                 {
                     Refuse(*child, child->GetName(),
                            Format("its father (instance ID %d) was refused; it becomes a root",
@@ -210,7 +230,7 @@ int RefuseBrokenHierarchyLinks(const std::vector<Object*>& objects)
                 }
             transform->GetChildrenInternal().clear();
         }
-    count += RefuseTransformLinks(transforms, refused);
+    count += RefuseTransformLinks(transforms, loaded, refused);
 
     std::vector<int32_t> ids;
     for (Object* object : refused)

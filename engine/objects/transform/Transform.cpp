@@ -1,10 +1,12 @@
 #include "engine/objects/transform/Transform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -213,15 +215,36 @@ void Transform::AfterLoad(int32_t awakeMode)
     // The father may have been read over (an activation alone reads nothing).
     if (awakeMode != kActivateAwakeFromLoad)
         StructureVersion::NoteChanged();
+    // A child entry that names no transform (a damaged file's) is dropped once the transform is loaded: every
+    // walk of the hierarchy (the garbage collector's, a clone's, the tree's) takes the entries as transforms,
+    // and objects read from disk are not checked otherwise (a scene's own link check, which runs before
+    // they wake, has already dropped those of a scene's objects, each with its line).
+    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk)
+    {
+        const size_t listed = m_Children.size();
+        m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(),
+                                        [](const DirectRef<Transform>& child) { return child.Get() == nullptr; }),
+                         m_Children.end());
+        if (m_Children.size() != listed)
+        {
+            ReportLogEntry(Format("Transform: %d of its %d child entries name no transform; dropped",
+                                  static_cast<int>(listed - m_Children.size()), static_cast<int>(listed)),
+                           __LINE__, kLogModeError, GetInstanceID());
+            StructureVersion::NoteChanged();
+        }
+    }
     // A transform whose game object holds another one (a damaged file's: the game object lost its entry
     // and was given a transform of its own on reading) leaves the hierarchy and the game object, so no walk
     // down its parent reaches that game object a second time, besides as the root it now is.
+    // A transform read without a game object (its reference names none) likewise: every walk of the
+    // hierarchy (a clone's first) takes each transform's game object as there.
     GameObject* owner = GetGameObjectPtr();
-    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk && owner != nullptr &&
-        owner->GetTransform() != nullptr && owner->GetTransform() != this)
+    const bool foreign = owner != nullptr && owner->GetTransform() != nullptr && owner->GetTransform() != this;
+    if ((awakeMode & kDidLoadFromDisk) == kDidLoadFromDisk && (owner == nullptr || foreign))
     {
-        ReportLogEntry("Transform is not its game object's transform: taken out of the hierarchy", __LINE__,
-                       kLogModeError, GetInstanceID());
+        ReportLogEntry(owner == nullptr ? "Transform has no game object: taken out of the hierarchy"
+                                        : "Transform is not its game object's transform: taken out of the hierarchy",
+                       __LINE__, kLogModeError, GetInstanceID());
         if (m_Father.Get() != nullptr)
         {
             const bool shared = m_Tree != nullptr && m_Tree == m_Father.Get()->m_Tree;

@@ -5,7 +5,9 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"
@@ -251,6 +253,26 @@ void LoadSceneOperation::Perform()
     const std::string error = manager.GetLoadErrorMessage(m_ScenePath);
     if (!error.empty())
         TORVO_ERROR(error.c_str());
+    // A scene the run asked for whose level file (or whose shared assets, when it has them) cannot be read
+    // is not played with holes in it: the game would wait on what it does not hold. The run fails with the
+    // file named; the scene still completes its load so the frame goes on to the stop.
+    if (std::string reason = manager.GetUnreadableReason(m_ScenePath, false); !reason.empty())
+    {
+        TORVO_ERROR(Format("The scene in '%s' could not be loaded: %s", m_ScenePath.c_str(), reason.c_str()).c_str());
+        NoteRunFailure(Format("the scene in '%s' could not be loaded (%s)", m_ScenePath.c_str(), reason.c_str()));
+    }
+    else if (reason = manager.GetUnreadableExternal(m_ScenePath); !reason.empty())
+    {
+        TORVO_ERROR(Format("The scene in '%s' could not be loaded: the file it names %s", m_ScenePath.c_str(),
+                           reason.c_str())
+                        .c_str());
+        NoteRunFailure(Format("the scene in '%s' could not be loaded (the file it names %s)", m_ScenePath.c_str(),
+                              reason.c_str()));
+    }
+    else if (!sharedPath.empty())
+        if (reason = manager.GetUnreadableReason(sharedPath, true); !reason.empty())
+            NoteRunFailure(Format("the shared assets '%s' of the scene in '%s' could not be read (%s)",
+                                  sharedPath.c_str(), m_ScenePath.c_str(), reason.c_str()));
 
     // The scene's objects, without global managers; those that are not assets go to the awake queue.
     std::vector<int64_t> pathIDs;

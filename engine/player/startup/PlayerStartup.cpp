@@ -793,10 +793,19 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
                                                (present ? "\" is not a readable file" : "\" does not exist"));
         return nullptr;
     }
-    scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0,
+    const char kFirstShared[] = "sharedassets0.assets";
+    scenes.LoadSceneSync(scenePath, kFirstLevel, kFirstShared, noBundle, 0,
                          kSceneLoadModeFirstScene);
     if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
         ReportFirstSceneFailure(scenePath, error);
+    // Its shared assets load with it: a damaged one leaves the scene's references into it null.
+    else if (const std::string shared = GetPersistentManager().GetUnreadableReason(kFirstShared, true);
+             !shared.empty())
+        ReportFirstSceneFailure(scenePath, std::string("its shared assets file \"") + kFirstShared + "\": " + shared);
+    // And the files its objects point into (its shared assets among them, when it uses them).
+    else if (const std::string external = GetPersistentManager().GetUnreadableExternal(kFirstLevel);
+             !external.empty())
+        ReportFirstSceneFailure(scenePath, "a file it names, " + external);
     return nullptr;
 }
 

@@ -269,6 +269,11 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     manager->RegisterPlayer();
     ASSERT_TRUE(PumpUntilAborted());
     EXPECT_EQ(M::s_lastAbortCode, M::kAbortRegistration);
+    // The abort's line says why: the session keeps what the transport met (no answer from the refusing
+    // port), which the line carries after the SDK's error.
+    ASSERT_NE(services_sdk::Sdk().session, nullptr);
+    EXPECT_EQ(services_sdk::Sdk().session->getLastFailure().rfind("no answer: ", 0), 0u)
+        << services_sdk::Sdk().session->getLastFailure();
     EXPECT_FALSE(M::get_IsSecondaryFlag());
     EXPECT_EQ(SessionsReady(), 0) << "an aborted flow sets no session flag";
     // Whatever the outcome, the services exist and the start-up has ended.

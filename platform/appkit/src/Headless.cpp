@@ -2,6 +2,7 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"
 #include "platform/appkit/Motion.h"
+#include "platform/appkit/StopSignals.h"
 #include "platform/appkit/SystemLanguage.h"
 #include "platform/appkit/TextInput.h"
 #include "platform/appkit/src/Internal.h"
@@ -86,6 +87,8 @@ void HeadlessBackend::RunFrames(int64_t n)
         if (app.StopRequested())
             break;
         DisplayLink::RefreshAll(CurrentMediaTime());
+        if (EndRunOnStopSignal(app))
+            break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/appkit/Sdl.h"
 
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/StopSignals.h"
 #include "platform/appkit/TextInput.h"
 
 #include <SDL.h>
@@ -435,6 +436,8 @@ public:
                 if (app.StopRequested())
                     break;
                 DisplayLink::RefreshAll(CurrentMediaTime());
+                if (EndRunOnStopSignal(app))
+                    break;
                 next += frame;
                 if (now > next + 4 * frame) // fell far behind: do not try to catch up
                     next = now + frame;
@@ -471,6 +474,8 @@ private:
                 break;
             FollowInterfaceOrientation();
             DisplayLink::RefreshAll(CurrentMediaTime());
+            if (EndRunOnStopSignal(app))
+                break;
         }
         return app.ExitCode();
     }

@@ -4,11 +4,14 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"
 #include "platform/appkit/Motion.h"
+#include "platform/appkit/StopSignals.h"
 #include "platform/appkit/SystemLanguage.h"
 #include "platform/appkit/TextInput.h"
 #include "platform/appkit/UIKit.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace ak;
 
@@ -251,3 +254,42 @@ TEST(VirtualPads, ButtonsAndAxesReachTheExtendedGamepad)
     EXPECT_EQ(gc->controllers().size(), before);
 }
 } // namespace
+
+// SIGTERM and SIGINT end the run at the end of the refresh they arrived in, through the usual stop (the
+// delegate's termination), with the shell's exit code of the signal; a run without one plays to its end.
+TEST(StopSignals, ARealSignalEndsTheRunAtTheEndOfItsRefreshWithItsExitCode)
+{
+    struct Case
+    {
+        int signal;
+        int exitCode;
+    };
+    for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}})
+    {
+        SCOPED_TRACE(c.signal);
+        Application::Shared().ResetForTests();
+        RunLoop::Main().ResetForTests();
+        struct Delegate : ApplicationDelegate
+        {
+            int terminations = 0;
+            void WillTerminate(Application&) override { ++terminations; }
+        };
+        auto delegate = std::make_shared<Delegate>();
+        HeadlessOptions options;
+        options.maxFrames = 100;
+        auto* backend = new HeadlessBackend(std::move(options));
+        InstallBackend(std::unique_ptr<Backend>(backend));
+        backend->Launch(delegate);
+        InstallStopSignalHandlers();
+        backend->At(10, [&](HeadlessBackend&) { std::raise(c.signal); });
+        EXPECT_EQ(backend->Run(Application::Shared()), c.exitCode);
+        EXPECT_EQ(backend->Refreshes(), 10u);
+        EXPECT_EQ(delegate->terminations, 1);
+        EXPECT_EQ(PendingStopSignal(), 0);
+        RemoveBackend();
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+}

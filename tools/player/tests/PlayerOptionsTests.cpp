@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -411,9 +415,14 @@ TEST(PlayerOptionsTimeServer, UrlEmptyAndAbsent)
     const char* absent[] = {"torvo_player", "--frames", "3"};
     ASSERT_EQ(ParsePlayerOptions(3, absent, options, error), PlayerOptionsResult::kRun) << error;
     EXPECT_EQ(options.timeServer, "");
-    const char* empty[] = {"torvo_player", "--time-server="};
-    EXPECT_EQ(ParsePlayerOptions(2, empty, options, error), PlayerOptionsResult::kError);
-    EXPECT_EQ(error, "--time-server expects a URL, got an empty value");
+    for (const char* bad : {"--time-server=", "--time-server=not a url", "--time-server=ftp://host",
+                            "--time-server=http://", "--time-server=https:///path"})
+    {
+        const char* argv[] = {"torvo_player", bad};
+        EXPECT_EQ(ParsePlayerOptions(2, argv, options, error), PlayerOptionsResult::kError) << bad;
+        EXPECT_EQ(error, "--time-server expects an http:// or https:// URL with a host, got '" +
+                             std::string(bad + std::strlen("--time-server=")) + "'");
+    }
     EXPECT_NE(std::string(PlayerUsageText()).find("--time-server URL"), std::string::npos);
 }
 
@@ -513,4 +522,101 @@ TEST(PlayerOptionsGIDebug, TakesOneTextureTypeFromZeroToSeven)
     ParsePlayerOptions(1, none, options, error);
     EXPECT_EQ(options.giDebug, -1);
     EXPECT_NE(std::string(PlayerUsageText()).find("--gi-debug TYPE"), std::string::npos);
+}
+
+// --idle-seconds: the pilots' idle window, whole seconds from 1 to 3600 (default 60).
+TEST(PlayerOptionsIdleSeconds, RangeAndDefault)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"1", 1}, {"3600", 3600}, {"45", 45}, {"0", -1},
+                                                     {"3601", -1}, {"", -1}, {"5s", -1}, {"-3", -1}};
+    for (const auto& [value, seconds] : cases)
+    {
+        const char* argv[] = {"torvo_player", "--idle-seconds", value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(3, argv, options, error);
+        if (seconds > 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << value << ": " << error;
+            EXPECT_EQ(options.idleSeconds, seconds) << value;
+        }
+        else
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << value;
+            EXPECT_EQ(error, std::string("--idle-seconds expects whole seconds from 1 to 3600, got '") + value + "'");
+        }
+    }
+    EXPECT_EQ(PlayerOptions().idleSeconds, 60);
+}
+
+// The environment settings are checked as options are: an unknown value is an error naming the setting
+// and the value; unset and empty keep the default.
+TEST(PlayerEnvironment, UnknownValuesAreErrorsNamingTheSetting)
+{
+    static std::map<std::string, std::string> s_Env;
+    const auto lookup = [](const char* name) -> const char*
+    {
+        const auto it = s_Env.find(name);
+        return it != s_Env.end() ? it->second.c_str() : nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        const char* error; // "" accepted
+    };
+    const Case cases[] = {
+        {"TORVO_NET_REACHABILITY", "carrier", ""},
+        {"TORVO_NET_REACHABILITY", "", ""},
+        {"TORVO_NET_REACHABILITY", "bogus", "TORVO_NET_REACHABILITY expects none|carrier|local, got 'bogus'"},
+        {"TORVO_AUDIO_OUTPUT", "capture", ""},
+        {"TORVO_AUDIO_OUTPUT", "bogus", "TORVO_AUDIO_OUTPUT expects nosound|capture|sdl, got 'bogus'"},
+        {"TORVO_DEVICE_CLOCK", "1700000000", ""},
+        {"TORVO_DEVICE_CLOCK", "soon", "TORVO_DEVICE_CLOCK expects whole seconds since 1970, got 'soon'"},
+        {"TORVO_TIME_SERVER", "http://127.0.0.1:9", ""},
+        {"TORVO_TIME_SERVER", "not a url",
+         "TORVO_TIME_SERVER expects an http:// or https:// URL with a host, got 'not a url'"},
+        {"TORVO_APP_ROOT", "/", ""},
+        {"TORVO_APP_ROOT", "/does/not/exist/yet", ""},
+        {"TORVO_APP_ROOT", "/proc/self/status", "TORVO_APP_ROOT expects a folder, got the file '/proc/self/status'"},
+    };
+    for (const Case& c : cases)
+    {
+        s_Env = {{c.name, c.value}};
+        std::string error;
+        EXPECT_EQ(CheckPlayerEnvironment(lookup, error), c.error[0] == '\0') << c.name << "=" << c.value;
+        EXPECT_EQ(error, c.error) << c.name << "=" << c.value;
+    }
+    s_Env.clear();
+}
+
+// The path options create their file (or --write-frames its folder) where it is named; a missing folder
+// along the path is an error naming it, never made.
+TEST(PlayerPaths, AMissingFolderIsNamedAndNotMade)
+{
+    const std::string missing = ::testing::TempDir() + "player-paths-missing";
+    std::filesystem::remove_all(missing);
+    struct Case
+    {
+        const char* option;
+        std::string PlayerOptions::*path;
+    };
+    const Case cases[] = {{"--write-frames", &PlayerOptions::writeFrames},
+                          {"--last-frame", &PlayerOptions::lastFrame},
+                          {"--capture-audio", &PlayerOptions::captureAudio},
+                          {"--screenshot", &PlayerOptions::screenshotPath}};
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        options.*c.path = missing + "/deeper/out.png";
+        EXPECT_FALSE(CheckPlayerPaths(options, error)) << c.option;
+        EXPECT_EQ(error, std::string(c.option) + " " + missing + "/deeper/out.png: the folder " + missing +
+                             "/deeper does not exist");
+        options.*c.path = ::testing::TempDir() + "out.png";
+        EXPECT_TRUE(CheckPlayerPaths(options, error)) << c.option << ": " << error;
+        options.*c.path = "out.png";
+        EXPECT_TRUE(CheckPlayerPaths(options, error)) << c.option << ": " << error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }

@@ -7,8 +7,8 @@
 # bundle already had (shared managers, scripts, shaders) are damaged once.
 #
 # Each damaged run must end with exit code 0 or 1 within the time limit, with no sanitizer report and no
-# signal. Exit code 1 must come with the shell's line of failed (engine or graphics) initialisation or of
-# the failed first scene; a run that exits with 0
+# signal. Exit code 1 must come with the shell's line of failed (engine or graphics) initialisation, of
+# the failed first scene or of the failed run (a file it needs damaged, its pilots stalled); a run that exits with 0
 # either logged what it could not read or read nothing wrong (a flipped byte in a stored value reads as
 # another value). A level with a pilot (dash) that a bounded run stops before its goal ends with exit code
 # 1 and the pilot's line of the unfinished run: for such a bundle that is the ordinary end, as built and
@@ -110,7 +110,7 @@ run_case() { # pristine case-folder relative-file kind offset
   elif [ $rc -gt 1 ]; then
     verdict="FAIL exit code $rc"
   elif [ $rc -eq 1 ] && ! grep -qF "$pilot" "$dir/output"; then
-    if grep -qE "(engine|gfx) intialization failed|first scene loading failed" "$dir/output"; then
+    if grep -qE "(engine|gfx) intialization failed|first scene loading failed|The run failed: " "$dir/output"; then
       verdict="ok exit 1, $(grep -vxFf "$pristine.output" "$dir/output" | grep -m1 -iE "$errors" | cut -c1-100)"
     else
       verdict="FAIL exit code 1 without the engine's line"

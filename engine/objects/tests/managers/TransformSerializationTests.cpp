@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -151,6 +152,32 @@ TEST_F(TransformRepairTest, StreamRoundTripKeepsPoseAndLinks)
     EXPECT_EQ(Children(*copy), (std::vector<Transform*>{a, b}));
     EXPECT_EQ(copy->GetParent(), father);
     EXPECT_EQ(copy->GetTree(), nullptr); // reads leave the tree alone
+}
+
+// A child entry that resolves to no transform on reading (a damaged file's: the object it names is not
+// there) is dropped once the transform is loaded, with one line naming the transform; the garbage
+// collector's and the clone's walks, which come before any check, never meet a null child.
+TEST_F(TransformRepairTest, ReadingDropsChildEntriesThatNameNoTransform)
+{
+    Transform* gone = Make();
+    Transform* kept = Make();
+    Transform* source = Make();
+    source->GetChildrenInternal().push_back(DirectRef<Transform>(gone));
+    source->GetChildrenInternal().push_back(DirectRef<Transform>(kept));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*source, bytes, kNoTransferInstructionFlags));
+    source->GetChildrenInternal().clear();
+    m_Made.erase(std::find(m_Made.begin(), m_Made.end(), gone));
+    Object::DeleteInstance(gone);
+
+    Transform* copy = Make();
+    LogCapture log;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy, bytes, kNoTransferInstructionFlags));
+    copy->AfterLoad(kDidLoadFromDisk);
+    EXPECT_EQ(Children(*copy), (std::vector<Transform*>{kept}));
+    const char* text = "Transform: 1 of its 2 child entries name no transform; dropped";
+    ASSERT_EQ(log.Count(text), 1u);
+    EXPECT_EQ(log.Find(text)->instanceID, copy->GetInstanceID());
 }
 
 TEST_F(TransformRepairTest, WriteTakesThePoseFromTheTree)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/CloneObject.h"
@@ -158,3 +161,47 @@ TEST_F(CloneObjectTest, UnderAParent)
     DestroyObject(free);
     DestroyObject(holder);
 }
+
+namespace
+{
+// A hierarchy damaged data left uncopyable (a transform of it without a game object, a game object listing
+// a component that did not load) is refused whole: no clone, one error line naming it, and the run fails;
+// the copy never reads through the missing object.
+TEST_F(CloneObjectTest, AHierarchyWithAMissingObjectIsRefusedAndFailsTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage, repair;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a transform without its game object",
+         [this] { m_Grandchild->GetTransform()->SetGameObjectInternal(nullptr); },
+         [this] { m_Grandchild->GetTransform()->SetGameObjectInternal(m_Grandchild); },
+         "has no game object"},
+        {"a component entry that did not load",
+         [this]
+         { m_Child->GetComponentContainerInternal().push_back(GameObject::ComponentPair{LinkComponent::kClassID, nullptr}); },
+         [this] { m_Child->GetComponentContainerInternal().pop_back(); },
+         "its game object 'Child' lists a component that did not load"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearRunFailure();
+        const size_t before = Object::GetLoadedObjectCount();
+        c.damage();
+        {
+            LogCapture log;
+            EXPECT_EQ(CloneObject(*m_Root), nullptr);
+            EXPECT_EQ(log.Count(c.says), 1u);
+        }
+        EXPECT_TRUE(HasRunFailure());
+        EXPECT_NE(GetRunFailure().find(c.says), std::string::npos) << GetRunFailure();
+        EXPECT_EQ(Object::GetLoadedObjectCount(), before);
+        c.repair();
+    }
+    ClearRunFailure();
+}
+} // namespace

@@ -215,3 +215,51 @@ TEST_F(HierarchyValidation, RefusesEachBrokenLinkAndDestroysCleanly)
         LogCapture::Lines().clear();
     }
 }
+
+// Links that a damaged file resolves to objects of the scene being replaced (loaded before from the same
+// file, alive until the batch delete frees them) are refused without following them: the component entry
+// is dropped, the father link cut, and the old objects are neither read nor changed.
+TEST_F(HierarchyValidation, LinksToObjectsNotLoadedWithTheSceneAreNeverFollowed)
+{
+    LogCapture capture;
+    ReadWorld old;
+    Transform& oldRoot = old.Add("Old");
+    TransformListener* oldListener = CreateObjectOfClass<TransformListener>();
+    ReadWorld world;
+    Transform& a = world.Add("A");
+    Transform& b = world.Add("B");
+    // A lists the old listener (which names A back, so nothing else would refuse it); B names the old
+    // root as its father, and the old root lists B.
+    oldListener->SetGameObjectInternal(world.gameObjects["A"]);
+    world.gameObjects["A"]->GetComponentContainerInternal().push_back(
+        GameObject::ComponentPair{TransformListener::kClassID, oldListener});
+    ReadWorld::Link(oldRoot, b);
+
+    EXPECT_EQ(RefuseBrokenHierarchyLinks(world.objects), 2);
+    std::vector<std::string> logged;
+    for (const std::string& line : LogCapture::Lines())
+        if (line.find("Broken hierarchy link") != std::string::npos)
+            logged.push_back(line);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0].find("GameObject 'A'"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("a component entry names no object loaded with its scene; dropped"), std::string::npos)
+        << logged[0];
+    EXPECT_NE(logged[1].find("Transform 'B'"), std::string::npos) << logged[1];
+    EXPECT_NE(logged[1].find("its father is no object loaded with its scene; it becomes a root"), std::string::npos)
+        << logged[1];
+    EXPECT_EQ(world.gameObjects["A"]->GetComponentIndex(oldListener), -1);
+    EXPECT_EQ(b.GetParent(), nullptr);
+    EXPECT_EQ(a.GetParent(), nullptr);
+    // The old objects are as they were: the validator wrote nothing into them.
+    EXPECT_EQ(oldListener->GetGameObjectPtr(), world.gameObjects["A"]);
+    ASSERT_EQ(oldRoot.GetChildrenInternal().size(), 1u);
+    EXPECT_EQ(oldRoot.GetChildrenInternal()[0].Get(), &b);
+
+    oldRoot.GetChildrenInternal().clear();
+    oldListener->SetGameObjectInternal(nullptr);
+    DestroyObject(oldListener);
+    DestroyGameObjectHierarchy(*old.gameObjects["Old"]);
+    DestroyGameObjectHierarchy(*world.gameObjects["A"]);
+    DestroyGameObjectHierarchy(*world.gameObjects["B"]);
+    LogCapture::Lines().clear();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The idle watchdog of a run its pilots drive: a run whose pilots stop making progress for a while has
+// stalled (it waits on something that never comes, or goes round the same steps), and it ends as a failure
+// naming the last step instead of playing on to its frame limit.
+//
+// Progress is a pilot's step line ("<Name>Pilot: ...") that the run has not printed before, its numbers
+// aside: a pilot that presses the same button again and again (each press the same line but for its frame
+// number) makes none. The watchdog arms with the first pilot line, so a run without pilots (a person's, or
+// content waiting for input) is never ended by it; a run known to have pilots arms it from its start
+// (ArmAt), so a start-up that never reaches them fails too.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+class ProgressWatchdog
+{
+public:
+    explicit ProgressWatchdog(uint64_t idleRefreshes) : m_IdleRefreshes(idleRefreshes) {}
+
+    // Arms the watchdog at a refresh as if a pilot step had come then.
+    void ArmAt(uint64_t refresh);
+    // A line of the run's output (without its line end), at a refresh.
+    void OnLine(std::string_view line, uint64_t refresh);
+    // Whether the run has stalled at this refresh: armed and no progress for the window; the reason names
+    // the window and the last step. Answers true once.
+    bool Stalled(uint64_t refresh, std::string* reason);
+    // The line's step with its numbers taken out ("" when it is no pilot's step line).
+    static std::string StepOf(std::string_view line);
+
+private:
+    std::mutex m_Mutex;
+    const uint64_t m_IdleRefreshes;
+    bool m_Armed = false;
+    bool m_Reported = false;
+    uint64_t m_LastProgress = 0;
+    std::string m_LastStep;
+    std::unordered_set<std::string> m_Seen;
+};
+
+// Passes the process's standard output through unchanged (same buffering, same points of writing) and hands
+// each complete line to the callback. The callback runs under the stream's lock (it must not print), also
+// while the process exits, after the static objects are destroyed.
+void ObserveStandardOutputLines(void (*onLine)(std::string_view line));

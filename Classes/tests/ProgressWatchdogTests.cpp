@@ -1,0 +1,76 @@
+// The idle watchdog of pilot-driven runs: a new pilot step is progress, the same step again (numbers aside)
+// is not, a run without pilot lines is never ended, and the reason names the last step.
+#include "Classes/ProgressWatchdog.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr uint64_t kWindow = 600;
+
+TEST(ProgressWatchdog, StepsAreThePilotsLinesWithTheirNumbersTakenOut)
+{
+    struct Case
+    {
+        const char* line;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"GamePilot: the story's continue shown in its frame 412, pressed",
+         "GamePilot: the story's continue shown in its frame #, pressed"},
+        {"SampleLevelPilot: placed part type 10 at cell (-1, 0)", "SampleLevelPilot: placed part type # at cell (-#, #)"},
+        {"StartupSequence: waiting", ""},
+        {"Pilot: no name", ""},
+        {"The Pilot: spaced", ""},
+        {"GamePilot:no space", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressWatchdog::StepOf(c.line), c.step) << c.line;
+}
+
+TEST(ProgressWatchdog, ASameStepAgainIsNoProgressAndTheReasonNamesTheLastStep)
+{
+    ProgressWatchdog watchdog(kWindow);
+    watchdog.OnLine("GamePilot: title shown", 10);
+    EXPECT_FALSE(watchdog.Stalled(10 + kWindow - 1, nullptr));
+    // The livelock: the same press, frame after frame, each with its own frame number.
+    for (uint64_t refresh = 100; refresh < 10 + kWindow; refresh += 20)
+        watchdog.OnLine("GamePilot: the story's continue shown in its frame " + std::to_string(refresh) +
+                            ", pressed",
+                        refresh);
+    watchdog.OnLine("GamePilot: the story's continue shown in its frame 609, pressed", 609);
+    std::string reason;
+    EXPECT_FALSE(watchdog.Stalled(100 + kWindow - 1, &reason));
+    ASSERT_TRUE(watchdog.Stalled(100 + kWindow, &reason));
+    EXPECT_NE(reason.find("\"GamePilot: the story's continue shown in its frame 609, pressed\""), std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find("10 s"), std::string::npos) << reason;
+    // Said once.
+    EXPECT_FALSE(watchdog.Stalled(100 + 2 * kWindow, &reason));
+}
+
+TEST(ProgressWatchdog, NewStepsKeepALongRunGoingAndARunWithoutPilotsIsNeverEnded)
+{
+    ProgressWatchdog watchdog(kWindow);
+    EXPECT_FALSE(watchdog.Stalled(100 * kWindow, nullptr));
+    watchdog.OnLine("LevelSelectScreen: 6 levels", 5);
+    EXPECT_FALSE(watchdog.Stalled(200 * kWindow, nullptr));
+    uint64_t refresh = 200 * kWindow;
+    for (const char* level : {"dash", "lift", "break", "gates", "roll"})
+    {
+        watchdog.OnLine(std::string("SampleLevelPilot: level '") + level + "' loaded", refresh);
+        refresh += kWindow - 1;
+        EXPECT_FALSE(watchdog.Stalled(refresh, nullptr)) << level;
+    }
+    EXPECT_TRUE(watchdog.Stalled(refresh + 1, nullptr));
+
+    // A run known to have pilots is watched from its start: a start-up that never reaches them fails.
+    ProgressWatchdog early(kWindow);
+    early.ArmAt(0);
+    std::string reason;
+    EXPECT_FALSE(early.Stalled(kWindow - 1, &reason));
+    ASSERT_TRUE(early.Stalled(kWindow, &reason));
+    EXPECT_NE(reason.find("no pilot step came"), std::string::npos) << reason;
+}
+} // namespace
