@@ -14,6 +14,7 @@
 #include "Classes/TorvoView.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RunFailure.h"
+#include "engine/player/startup/PlayerStartup.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/Metal.h"
@@ -640,8 +641,9 @@ void TorvoAppController::frameBody()
     }
     ak::Application& app = ak::Application::Shared();
     // A failure the engine noted (data the run needs could not be read, the game stopped making progress)
-    // ends the run at the end of its frame, through the usual stop.
-    if (HasRunFailure() && !app.StopRequested())
+    // ends the run at the end of its frame, through the usual stop. A first scene that failed ends it on
+    // the start-up's own path, with the shell's line (a frame can run before that path goes on).
+    if (HasRunFailure() && !app.StopRequested() && !FirstSceneFailedToLoad())
     {
         LogConsolePrintf("The run failed: %s; the player stops\n", GetRunFailure().c_str());
         app.RequestStop(1);

@@ -6,7 +6,8 @@
 #                    begins within a second, the process ends within MS milliseconds (default 10000) with exit
 #                    code CODE, and its progress is saved
 #   swapped A B      levels A and B swapped: the run fails (exit code 1) naming the stall, fast
-#   removed FILE     a file of the bundle removed: the run fails (exit code 1) naming the file
+#   removed FILE     a file of the bundle removed: the run (or its first scene) fails (exit code 1) naming the
+#                    file
 #   services SERVER  against the project's services server (torvo_testserver --cloud): the start-up ends and
 #                    the game plays to the story, as without one (exit code 0)
 #   setting ...      the player refuses a setting or option (exit code 2) with the text given
@@ -92,10 +93,11 @@ removed)
   rm "$copy/Data/$1"
   TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$copy" --frames 20000 >"$root.log" 2>&1
   code=$?
-  grep -a "The run failed\|could not be loaded" "$root.log"
+  grep -a "The run failed\|could not be loaded\|first scene loading failed" "$root.log"
   echo "exit code $code"
   [ "$code" -eq 1 ] || verdict failed "exit code $code"
-  grep -a -q "The run failed: .*'$1'" "$root.log" || verdict failed "the file is not named"
+  grep -a -q "The run failed: .*'$1'\|The first scene .* could not be loaded: .*'$1'" "$root.log" ||
+    verdict failed "the file is not named"
   verdict ok "the removed $1 failed the run"
   ;;
 services)
