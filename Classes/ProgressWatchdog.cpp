@@ -52,6 +52,18 @@ void ProgressWatchdog::OnLine(std::string_view line, uint64_t refresh)
         m_LastProgress = refresh;
 }
 
+bool ProgressWatchdog::Due(uint64_t refresh)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Armed && !m_Reported && refresh >= m_LastProgress + m_IdleRefreshes;
+}
+
+uint64_t ProgressWatchdog::LastProgress()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastProgress;
+}
+
 bool ProgressWatchdog::Stalled(uint64_t refresh, std::string* reason)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -23,6 +23,11 @@ public:
     void ArmAt(uint64_t refresh);
     // A line of the run's output (without its line end), at a refresh.
     void OnLine(std::string_view line, uint64_t refresh);
+    // Whether the window has passed at this refresh without progress (armed, not yet reported): the run
+    // stalls here unless something the caller still holds (buffered output, time outside) says otherwise.
+    bool Due(uint64_t refresh);
+    // The refresh of the last progress (or of the arming).
+    uint64_t LastProgress();
     // Whether the run has stalled at this refresh: armed and no progress for the window; the reason names
     // the window and the last step. Answers true once.
     bool Stalled(uint64_t refresh, std::string* reason);

@@ -73,4 +73,24 @@ TEST(ProgressWatchdog, NewStepsKeepALongRunGoingAndARunWithoutPilotsIsNeverEnded
     ASSERT_TRUE(early.Stalled(kWindow, &reason));
     EXPECT_NE(reason.find("no pilot step came"), std::string::npos) << reason;
 }
+
+// The player asks whether the window is due before it judges, so that what it still holds (buffered
+// output, real time) can count first: Due neither reports nor ends the watch, and a late step resets it.
+TEST(ProgressWatchdog, DueAsksWithoutReportingAndALateStepStillCounts)
+{
+    ProgressWatchdog watchdog(kWindow);
+    watchdog.ArmAt(5);
+    EXPECT_EQ(watchdog.LastProgress(), 5u);
+    EXPECT_FALSE(watchdog.Due(5 + kWindow - 1));
+    EXPECT_TRUE(watchdog.Due(5 + kWindow));
+    EXPECT_TRUE(watchdog.Due(5 + kWindow));
+    // The buffered line reaches the watchdog only as the output is flushed, at the refresh of the flush.
+    watchdog.OnLine("WheelPilot: spin 3 price 0", 5 + kWindow);
+    EXPECT_EQ(watchdog.LastProgress(), 5 + kWindow);
+    EXPECT_FALSE(watchdog.Due(5 + kWindow));
+    EXPECT_FALSE(watchdog.Stalled(5 + kWindow, nullptr));
+    EXPECT_TRUE(watchdog.Due(5 + 2 * kWindow));
+    EXPECT_TRUE(watchdog.Stalled(5 + 2 * kWindow, nullptr));
+    EXPECT_FALSE(watchdog.Due(5 + 3 * kWindow));
+}
 } // namespace

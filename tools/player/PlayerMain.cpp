@@ -16,6 +16,7 @@
 // PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -341,9 +342,38 @@ void WatchOutputLine(std::string_view line)
     s_Watchdog->OnLine(line, s_WatchedRefresh.load(std::memory_order_relaxed));
 }
 
+// The last progress the watchdog had when last looked at, and the real time it was first seen.
+uint64_t s_SeenProgress = 0;
+std::chrono::steady_clock::time_point s_SeenProgressAt;
+std::chrono::seconds s_IdleWindow{60};
+
+bool NoteNewProgress(std::chrono::steady_clock::time_point now)
+{
+    const uint64_t progress = s_Watchdog->LastProgress();
+    if (progress == s_SeenProgress)
+        return false;
+    s_SeenProgress = progress;
+    s_SeenProgressAt = now;
+    return true;
+}
+
 void LookAtProgress(uint64_t refresh)
 {
     s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    NoteNewProgress(now);
+    if (!s_Watchdog->Due(refresh))
+        return;
+    // Lines still in standard output's buffer are progress too: a quiet pilot's lines reach the watchdog
+    // only when the buffer is written, which into a file or a pipe may be long after they were printed.
+    std::fflush(stdout);
+    if (NoteNewProgress(now))
+        return;
+    // A run that waits on the world outside (another process, a server's answer) spends refreshes of the
+    // virtual clock without that world's time passing: it has stalled only once the window has passed in
+    // real time too.
+    if (now - s_SeenProgressAt < s_IdleWindow)
+        return;
     if (std::string reason; s_Watchdog->Stalled(refresh, &reason))
         NoteRunFailure(reason);
 }
@@ -805,6 +835,8 @@ int main(int argc, char** argv)
     if (backend->TakesPilotScripts())
     {
         s_Watchdog = new ProgressWatchdog(static_cast<uint64_t>(options.idleSeconds) * 60);
+        s_IdleWindow = std::chrono::seconds(options.idleSeconds);
+        s_SeenProgressAt = std::chrono::steady_clock::now();
         if (BundleHasPilots(launch.bundlePath))
             s_Watchdog->ArmAt(0);
         ObserveStandardOutputLines(&WatchOutputLine);
