@@ -378,6 +378,21 @@ void LookAtProgress(uint64_t refresh)
         NoteRunFailure(reason);
 }
 
+// The run's last refresh: a run that reaches its frame limit with the window passed and no progress has
+// stalled, however little real time its refreshes took (a quick player plays its frames out sooner than the
+// window's real time).
+void LookAtProgressAtTheEnd(uint64_t refresh)
+{
+    s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
+    if (!s_Watchdog->Due(refresh))
+        return;
+    std::fflush(stdout);
+    if (NoteNewProgress(std::chrono::steady_clock::now()))
+        return;
+    if (std::string reason; s_Watchdog->Stalled(refresh, &reason))
+        NoteRunFailure(reason);
+}
+
 // Whether the bundle's scripts include a pilot: the managers' assets list every script class its scenes use
 // by name, so a bundle with pilots is known before its first scene (whose start-up may never reach them).
 bool BundleHasPilots(std::string bundle)
@@ -849,6 +864,9 @@ int main(int argc, char** argv)
                 b.At(b.Refreshes() + kWatchdogPeriod, s_Look);
             };
             headless->At(kWatchdogPeriod, s_Look);
+            if (options.frames > 0)
+                headless->At(static_cast<uint64_t>(options.frames),
+                             [](ak::HeadlessBackend& b) { LookAtProgressAtTheEnd(b.Refreshes()); });
         }
         else
         {
