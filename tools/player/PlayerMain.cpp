@@ -357,7 +357,10 @@ bool NoteNewProgress(std::chrono::steady_clock::time_point now)
     return true;
 }
 
-void LookAtProgress(uint64_t refresh)
+// Looked at every half second of the run, and once at its last refresh (lastRefresh): a run that reaches
+// its frame limit with the window passed and no progress has stalled, however little real time its
+// refreshes took (a quick player plays its frames out sooner than the window's real time).
+void LookAtProgress(uint64_t refresh, bool lastRefresh = false)
 {
     s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
     const auto now = std::chrono::steady_clock::now();
@@ -370,24 +373,9 @@ void LookAtProgress(uint64_t refresh)
     if (NoteNewProgress(now))
         return;
     // A run that waits on the world outside (another process, a server's answer) spends refreshes of the
-    // virtual clock without that world's time passing: it has stalled only once the window has passed in
-    // real time too.
-    if (now - s_SeenProgressAt < s_IdleWindow)
-        return;
-    if (std::string reason; s_Watchdog->Stalled(refresh, &reason))
-        NoteRunFailure(reason);
-}
-
-// The run's last refresh: a run that reaches its frame limit with the window passed and no progress has
-// stalled, however little real time its refreshes took (a quick player plays its frames out sooner than the
-// window's real time).
-void LookAtProgressAtTheEnd(uint64_t refresh)
-{
-    s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
-    if (!s_Watchdog->Due(refresh))
-        return;
-    std::fflush(stdout);
-    if (NoteNewProgress(std::chrono::steady_clock::now()))
+    // virtual clock without that world's time passing: before its last refresh it has stalled only once the
+    // window has passed in real time too.
+    if (!lastRefresh && now - s_SeenProgressAt < s_IdleWindow)
         return;
     if (std::string reason; s_Watchdog->Stalled(refresh, &reason))
         NoteRunFailure(reason);
@@ -866,7 +854,7 @@ int main(int argc, char** argv)
             headless->At(kWatchdogPeriod, s_Look);
             if (options.frames > 0)
                 headless->At(static_cast<uint64_t>(options.frames),
-                             [](ak::HeadlessBackend& b) { LookAtProgressAtTheEnd(b.Refreshes()); });
+                             [](ak::HeadlessBackend& b) { LookAtProgress(b.Refreshes(), true); });
         }
         else
         {
