@@ -198,37 +198,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
         d->active = true;
         sendDsp(d, Op::DspActive, 1);
     }
-    Slot& slot = s->slots[index];
-    slot.used = true;
-    slot.sound = nullptr;
-    slot.dsp = d;
-    slot.group = s->master;
-    slot.volume = 1.0f;
-    slot.frequency = float(s->rate);
-    slot.pan = 0.0f;
-    slot.paused = paused;
-    slot.mute = false;
-    slot.priority = 128;
-    slot.mode = kDspChannelMode;
-    for (int k = 0; k < 4; ++k)
-    {
-        slot.delay[k] = 0;
-        slot.hasDelay[k] = false;
-    }
-    slot.callback = nullptr;
-    slot.userData = nullptr;
-    slot.isVirtual = false;
-    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
-    slot.minDistance = 1.0f;
-    slot.maxDistance = 10000.0f;
-    slot.panLevel = 1.0f;
-    slot.spread = 0.0f;
-    slot.dopplerLevel = 1.0f;
-    slot.rolloff = 1.0f;
-    slot.coneInside = slot.coneOutside = 360.0f;
-    slot.coneOutsideVolume = 1.0f;
-    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
-    slot.playOrder = ++s->playCounter;
+    Slot& slot = s->startSlot(uint32_t(index), nullptr, d, float(s->rate), kDspChannelMode, paused);
     Command c{Op::Start, uint32_t(index), slot.gen, d, 0.0f, 0, paused ? 1u : 0u, 1};
     s->push(c);
     if (channel)

@@ -564,38 +564,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         }
     if (index < 0)
         return FMOD_ERR_CHANNEL_ALLOC;
-    Slot& slot = s->slots[index];
-    slot.used = true;
-    slot.sound = snd;
-    slot.dsp = nullptr;
-    slot.group = s->master;
-    slot.volume = 1.0f;
-    slot.frequency = snd->frequency;
-    slot.pan = 0.0f;
-    slot.paused = paused;
-    slot.mute = false;
-    slot.priority = 128;
-    slot.mode = snd->mode;
-    slot.loopCount = -1;
-    for (int d = 0; d < 4; ++d)
-    {
-        slot.delay[d] = 0;
-        slot.hasDelay[d] = false;
-    }
-    slot.callback = nullptr;
-    slot.userData = nullptr;
-    slot.isVirtual = false;
-    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
-    slot.minDistance = 1.0f;
-    slot.maxDistance = 10000.0f;
-    slot.panLevel = 1.0f;
-    slot.spread = 0.0f;
-    slot.dopplerLevel = 1.0f;
-    slot.rolloff = 1.0f;
-    slot.coneInside = slot.coneOutside = 360.0f;
-    slot.coneOutsideVolume = 1.0f;
-    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
-    slot.playOrder = ++s->playCounter;
+    Slot& slot = s->startSlot(uint32_t(index), snd, nullptr, snd->frequency, snd->mode, paused);
     Command c{Op::Start, uint32_t(index), slot.gen, snd, 0.0f, 0, paused ? 1u : 0u, 0};
     s->push(c);
     if (channel)

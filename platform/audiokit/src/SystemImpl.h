@@ -261,6 +261,11 @@ public:
     // -- channels
 
     Slot* slotOf(uint32_t slot, uint32_t gen);
+
+    // Takes the free slot `index` for a new play of `sound` or `dsp` (the other null): every setting a
+    // channel can change starts from its default, the 3D ones included.
+    Slot& startSlot(uint32_t index, SoundImpl* sound, DspImpl* dsp, float frequency, FMOD_MODE mode,
+                    bool paused);
     void freeSlot(Slot& s);
     FMOD::Channel* handleOf(uint32_t slot) const;
 
