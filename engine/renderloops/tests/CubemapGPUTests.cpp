@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/Camera.h"
 #include "engine/camera/CubemapGPU.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
@@ -19,6 +20,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
