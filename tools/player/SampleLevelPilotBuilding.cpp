@@ -1,0 +1,232 @@
+// The sample level pilot's building: the level found, each part pressed on its panel or parts bar and
+// dragged to its cell, the play button and the running vehicle's propeller tapped.
+#include "tools/player/SampleLevelPilotState.h"
+
+namespace sample_level_pilot
+{
+
+void SampleLevelPilot::FindTheLevel(LevelManager* level)
+{
+    // The level opens with its preview, which a touch cuts short as a person's would.
+    if (level != nullptr && level->get_GameState() == LevelState::PreviewStart && !s_State.nudged)
+    {
+        s_State.nudged = true;
+        const double scale = PointsPerPixel();
+        Tap(ak::Point{TE::Screen::get_width() * scale / 2, TE::Screen::get_height() * scale / 2});
+    }
+    BuildModeController* build = FindBuild(level);
+    if (build == nullptr || level->get_GameState() != LevelState::Building ||
+        !TE::Object::op_Implicit(TE::Camera::get_main()))
+    {
+        if (s_State.waited > 4 * kAnswerFrames)
+        {
+            const std::string why = level == nullptr
+                                        ? std::string("no level")
+                                        : "the level never reached its building state (state " +
+                                              std::to_string(level->get_GameState()) +
+                                              (build == nullptr ? ", no building screen)" : ")");
+            Fail(why.c_str());
+        }
+        return;
+    }
+    std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
+                LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+    if (KeyedDataTable* table = FindTable())
+        std::printf("SampleLevelPilot: achievement table %s, %d records: %s\n",
+                    table->m_readFromFile ? "read from its file" : "started anew", table->get_RecordCount(),
+                    TableRecords(table).c_str());
+    if (BreakableProp* crate = FindCrate();
+        crate != nullptr && (LevelName() == "break" || LevelName() == "landing"))
+    {
+        if (BreakableProp* rock = FindProp("Rock"); rock != nullptr)
+        {
+            s_State.rockSeen = true;
+            s_State.rockAt = rock->get_transform()->get_localPosition();
+            s_State.rockTurn = rock->get_transform()->get_localRotation();
+            std::printf("SampleLevelPilot: rock at (%.2f, %.2f), breaking above %.2f\n", s_State.rockAt.x,
+                        s_State.rockAt.y, rock->m_breakThreshold);
+        }
+        TE::Transform* t = crate->get_transform();
+        s_State.crateSeen = true;
+        s_State.crateAt = t->get_localPosition();
+        s_State.crateTurn = t->get_localRotation();
+        std::printf("SampleLevelPilot: crate at (%.2f, %.2f), breaking above %.2f\n", s_State.crateAt.x,
+                    s_State.crateAt.y, crate->m_breakThreshold);
+        if (JointChain* chain = FindChain(); chain != nullptr)
+        {
+            s_State.linksSeen = std::min(chain->m_links->get_Count(), PilotState::kMaxLinks);
+            for (int32_t i = 0; i < s_State.linksSeen; ++i)
+                if (TE::Transform* link = chain->m_links->get_Item(i); TE::Object::op_Implicit(link))
+                    if (auto* hinge = link->GetComponent<TE::HingeJoint>(); TE::Object::op_Implicit(hinge))
+                    {
+                        s_State.linkBreakForce[i] = hinge->get_breakForce();
+                        s_State.linkAxis[i] = hinge->get_axis();
+                    }
+            // A chain the level's data left without its end anchor is no chain this level can be played
+            // with: the pilot says so and fails.
+            if (!TE::Object::op_Implicit(chain->m_endAnchor))
+                return Fail("chain: the chain has no end anchor");
+            const TE::Vector3 end = chain->m_endAnchor->get_position();
+            std::printf("SampleLevelPilot: chain of %d links, its end anchor at (%.2f, %.2f)\n",
+                        chain->m_links->get_Count(), end.x, end.y);
+        }
+    }
+    Enter(IsGarage() || game_parts_bar::Wanted(LevelName()) ? Phase::Picker : Phase::PressEntry);
+}
+
+void SampleLevelPilot::PressEntry(LevelManager* level)
+{
+    // Another pilot of the scene may hold the touches while the building tutorial shows the player
+    // what to do.
+    if (s_touchesHeld)
+        return;
+    BuildModeController* build = FindBuild(level);
+    const Plan plan = PlanOfLevel();
+    if (build == nullptr || s_State.entry >= plan.length ||
+        plan.steps[s_State.entry].entry >= build->m_entries->get_Count())
+    {
+        Enter(Phase::TapPlay);
+        return;
+    }
+    s_State.dragStarted = false;
+    s_State.nudged = false;
+    // Where the parts bar is the building panel (a scene without a part panel), the parts come out of
+    // its slots.
+    const bool barBuilds = TE::Object::RtIsNull(build->m_panel);
+    if (barBuilds && s_State.entry == 0 && BuyLockedParts(build))
+        return;
+    if (barBuilds && BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
+    {
+        // Out of the bar's slot: the finger goes up past the slot's take distance first.
+        s_State.nudged = true;
+        const uint64_t k = NextRefresh();
+        std::string script = Step(k, "touch 1 " + At(s_State.finger));
+        s_State.finger.y -= kBarTakePixels * PointsPerPixel();
+        script += ";" + Step(k + kStepRefreshes / 2, "move 1 " + At(s_State.finger));
+        Script(script);
+        Enter(Phase::WaitDrag);
+        return;
+    }
+    if (!PanelEntryPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
+    {
+        Fail("neither the parts bar nor the part panel shows the next stock entry");
+        return;
+    }
+    Script(Step(NextRefresh(), "touch 1 " + At(s_State.finger)));
+    Enter(Phase::WaitDrag);
+}
+
+void SampleLevelPilot::WaitDrag(LevelManager* level)
+{
+    BuildModeController* build = FindBuild(level);
+    if (build == nullptr)
+        return;
+    if (!s_State.dragStarted)
+    {
+        if (s_State.waited == 4 && !s_State.nudged)
+        {
+            s_State.nudged = true;
+            s_State.finger.y -= 30.0;
+            Script(Step(NextRefresh(), "move 1 " + At(s_State.finger)));
+        }
+        else if (s_State.waited > kAnswerFrames)
+        {
+            Script(Step(NextRefresh(), "lift 1"));
+            Fail("the press on the part panel started no drag");
+        }
+        return;
+    }
+    const Placement cell = PlanOfLevel().steps[s_State.entry];
+    const TE::Vector3 origin = build->get_transform()->get_position();
+    const TE::Vector3 below =
+        TE::Vector3{origin.x + (float)cell.x, origin.y + (float)cell.y, 0.0f} - build->m_dragOffset;
+    ak::Point target{};
+    if (!ViewPointOf(below, &target))
+    {
+        Fail("no main camera");
+        return;
+    }
+    const ak::Point middle{(s_State.finger.x + target.x) / 2, (s_State.finger.y + target.y) / 2};
+    const uint64_t k = NextRefresh();
+    Script(Step(k, "move 1 " + At(middle)) + ";" + Step(k + kStepRefreshes, "move 1 " + At(target)) +
+           ";" + Step(k + 2 * kStepRefreshes, "lift 1"));
+    Enter(Phase::WaitPlaced);
+}
+
+void SampleLevelPilot::TapPlay()
+{
+    // On "garage" the pull handle is tapped first: its automatic pull fires its message at the pilot.
+    if (IsGarage() && !s_State.handleTapped)
+    {
+        TE::GameObject* handle = TE::GameObject::Find(S("HUD/PullCord"));
+        if (!TE::Object::op_Implicit(handle))
+        {
+            Fail("no HUD/PullCord to tap");
+            return;
+        }
+        s_State.handleTapped = true;
+        if (TapAt(handle->get_transform()->get_position()))
+            Enter(Phase::WaitHandle);
+        return;
+    }
+    TE::GameObject* button = TE::GameObject::Find(S("HUD/PlayButton"));
+    ak::Point point{};
+    if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
+    {
+        Fail("no HUD/PlayButton to tap");
+        return;
+    }
+    if (m_playStepPattern > 0 && s_recentSteps != m_playStepPattern)
+        return;
+    Tap(point);
+    Enter(Phase::WaitRun);
+}
+
+void SampleLevelPilot::TapPropeller(LevelManager* level)
+{
+    Contraption* running = Running(level);
+    if (running == nullptr)
+        return;
+    BasePart* propeller = running->FindPartByType(kPropellerType);
+    if (!TE::Object::op_Implicit(propeller))
+    {
+        // A vehicle without a propeller runs on its own; the workshop's gets its actions.
+        Enter(IsWorkshop() ? Phase::TapRope : IsGarage() ? Phase::TapThrust : Phase::Watch);
+        return;
+    }
+    // The copy's parts take their bodies in the run's first frame; the tap comes in the next.
+    if (s_State.waited < 2)
+        return;
+    ak::Point point{};
+    if (!ViewPointOf(propeller->get_transform()->get_position(), &point))
+        return;
+    Tap(point);
+    Enter(Phase::WaitPropeller);
+}
+
+bool SampleLevelPilot::TapAt(TE::Vector3 world)
+{
+    ak::Point point{};
+    if (!ViewPointOf(world, &point))
+    {
+        Fail("no main camera");
+        return false;
+    }
+    Tap(point);
+    return true;
+}
+
+void SampleLevelPilot::WatchPropeller(LevelManager* level)
+{
+    if (!s_State.running || s_State.propellerOn)
+        return;
+    Contraption* running = Running(level);
+    BasePart* propeller = running != nullptr ? running->FindPartByType(kPropellerType) : nullptr;
+    if (propeller != nullptr && TE::Object::op_Implicit(propeller) && propeller->IsActive())
+    {
+        s_State.propellerOn = true;
+        std::printf("SampleLevelPilot: propeller on at step %d\n", s_State.steps);
+    }
+}
+
+} // namespace sample_level_pilot
