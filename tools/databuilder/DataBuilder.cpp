@@ -152,6 +152,9 @@
 #include "tools/databuilder/BuiltinShaders.h"
 #include "tools/databuilder/BuiltinResources.h"
 #include "tools/databuilder/SampleObjectLines.h"
+#include "tools/databuilder/AudioClips.h"
+#include "tools/databuilder/ObjectFileBuild.h"
+#include "tools/databuilder/PhysicMaterials.h"
 #include "tools/databuilder/SealedDataFiles.h"
 #include "tools/databuilder/GeneratedPictures.h"
 #include "tools/databuilder/GameSkin.h"
@@ -170,21 +173,6 @@
 
 namespace
 {
-// A file whose objects are being made: its name and its objects, each at path ID = index + 1.
-struct ObjectFileBuild
-{
-    const char* file;
-    std::vector<ObjectFileEntry>* objects;
-};
-
-template <class T> T* AddFileObject(const ObjectFileBuild& to)
-{
-    const int64_t pathID = (int64_t)to.objects->size() + 1;
-    T* object = MakeObjectAt<T>(to.file, pathID);
-    to.objects->push_back({pathID, object});
-    return object;
-}
-
 // A game object with its transform (under `parent` when one is given); the caller marks it active once
 // its components are added. Its pose is set with SetSamplePose.
 // With `rect` the object's transform is a rect transform (canvas UI objects, the ".rect" key).
@@ -1169,54 +1157,8 @@ int main(int argc, char** argv)
 
     // The physic materials the colliders may name ("material name").
     std::map<std::string, PhysicMaterial*> physicMaterials;
-    for (int i = 1; i <= kPhysicMaterialCount; ++i)
-    {
-        const std::string key = "physicmaterial." + std::to_string(i);
-        const std::string text = Get(sample, key.c_str());
-        if (text.empty())
-            continue;
-        const std::vector<std::string> f = SplitFields(text, '|');
-        std::string problem;
-        if (f[0].empty())
-            problem = "expected \"name | option | option ...\"";
-        else if (physicMaterials.count(f[0]) != 0)
-            problem = "a physic material \"" + f[0] + "\" is listed twice";
-        PhysicMaterial* material = problem.empty() ? AddFileObject<PhysicMaterial>(sceneAssetFile) : nullptr;
-        for (size_t k = 1; problem.empty() && k < f.size(); ++k)
-        {
-            const auto [name, rest] = SplitOption(f[k]);
-            float number = 0;
-            const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
-            const int32_t combine = ParseCombineMode(rest);
-            if ((name == "dynamicFriction" || name == "staticFriction" || name == "friction") && isNumber &&
-                number >= 0)
-            {
-                if (name != "staticFriction")
-                    material->m_DynamicFriction = number;
-                if (name != "dynamicFriction")
-                    material->m_StaticFriction = number;
-            }
-            else if (name == "bounciness" && isNumber && number >= 0 && number <= 1)
-                material->m_Bounciness = number;
-            else if (name == "frictionCombine" && combine >= 0)
-                material->m_FrictionCombine = combine;
-            else if (name == "bounceCombine" && combine >= 0)
-                material->m_BounceCombine = combine;
-            else
-                problem =
-                    "\"" + f[k] +
-                    "\" is not one of \"dynamicFriction F\", \"staticFriction F\", \"friction F\" (0 or "
-                    "more), \"bounciness B\" (0 to 1), \"frictionCombine C\", \"bounceCombine C\" (average, "
-                    "minimum, multiply or maximum)";
-        }
-        if (!problem.empty())
-        {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
-            return 2;
-        }
-        material->SetName(f[0].c_str());
-        physicMaterials[f[0]] = material;
-    }
+    if (const int refused = WritePhysicMaterials(sample, sceneAssetFile, physicMaterials); refused != 0)
+        return refused;
 
     // The materials fields may name ("@material:name").
     std::map<std::string, Material*> materials;
@@ -1254,43 +1196,11 @@ int main(int argc, char** argv)
     }
 
     // The audio clips the audio sources and fields may name, their sounds one after the other in the
-    // scene's resource file (each from a 16-byte boundary).
+    // scene's resource file.
     std::map<std::string, AudioClip*> audioClips;
     dynamic_array<uint8_t> sceneResource;
-    for (int i = 1; i <= kAudioClipCount; ++i)
-    {
-        const std::string key = "audioclip." + std::to_string(i);
-        const std::string text = Get(sample, key.c_str());
-        if (text.empty())
-            continue;
-        SampleSound sound;
-        std::string problem = BuildSampleSound(text, sound);
-        if (problem.empty() && audioClips.count(sound.name) != 0)
-            problem = "an audio clip \"" + sound.name + "\" is listed twice";
-        if (!problem.empty())
-        {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
-            return 2;
-        }
-        while (sceneResource.size() % 16 != 0)
-            sceneResource.push_back(0);
-        AudioClip* clip = AddFileObject<AudioClip>(sceneAssetFile);
-        clip->SetName(sound.name.c_str());
-        clip->m_LoadType = kAudioClipDecoded;
-        clip->m_Channels = sound.channels;
-        clip->m_Frequency = sound.rate;
-        clip->m_BitsPerSample = 16;
-        clip->m_Length = float(sound.frames) / float(sound.rate);
-        clip->m_CompressionFormat = sound.ogg ? 1 : 0;
-        clip->m_Resource.m_Source = kSceneResourceFile;
-        clip->m_Resource.m_Offset = sceneResource.size();
-        clip->m_Resource.m_Size = sound.bytes.size();
-        sceneResource.insert(sceneResource.end(), sound.bytes.data(),
-                             sound.bytes.data() + sound.bytes.size());
-        audioClips[sound.name] = clip;
-        std::printf("  audio clip %s: %d frames at %d Hz, %zu bytes of %s\n", sound.name.c_str(),
-                    sound.frames, sound.rate, sound.bytes.size(), sound.ogg ? "Ogg Vorbis" : "WAV");
-    }
+    if (const int refused = WriteAudioClips(sample, sceneAssetFile, audioClips, sceneResource); refused != 0)
+        return refused;
 
     // The procedural rows: each a package of one graph named after the row, in the first scene's assets.
     // Its output (UID 10) draws the pattern between the two colours; "$outputsize" (UID 1) holds the size
