@@ -157,6 +157,7 @@
 #include "tools/databuilder/PhysicMaterials.h"
 #include "tools/databuilder/SceneLighting.h"
 #include "tools/databuilder/SealedDataFiles.h"
+#include "tools/databuilder/TagsAndLayers.h"
 #include "tools/databuilder/TextAssets.h"
 #include "tools/databuilder/Textures.h"
 #include "tools/databuilder/GeneratedPictures.h"
@@ -893,24 +894,8 @@ int main(int argc, char** argv)
     }
     std::vector<ObjectFileEntry> sceneAssets = {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}};
     // The sorting layers above "Default".
-    {
-        std::vector<SortingLayerEntry> layers = {SortingLayerEntry{"Default", 0}};
-        const std::string text = Get(sample, "sorting.layers");
-        for (const std::string& entry : text.empty() ? std::vector<std::string>() : SplitFields(text, ','))
-        {
-            const size_t colon = entry.find(':');
-            const long id =
-                colon == std::string::npos ? 0 : std::strtol(entry.c_str() + colon + 1, nullptr, 10);
-            if (colon == std::string::npos || colon == 0 || id <= 0)
-            {
-                std::fprintf(stderr, "torvo_databuilder: sorting.layers expects \"Name:id,...\", got %s\n",
-                             text.c_str());
-                return 2;
-            }
-            layers.push_back(SortingLayerEntry{Trim(entry.substr(0, colon)), (uint32_t)id});
-        }
-        tags->SetSortingLayers(layers);
-    }
+    if (const int refused = WriteSortingLayers(sample, *tags); refused != 0)
+        return refused;
     auto findShader = [&shaderAssets](const std::string& name) -> Shader*
     {
         for (size_t i = 0; i < shaderAssets.size(); ++i)
@@ -1568,44 +1553,8 @@ int main(int argc, char** argv)
         }
 
     // The user layers and tags the objects below may name.
-    {
-        const std::string layerText = Get(sample, "layers");
-        for (const std::string& entry :
-             layerText.empty() ? std::vector<std::string>() : SplitFields(layerText, ','))
-        {
-            const size_t colon = entry.find(':');
-            char* end = nullptr;
-            const long number = colon == std::string::npos ? -1 : std::strtol(entry.c_str(), &end, 10);
-            const std::string name =
-                colon == std::string::npos ? std::string() : Trim(entry.substr(colon + 1));
-            if (colon == std::string::npos || end != entry.c_str() + colon || number < kFirstUserLayer ||
-                number >= kLayerCount || name.empty() || tags->StringToLayer(name) >= 0 ||
-                !tags->LayerToString((int32_t)number).empty())
-            {
-                std::fprintf(
-                    stderr,
-                    "torvo_databuilder: %s: expected \"number:Name,...\" with numbers from %d to %d, each "
-                    "number and name once, got \"%s\"\n",
-                    PlaceOf("layers").c_str(), (int)kFirstUserLayer, (int)kLayerCount - 1, entry.c_str());
-                return 2;
-            }
-            tags->RegisterLayer((int32_t)number, name);
-        }
-        const std::string tagText = Get(sample, "tags");
-        int32_t nextTag = kFirstUserTag;
-        for (const std::string& name :
-             tagText.empty() ? std::vector<std::string>() : SplitFields(tagText, ','))
-        {
-            if (name.empty() || tags->StringToTag(name) >= 0)
-            {
-                std::fprintf(
-                    stderr, "torvo_databuilder: %s: expected \"Name,Name,...\", each name once, got \"%s\"\n",
-                    PlaceOf("tags").c_str(), tagText.c_str());
-                return 2;
-            }
-            tags->RegisterTag(nextTag++, name);
-        }
-    }
+    if (const int refused = WriteLayersAndTags(sample, *tags); refused != 0)
+        return refused;
 
     // The animation clips, made before the lookup that names them; their object curves refer to the
     // first scene's objects and assets.
