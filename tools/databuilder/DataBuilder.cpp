@@ -22,6 +22,27 @@
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
 // is not a sample (unknown key, a line without '=', not a regular file) exits with 2, a failed write with
 // 1 and "Writing failed: <path>: <reason>".
+//
+// Sections. Before main(): the helpers of the object writers, then the stages that read the input
+// (ReadInput), write the streaming and data files (WriteStreamingFiles, WriteDataFiles), start the
+// engine (StartEngine) and write the bundle's files (WriteBundle). main() makes the objects in this order:
+//   - the global managers, the script assets, the named shaders, the quality and graphics settings;
+//   - the first scene's root (transform, camera, script component) and its sorting layers
+//     (TagsAndLayers.cpp);
+//   - the assets: textures, lightmap slots, sprites and atlases (Textures.cpp), physic materials
+//     (PhysicMaterials.cpp), materials, audio clips (AudioClips.cpp), procedural packages
+//     (ProceduralMaterials.cpp);
+//   - the first scene's rendered objects and text meshes, its render settings and skybox, its light probes,
+//     lightmap settings and realtime GI (SceneLighting.cpp);
+//   - the second and later scenes, the built-in resources, the text assets (TextAssets.cpp), the asset
+//     server's sealed files;
+//   - the script components, prefabs and the camera's image filter, the user layers and tags
+//     (TagsAndLayers.cpp), the animation clips and controllers, the engine components of the scripted and
+//     prefab objects, their activation, the physics managers, the stored fields; then WriteBundle.
+// The rest of main() stays in this file because its later stages share what it holds as locals: the
+// lookups of "@Name" (over the scenes, the prefabs, clips, textures, sprites, materials, audio clips and
+// text assets), the writers of rendered objects and text meshes, and the field owners; the engine
+// components' stage (about 1,400 lines) reaches all of them, and they leave main() together with it.
 #include <algorithm>
 #include <array>
 #include <cerrno>
