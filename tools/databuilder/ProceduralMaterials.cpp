@@ -41,8 +41,9 @@ int WriteProceduralPackages(const std::map<std::string, std::string>& sample, co
             !ParseFloats(f[2], colours[0], 3) || !ParseFloats(f[3], colours[1], 3) ||
             !ParseFloats(f[4], &numbers[0], 1) || !ParseFloats(f[5], &numbers[1], 1) || numbers[0] < 1 ||
             numbers[0] > 10 || numbers[0] != std::floor(numbers[0]) || (numbers[1] != 1 && numbers[1] != 4))
-            problem = "expected \"name | bricks, checker, noise or gradient | r g b | r g b | size (1 to 10, a "
-                      "log2) | loading (1 or 4)\"";
+            problem =
+                "expected \"name | bricks, checker, noise or gradient | r g b | r g b | size (1 to 10, a "
+                "log2) | loading (1 or 4)\"";
         else if (procedurals.count(f[0]) != 0)
             problem = "a procedural material \"" + f[0] + "\" is listed twice";
         if (!problem.empty())
@@ -94,9 +95,9 @@ int WriteProceduralPackages(const std::map<std::string, std::string>& sample, co
     return 0;
 }
 
-Material* MakeProceduralMaterial(const ObjectFileBuild& to, std::map<std::string, SampleProcedural>& procedurals,
-                                 Shader* shader, const float colour[4], const std::string& name,
-                                 const std::string& row)
+Material* MakeProceduralMaterial(const ObjectFileBuild& to,
+                                 std::map<std::string, SampleProcedural>& procedurals, Shader* shader,
+                                 const float colour[4], const std::string& name, const std::string& row)
 {
     const SampleProcedural& p = procedurals[row];
     ProceduralMaterial* material = AddFileObject<ProceduralMaterial>(to);

@@ -30,6 +30,6 @@ int WriteProceduralPackages(const std::map<std::string, std::string>& sample, co
 // A procedural material of the shader and colour over the package of `row` (one of `procedurals`), with
 // its one output texture as _MainTex, both in `to`; its cache key is the hash of the package and `name`,
 // the renderer's.
-Material* MakeProceduralMaterial(const ObjectFileBuild& to, std::map<std::string, SampleProcedural>& procedurals,
-                                 Shader* shader, const float colour[4], const std::string& name,
-                                 const std::string& row);
+Material* MakeProceduralMaterial(const ObjectFileBuild& to,
+                                 std::map<std::string, SampleProcedural>& procedurals, Shader* shader,
+                                 const float colour[4], const std::string& name, const std::string& row);

@@ -21,7 +21,8 @@
 #include "tools/databuilder/SampleKeys.h"
 
 int WriteSceneLighting(const std::map<std::string, std::string>& sample, const char* sceneFile,
-                       std::vector<ObjectFileEntry>& sceneObjects, const std::vector<Texture2D*>& lightmapTextures,
+                       std::vector<ObjectFileEntry>& sceneObjects,
+                       const std::vector<Texture2D*>& lightmapTextures,
                        const std::vector<std::pair<SampleObject, MeshRenderer*>>& giObjects,
                        const std::string& scenePath, const std::string& data)
 {

@@ -21,6 +21,7 @@ class Texture2D;
 // Adds the lighting's objects to the scene's (`sceneFile`'s) and writes the GI files under `data`.
 // Answers 0, 1 when a GI file cannot be written, or 2 once the grid's problem is printed.
 int WriteSceneLighting(const std::map<std::string, std::string>& sample, const char* sceneFile,
-                       std::vector<ObjectFileEntry>& sceneObjects, const std::vector<Texture2D*>& lightmapTextures,
+                       std::vector<ObjectFileEntry>& sceneObjects,
+                       const std::vector<Texture2D*>& lightmapTextures,
                        const std::vector<std::pair<SampleObject, MeshRenderer*>>& giObjects,
                        const std::string& scenePath, const std::string& data);

@@ -10,10 +10,10 @@
 #include "tools/databuilder/SampleObjectLines.h"
 
 int WriteTextAssets(const std::map<std::string, std::string>& sample,
-                    const std::vector<std::pair<std::string, std::string>>& atlasTables, const char* managersFile,
-                    std::vector<ObjectFileEntry>& managers, const char* resourcesFile,
-                    std::vector<ObjectFileEntry>& resourceAssets, std::map<std::string, TextAsset*>& textAssets,
-                    ResourceManager*& resources)
+                    const std::vector<std::pair<std::string, std::string>>& atlasTables,
+                    const char* managersFile, std::vector<ObjectFileEntry>& managers,
+                    const char* resourcesFile, std::vector<ObjectFileEntry>& resourceAssets,
+                    std::map<std::string, TextAsset*>& textAssets, ResourceManager*& resources)
 {
     // A text asset of the bytes at the resource path, listed by the resource manager.
     auto addTextAsset = [&](const std::string& path, const std::string& bytes)

@@ -17,7 +17,7 @@ class TextAsset;
 // lists them with `resources`, the resource manager, which the first of them makes into `managers` (of
 // `managersFile`) when there is none yet. Answers 0, or 2 once a line's problem is printed.
 int WriteTextAssets(const std::map<std::string, std::string>& sample,
-                    const std::vector<std::pair<std::string, std::string>>& atlasTables, const char* managersFile,
-                    std::vector<ObjectFileEntry>& managers, const char* resourcesFile,
-                    std::vector<ObjectFileEntry>& resourceAssets, std::map<std::string, TextAsset*>& textAssets,
-                    ResourceManager*& resources);
+                    const std::vector<std::pair<std::string, std::string>>& atlasTables,
+                    const char* managersFile, std::vector<ObjectFileEntry>& managers,
+                    const char* resourcesFile, std::vector<ObjectFileEntry>& resourceAssets,
+                    std::map<std::string, TextAsset*>& textAssets, ResourceManager*& resources);
