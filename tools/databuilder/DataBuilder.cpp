@@ -30,7 +30,7 @@
 //   - the first scene's root (transform, camera, script component) and its sorting layers
 //     (TagsAndLayers.cpp);
 //   - the assets: textures, lightmap slots, sprites and atlases (Textures.cpp), physic materials
-//     (PhysicMaterials.cpp), materials, audio clips (AudioClips.cpp), procedural packages
+//     (PhysicMaterials.cpp), materials (Materials.cpp), audio clips (AudioClips.cpp), procedural packages
 //     (ProceduralMaterials.cpp);
 //   - the first scene's rendered objects and text meshes, its render settings and skybox, its light probes,
 //     lightmap settings and realtime GI (SceneLighting.cpp);
@@ -174,6 +174,7 @@
 #include "tools/databuilder/BuiltinResources.h"
 #include "tools/databuilder/SampleObjectLines.h"
 #include "tools/databuilder/AudioClips.h"
+#include "tools/databuilder/Materials.h"
 #include "tools/databuilder/ObjectFileBuild.h"
 #include "tools/databuilder/PhysicMaterials.h"
 #include "tools/databuilder/SceneLighting.h"
@@ -918,25 +919,10 @@ int main(int argc, char** argv)
     // The sorting layers above "Default".
     if (const int refused = WriteSortingLayers(sample, *tags); refused != 0)
         return refused;
-    auto findShader = [&shaderAssets](const std::string& name) -> Shader*
-    {
-        for (size_t i = 0; i < shaderAssets.size(); ++i)
-            if (name == kNamedShaderSources[i].name)
-                return static_cast<Shader*>(shaderAssets[i].object);
-        return nullptr;
-    };
+    auto findShader = [&shaderAssets](const std::string& name) { return FindNamedShader(shaderAssets, name); };
     // One material per object (and the skybox's), in sharedassets0.assets from path ID 2.
     auto makeMaterial = [&sceneAssets](Shader* shader, const float colour[4], const std::string& name)
-    {
-        const int64_t pathID = (int64_t)sceneAssets.size() + 1;
-        Material* material = MakeObjectAt<Material>("sharedassets0.assets", pathID);
-        material->SetName(name.c_str());
-        material->SetShader(shader);
-        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
-            TorvoColor{colour[0], colour[1], colour[2], colour[3]};
-        sceneAssets.push_back({pathID, material});
-        return material;
-    };
+    { return MakeSceneMaterial(sceneAssets, shader, colour, name); };
     // The textures, decoded from their PNG files into the first scene's assets.
     std::map<std::string, Texture2D*> textures;
     // A particle renderer's one material: of that shader and colour, with the named texture (none for "").
@@ -975,38 +961,8 @@ int main(int argc, char** argv)
 
     // The materials fields may name ("@material:name").
     std::map<std::string, Material*> materials;
-    for (int i = 1; i <= kMaterialCount; ++i)
-    {
-        const std::string key = "material." + std::to_string(i);
-        const std::string text = Get(sample, key.c_str());
-        if (text.empty())
-            continue;
-        const std::vector<std::string> f = SplitFields(text, '|');
-        float colour[4] = {};
-        const auto [option, texture] =
-            f.size() == 4 ? SplitOption(f[3]) : std::pair<std::string, std::string>();
-        std::string problem;
-        if (f.size() < 3 || f.size() > 4 || f[0].empty())
-            problem = "expected \"name | shader | r g b a\", optionally followed by \"| texture name\"";
-        else if (materials.count(f[0]) != 0)
-            problem = "a material \"" + f[0] + "\" is listed twice";
-        else if (findShader(f[1]) == nullptr)
-            problem = "no shader named \"" + f[1] + "\"";
-        else if (!ParseFloats(f[2], colour, 4) || !std::isfinite(colour[0] + colour[1] + colour[2] + colour[3]))
-            problem = "expected a colour \"r g b a\", got \"" + f[2] + "\"";
-        else if (f.size() == 4 && (option != "texture" || textures.count(texture) == 0))
-            problem = "expected \"texture name\" (a \"texture.N\" or atlas name), got \"" + f[3] + "\"";
-        if (!problem.empty())
-        {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
-            return 2;
-        }
-        Material* material = makeMaterial(findShader(f[1]), colour, f[0]);
-        if (f.size() == 4)
-            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
-                textures[texture]->GetInstanceID();
-        materials[f[0]] = material;
-    }
+    if (const int refused = WriteMaterials(sample, shaderAssets, textures, sceneAssets, materials); refused != 0)
+        return refused;
 
     // The audio clips the audio sources and fields may name, their sounds one after the other in the
     // scene's resource file.
