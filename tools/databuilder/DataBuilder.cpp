@@ -32,8 +32,8 @@
 //   - the assets: textures, lightmap slots, sprites and atlases (Textures.cpp), physic materials
 //     (PhysicMaterials.cpp), materials (Materials.cpp), audio clips (AudioClips.cpp), procedural packages
 //     (ProceduralMaterials.cpp);
-//   - the first scene's rendered objects and text meshes, its render settings and skybox, its light probes,
-//     lightmap settings and realtime GI (SceneLighting.cpp);
+//   - the first scene's rendered objects and text meshes, then its render settings and skybox, light
+//     probes, lightmap settings and realtime GI (SceneLighting.cpp);
 //   - the second and later scenes, the built-in resources, the text assets (TextAssets.cpp), the asset
 //     server's sealed files;
 //   - the script components, prefabs and the camera's image filter, the user layers and tags
@@ -1125,33 +1125,9 @@ int main(int argc, char** argv)
         gameObject->SetSelfActiveInternal(true);
     }
     // The scene's render settings with a one-pass skybox material of one colour.
-    if (Get(sample, "skybox.colour").empty() && !Get(sample, "halo.strength").empty())
-    {
-        std::fprintf(stderr, "torvo_databuilder: halo.strength needs skybox.colour (the scene's render settings)\n");
-        return 2;
-    }
-    if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())
-    {
-        float colour[4];
-        Shader* shader = findShader("Skybox-Color");
-        if (!ParseFloats(sky, colour, 4) || shader == nullptr)
-        {
-            std::fprintf(stderr, "torvo_databuilder: skybox.colour expects r g b a\n");
-            return 2;
-        }
-        float halo = 0.5f;
-        if (const std::string strength = Get(sample, "halo.strength");
-            !strength.empty() && (!ParseFloats(strength, &halo, 1) || halo < 0.0f || halo > 1.0f))
-        {
-            std::fprintf(stderr, "torvo_databuilder: halo.strength expects a number from 0 to 1\n");
-            return 2;
-        }
-        const int64_t pathID = (int64_t)sceneObjects.size() + 1;
-        RenderSettings* settings = MakeObjectAt<RenderSettings>(sceneFile, pathID);
-        settings->SetSkyboxMaterialID(makeMaterial(shader, colour, "Skybox")->GetInstanceID());
-        settings->SetHaloStrength(halo);
-        sceneObjects.push_back({pathID, settings});
-    }
+    if (const int refused = WriteRenderSettings(sample, shaderAssets, sceneAssets, sceneFile, sceneObjects);
+        refused != 0)
+        return refused;
 
     // The scene's light probes, its lightmap settings and its realtime GI system.
     if (const int refused = WriteSceneLighting(sample, sceneFile, sceneObjects, lightmapTextures, giObjects,

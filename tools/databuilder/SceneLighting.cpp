@@ -8,6 +8,7 @@
 
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/Hash.h"
@@ -18,7 +19,45 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/Texture2D.h"
+#include "tools/databuilder/Materials.h"
 #include "tools/databuilder/SampleKeys.h"
+#include "tools/databuilder/SampleObjectLines.h"
+
+int WriteRenderSettings(const std::map<std::string, std::string>& sample,
+                        const std::vector<RecordEntry>& shaderAssets,
+                        std::vector<ObjectFileEntry>& sceneAssets, const char* sceneFile,
+                        std::vector<ObjectFileEntry>& sceneObjects)
+{
+    if (Get(sample, "skybox.colour").empty() && !Get(sample, "halo.strength").empty())
+    {
+        std::fprintf(stderr, "torvo_databuilder: halo.strength needs skybox.colour (the scene's render settings)\n");
+        return 2;
+    }
+    if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())
+    {
+        float colour[4];
+        Shader* shader = FindNamedShader(shaderAssets, "Skybox-Color");
+        if (!ParseFloats(sky, colour, 4) || shader == nullptr)
+        {
+            std::fprintf(stderr, "torvo_databuilder: skybox.colour expects r g b a\n");
+            return 2;
+        }
+        float halo = 0.5f;
+        if (const std::string strength = Get(sample, "halo.strength");
+            !strength.empty() && (!ParseFloats(strength, &halo, 1) || halo < 0.0f || halo > 1.0f))
+        {
+            std::fprintf(stderr, "torvo_databuilder: halo.strength expects a number from 0 to 1\n");
+            return 2;
+        }
+        const int64_t pathID = (int64_t)sceneObjects.size() + 1;
+        RenderSettings* settings = MakeObjectAt<RenderSettings>(sceneFile, pathID);
+        Material* skybox = MakeSceneMaterial(sceneAssets, shader, colour, "Skybox");
+        settings->SetSkyboxMaterialID(skybox->GetInstanceID());
+        settings->SetHaloStrength(halo);
+        sceneObjects.push_back({pathID, settings});
+    }
+    return 0;
+}
 
 int WriteSceneLighting(const std::map<std::string, std::string>& sample, const char* sceneFile,
                        std::vector<ObjectFileEntry>& sceneObjects,
