@@ -37,8 +37,9 @@
 //   - the second and later scenes, the built-in resources, the text assets (TextAssets.cpp), the asset
 //     server's sealed files;
 //   - the script components, prefabs and the camera's image filter, the user layers and tags
-//     (TagsAndLayers.cpp), the animation clips and controllers, the engine components of the scripted and
-//     prefab objects, their activation, the physics managers, the stored fields; then WriteBundle.
+//     (TagsAndLayers.cpp), the animation clips and controllers (AnimationAssets.cpp), the engine
+//     components of the scripted and prefab objects, their activation, the physics managers, the stored
+//     fields; then WriteBundle.
 // The rest of main() stays in this file because its later stages share what it holds as locals: the
 // lookups of "@Name" (over the scenes, the prefabs, clips, textures, sprites, materials, audio clips and
 // text assets), the writers of rendered objects and text meshes, and the field owners; the engine
@@ -173,6 +174,7 @@
 #include "tools/databuilder/BuiltinShaders.h"
 #include "tools/databuilder/BuiltinResources.h"
 #include "tools/databuilder/SampleObjectLines.h"
+#include "tools/databuilder/AnimationAssets.h"
 #include "tools/databuilder/AudioClips.h"
 #include "tools/databuilder/Materials.h"
 #include "tools/databuilder/ObjectFileBuild.h"
@@ -1449,106 +1451,14 @@ int main(int argc, char** argv)
 
     // Clips stored in an older version's layout (path ID to version): the file then carries type trees.
     std::map<int64_t, int32_t> formerClips;
-    for (int i = 1; i <= kClipCount; ++i)
-    {
-        const std::string key = "clip." + std::to_string(i);
-        const std::string head = Get(sample, key.c_str());
-        const std::string curves = Get(sample, (key + ".curves").c_str());
-        const std::string events = Get(sample, (key + ".events").c_str());
-        if (head.empty())
-        {
-            if (curves.empty() && events.empty())
-                continue;
-            std::fprintf(stderr, "torvo_databuilder: %s: curves or events of no clip\n",
-                         PlaceOf(key + (curves.empty() ? ".events" : ".curves")).c_str());
-            return 2;
-        }
-        AnimationClip* clip = AddFileObject<AnimationClip>(sceneAssetFile);
-        const int64_t clipPathID = sceneAssets.back().pathID;
-        SampleClipLine where = SampleClipLine::kHead;
-        int32_t formerVersion = 0;
-        std::string problem =
-            BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip, &where, &formerVersion);
-        if (formerVersion != 0)
-            formerClips[clipPathID] = formerVersion;
-        if (problem.empty() && clips.count(clip->GetName()) != 0)
-        {
-            problem = std::string("a clip \"") + clip->GetName() + "\" is listed twice";
-            where = SampleClipLine::kHead;
-        }
-        if (!problem.empty())
-        {
-            const std::string line = where == SampleClipLine::kCurves   ? key + ".curves"
-                                     : where == SampleClipLine::kEvents ? key + ".events"
-                                                                        : key;
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(line).c_str(), problem.c_str());
-            return 2;
-        }
-        clips[clip->GetName()] = clip;
-    }
+    if (const int refused = WriteClips(sample, sceneAssetFile, lookupFor(&sceneObjects), clips, formerClips);
+        refused != 0)
+        return refused;
 
     std::map<std::string, AnimatorController*> controllers;
-    for (int i = 1; i <= kControllerCount; ++i)
-    {
-        const std::string key = "controller." + std::to_string(i);
-        const std::string head = Get(sample, key.c_str());
-        const std::string layers = Get(sample, (key + ".layers").c_str());
-        const std::string states = Get(sample, (key + ".states").c_str());
-        const std::string transitions = Get(sample, (key + ".transitions").c_str());
-        const std::string selectors = Get(sample, (key + ".selectors").c_str());
-        const std::string behaviours = Get(sample, (key + ".behaviours").c_str());
-        if (head.empty())
-        {
-            if (layers.empty() && states.empty() && transitions.empty() && selectors.empty() && behaviours.empty())
-                continue;
-            std::fprintf(stderr, "torvo_databuilder: %s: layers, states or transitions of no controller\n",
-                         PlaceOf(key + (!layers.empty()        ? ".layers"
-                                        : !states.empty()      ? ".states"
-                                        : !transitions.empty() ? ".transitions"
-                                        : !selectors.empty()   ? ".selectors"
-                                                               : ".behaviours"))
-                             .c_str());
-            return 2;
-        }
-        AnimatorController* controller = AddFileObject<AnimatorController>(sceneAssetFile);
-        SampleControllerLine where = SampleControllerLine::kHead;
-        std::string problem =
-            BuildSampleController(head, layers, states, transitions, selectors, clips, *controller, &where);
-        if (problem.empty() && controllers.count(controller->GetName()) != 0)
-            problem = std::string("a controller \"") + controller->GetName() + "\" is listed twice";
-        if (!problem.empty())
-        {
-            const char* const kLines[] = {"", ".layers", ".states", ".transitions", ".selectors"};
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + kLines[int(where)]).c_str(),
-                         problem.c_str());
-            return 2;
-        }
-        // The behaviours live in the controller's file, each running a listed script class derived from
-        // StateMachineBehaviour; the controller playables make their own copies.
-        if (!behaviours.empty())
-        {
-            const ScriptingClassPtr base = Scripting::ClassFromName("TorvoEngine", "StateMachineBehaviour");
-            problem = AttachSampleBehaviours(
-                behaviours, *controller,
-                [&](const std::string& nameSpace, const std::string& className) -> MonoBehaviour*
-                {
-                    MonoScript* script = listedScript(nameSpace, className);
-                    if (script == nullptr || base == nullptr ||
-                        !Scripting::ClassIsSubclassOf(script->GetScriptClass(), base))
-                        return nullptr;
-                    MonoBehaviour* behaviour = AddFileObject<MonoBehaviour>(sceneAssetFile);
-                    behaviour->SetScript(PPtr<MonoScript>(script));
-                    return behaviour;
-                });
-            if (!problem.empty())
-            {
-                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + ".behaviours").c_str(),
-                             problem.c_str());
-                return 2;
-            }
-        }
-        controllers[controller->GetName()] = controller;
-    }
+    if (const int refused = WriteControllers(sample, sceneAssetFile, clips, listedScript, controllers);
+        refused != 0)
+        return refused;
 
     // The engine components of the scripted and prefab objects, through the writers the scene's own
     // objects use. Joints come last: they name the rigid body they connect to, which may be added here;
