@@ -26,7 +26,8 @@
 // Sections. Before main(): the helpers of the object writers, then the stages that read the input
 // (ReadInput), write the streaming and data files (WriteStreamingFiles, WriteDataFiles), start the
 // engine (StartEngine) and write the bundle's files (WriteBundle). main() makes the objects in this order:
-//   - the global managers, the script assets, the named shaders, the quality and graphics settings;
+//   - the global managers (the player, quality and graphics settings in GlobalManagers.cpp), the script
+//     assets, the named shaders;
 //   - the first scene's root (transform, camera, script component) and its sorting layers
 //     (TagsAndLayers.cpp);
 //   - the assets: textures, lightmap slots, sprites and atlases (Textures.cpp), physic materials
@@ -186,6 +187,7 @@
 #include "tools/databuilder/TextAssets.h"
 #include "tools/databuilder/Textures.h"
 #include "tools/databuilder/GeneratedPictures.h"
+#include "tools/databuilder/GlobalManagers.h"
 #include "tools/databuilder/GameSkin.h"
 #include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleClips.h"
@@ -659,34 +661,9 @@ int main(int argc, char** argv)
 
     // Global managers, each at its slot's path ID.
     const char* const managersFile = "globalgamemanagers";
-    PlayerSettings* player = MakeObjectAt<PlayerSettings>(managersFile, kPlayerSettings + 1);
-    player->productName = Get(sample, "product");
-    player->companyName = Get(sample, "company");
-    player->gpuSkinning = Get(sample, "gpuskinning") == "1";
-    if (const std::string orientation = Get(sample, "orientation"); !orientation.empty())
-    {
-        // The settings' codes of the fixed orientations, in this order; 4 rotates automatically.
-        const char* const kOrientations[] = {"portrait", "portrait-upside-down", "landscape-right",
-                                             "landscape-left", "auto"};
-        int32_t code = -1;
-        for (int32_t i = 0; i < 5; ++i)
-            if (orientation == kOrientations[i])
-                code = i;
-        if (code < 0)
-        {
-            std::fprintf(stderr,
-                         "torvo_databuilder: %s: expected portrait, portrait-upside-down, landscape-left, "
-                         "landscape-right or auto, got \"%s\"\n",
-                         PlaceOf("orientation").c_str(), orientation.c_str());
-            return 2;
-        }
-        player->defaultScreenOrientation = code;
-        const bool upright = code == 0 || code == 1, sideways = code == 2 || code == 3;
-        player->allowedAutorotateToPortrait = !sideways;
-        player->allowedAutorotateToPortraitUpsideDown = !sideways;
-        player->allowedAutorotateToLandscapeRight = !upright;
-        player->allowedAutorotateToLandscapeLeft = !upright;
-    }
+    PlayerSettings* player = nullptr;
+    if (const int refused = WritePlayerSettings(sample, managersFile, player); refused != 0)
+        return refused;
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
     // The UI library's image is listed only for a sample whose objects use its components, so that other
     // bundles stay as they were.
@@ -782,51 +759,12 @@ int main(int argc, char** argv)
         scriptAssets.push_back({3, secondScript});
     }
 
-    QualitySettings* quality = MakeObjectAt<QualitySettings>(managersFile, kQualitySettings + 1);
-    if (const std::string budget = Get(sample, "quality.raycastbudget"); !budget.empty())
-    {
-        float value = 0;
-        if (!ParseFloats(budget, &value, 1) || !(value >= 0 && value <= 1e6f) || value != std::floor(value))
-        {
-            std::fprintf(stderr, "torvo_databuilder: quality.raycastbudget expects a whole number from 0 to "
-                                 "1000000\n");
-            return 2;
-        }
-        quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
-    }
-    if (const std::string samples = Get(sample, "quality.antialiasing"); !samples.empty())
-    {
-        if (samples != "0" && samples != "2" && samples != "4" && samples != "8")
-        {
-            std::fprintf(stderr, "torvo_databuilder: quality.antialiasing expects 0, 2, 4 or 8\n");
-            return 2;
-        }
-        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = std::stoi(samples);
-    }
+    QualitySettings* quality = nullptr;
+    if (const int refused = WriteQualitySettings(sample, managersFile, quality); refused != 0)
+        return refused;
 
-    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader,
-    // deferred shading by its shading and reflections shaders;
-    // halos and lens flares drawn by theirs.
-    GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
-    for (size_t i = 0; i < shaderAssets.size(); ++i)
-        if (std::strcmp(kNamedShaderSources[i].name, "Internal-ScreenSpaceShadows") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
-        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-PrePassLighting") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
-        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-DeferredShading") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
-        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-DeferredReflections") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
-        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Halo") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
-        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Flare") == 0)
-            graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader.ref =
-                PPtr<Object>(shaderAssets[i].object);
+    // The graphics settings' built-in shaders, of the bundle's named ones.
+    GraphicsSettings* graphics = MakeGraphicsSettings(managersFile, shaderAssets);
     TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
     SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
     std::vector<ObjectFileEntry> managers = {
