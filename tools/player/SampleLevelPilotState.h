@@ -1,7 +1,8 @@
 // The sample level pilot's inside, shared by its files: the vehicles it builds, its phases and state,
 // the lookups and touches its steps use, and the pilot behaviour, whose steps are defined by concept in
-// SampleLevelPilot.cpp (start-up, frames and events), SampleLevelPilotBuilding.cpp, SampleLevelPilotWatches.cpp,
-// SampleLevelPilotWorkshop.cpp, SampleLevelPilotGarage.cpp and SampleLevelPilotResults.cpp.
+// SampleLevelPilot.cpp (start-up, frames and events), SampleLevelPilotBuilding.cpp,
+// SampleLevelPilotWatches.cpp, SampleLevelPilotWorkshop.cpp, SampleLevelPilotGarage.cpp and
+// SampleLevelPilotResults.cpp.
 #pragma once
 
 #include <algorithm>
