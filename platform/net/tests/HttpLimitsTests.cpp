@@ -277,11 +277,15 @@ TEST_F(UrlLimits, BrokenAndAbusiveAnswersFailWithTheirOwnError)
         std::lock_guard<std::mutex> lock(got->mutex);
         EXPECT_EQ(got->error, c.error);
         if (c.body != nullptr)
+        {
             EXPECT_EQ(got->body, c.body);
+        }
         EXPECT_LE(got->body.size(), kCap);
         EXPECT_LT(seconds, 10.0) << "held open for as long as the server likes";
         if (c.error == 0 && c.body[0] != '\0')
+        {
             EXPECT_EQ(got->expectedLength, 2);
+        }
     }
     // A HEAD's Content-Length announces bytes that never come: it is read, not capped.
     BareServer headServer(
@@ -347,7 +351,9 @@ TEST(HttpLimits, ContentLengthHostsAndDeadlines)
         uint64_t value = 12345;
         EXPECT_EQ(net::ParseContentLength(c.text, value), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     EXPECT_EQ(net::UrlHost("https://User@API.Example.:8443/a?b"), "api.example.");
     EXPECT_EQ(net::UrlHost("http://[::1]:80/"), "::1");
