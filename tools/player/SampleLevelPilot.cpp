@@ -79,6 +79,7 @@
 #include "tools/player/GamePartsBarPilot.h"
 #include "tools/player/GaragePickerPilot.h"
 #include "tools/player/PilotPoints.h"
+#include "tools/player/TapCheck.h"
 
 namespace
 {
@@ -1813,6 +1814,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
         TE::GameObject* button = TE::GameObject::Find(S("Continue"));
         ak::Point point;
         if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
+            return true;
+        // The pause's banner must leave the button to the player.
+        if (!pilot::CheckTap("SampleLevelPilot", button))
             return true;
         std::printf("SampleLevelPilot: paused: the pause screen's Continue tapped at step %d\n",
                     s_State.steps);
