@@ -751,6 +751,7 @@ void RegisterGameClasses(rt::Image* image)
     PartControlScreen::RegisterClass(image);
     GameDataRecord::RegisterClass(image);
     ScreenEdgeAnchor::RegisterClass(image);
+    ScreenStripAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
     InputEvent::RegisterClass(image);

@@ -70,10 +70,17 @@ void BannerAdController::OnEnable()
     if (!TE::Object::RtIsNull(m_modeLabel) && !TE::Object::RtIsNull(session))
         m_modeLabel->set_text(session->GetModeIdentifier());
     m_pending = false;
+    m_shown = false;
     if (!CanShow())
         m_pending = true;
     else
-        ShowBanner();
+        Show();
+}
+
+void BannerAdController::Show()
+{
+    m_shown = true;
+    ShowBanner();
 }
 
 void BannerAdController::Update()
@@ -81,7 +88,13 @@ void BannerAdController::Update()
     if (m_pending && CanShow())
     {
         m_pending = false;
-        ShowBanner();
+        Show();
+    }
+    else if (m_shown && !CanShow())
+    {
+        m_shown = false;
+        m_pending = true;
+        HideBanner();
     }
 }
 
@@ -89,7 +102,7 @@ void BannerAdController::OnAdEvent(AdStateEvent* event)
 {
     if (event != nullptr && rt::StringEquals(event->placementId, AdPlacements::get_BannerPlacementId()) &&
         event->state == 3 && CanShow())
-        ShowBanner();
+        Show();
 }
 
 void BannerAdController::OnStateNotification(int32_t value)
@@ -97,7 +110,7 @@ void BannerAdController::OnStateNotification(int32_t value)
     if (value != 1 && value != 3 && value != 4)
         return;
     if (OnlineServicesManager::get_IsInitialized() && banner_ad::AdsOn() && get_gameObject()->get_activeSelf())
-        ShowBanner();
+        Show();
     if (!TE::Object::RtIsNull(m_blockingPanel))
         m_blockingPanel->Close();
 }
@@ -109,6 +122,7 @@ void BannerAdController::OnDisable()
     if (OnlineServicesManager::get_IsInitialized() && OnlineServicesManager::get_Ads() != nullptr &&
         banner_ad::AdsOn())
         HideBanner();
+    m_shown = false;
 }
 
 rt::Iterator BannerAdController::ShowBannerLater(bool show)
@@ -152,6 +166,7 @@ void BannerAdController::RegisterClass(rt::Image* image)
         .field("m_modeLabel", &B::m_modeLabel, rt::FieldAttr::Private)
         .field("m_blockingPanel", &B::m_blockingPanel, rt::FieldAttr::Public)
         .field("m_pending", &B::m_pending, rt::FieldAttr::Private)
+        .field("m_shown", &B::m_shown, rt::FieldAttr::Private)
         .staticField("s_bannerX", &B::s_bannerX, rt::FieldAttr::Private)
         .staticField("s_bannerY", &B::s_bannerY, rt::FieldAttr::Private)
         .staticField("s_bannerWidth", &B::s_bannerWidth, rt::FieldAttr::Private)

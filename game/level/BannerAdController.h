@@ -1,8 +1,10 @@
 // Shows the game's banner ad (the ad placements' banner placement) on the screens that carry it as soon
 // as showing is allowed, and hides it when the screen goes away. Showing is allowed when no dialog is open,
 // the online services are initialised, the build has ads on, the screen's blocking panel is not shown
-// and, inside a level, only in game states 9 and 10; until then the controller tries every frame. A ready
-// report for the placement shows it again. The banner's screen rectangle is kept class-wide as the ad
+// and, inside a level, only in game states 9 and 10; until then the controller tries every frame. Once
+// showing stops being allowed (the level resumed, a dialog opened) the banner it showed hides again, and
+// waits to be allowed once more: a banner never stays over the level while it runs. A ready report for
+// the placement shows it again. The banner's screen rectangle is kept class-wide as the ad
 // placements laid it out. PlayLastRecording reports its event and plays back the last gameplay recording.
 #pragma once
 
@@ -27,6 +29,8 @@ struct BannerAdController : TorvoEngine::MonoBehaviour
     TorvoEngine::TextMesh* m_modeLabel;
     DialogWindow* m_blockingPanel;
     bool m_pending;
+    // Run time: this controller showed the banner and has not hidden it since.
+    bool m_shown;
 
     static inline float s_bannerX = 0.0f;
     static inline float s_bannerY = 0.0f;
@@ -40,6 +44,8 @@ struct BannerAdController : TorvoEngine::MonoBehaviour
     void OnAdEvent(AdStateEvent* event);
     void OnStateNotification(int32_t value);
     bool CanShow();
+    // Shows the banner and remembers it.
+    void Show();
 
     static void SetBannerRect(float x, float y, float width, float height)
     {

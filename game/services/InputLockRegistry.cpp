@@ -15,6 +15,7 @@
 #include "game/core/GameConstants.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/ServicesConstants.h"
+#include "game/services/WidgetHitTest.h"
 #include "game/ui/ModalLayer.h"
 #include "game/ui/UIElement.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -165,24 +166,30 @@ TE::Camera* InputLockRegistry::FindGuiCamera()
     return GameBehaviour::get_MainCamera();
 }
 
-UIElement* InputLockRegistry::WidgetAt(TE::Vector3 position, TE::GameObject** hitObject)
+UIElement* WidgetUnderPoint(InputLockRegistry* input, TE::Vector3 position, TE::GameObject** hitObject)
 {
     *hitObject = nullptr;
-    TE::Camera* camera = FindGuiCamera();
+    TE::Camera* camera = InputLockRegistry::FindGuiCamera();
     if (!TE::Object::op_Implicit(camera))
         return nullptr;
-    m_layerMask = 1 << camera->get_gameObject()->get_layer();
+    input->m_layerMask = 1 << camera->get_gameObject()->get_layer();
     TE::RaycastHit hit{};
-    if (!TE::Physics::Raycast(camera->ScreenPointToRay(position), hit, kRayLength, m_layerMask))
+    if (!TE::Physics::Raycast(camera->ScreenPointToRay(position), hit, InputLockRegistry::kRayLength,
+                              input->m_layerMask))
         return nullptr;
     TE::Collider* collider = hit.get_collider();
     if (!TE::Object::op_Implicit(collider))
         return nullptr;
     UIElement* widget = Live(collider->GetComponent<UIElement>());
-    if (widget == nullptr || widget->get_transform()->get_position().z > m_maxWidgetZ)
+    if (widget == nullptr || widget->get_transform()->get_position().z > input->m_maxWidgetZ)
         return nullptr;
     *hitObject = widget->get_gameObject();
     return widget;
+}
+
+UIElement* InputLockRegistry::WidgetAt(TE::Vector3 position, TE::GameObject** hitObject)
+{
+    return WidgetUnderPoint(this, position, hitObject);
 }
 
 void InputLockRegistry::Dispatch(bool valid, bool down, bool up, bool held, int32_t fingerId,

@@ -41,6 +41,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "tools/player/PilotPoints.h"
+#include "tools/player/TapCheck.h"
 
 namespace
 {
@@ -191,7 +192,7 @@ struct GamePilot : TE::MonoBehaviour
         PressButton* press = button->GetComponent<PressButton>();
         Pressed("story", "continue");
         if (TE::Object::op_Implicit(press))
-            press->Activate();
+            Press(button);
         else
             m_story->Continue();
         return true;
@@ -230,8 +231,42 @@ struct GamePilot : TE::MonoBehaviour
         std::printf("GamePilot: %s: %s pressed\n", screen, name);
         std::fflush(stdout);
         Pressed(screen, step);
-        button->Activate();
-        return true;
+        return Press(go);
+    }
+
+    // A press of a button as a player's tap: the tap check first (a control the player cannot reach
+    // there fails the pilot, naming what covers it), then the button's action.
+    static bool Press(TE::GameObject* go)
+    {
+        if (pilot::CheckedPress("GamePilot", go))
+            return true;
+        s_exitCode = 1;
+        s_phase = 99;
+        return false;
+    }
+
+    static bool PressNamedNow(const char* name)
+    {
+        return Press(TE::GameObject::Find(rt::StringNew(name)));
+    }
+
+    // What a tap on the control would meet now, in words ("reachable" when the control itself).
+    static std::string Reach(TE::GameObject* go)
+    {
+        ak::Point point{};
+        if (!pilot::TapPointOf(go, &point))
+            return "not on the screen";
+        const std::string blocker = pilot::TapBlocker(go, point);
+        return blocker.empty() ? "reachable" : blocker;
+    }
+
+    static TE::GameObject* LevelButton(int32_t index)
+    {
+        auto* select = TE::Object::FindObjectOfType<LevelSelectScreen>();
+        if (!TE::Object::op_Implicit(select) || !TE::Object::op_Implicit(select->m_grid) ||
+            select->m_grid->m_buttons == nullptr || select->m_grid->m_buttons->get_Count() <= index)
+            return nullptr;
+        return select->m_grid->m_buttons->get_Item(index);
     }
 
     static std::string SceneName()
@@ -361,19 +396,12 @@ struct GamePilot : TE::MonoBehaviour
         return TE::Object::op_Implicit(screen) ? screen : nullptr;
     }
 
-    // A tap of the first finger on a named button, through the main camera's view: down, then up four
-    // refreshes later. False when the button or the camera is missing.
+    // A tap of the first finger on a named button, after the tap check: down, then up four refreshes
+    // later. False when the button is missing or a player could not reach it there.
     static bool TapButton(const char* name)
     {
         TE::GameObject* button = TE::GameObject::Find(rt::StringNew(name));
-        ak::Point point{};
-        if (!TE::Object::op_Implicit(button) ||
-            !pilot::ViewPointOf(button->get_transform()->get_position(), &point))
-            return false;
-        const uint64_t k = pilot::NextPilotRefresh();
-        pilot::AddPilotScript("GamePilot", std::to_string(k) + ":touch 1 " + pilot::PointText(point) + ";" +
-                                               std::to_string(k + 4) + ":lift 1");
-        return true;
+        return TE::Object::op_Implicit(button) && pilot::Tap("GamePilot", button);
     }
 
     static bool CreditsWanted()
@@ -472,7 +500,6 @@ struct GamePilot : TE::MonoBehaviour
     // The pack selection's first tile pressed: the pack opens in the "Pack" scene.
     static void PackSelectScreenOpen(MainMenu* menu)
     {
-        menu->OpenSecondPage();
         PackButton* tile = Tile(menu, 0);
         PressButton* button =
             tile != nullptr ? tile->get_gameObject()->GetComponent<PressButton>() : nullptr;
@@ -486,7 +513,19 @@ struct GamePilot : TE::MonoBehaviour
         s_phase = 10;
         s_pressedNow = true;
         s_pressStep = "the " + rt::StringToUtf8(tile->m_packId) + " pack tile";
-        button->Activate();
+        Press(tile->get_gameObject());
+    }
+
+    // The quit prompt as the back key left it: its question, its two buttons and its hint, and what a
+    // touch on the title's play button meets behind it.
+    static void QuitPrompt(MainMenu* menu)
+    {
+        if (!TE::Object::op_Implicit(menu->m_quitPrompt) || !menu->m_quitPrompt->get_activeSelf())
+            return;
+        Say("GamePilot: quit prompt: \"" + TextOf("Quit Text") + "\", Quit " +
+            Reach(TE::GameObject::Find(rt::StringNew("Quit Yes"))) + ", Stay " +
+            Reach(TE::GameObject::Find(rt::StringNew("Quit No"))) + ", hint \"" + TextOf("Quit Hint") +
+            "\"; the title's play button: " + Reach(TE::GameObject::Find(rt::StringNew("Play Button"))));
     }
 
     static PackButton* Tile(MainMenu* menu, int32_t index)
@@ -613,7 +652,7 @@ struct GamePilot : TE::MonoBehaviour
             std::fflush(stdout);
             s_phase = 12;
             Pressed("pack", "the dash tile");
-            button->Activate();
+            Press(dash);
         }
         else if ((s_phase == 12 || s_phase == 14) && m_frames == 3)
         {
@@ -633,10 +672,10 @@ struct GamePilot : TE::MonoBehaviour
             }
             std::printf("GamePilot: done with the packs\n");
             std::fflush(stdout);
-            // Back to the home screen (the pack screen's start-scene action), to the episode's levels.
+            // The pack screen's Back: the title's pack selection again, then the episode's levels.
             s_phase = 20;
-            Pressed("pack", "back to the home screen");
-            screen->GoToStartScene();
+            Pressed("pack", "Back");
+            PressNamedNow("Pack Back");
         }
         else if (s_phase == 13 && static_cast<float>(m_frames) - m_shownAt >= kPackScreenFrames)
         {
@@ -652,7 +691,7 @@ struct GamePilot : TE::MonoBehaviour
             std::fflush(stdout);
             s_phase = 14;
             Pressed("pack", "the lift tile");
-            button->Activate();
+            Press(lift);
         }
     }
 
@@ -665,15 +704,52 @@ struct GamePilot : TE::MonoBehaviour
         if (!TE::Object::op_Implicit(select))
             return;
         GameSession* session = GameSession::get_Instance();
-        if (s_phase == 20 && m_frames == 3)
+        MainMenu* menu = Menu();
+        if (s_phase == 20 && m_frames == 3 && menu != nullptr)
         {
-            std::printf("GamePilot: home: the level selection of episode %d, %d levels\n", select->m_episodeIndex,
-                        select->m_levels != nullptr ? select->m_levels->get_Count() : 0);
+            // Back from the pack screen on the pack selection it was opened from; the back key closes it,
+            // and the title's Levels button opens the episode's level selection.
+            State(menu, "back from the pack screen");
+            Flush();
+            InputListenerHub::RaiseEvent2(27);
+            State(menu, "back key");
+            Flush();
+            std::printf("GamePilot: title: Levels button \"%s\"\n", TextOf("Levels Button").c_str());
+            std::fflush(stdout);
+            if (PressNamedNow("Levels Button"))
+                s_phase = 22;
+        }
+        else if (s_phase == 22 && m_frames == 5)
+        {
+            std::printf("GamePilot: home: the level selection of episode %d, %d levels, main page %s, Back %s\n",
+                        select->m_episodeIndex, select->m_levels != nullptr ? select->m_levels->get_Count() : 0,
+                        menu != nullptr ? Shown(menu->m_mainPage) : "missing",
+                        Reach(TE::GameObject::Find(rt::StringNew("Levels Back"))).c_str());
             std::printf("GamePilot: the level selection's level 1 pressed\n");
             std::fflush(stdout);
             s_phase = 21;
             Pressed("level selection", "level 1");
-            select->OnLevelPressed(rt::StringNew("0"));
+            Press(LevelButton(0));
+        }
+        else if (s_phase == 23 && m_frames - m_shownAt >= 2.0f)
+        {
+            std::printf("GamePilot: title again: main page %s\n", menu != nullptr ? Shown(menu->m_mainPage) : "missing");
+            // The title's sound button switches the sound off (the settings store keeps it).
+            TE::GameObject* sound = TE::GameObject::Find(rt::StringNew("Sound Button"));
+            if (TE::Object::op_Implicit(sound) && Press(sound))
+                std::printf("GamePilot: the sound button pressed: sound %s, icon %s\n",
+                            AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted()
+                                ? "off"
+                                : "on",
+                            Shown(TE::GameObject::Find(rt::StringNew("MutedIcon"))) == std::string("shown")
+                                ? "muted"
+                                : "sound");
+            else
+                std::printf("GamePilot: no sound button on the title\n");
+            std::printf("GamePilot: done with the episode\n");
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
         }
         else if (s_phase == 21 && m_frames == 3)
         {
@@ -684,27 +760,15 @@ struct GamePilot : TE::MonoBehaviour
             for (const char* level : {"dash", "lift", "break"})
                 std::printf("GamePilot: level %s: %d stars\n", level, GameSession::StarsOf(rt::StringNew(level)));
             std::printf("GamePilot: balance %d\n", GameProgress::GetBalance());
-            // The title's sound button switches the sound off (the settings store keeps it).
-            TE::GameObject* sound = TE::GameObject::Find(rt::StringNew("Sound Button"));
-            PressButton* button =
-                TE::Object::op_Implicit(sound) ? sound->GetComponent<PressButton>() : nullptr;
-            if (TE::Object::op_Implicit(button))
-            {
-                button->Activate();
-                std::printf("GamePilot: the sound button pressed: sound %s, icon %s\n",
-                            AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted()
-                                ? "off"
-                                : "on",
-                            Shown(TE::GameObject::Find(rt::StringNew("MutedIcon"))) == std::string("shown")
-                                ? "muted"
-                                : "sound");
-            }
-            else
-                std::printf("GamePilot: no sound button on the title\n");
-            std::printf("GamePilot: done with the episode\n");
+            // Back from the level on the level selection it was picked on; its Back shows the title.
+            std::printf("GamePilot: the level selection shown: main page %s\n",
+                        menu != nullptr ? Shown(menu->m_mainPage) : "missing");
             std::fflush(stdout);
-            s_phase = 99;
-            TE::Application::Quit();
+            if (PressNamedNow("Levels Back"))
+            {
+                s_phase = 23;
+                m_shownAt = static_cast<float>(m_frames);
+            }
         }
     }
 
@@ -890,20 +954,27 @@ struct GamePilot : TE::MonoBehaviour
             if (TE::GameObject* credits = TE::GameObject::Find(rt::StringNew("Credits Camera"));
                 TE::Object::op_Implicit(credits))
                 credits->SetActive(false);
-            menu->OpenSecondPage();
+            // The episode's level selection waits under the title: a touch on its first level meets the
+            // title, not the level.
+            Say("GamePilot: level 1 under the title: " + Reach(LevelButton(0)));
+            if (!PressNamedNow("Play Button"))
+                return;
             menu->OnNews();
             State(menu, "news over the pack selection");
             for (int32_t press = 1; press <= 4; ++press)
             {
                 InputListenerHub::RaiseEvent2(27);
                 State(menu, ("back key " + std::to_string(press)).c_str());
+                if (press == 3)
+                    QuitPrompt(menu);
             }
             // A pack's progress as an earlier run left it; the pack selection starts anew over it. The
             // first pack is open because the store is new (its first run opens it), not by the pilot.
             PackProgress::SetStars(rt::StringNew("Dash"), 2);
             PackProgress::SetBestTime(rt::StringNew("Dash"), 75.5f);
             menu->RecreateSecondPage();
-            menu->OpenSecondPage();
+            if (!PressNamedNow("Play Button"))
+                return;
             s_phase = 1;
         }
         else if (s_phase == 1 && m_frames == 4)
@@ -921,7 +992,8 @@ struct GamePilot : TE::MonoBehaviour
         }
         else if (s_phase == 5 && TE::Time::get_realtimeSinceStartup() >= kUnlockAt)
         {
-            menu->OpenSecondPage();
+            if (!PressNamedNow("Play Button"))
+                return;
             PackButton* tile = Tile(menu, 2);
             if (tile == nullptr || tile->get_Offer() == nullptr)
             {
@@ -939,7 +1011,8 @@ struct GamePilot : TE::MonoBehaviour
         else if (s_phase == 3 && m_frames == 3)
         {
             std::printf("GamePilot: the scene reloaded\n");
-            menu->OpenSecondPage();
+            if (!PressNamedNow("Play Button"))
+                return;
             s_phase = 4;
         }
         else if (s_phase == 4 && m_frames == 5)
@@ -969,8 +1042,11 @@ struct GamePilot : TE::MonoBehaviour
         {
             // The full game bought (as an earlier run left it): the pack screen offers its packs.
             GameProgress::SetPrefixedFlag(rt::StringNew(PackTileNames::kFullGameKey), true);
-            PackSelectScreenOpen(menu);
+            if (!TE::Object::op_Implicit(menu->m_secondPage) || !menu->m_secondPage->get_activeSelf())
+                PressNamedNow("Play Button");
         }
+        else if (s_phase == 9 && m_frames == 4)
+            PackSelectScreenOpen(menu);
     }
 };
 } // namespace

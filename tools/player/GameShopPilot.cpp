@@ -1,6 +1,7 @@
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/ShopPilot.h"
+#include "tools/player/TapCheck.h"
 
 #include <cstdio>
 #include <string>
@@ -145,7 +146,12 @@ struct GameShopPilot : TE::MonoBehaviour
         }
         m_button = button;
         std::printf("GameShopPilot: the coin button shows %s\n", Look(button).c_str());
-        button->OnPurchaseClick();
+        // Tapped as a player taps it: only where it is the topmost drawn control.
+        if (!pilot::CheckedPress("GameShopPilot", buttonObject))
+        {
+            m_step = 6;
+            return;
+        }
         std::printf("GameShopPilot: pressed: %s\n", Look(button).c_str());
     }
 

@@ -90,6 +90,7 @@
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
 #include "tools/player/ServicesStartup.h"
+#include "tools/player/TapCheck.h"
 #include "tools/player/WebPilot.h"
 
 namespace
@@ -909,10 +910,12 @@ int main(int argc, char** argv)
     timeServer.reset();
     // The player has stopped and cleaned up: the static objects and the memory manager go last.
     EngineFinalCleanup();
-    // A sample level's pilot that did not see its run through, a web pilot's failed case or a network
-    // pilot's failed run turns the usual end into a failure.
+    // A pilot's tap on a control a player could not reach, a sample level's pilot that did not see its run
+    // through, a web pilot's failed case or a network pilot's failed run turns the usual end into a failure.
     if (code != 0)
         return code;
+    if (pilot::TapCheckExitCode() != 0)
+        return pilot::TapCheckExitCode();
     if (SampleLevelPilotExitCode() != 0)
         return SampleLevelPilotExitCode();
     if (GamePilotExitCode() != 0)

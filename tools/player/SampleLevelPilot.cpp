@@ -648,6 +648,9 @@ bool SampleLevelPilot::WaitOutThePause(LevelManager* level)
     ak::Point point;
     if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
         return true;
+    // The pause's banner must leave the button to the player.
+    if (!pilot::CheckTap("SampleLevelPilot", button))
+        return true;
     std::printf("SampleLevelPilot: paused: the pause screen's Continue tapped at step %d\n",
                 s_State.steps);
     Tap(point);

@@ -84,6 +84,7 @@
 #include "tools/player/GamePartsBarPilot.h"
 #include "tools/player/GaragePickerPilot.h"
 #include "tools/player/PilotPoints.h"
+#include "tools/player/TapCheck.h"
 
 namespace sample_level_pilot
 {

@@ -176,11 +176,18 @@ struct SelectionPilot : TE::MonoBehaviour
         Say(step + ": page " + std::to_string(select->m_currentPage) + " of " + std::to_string(select->m_pageCount));
     }
 
-    // The title menu's main page hidden, the credits held where they are.
+    // The title's Levels: the main page gives way to the level selection, which takes the pointer.
+    static void OpenLevels()
+    {
+        if (TE::GameObject* title = Find("Title Menu"))
+            if (auto* menu = title->GetComponent<MainMenu>(); TE::Object::op_Implicit(menu))
+                menu->OpenLevelSelection();
+    }
+
+    // The title menu's main page hidden (the level selection opened), the credits held where they are.
     static void ArrangeHome(float creditsSeconds)
     {
-        if (TE::GameObject* page = Find("Title Page"))
-            page->SetActive(false);
+        OpenLevels();
         if (TE::GameObject* credits = Find("Credits"))
         {
             if (auto* scroller = credits->GetComponent<CreditsScroller>(); TE::Object::op_Implicit(scroller))
@@ -377,6 +384,7 @@ struct SelectionPilot : TE::MonoBehaviour
                 End();
                 return;
             }
+            OpenLevels();
             ShowPage(select, "home");
             const float exact = static_cast<float>(width / 16);
             Say("a drag of " + std::to_string(width / 16) + " px (the screen width " + std::to_string(width) +

@@ -1,5 +1,6 @@
 // The banner controller over the ads service of this machine: shown at once when allowed, pending until a
-// dialog closes or the level reaches state 9 or 10, shown again on a ready report for the banner only,
+// dialog closes or the level reaches state 9 or 10, hidden again when the level resumes or a dialog opens,
+// shown again on a ready report for the banner only,
 // notifications 1, 3 and 4 (not 2) show it and close the blocking panel, hidden on disable; the playback
 // of the last gameplay recording only with a ready client and an ended recording. The ads service's banner
 // asks the network for its creative once per placement and keeps what the network delivers for it; the
@@ -99,6 +100,35 @@ TEST_F(BannerAdTest, InALevelItWaitsForStateNineOrTenAndForTheDialogToClose)
     DialogWindow::s_modalOpen = false;
     m_banner->Update();
     EXPECT_EQ(BannerState(), 1);
+}
+
+// Once showing is no longer allowed the banner goes: it never stays over a running level or a dialog.
+TEST_F(BannerAdTest, AShownBannerHidesWhenTheLevelResumesOrADialogOpensAndComesBackWithThePause)
+{
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    level->m_gameState = 9;
+    Enable();
+    ASSERT_EQ(BannerState(), 1);
+    const struct
+    {
+        const char* name;
+        int32_t state;
+        bool dialog;
+        int32_t banner;
+    } steps[] = {
+        {"the run resumed", 2, false, 4},     {"paused again", 9, false, 1},
+        {"a dialog over the pause", 9, true, 4}, {"the dialog closed", 9, false, 1},
+        {"building resumed", 3, false, 4},
+    };
+    for (const auto& step : steps)
+    {
+        level->m_gameState = step.state;
+        DialogWindow::s_modalOpen = step.dialog;
+        m_banner->Update();
+        EXPECT_EQ(BannerState(), step.banner) << step.name;
+    }
+    Disable();
 }
 
 TEST_F(BannerAdTest, OnlyAReadyReportForTheBannerShowsItAgain)

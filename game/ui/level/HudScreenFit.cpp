@@ -48,6 +48,35 @@ void ScreenEdgeAnchor::Layout()
     self->set_position(at);
 }
 
+float ScreenStripAnchor::StripX(float offset, float screenWidth, float screenHeight, float ortho, float cameraX)
+{
+    const float unitsPerPixel = 2.0f * ortho / screenHeight;
+    return cameraX + (screenHeight / kReferenceHeight * offset - screenWidth * 0.5f) * unitsPerPixel;
+}
+
+void ScreenStripAnchor::Layout()
+{
+    rt::Frame frame;
+    TE::Transform* self = get_transform();
+    if (!m_started)
+    {
+        m_started = true;
+        m_baseScale = self->get_localScale();
+    }
+    const int32_t width = TE::Screen::get_width();
+    const int32_t height = TE::Screen::get_height();
+    TE::Camera* camera = TE::Camera::get_main();
+    if (width <= 0 || height <= 0 || !TE::Object::op_Implicit(camera) || !camera->get_orthographic())
+        return;
+    const float ortho = camera->get_orthographicSize();
+    const TE::Vector3 eye = camera->get_transform()->get_position();
+    TE::Vector3 at = self->get_position();
+    at.x = StripX(m_offset, static_cast<float>(width), static_cast<float>(height), ortho, eye.x);
+    at.y = eye.y;
+    self->set_position(at);
+    self->set_localScale(m_baseScale * (ortho / kReferenceHalfHeight));
+}
+
 void ScreenEdgeAnchor::Update()
 {
     if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
@@ -133,6 +162,20 @@ void ScreenEdgeAnchor::RegisterClass(rt::Image* image)
         .method<&A::Layout>("Layout")
         .method<&A::OnEditorRefresh>("OnEditorRefresh")
         .method<&A::IsScreenNarrowerThan>("IsScreenNarrowerThan", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void ScreenStripAnchor::RegisterClass(rt::Image* image)
+{
+    using A = ScreenStripAnchor;
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenStripAnchor",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_offset", &A::m_offset, rt::FieldAttr::Public)
+        .field("m_baseScale", &A::m_baseScale, P)
+        .field("m_started", &A::m_started, P)
+        .method<&A::OnEnable>("OnEnable")
+        .method<&A::LateUpdate>("LateUpdate")
+        .method<&A::Layout>("Layout");
 }
 
 void CameraScissorRect::RegisterClass(rt::Image* image)

@@ -2,7 +2,10 @@
 // right edge of the visible area (an orthographic view 10 units above and below its centre) for any
 // aspect, moved inward by an offset in pixels of a 768-pixel-high screen, and answers whether the
 // screen is narrower than an aspect. CameraScissorRect renders its camera into a part of the screen
-// while keeping the projection of the whole screen.
+// while keeping the projection of the whole screen. ScreenStripAnchor keeps a HUD panel inside a strip
+// along the screen's left edge whatever the camera's zoom: centred an offset of reference pixels (of a
+// 768-pixel-high screen) from the edge and at the view's middle height, at the size its units have under
+// a view 10 units above and below its centre.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -31,6 +34,25 @@ struct ScreenEdgeAnchor : TorvoEngine::MonoBehaviour
     static bool IsScreenNarrowerThan(float width, float height);
     // The edge's x for a screen of width x height pixels and a camera at cx.
     static float EdgeX(int32_t edge, float offset, float screenWidth, float screenHeight, float cameraX);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct ScreenStripAnchor : TorvoEngine::MonoBehaviour
+{
+    float m_offset; // reference pixels from the left edge to the panel's centre
+    TorvoEngine::Vector3 m_baseScale;
+    bool m_started;
+
+    static constexpr float kReferenceHeight = 768.0f;
+    static constexpr float kReferenceHalfHeight = 10.0f;
+
+    void OnEnable() { Layout(); }
+    void LateUpdate() { Layout(); }
+    void Layout();
+    // The panel's world x and scale factor for a W x H pixel screen under an orthographic view of half
+    // height `ortho` centred at `cameraX`.
+    static float StripX(float offset, float screenWidth, float screenHeight, float ortho, float cameraX);
 
     static void RegisterClass(rt::Image* image);
 };

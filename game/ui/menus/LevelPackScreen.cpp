@@ -24,6 +24,7 @@
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/UserSettings.h"
 #include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ScreenUtilities.h"
 #include "game/ui/shop/ItemListScreen.h"
@@ -134,6 +135,12 @@ void LevelPackScreen::GoToStartScene()
         session->LoadFixedScene(true);
 }
 
+void LevelPackScreen::BackToPackSelection()
+{
+    MainMenu::ReturnTo(MainMenu::kReturnSecondPage);
+    GoToStartScene();
+}
+
 void AnchoredPanel::OnDisable()
 {
     if (s_current == this)
@@ -214,6 +221,7 @@ void LevelPackScreen::RegisterClass(rt::Image* image)
         .method<&P::GetLevelNameById>("GetLevelNameById")
         .method<&P::OpenPack>("OpenPack")
         .method<&P::GoToStartScene>("GoToStartScene")
+        .method<&P::BackToPackSelection>("BackToPackSelection")
         .method<&P::ShowHostPage>("ShowHostPage");
 }
 

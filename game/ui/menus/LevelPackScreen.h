@@ -72,6 +72,8 @@ struct LevelPackScreen : TorvoEngine::MonoBehaviour
     rt::String* GetLevelNameById(rt::String* id);
     void OpenPack(rt::String* id);
     void GoToStartScene();
+    // The screen's Back: the start scene again, on the pack selection this screen was opened from.
+    void BackToPackSelection();
     void ShowHostPage();
     static void RegisterClass(rt::Image* image);
 };

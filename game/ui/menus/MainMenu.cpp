@@ -48,6 +48,7 @@
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -164,6 +165,18 @@ void MainMenu::Start()
     EventManager::AddListener<SkeletonAnimationEvent>(
         EventManager::Handler<SkeletonAnimationEvent, &MainMenu::OnSkeletonEvent>(this));
     m_secondPage = NewHiddenCopy(m_secondPagePrefab);
+    // The scene's level selection lies under the title's pages: covered, its paging ignores the pointer.
+    auto* levels = TE::Object::FindObjectOfType<LevelSelectScreen>();
+    m_levelSelection = TE::Object::op_Implicit(levels) ? levels : nullptr;
+    m_levelsOpen = false;
+    if (m_levelSelection != nullptr)
+        m_levelSelection->SetCovered(true);
+    const int32_t returnPage = s_returnPage;
+    s_returnPage = kReturnMain;
+    if (returnPage == kReturnSecondPage)
+        OpenSecondPage();
+    else if (returnPage == kReturnLevels && m_levelSelection != nullptr)
+        OpenLevelSelection();
     RefreshButtons();
     if (!OnlineServicesManager::get_IsInitialized() || DeviceInfo::get_ActivePlatform() == 5)
         ArrangeOfflineSocialRow();
@@ -782,8 +795,46 @@ void MainMenu::OnPlay()
         session->LoadNamedScene(rt::StringNew(kPlayScene), true);
 }
 
+void MainMenu::OpenLevelSelection()
+{
+    if (m_levelSelection == nullptr || !TE::Object::op_Implicit(m_levelSelection))
+        return;
+    if (TE::Object::op_Implicit(m_mainPage))
+        m_mainPage->SetActive(false);
+    if (TE::Object::op_Implicit(m_secondPage))
+        m_secondPage->SetActive(false);
+    m_levelsOpen = true;
+    m_levelSelection->SetCovered(false);
+    // The session plays the episode's levels again (the pack selection, opened meanwhile, had it
+    // remember its own scene and kind of level).
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->CacheLevelSelection(m_levelSelection);
+    // A level started from here comes back here.
+    s_returnPage = kReturnLevels;
+}
+
+void MainMenu::CloseLevelSelection()
+{
+    m_levelsOpen = false;
+    s_returnPage = kReturnMain;
+    ShowMainPage();
+}
+
+void MainMenu::CoverLevelSelection()
+{
+    m_levelsOpen = false;
+    if (m_levelSelection != nullptr && TE::Object::op_Implicit(m_levelSelection))
+        m_levelSelection->SetCovered(true);
+}
+
+void MainMenu::QuitGame()
+{
+    TE::Application::Quit();
+}
+
 void MainMenu::OpenSecondPage()
 {
+    CoverLevelSelection();
     if (TE::Object::op_Implicit(m_startHiddenPanel))
         m_startHiddenPanel->SetActive(false);
     if (TE::Object::op_Implicit(m_mainPage))
@@ -801,6 +852,7 @@ void MainMenu::RecreateSecondPage()
 
 void MainMenu::BackToMainPage()
 {
+    CoverLevelSelection();
     if (TE::Object::op_Implicit(m_mainPage))
         m_mainPage->SetActive(true);
     if (TE::Object::op_Implicit(m_secondPage))
@@ -811,6 +863,7 @@ void MainMenu::BackToMainPage()
 
 void MainMenu::ShowMainPage()
 {
+    CoverLevelSelection();
     if (TE::Object::op_Implicit(m_mainPage))
         m_mainPage->SetActive(true);
     if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
@@ -918,10 +971,11 @@ void MainMenu::HideLoadingOverlay()
 
 void MainMenu::OnKey(int32_t key)
 {
+    // Return and Escape answer the quit prompt as its Quit and Stay buttons do.
     if (key == 13)
     {
         if (IsActive(m_quitPrompt))
-            TE::Application::Quit();
+            QuitGame();
         return;
     }
     if (key != 27)
@@ -933,6 +987,8 @@ void MainMenu::OnKey(int32_t key)
         BackToMainPage();
     else if (IsActive(m_quitPrompt))
         HideQuitPrompt();
+    else if (m_levelsOpen)
+        CloseLevelSelection();
     else if (IsActive(m_mainPage))
         ShowQuitPrompt();
 }
@@ -1021,6 +1077,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_revealItem", &M::m_revealItem, Pub)
         .field("m_revealActor", &M::m_revealActor, P | rt::FieldAttr::NotSerialized)
         .field("m_revealSequence", &M::m_revealSequence, P | rt::FieldAttr::NotSerialized)
+        .field("m_levelSelection", &M::m_levelSelection, P | rt::FieldAttr::NotSerialized)
+        .field("m_levelsOpen", &M::m_levelsOpen, P | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -1053,6 +1111,9 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::ShowMainPage>("ShowMainPage")
         .method<&M::ShowQuitPrompt>("ShowQuitPrompt")
         .method<&M::HideQuitPrompt>("HideQuitPrompt")
+        .method<&M::QuitGame>("QuitGame")
+        .method<&M::OpenLevelSelection>("OpenLevelSelection")
+        .method<&M::CloseLevelSelection>("CloseLevelSelection")
         .method<&M::OnNews>("OnNews")
         .method<&M::CloseNews>("CloseNews")
         .method<&M::OpenLink1>("OpenLink1")

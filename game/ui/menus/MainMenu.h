@@ -1,7 +1,8 @@
 // The title screen: its main page, a second page made from a prefab, the quit prompt, the news panel and
 // the loading overlay; the operations its buttons name (play, the pages, the outside links, the shop);
-// the back-key chain (news panel, then second page, then quit prompt, then the main page's quit prompt),
-// Return quitting while the quit prompt shows; the notification badge; and the cross-app reward answer,
+// the back-key chain (news panel, then second page, then quit prompt, then the level selection, then the
+// main page's quit prompt), Return quitting while the quit prompt shows; the episode's level selection
+// that its pages cover and its Levels button opens; the page it comes back to from another scene; the notification badge; and the cross-app reward answer,
 // which spawns the reward effect when a reward is pending.
 #pragma once
 
@@ -135,8 +136,15 @@ struct StatePrompt : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+struct LevelSelectScreen;
+
 struct MainMenu : TorvoEngine::MonoBehaviour
 {
+    // The page the title opens on when its scene next starts: a screen the player leaves for another
+    // scene asks to come back to it (the pack screen's Back to the pack selection, a level to the
+    // episode's level selection it was picked on). Taken once, by the next title that starts.
+    static constexpr int32_t kReturnMain = 0, kReturnSecondPage = 1, kReturnLevels = 2;
+    static inline int32_t s_returnPage = kReturnMain;
     // The second mode's intro scene (loaded as scene kind 5) and its progress flag.
     static constexpr const char* kSecondModeIntroScene = "ArenaIntro";
     static constexpr const char* kIntroSeenKey = "second_mode_intro_seen";
@@ -223,6 +231,10 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     OneShotReveal* m_revealItem;
     TutorialPointer* m_revealActor;
     ActionSequence* m_revealSequence;
+    // Run time: the episode's level selection of the title's scene (found at start; null without one),
+    // which the title's pages cover, and whether the title has opened it.
+    LevelSelectScreen* m_levelSelection;
+    bool m_levelsOpen;
 
     void Ctor();
     void Awake();
@@ -240,6 +252,14 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void ShowMainPage();
     void ShowQuitPrompt();
     void HideQuitPrompt();
+    // The quit prompt's Quit button (and Return while it shows): the application quits.
+    void QuitGame();
+    // The title's Levels button: the main page gives way to the episode's level selection, which takes
+    // the pointer until its Back (or the back key) shows the main page again; a level started from it
+    // comes back to it.
+    void OpenLevelSelection();
+    void CloseLevelSelection();
+    static void ReturnTo(int32_t page) { s_returnPage = page; }
     void OnNews();
     void CloseNews();
     void OpenLink1();
@@ -319,6 +339,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 
 private:
+    // The title's pages cover the level selection again (its paging ignores the pointer).
+    void CoverLevelSelection();
     static bool IsActive(TorvoEngine::GameObject* go);
     // Sends the event (with the parameter when given) when the build has analytics on.
     static void Report(const char* name, const char* key = nullptr, rt::String* value = nullptr);

@@ -339,7 +339,7 @@ void LevelSelectScreen::Update()
                 Switch(m_nextPageButton, false);
         }
     }
-    if (!m_inputBlocked && !m_dialogOpen)
+    if (!m_inputBlocked && !m_dialogOpen && !m_covered)
     {
         InputLockRegistry* input = InputLockRegistry::get_Instance();
         PointerRecord* pointer = TE::Object::op_Implicit(input) ? input->GetActiveTarget() : nullptr;
@@ -498,6 +498,7 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
         .field("m_inputLock", &L::m_inputLock, P)
         .field("m_rowOffers", &L::m_rowOffers, P)
         .field("m_pageKey", &L::m_pageKey, P)
+        .field("m_covered", &L::m_covered, P | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
         .method<&L::get_Levels>("get_Levels")
         .method<&L::set_Levels>("set_Levels")

@@ -122,6 +122,9 @@ struct LevelSelectScreen : GameBehaviour
     rt::List<RowUnlockOffer*>* m_rowOffers;
     // Run time: the key the current page is saved under (made once).
     rt::String* m_pageKey;
+    // Run time: another screen of the scene (the title's pages) lies over the selection: its paging
+    // ignores the pointer, as it does behind a dialog.
+    bool m_covered;
 
     void Ctor();
     rt::List<LevelReference*>* get_Levels() { return m_levels; }
@@ -129,6 +132,12 @@ struct LevelSelectScreen : GameBehaviour
     rt::List<int32_t>* get_RowRequirements() { return m_rowRequirements; }
     void set_RowRequirements(rt::List<int32_t>* requirements) { m_rowRequirements = requirements; }
     int32_t get_EpisodeIndex() { return m_episodeIndex; }
+    void SetCovered(bool covered)
+    {
+        m_covered = covered;
+        if (covered)
+            m_dragging = false;
+    }
 
     void Start();
     void Update();

@@ -223,6 +223,11 @@ TE::GameObject* StartupSequence::ShowScreen(int32_t index)
     screen->SetActive(true);
     Log("splash '" + rt::StringToUtf8(entry->m_prefab->get_name()) + "' for " + Seconds(entry->m_duration) +
         " s");
+    // What the splash says, as the player reads it.
+    rt::Array<TE::TextMesh*>* texts = screen->GetComponentsInChildren<TE::TextMesh>();
+    if (texts != nullptr && texts->Length() > 0 && (*texts)[0]->get_text() != nullptr)
+        Log("splash '" + rt::StringToUtf8(entry->m_prefab->get_name()) +
+            "' reads: " + rt::StringToUtf8((*texts)[0]->get_text()));
     return screen;
 }
 

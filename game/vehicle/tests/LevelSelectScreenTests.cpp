@@ -186,6 +186,32 @@ TEST_F(LevelSelect, ADragOfASixteenthKeepsThePageAndOnePixelMoreTurnsIt)
     }
 }
 
+// Under the title's pages the selection is out of sight: a drag there must not turn its pages (nor
+// leave a drag running for when it is uncovered).
+TEST_F(LevelSelect, ACoveredSelectionIgnoresTheDragThatAnUncoveredOneTakes)
+{
+    LevelSelectScreen* screen = Make(45);
+    screen->Start();
+    for (const bool covered : {true, false})
+    {
+        SCOPED_TRACE(covered);
+        screen->SetCovered(covered);
+        Press(500.0f);
+        screen->Update();
+        EXPECT_EQ(screen->m_dragging, !covered);
+        Hold(300.0f);
+        screen->Update();
+        Release();
+        screen->Update();
+        EXPECT_EQ(screen->m_currentPage, covered ? 0 : 1);
+        *Pointer() = PointerRecord{};
+    }
+    Press(500.0f);
+    screen->Update();
+    screen->SetCovered(true);
+    EXPECT_FALSE(screen->m_dragging) << "covering ends a drag under way";
+}
+
 TEST_F(LevelSelect, TheSettledPageIsSavedAndOpensTheNextTime)
 {
     LevelSelectScreen* screen = Make(45);

@@ -75,6 +75,26 @@ TEST(ScreenEdge, TheEdgesOfTheViewAndTheAspectTest)
     gametest::Engine().screenHeight = 640;
 }
 
+// The pause panel's strip: its centre 160 reference pixels from the left edge whatever the zoom, so the
+// banner beside it (from 320 reference pixels on) never reaches it.
+TEST(ScreenEdge, TheLeftStripKeepsItsReferencePixelsUnderAnyZoom)
+{
+    struct Case
+    {
+        float offset, width, height, ortho, cameraX, x;
+    };
+    const Case cases[] = {
+        {0.0f, 1024, 768, 10.0f, 0.0f, -13.333333f},   // the edge itself
+        {160.0f, 1024, 768, 10.0f, 0.0f, -9.166667f},  // 160 of 768 pixels: 4.1667 units of 10
+        {160.0f, 1334, 750, 10.0f, 0.0f, -13.620000f}, // 16:9, the same pixels inward
+        {160.0f, 667, 375, 7.0f, 3.22f, -6.314000f},   // zoomed in, the camera moved
+        {160.0f, 1024, 768, 20.0f, 0.0f, -18.333333f}, // zoomed out: twice the units
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ScreenStripAnchor::StripX(c.offset, c.width, c.height, c.ortho, c.cameraX), c.x, 1e-4f)
+            << c.offset << " " << c.width << "x" << c.height << " ortho " << c.ortho;
+}
+
 std::vector<TE::Rect> g_rects;
 std::vector<TE::Matrix4x4> g_projections;
 

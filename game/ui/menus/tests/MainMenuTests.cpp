@@ -1,5 +1,6 @@
-// The title menu: the back key closes the front-most of the news panel, the second page and the quit
-// prompt, and on the main page alone shows the quit prompt; the badge's background is 2 wide up to two
+// The title menu: the back key closes the front-most of the news panel, the second page, the quit
+// prompt and the level selection the Levels button uncovered, and on the main page alone shows the quit
+// prompt; the badge's background is 2 wide up to two
 // digits, then length / 2 + 2, and a count of 0 hides it; the cross-app reward answer is stored only as
 // two integers with the type 0 to 4, a pending reward spawns the effect, and the effect's claim adds the
 // amount to the type's stock once.
@@ -40,6 +41,7 @@
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/social/SocialClient.h"
 
@@ -112,6 +114,35 @@ TEST_F(MainMenuTest, TheBackKeyClosesTheFrontMostPanelThenAsksWhetherToQuit)
     // Other keys change nothing.
     InputListenerHub::RaiseEvent2(100);
     EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf());
+}
+
+// The episode's level selection lies under the title's pages: covered until the Levels button opens it;
+// the back key then shows the title again (before it asks whether to quit), and a level left from the
+// selection comes back to it.
+TEST_F(MainMenuTest, TheLevelsButtonUncoversTheSelectionAndTheBackKeyCoversItBeforeTheQuitPrompt)
+{
+    auto* levels = gametest::Create<LevelSelectScreen>();
+    m_menu->m_levelSelection = levels;
+    levels->SetCovered(true);
+    MainMenu::s_returnPage = MainMenu::kReturnMain;
+    m_menu->OpenLevelSelection();
+    EXPECT_FALSE(m_menu->m_mainPage->get_activeSelf());
+    EXPECT_FALSE(levels->m_covered);
+    EXPECT_EQ(MainMenu::s_returnPage, MainMenu::kReturnLevels) << "a level started here comes back here";
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_TRUE(m_menu->m_mainPage->get_activeSelf());
+    EXPECT_TRUE(levels->m_covered);
+    EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf()) << "the first back key only closes the selection";
+    EXPECT_EQ(MainMenu::s_returnPage, MainMenu::kReturnMain);
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_TRUE(m_menu->m_quitPrompt->get_activeSelf());
+    m_menu->HideQuitPrompt();
+    // The pack selection covers it as well.
+    m_menu->OpenLevelSelection();
+    m_menu->OpenSecondPage();
+    EXPECT_TRUE(levels->m_covered);
+    EXPECT_TRUE(m_menu->m_secondPage->get_activeSelf());
+    MainMenu::s_returnPage = MainMenu::kReturnMain;
 }
 
 TEST_F(MainMenuTest, TheBadgeWidthFollowsTheCountsDigitsAndZeroHidesIt)
