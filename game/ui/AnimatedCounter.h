@@ -151,9 +151,16 @@ struct AnimatedCounter : GameBehaviour
 struct CurrencyCounter : AnimatedCounter
 {
     static inline CurrencyCounter* s_instance = nullptr;
+    // Scene setting: a balance display of a screen where coins are spent or earned (the title, the shop,
+    // its currency page): it shows the balance as the screen opens and, while no coins fly into it, counts
+    // toward every change of the balance (a purchase, a coin pack) by itself.
+    bool m_followBalance;
 
     void Ctor() { AnimatedCounter::Ctor(); }
     void Awake() { s_instance = this; }
+    // The display enabled last is the one coins fly into (the screen in front).
+    void OnEnable();
+    void Update();
     static CurrencyCounter* get_Instance() { return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr; }
     int32_t GetValueBody();
     rt::List<TorvoEngine::Object*>* GetArrivalSoundsBody();
