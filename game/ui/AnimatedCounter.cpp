@@ -532,7 +532,6 @@ void CurrencyCounter::SpawnBurstChecked(TE::GameObject* source, int32_t count, f
 
 void CurrencyCounter::OnEnable()
 {
-    s_instance = this;
     if (m_followBalance)
         Refresh(true);
 }

@@ -157,8 +157,14 @@ struct CurrencyCounter : AnimatedCounter
     bool m_followBalance;
 
     void Ctor() { AnimatedCounter::Ctor(); }
-    void Awake() { s_instance = this; }
-    // The display enabled last is the one coins fly into (the screen in front).
+    // A screen's balance display does not take the class-wide display from the HUD's (the reward dialog
+    // of a screen with its own display finds that one).
+    void Awake()
+    {
+        if (!m_followBalance || get_Instance() == nullptr)
+            s_instance = this;
+    }
+    // A balance display shows the balance as its screen opens.
     void OnEnable();
     void Update();
     static CurrencyCounter* get_Instance() { return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr; }

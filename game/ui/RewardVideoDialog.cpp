@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
@@ -270,8 +271,16 @@ void RewardVideoDialog::OnAdFinished(AdStateDetailEvent* event)
     if (event->state == 1 && m_rewardAmount > 0)
     {
         GameProgress::AddToStoredCount(m_rewardAmount);
-        // The coins fly from the dialog into the HUD's currency display (none outside a screen with one).
-        if (CurrencyCounter* counter = CurrencyCounter::get_Instance(); counter != nullptr)
+        // The coins fly from the dialog into the currency display of its own screen when the screen has
+        // one (the shop's currency page), else into the HUD's (none outside a screen with one).
+        CurrencyCounter* counter = nullptr;
+        for (TE::Transform* at = get_transform()->get_parent(); TE::Object::op_Implicit(at) && counter == nullptr;
+             at = at->get_parent())
+            counter = rt::As<CurrencyCounter>(
+                at->get_gameObject()->GetComponentInChildren(TE::TypeOf<CurrencyCounter>()));
+        if (counter == nullptr)
+            counter = CurrencyCounter::get_Instance();
+        if (counter != nullptr)
             counter->SpawnBurst(get_gameObject(), m_rewardAmount, 0.0f, 0.0f);
     }
     // A later confirmation of a paid view changes nothing.
