@@ -530,6 +530,25 @@ void CurrencyCounter::SpawnBurstChecked(TE::GameObject* source, int32_t count, f
     SpawnBurst(source, count, delay, interval > 0.0f ? 1.0f / interval : 0.0f);
 }
 
+void CurrencyCounter::OnEnable()
+{
+    if (m_followBalance)
+        Refresh(true);
+}
+
+void CurrencyCounter::Update()
+{
+    AnimatedCounter::Update();
+    if (!m_followBalance || (CounterLive(m_flyIn) && m_flyIn->get_InFlight() > 0))
+        return;
+    // The arrivals of a flight count the coins in; outside one the display walks to the balance.
+    if (const int32_t balance = GameProgress::GetBalance(); m_value != balance)
+    {
+        m_value = balance;
+        m_nextStepTime = TE::Time::get_realtimeSinceStartup();
+    }
+}
+
 int32_t CurrencyCounter::GetValueBody()
 {
     return GameProgress::GetBalance();
@@ -731,8 +750,11 @@ void CurrencyCounter::RegisterClass(rt::Image* image)
     rt::ClassBuilder<C, AnimatedCounter>(image, game::kGameNamespace, "CurrencyCounter",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .staticField("s_instance", &C::s_instance, rt::FieldAttr::Private)
+        .field("m_followBalance", &C::m_followBalance, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
         .method<&C::Awake>("Awake")
+        .method<&C::OnEnable>("OnEnable")
+        .method<&C::Update>("Update")
         .method<&C::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::GetValueBody>("GetValue", V)
         .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V)

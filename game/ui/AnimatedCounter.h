@@ -151,9 +151,22 @@ struct AnimatedCounter : GameBehaviour
 struct CurrencyCounter : AnimatedCounter
 {
     static inline CurrencyCounter* s_instance = nullptr;
+    // Scene setting: a balance display of a screen where coins are spent or earned (the title, the shop,
+    // its currency page): it shows the balance as the screen opens and, while no coins fly into it, counts
+    // toward every change of the balance (a purchase, a coin pack) by itself.
+    bool m_followBalance;
 
     void Ctor() { AnimatedCounter::Ctor(); }
-    void Awake() { s_instance = this; }
+    // A screen's balance display does not take the class-wide display from the HUD's (the reward dialog
+    // of a screen with its own display finds that one).
+    void Awake()
+    {
+        if (!m_followBalance || get_Instance() == nullptr)
+            s_instance = this;
+    }
+    // A balance display shows the balance as its screen opens.
+    void OnEnable();
+    void Update();
     static CurrencyCounter* get_Instance() { return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr; }
     int32_t GetValueBody();
     rt::List<TorvoEngine::Object*>* GetArrivalSoundsBody();

@@ -1,11 +1,14 @@
 #include "game/ui/ExperienceDisplay.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -33,6 +36,29 @@ void ExperienceDisplay::Ctor()
     m_spreadRadius = 0.75f;
     m_flightSeconds = 0.6f;
     m_bursts = rt::NewObject<rt::List<ExperienceBurst*>>();
+    m_shownLevel = -1;
+    m_shownExperience = -1;
+}
+
+void ExperienceDisplay::ShowValue()
+{
+    // The persistent system remembers itself as it wakes; no frame looks it up.
+    if (!ExperienceSystem::IsInstantiated())
+        return;
+    ExperienceSystem* experience = ExperienceSystem::get_Instance();
+    const int32_t level = experience->get_Level();
+    const int32_t points = experience->get_Experience();
+    if (level == m_shownLevel && points == m_shownExperience)
+        return;
+    m_shownLevel = level;
+    m_shownExperience = points;
+    char text[48];
+    std::snprintf(text, sizeof text, kValueFormat, level, points);
+    rt::String* value = rt::StringNew(text);
+    for (TE::GameObject* look : {m_shownObject, m_hiddenObject})
+        if (DisplayLive(look))
+            if (auto* mesh = look->GetComponent<TE::TextMesh>(); DisplayLive(mesh))
+                mesh->set_text(value);
 }
 
 void ExperienceDisplay::SetEnabled(bool enabled)
@@ -64,6 +90,7 @@ void ExperienceDisplay::BurstPickups(TE::GameObject* around, int32_t count, Game
 
 void ExperienceDisplay::Update()
 {
+    ShowValue();
     const float dt = TE::Time::get_unscaledDeltaTime();
     m_clock += dt;
     const TE::Vector3 home = get_transform()->get_position();
@@ -157,6 +184,8 @@ void ExperienceDisplay::RegisterClass(rt::Image* image)
         .field("m_bursts", &D::m_bursts, N)
         .field("m_clock", &D::m_clock, N)
         .field("m_arrived", &D::m_arrived, N)
+        .field("m_shownLevel", &D::m_shownLevel, N)
+        .field("m_shownExperience", &D::m_shownExperience, N)
         .constructor<&D::Ctor>()
         .method<&D::Awake>("Awake")
         .method<&D::SetEnabled>("SetEnabled")

@@ -50,6 +50,10 @@ struct ExperienceDisplay : Singleton<ExperienceDisplay>
     rt::List<ExperienceBurst*>* m_bursts;
     float m_clock;     // real seconds since the display woke
     int32_t m_arrived; // pick-ups that reached the display
+    // The player's level and experience its looks' texts show ("Lv 2  40 XP"; -1 before the first).
+    int32_t m_shownLevel;
+    int32_t m_shownExperience;
+    static constexpr const char* kValueFormat = "Lv %d  %d XP";
 
     void Ctor();
     // The display of the scene's HUD (each level's HUD has its own, so it is remembered, not kept),
@@ -70,6 +74,9 @@ struct ExperienceDisplay : Singleton<ExperienceDisplay>
     void BurstPickups(TorvoEngine::GameObject* around, int32_t count, GameAction* done, float delay,
                       float rate);
     void Update();
+    // Writes the experience system's level and experience on both looks when they changed (nothing
+    // without the experience system: the looks keep their own text).
+    void ShowValue();
     int32_t get_ArrivedCount() { return m_arrived; }
     // Pick-ups set out or still to set out and not arrived yet.
     int32_t get_PendingCount();

@@ -7,7 +7,10 @@
 #include "engine/scripting/api/core/ApiEnums.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -30,11 +33,20 @@ void Show(TE::GameObject* object, bool on)
         object->SetActive(on);
 }
 
-void Panels(RewardVideoDialog* dialog, bool checking, bool unavailable, bool ready)
+void Panels(RewardVideoDialog* dialog, bool checking, bool unavailable, bool ready, bool watching = false,
+            bool result = false)
 {
     Show(dialog->m_checkingPanel, checking);
     Show(dialog->m_unavailablePanel, unavailable);
     Show(dialog->m_readyPanel, ready);
+    Show(dialog->m_watchingPanel, watching);
+    Show(dialog->m_resultPanel, result);
+}
+
+void SetText(TE::TextMesh* mesh, const std::string& text)
+{
+    if (TE::Object::op_Implicit(mesh))
+        mesh->set_text(rt::StringNew(text.c_str()));
 }
 
 MethodReference* Link(RewardVideoDialog* dialog)
@@ -138,8 +150,31 @@ void RewardVideoDialog::SetState(int32_t state, bool force)
             link->Bind(this, rt::StringNew(kWatchHandler));
         break;
     case 4: rv::ClearLink(this); break;
-    default: break; // 3 changes no panel; 5 and above change nothing else
+    case kWatchingState:
+        rv::Panels(this, false, false, false, true);
+        rv::ClearLink(this);
+        break;
+    default: break; // 3 changes no panel (the result panel is ShowResult's); above 5 nothing else
     }
+}
+
+bool RewardVideoDialog::ShowResult(int32_t code)
+{
+    namespace rv = reward_video_dialog;
+    if (!TE::Object::op_Implicit(m_resultPanel))
+        return false;
+    char line[96];
+    if (code == 1 && m_rewardAmount > 0)
+        std::snprintf(line, sizeof line, kPaidFormat, m_rewardAmount);
+    else
+        std::snprintf(line, sizeof line, "%s", code == 3 ? kFailedText : kSkippedText);
+    rv::SetText(m_resultText, line);
+    char balance[64];
+    std::snprintf(balance, sizeof balance, kBalanceFormat, GameProgress::GetBalance());
+    rv::SetText(m_balanceText, balance);
+    rv::Panels(this, false, false, false, false, true);
+    TE::Debug::Log(rt::StringNew(("RewardVideoDialog: " + std::string(line) + "; " + balance).c_str()));
+    return true;
 }
 
 void RewardVideoDialog::OnOpened()
@@ -213,6 +248,18 @@ void RewardVideoDialog::OnAdStateChanged(AdStateEvent* event)
 {
     if (m_state == 4 || event == nullptr || !rt::StringEquals(event->placementId, m_placementId))
         return;
+    // The video this dialog offered starts (showing, or expanded): it plays until its result comes; no
+    // state report changes that (the network reports the placement closed, or loading the next video).
+    if (m_state == kWatchingState)
+        return;
+    if (m_state == 2 && (event->state == 1 || event->state == 2))
+    {
+        SetState(kWatchingState, false);
+        return;
+    }
+    // After a result the panel stays as it is until the dialog opens again.
+    if (m_state == 3)
+        return;
     SetState(event->state == 3 ? 2 : 1, false);
 }
 
@@ -224,13 +271,30 @@ void RewardVideoDialog::OnAdFinished(AdStateDetailEvent* event)
     if (event->state == 1 && m_rewardAmount > 0)
     {
         GameProgress::AddToStoredCount(m_rewardAmount);
-        // The coins fly from the dialog into the HUD's currency display (none outside a screen with one).
-        if (CurrencyCounter* counter = CurrencyCounter::get_Instance(); counter != nullptr)
+        // The coins fly from the dialog into the currency display of its own screen when the screen has
+        // one (the shop's currency page), else into the HUD's (none outside a screen with one).
+        CurrencyCounter* counter = nullptr;
+        for (TE::Transform* at = get_transform()->get_parent(); TE::Object::op_Implicit(at) && counter == nullptr;
+             at = at->get_parent())
+            counter = rt::As<CurrencyCounter>(
+                at->get_gameObject()->GetComponentInChildren(TE::TypeOf<CurrencyCounter>()));
+        if (counter == nullptr)
+            counter = CurrencyCounter::get_Instance();
+        if (counter != nullptr)
             counter->SpawnBurst(get_gameObject(), m_rewardAmount, 0.0f, 0.0f);
     }
-    if (event->state >= 0 && event->state <= 3 && event->state != 2)
+    // A later confirmation of a paid view changes nothing.
+    if (event->state == 2)
+    {
+        if (m_state != 3)
+            Close();
+        return;
+    }
+    if (event->state >= 0 && event->state <= 3)
         SetState(3, false);
-    Close();
+    // The result panel says what happened (the dialog's close button ends it); without one it closes.
+    if (!ShowResult(event->state))
+        Close();
 }
 
 void RewardVideoDialog::OnConnectionForShow(bool connected)
@@ -277,6 +341,10 @@ void RewardVideoDialog::RegisterClass(rt::Image* image)
         .field("m_showCallback", &D::m_showCallback, P)
         .field("m_openedHandler", &D::m_openedHandler, P)
         .field("m_closedHandler", &D::m_closedHandler, P)
+        .field("m_watchingPanel", &D::m_watchingPanel, Pub)
+        .field("m_resultPanel", &D::m_resultPanel, Pub)
+        .field("m_resultText", &D::m_resultText, Pub)
+        .field("m_balanceText", &D::m_balanceText, Pub)
         .constructor<&D::Ctor>()
         .method<&D::Start>("Start")
         .method<&D::OnDestroy>("OnDestroy")

@@ -6,6 +6,7 @@
 #include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/ShopScreenPilot.h"
+#include "tools/player/KeptProgressPilot.h"
 #include "tools/player/PromoPilot.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/SelectionPilot.h"
@@ -371,6 +372,7 @@ void RegisterDemoScripts()
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
     RegisterShopScreenPilot(image);
+    RegisterKeptProgressPilot(image);
     RegisterGamePilot(image);
     RegisterSelectionPilot(image);
     RegisterMapPilot(image);

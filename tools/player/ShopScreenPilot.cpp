@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -75,6 +76,10 @@ struct ShopScreenPilot : TE::MonoBehaviour
             return nullptr;
         TE::Transform* found = root->get_transform()->Find(rt::StringNew(path));
         return Alive(found) ? found->get_gameObject() : nullptr;
+    }
+    static std::string MeshText(TE::TextMesh* mesh)
+    {
+        return Alive(mesh) && mesh->get_text() != nullptr ? rt::StringToUtf8(mesh->get_text()) : std::string();
     }
     static RewardVideoDialog* Dialog(ItemListScreen* screen)
     {
@@ -206,23 +211,39 @@ struct ShopScreenPilot : TE::MonoBehaviour
         }
         case 6:
         {
+            // The dialog stays open on its result: what the view paid and the balance after it.
             RewardVideoDialog* dialog = Dialog(screen);
-            if (Shown(dialog->get_gameObject()))
+            if (!Alive(dialog->m_resultPanel) || !Shown(dialog->m_resultPanel))
                 break;
-            std::printf("ShopScreenPilot: the video watched: balance %d -> %d, the dialog closed\n",
-                        m_balance, GameProgress::GetBalance());
-            Tap(Child(screen->m_subPanel, "Close"), "the currency page's close button");
+            std::printf("ShopScreenPilot: the video watched: balance %d -> %d, the dialog says \"%s\", \"%s\"\n",
+                        m_balance, GameProgress::GetBalance(), MeshText(dialog->m_resultText).c_str(),
+                        MeshText(dialog->m_balanceText).c_str());
+            Tap(Child(dialog, "Result/OK"), "the dialog's OK");
             Next();
             break;
         }
         case 7:
+        {
+            // Closed, and the currency page's balance has counted the coins in.
+            RewardVideoDialog* dialog = Dialog(screen);
+            TE::GameObject* balance = Child(screen->m_subPanel, "Balance");
+            const std::string shown =
+                Alive(balance) ? MeshText(balance->GetComponent<TE::TextMesh>()) : std::string("(none)");
+            if (Shown(dialog->get_gameObject()) || shown != std::to_string(GameProgress::GetBalance()))
+                break;
+            std::printf("ShopScreenPilot: the dialog closed, the currency page's balance shows %s\n", shown.c_str());
+            Tap(Child(screen->m_subPanel, "Close"), "the currency page's close button");
+            Next();
+            break;
+        }
+        case 8:
             if (!Shown(screen->get_gameObject()) || m_frames < 10)
                 break;
             std::printf("ShopScreenPilot: the shop shown again on page %d\n", screen->m_currentPage);
             Tap(Child(screen, "Close"), "the shop's close button");
             Next();
             break;
-        case 8:
+        case 9:
         {
             TE::GameObject* menuObject = TE::GameObject::Find(rt::StringNew("Title Menu"));
             auto* menu = Alive(menuObject) ? menuObject->GetComponent<MainMenu>() : nullptr;

@@ -280,8 +280,13 @@ void CakeRaceHub::OnEnable()
     TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
     if (TE::Camera* camera = GameBehaviour::get_MainCamera(); TE::Object::op_Implicit(camera))
         camera->set_backgroundColor(m_backgroundColor);
+    // The wins show at once from what is known here (offline too); the backend's count may follow.
     if (s_winCount >= 0)
         ShowWinCount(s_winCount);
+    else if (const int32_t known = ReadWinCount(); known >= 0)
+        ShowWinsText(known);
+    else
+        ShowWinsText(LocalWinCount());
     ScheduleWeekNotification();
     LoadSeasonTracks();
     ShowOpeningPanels();
@@ -338,15 +343,22 @@ rt::String* CakeRaceHub::CachedWinsKey()
     return rt::StringNew((std::string(kCachedStatisticPrefix) + kStatisticNames[0]).c_str());
 }
 
+int32_t CakeRaceHub::LocalWinCount()
+{
+    return std::max(0, GameProgress::GetInt(HubText(kWinsKey), 0, kHubStore, nullptr));
+}
+
 int32_t CakeRaceHub::ReadWinCount()
 {
     if (s_winCount >= 0)
         return s_winCount;
+    // The races this device saw won count however the backend's statistic stands: a win while logged
+    // out never reached it, and the statistic of a new account starts below this device's record.
     rt::String* cached = CachedWinsKey();
     if (GameProgress::HasKey(cached, kHubStore, nullptr))
-        return GameProgress::GetInt(cached, 0, kHubStore, nullptr);
+        return std::max(GameProgress::GetInt(cached, 0, kHubStore, nullptr), LocalWinCount());
     if (!BackendIntegration::get_IsLoggedIn())
-        return 0;
+        return LocalWinCount();
     return -1;
 }
 
@@ -368,13 +380,13 @@ void CakeRaceHub::OnWinStatistic(int32_t wins)
 {
     GameProgress::SetInt(CachedWinsKey(), wins, kHubStore);
     if (s_hubActive)
-        ShowWinCount(wins);
+        ShowWinCount(std::max(wins, LocalWinCount()));
 }
 
 void CakeRaceHub::OnWinStatisticFailed(int32_t)
 {
     if (s_hubActive)
-        ShowWinCount(0);
+        ShowWinCount(LocalWinCount());
 }
 
 void CakeRaceHub::Awake()
@@ -549,7 +561,10 @@ void CakeRaceHub::RequestSeason()
         return;
     if (!BackendIntegration::get_IsLoggedIn())
     {
-        HubLog("no season id");
+        // Logged out (offline, or the services unreachable) the season stays the one last stored; the
+        // race's own records are kept here all the same.
+        UseStoredSeason();
+        HubLog("logged out: the stored season " + std::to_string(StoredSeasonId()) + " stands");
         return;
     }
     m_seasonRequested = true;
@@ -595,6 +610,8 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
         }
     }
     HubLog(std::string("league ") + kStatisticNames[std::clamp(CurrentLeague(), 1, 6)]);
+    // A total the race kept while logged out goes to the board now (unless the new season cleared it).
+    CakeRaceMode::SubmitOwedWeeklyTotal(CurrentLeague());
     const int32_t offset = GameConfiguration::GetValue<int32_t>(HubText(kRaceSection), HubText(kSeasonOffsetKey));
     s_seasonIndex = SeasonIndexFor(id, offset);
     HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
@@ -778,6 +795,9 @@ rt::String* CakeRaceHub::FormatCount(rt::String* key, int32_t value)
 {
     std::string format = key != nullptr ? rt::StringToUtf8(cake_race_hub::Localized(rt::StringToUtf8(key).c_str()))
                                         : std::string("{0}");
+    // "one|other": a format with two forms gives the first to the number 1 ("1 win", "2 wins").
+    if (const size_t bar = format.find('|'); bar != std::string::npos)
+        format = value == 1 ? format.substr(0, bar) : format.substr(bar + 1);
     const std::string number = std::to_string(value);
     for (size_t at = format.find("{0}"); at != std::string::npos; at = format.find("{0}", at + number.size()))
         format.replace(at, 3, number);
@@ -795,6 +815,11 @@ void CakeRaceHub::ShowDaysLeft()
 void CakeRaceHub::ShowWinCount(int32_t wins)
 {
     s_winCount = wins;
+    ShowWinsText(wins);
+}
+
+void CakeRaceHub::ShowWinsText(int32_t wins)
+{
     if (m_winsTexts == nullptr)
         return;
     if (!IsIntroPhase())

@@ -192,7 +192,10 @@ struct CakeRaceHub : GameBehaviour
     // format (wrapped to 6 characters a line in the languages written without spaces, else a word a line),
     // afterwards they are empty.
     void ShowWinCount(int32_t wins);
-    // The localised format of the key with its "{0}" replaced by the number.
+    // The wins texts alone (the known count unchanged): what the hub shows before the backend answers.
+    void ShowWinsText(int32_t wins);
+    // The localised format of the key with its "{0}" replaced by the number; a format of two forms split
+    // by '|' gives the first to the number 1 and the second to every other.
     static rt::String* FormatCount(rt::String* key, int32_t value);
     // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
     // starts the day's race when asked to).
@@ -213,9 +216,12 @@ struct CakeRaceHub : GameBehaviour
     // The day's race at once when a next-race action asked for it (unless bundles are loading); else
     // the wins, the days left and the season.
     void Refresh();
-    // The wins: the known count; else the cached statistic; else 0 logged out; else -1: the backend's
-    // statistic answers (RequestWinCount shows it and caches it; 0 when the read fails).
+    // The wins: the known count; else the cached statistic (never below the races won on this device);
+    // else this device's record logged out; else -1: the backend's statistic answers (RequestWinCount
+    // shows it and caches it; this device's record when the read fails).
     static int32_t ReadWinCount();
+    // The races won on this device (the local progress store's count).
+    static int32_t LocalWinCount();
     void RequestWinCount();
     void OnWinStatistic(int32_t wins);
     void OnWinStatisticFailed(int32_t code);

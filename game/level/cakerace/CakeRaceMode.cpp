@@ -683,6 +683,13 @@ int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
             total += CakeRaceRecord::TotalScore(record);
     }
     const int32_t sum = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+    GameProgress::SetBool(rt::StringNew(kWeeklyTotalOwedKey), true, kModeStore);
+    if (!BackendIntegration::get_IsLoggedIn())
+    {
+        ModeLog("weekly total " + std::to_string(sum) + " for league " + std::to_string(league) +
+                " kept until the next login");
+        return sum;
+    }
     BackendIntegration::SubmitLeagueScore(
         league, sum, rt::NewDelegate<BackendNotificationAnswer, &CakeRaceMode::OnWeeklyTotalSent>(),
         rt::NewDelegate<BackendError, &CakeRaceMode::OnWeeklyTotalFailed>());
@@ -690,8 +697,18 @@ int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
     return sum;
 }
 
+bool CakeRaceMode::SubmitOwedWeeklyTotal(int32_t league)
+{
+    if (!BackendIntegration::get_IsLoggedIn() ||
+        !GameProgress::GetBool(rt::StringNew(kWeeklyTotalOwedKey), false, kModeStore, nullptr))
+        return false;
+    SubmitWeeklyTotal(league);
+    return true;
+}
+
 void CakeRaceMode::OnWeeklyTotalSent()
 {
+    GameProgress::DeleteKey(rt::StringNew(kWeeklyTotalOwedKey), kModeStore);
     ModeLog("weekly total sent");
 }
 

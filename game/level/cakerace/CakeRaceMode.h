@@ -148,8 +148,14 @@ struct CakeRaceMode : DefaultLevelMode
     static void SaveDayRecord(int32_t weekday, rt::String* text);
     static void ClearDayRecords();
     static CakeRaceRecord* LoadCurrentTrackRecord();
+    // Sends the week's total (the sum of the valid day records) to the league's board. Logged out it is
+    // not sent: the day records stay in the local store and the total is marked as owed (the progress
+    // flag below), sent once the hub hears the season from the backend again.
     static int32_t SubmitWeeklyTotal(int32_t league);
-    // The backend's answers to the weekly total (logged).
+    static constexpr const char* kWeeklyTotalOwedKey = "cake_race_weekly_total_owed";
+    // The owed total when one is owed (and the player is logged in); false otherwise.
+    static bool SubmitOwedWeeklyTotal(int32_t league);
+    // The backend's answers to the weekly total (logged; a failure leaves the total owed).
     static void OnWeeklyTotalSent();
     static void OnWeeklyTotalFailed(int32_t code);
     // The day records' uploads are public user data.

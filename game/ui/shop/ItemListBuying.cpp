@@ -4,6 +4,7 @@
 // (made anew from the remembered arguments when it was destroyed meanwhile, skipped when the shop is
 // gone). Product 42 has its own offer dialog, made once. Also the restore buttons and the badges the
 // configuration puts on the screen's buttons.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ void ItemListScreen::BuyProduct(rt::String* name)
     }
     if (TE::Object::RtIsNull(shop))
         return;
+    if (OfferCoinsWhenShort(product))
+        return;
     if (rt::StringLength(GetPriceText(product)) == 0)
     {
         m_awaitingProducts = true;
@@ -143,6 +146,34 @@ void ItemListScreen::BuyProduct(rt::String* name)
     }
     ShowPurchaseOverlay();
     shop->Buy(product);
+}
+
+bool ItemListScreen::OfferCoinsWhenShort(int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    if (TE::Object::RtIsNull(shop) || shop::IsStoreKind(product))
+        return false;
+    const int32_t price = shop->GetCoinPrice(product);
+    const int32_t balance = GameProgress::GetBalance();
+    if (price <= 0 || balance >= price)
+        return false;
+    char notice[128];
+    std::snprintf(notice, sizeof notice, kShortBalanceFormat, price, balance);
+    TE::Debug::Log(BuyS(("Shop: " + std::string(notice)).c_str()));
+    Open(nullptr, BuyS(kCurrencyPage));
+    SetCurrencyNotice(notice);
+    return true;
+}
+
+void ItemListScreen::SetCurrencyNotice(const char* text)
+{
+    if (!BuyAlive(m_subPanel))
+        return;
+    TE::Transform* child = m_subPanel->get_transform()->Find(BuyS(kNoticeChild));
+    if (!BuyAlive(child))
+        return;
+    if (auto* mesh = child->get_gameObject()->GetComponent<TE::TextMesh>(); BuyAlive(mesh))
+        mesh->set_text(BuyS(text));
 }
 
 void ItemListScreen::OpenSpecialOffer()

@@ -282,6 +282,7 @@ void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
         if (!ScAlive(m_subPanel) || m_subPanel->get_gameObject()->get_activeInHierarchy())
             return;
         m_subPanel->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -6.0f});
+        SetCurrencyNotice("");
         m_subPanel->Open(onClosed);
         SetPageState(0);
         return;

@@ -228,6 +228,13 @@ struct ItemListScreen : GameBehaviour
     void SubscribeStoreEvents();
     void UnsubscribeStoreEvents();
     void BuyProduct(rt::String* name);
+    // A coin-priced product the balance does not cover is not bought: the currency page opens with its
+    // notice saying how many coins the product needs and how many the player has.
+    static constexpr const char* kNoticeChild = "Notice";
+    static constexpr const char* kShortBalanceFormat = "Not enough coins: %d needed, you have %d. Get more here!";
+    bool OfferCoinsWhenShort(int32_t product);
+    // The currency page's notice line (empty: none).
+    void SetCurrencyNotice(const char* text);
     void OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::String* secondText, int32_t amount,
                             GameAction* finished);
     void OpenPurchaseDialog4(rt::String* name, rt::String* icon, rt::String* secondText, int32_t amount)

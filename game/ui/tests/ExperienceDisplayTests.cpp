@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -72,6 +76,36 @@ TEST_F(ExperienceDisplayTest, ItsLooksFollowItsEnabledFlag)
         EXPECT_EQ(gametest::NativeOf(m_display->m_shownObject)->active, enabled);
         EXPECT_EQ(gametest::NativeOf(m_display->m_hiddenObject)->active, !enabled);
     }
+}
+
+// Its looks show the player's level and experience, not a bare "XP": written when they change, and left
+// with their own text when there is no experience system.
+TEST_F(ExperienceDisplayTest, ItsLooksShowThePlayersLevelAndExperience)
+{
+    static std::map<const void*, std::string> s_texts;
+    s_texts.clear();
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                                 { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    auto* shown = gametest::Create<TE::TextMesh>();
+    auto* hidden = gametest::Create<TE::TextMesh>();
+    s_texts[gametest::NativeOf(shown)] = s_texts[gametest::NativeOf(hidden)] = "XP";
+    m_display->m_shownObject = shown->get_gameObject();
+    m_display->m_hiddenObject = hidden->get_gameObject();
+    Singleton<ExperienceSystem>::s_instance = nullptr;
+    m_display->Update();
+    EXPECT_EQ(s_texts[gametest::NativeOf(shown)], "XP") << "no experience system";
+
+    auto* experience = gametest::Create<ExperienceSystem>();
+    Singleton<ExperienceSystem>::s_instance = experience;
+    experience->m_level = 2;
+    experience->m_experience = 40;
+    m_display->Update();
+    EXPECT_EQ(s_texts[gametest::NativeOf(shown)], "Lv 2  40 XP");
+    EXPECT_EQ(s_texts[gametest::NativeOf(hidden)], "Lv 2  40 XP");
+    experience->m_experience = 65;
+    m_display->Update();
+    EXPECT_EQ(s_texts[gametest::NativeOf(shown)], "Lv 2  65 XP");
+    Singleton<ExperienceSystem>::s_instance = nullptr;
 }
 
 TEST_F(ExperienceDisplayTest, ABurstSetsItsPickUpsOutAtItsRateAndTellsItsEndWhenTheLastArrives)

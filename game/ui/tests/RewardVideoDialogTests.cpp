@@ -149,6 +149,57 @@ TEST_F(RewardVideoDialogTest, AReadyVideoIsWatchedAndACompletedViewPaysOnceAndCl
     EXPECT_EQ(GameProgress::GetBalance() - before, 25) << "a closed dialog pays once";
 }
 
+// With its watching and result panels the dialog says what happens: the video's showing is the watching
+// panel (never "no video"), whatever the network reports of the placement meanwhile; the view's end is the
+// result panel with the coins paid and the balance (or that nothing was paid), and the dialog stays open
+// on it until closed; a later state report leaves it.
+TEST_F(RewardVideoDialogTest, WithItsPanelsTheDialogShowsTheVideoPlayingAndThenSaysWhatItPaid)
+{
+    goal_tests::Override<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                                           { goal_tests::MeshOf(m).text = rt::StringToUtf8(t); });
+    m_dialog->m_watchingPanel = Child("Watching");
+    m_dialog->m_resultPanel = Child("Result");
+    m_dialog->m_resultText = gametest::Create<TE::TextMesh>();
+    m_dialog->m_balanceText = gametest::Create<TE::TextMesh>();
+    const auto text = [](TE::TextMesh* mesh) { return goal_tests::MeshOf(mesh).text; };
+    const struct
+    {
+        int finish;
+        int32_t paid;
+        std::string line;
+    } cases[] = {{::ads::torvoads::kFinishCompleted, 25, "+25 coins!"},
+                 {::ads::torvoads::kFinishSkipped, 0, RewardVideoDialog::kSkippedText}};
+    m_dialog->Start();
+    for (const auto& c : cases)
+    {
+        m_dialog->get_gameObject()->SetActive(true);
+        m_dialog->OnOpened();
+        m_dialog->OnConnectionChecked(true);
+        m_ads->SetVideo(AdPlacements::get_RewardPlacementId(), true);
+        ASSERT_EQ(m_dialog->m_state, 2) << c.finish;
+        const int32_t before = GameProgress::GetBalance();
+        m_dialog->OnConnectionForShow(true);
+        EXPECT_EQ(m_dialog->m_state, RewardVideoDialog::kWatchingState) << c.finish;
+        EXPECT_TRUE(Shown(m_dialog->m_watchingPanel)) << c.finish;
+        EXPECT_FALSE(Shown(m_dialog->m_unavailablePanel)) << "a video playing is no missing video";
+        AdPlacements::OnAdStateReported(AdPlacements::get_RewardPlacementId(), 4);
+        EXPECT_EQ(m_dialog->m_state, RewardVideoDialog::kWatchingState) << "the network loads the next one";
+        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+        EXPECT_EQ(GameProgress::GetBalance() - before, c.paid) << c.finish;
+        EXPECT_EQ(m_dialog->m_state, 3) << c.finish;
+        EXPECT_TRUE(m_dialog->get_gameObject()->get_activeSelf()) << "open on its result";
+        EXPECT_TRUE(Shown(m_dialog->m_resultPanel)) << c.finish;
+        EXPECT_FALSE(Shown(m_dialog->m_watchingPanel)) << c.finish;
+        EXPECT_FALSE(Shown(m_dialog->m_unavailablePanel)) << c.finish;
+        EXPECT_EQ(text(m_dialog->m_resultText), c.line);
+        EXPECT_EQ(text(m_dialog->m_balanceText), "You have " + std::to_string(GameProgress::GetBalance()) + " coins");
+        AdPlacements::OnAdStateReported(AdPlacements::get_RewardPlacementId(), 4);
+        EXPECT_TRUE(Shown(m_dialog->m_resultPanel)) << "the result stays until the dialog closes";
+        m_dialog->Close();
+        EXPECT_EQ(m_dialog->m_state, 4);
+    }
+}
+
 TEST_F(RewardVideoDialogTest, ACompletedViewBurstsTheAmountOfCoinsFromTheDialogASkippedOneNone)
 {
     try

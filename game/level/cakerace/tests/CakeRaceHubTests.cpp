@@ -334,6 +334,9 @@ TEST_F(CakeRaceModeTest, TheHubsDaysLeftAndWinsTextsFollowTheWeekAndTheIntroPhas
 {
     EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(S("{0} days, {0} left"), 4)), "4 days, 4 left");
     EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(nullptr, 12)), "12");
+    // A format of two forms: the first for one, the second for any other number.
+    for (const auto& [n, text] : std::vector<std::pair<int32_t, std::string>>{{0, "0 wins"}, {1, "1 win"}, {2, "2 wins"}})
+        EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(S("{0} win|{0} wins"), n)), text);
     static std::map<const void*, std::string> s_texts;
     s_texts.clear();
     gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
@@ -434,21 +437,25 @@ TEST_F(CakeRaceModeTest, TheHubAsksTheConnectionBeforeTheSeasonAndShowsTheOfflin
     gametest::ResetEngine();
 }
 
-// The wins: the known count, else the cached statistic, else none logged out, else the backend's
-// statistic when it answers (then cached); a won race moves the cached copy on.
+// The wins: the known count, else the cached statistic, else this device's record logged out, else the
+// backend's statistic when it answers (then cached); never fewer than the races won on this device (a
+// win while logged out never reached the statistic); a won race moves the cached copy on.
 TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
 {
     const struct
     {
         const char* name;
-        int32_t known, cached; // -1: none
+        int32_t known, cached, local; // -1: none
         bool loggedIn;
         int32_t wins, cachedAfter;
     } cases[] = {
-        {"known", 5, 7, true, 5, 7},
-        {"cached", -1, 7, true, 7, 7},
-        {"logged out", -1, -1, false, 0, -1},
-        {"the backend's", -1, -1, true, 9, 9},
+        {"known", 5, 7, -1, true, 5, 7},
+        {"cached", -1, 7, -1, true, 7, 7},
+        {"cached below this device's wins", -1, 7, 8, true, 8, 7},
+        {"logged out", -1, -1, -1, false, 0, -1},
+        {"logged out with this device's wins", -1, -1, 2, false, 2, -1},
+        {"the backend's", -1, -1, -1, true, 9, 9},
+        {"the backend's below this device's wins", -1, -1, 11, true, 11, 9},
     };
     rt::String* cachedKey = CakeRaceHub::CachedWinsKey();
     m_backend->client().UpdateStatistics({{CakeRaceHub::kStatisticNames[0], 9, 0}}, nullptr, nullptr);
@@ -460,6 +467,9 @@ TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
         GameProgress::DeleteKey(cachedKey, GameProgress::kLocal);
         if (c.cached >= 0)
             GameProgress::SetInt(cachedKey, c.cached, GameProgress::kLocal);
+        GameProgress::DeleteKey(S(CakeRaceHub::kWinsKey), GameProgress::kLocal);
+        if (c.local >= 0)
+            GameProgress::SetInt(S(CakeRaceHub::kWinsKey), c.local, GameProgress::kLocal);
         CakeRaceHub::s_winCount = c.known;
         m_backend->SetLoggedIn(c.loggedIn);
         hub->RequestWinCount();
@@ -478,6 +488,51 @@ TEST_F(CakeRaceModeTest, TheHubReadsTheWinsFromTheCacheOrTheBackend)
     ASSERT_TRUE(m_mode->get_IsWinning());
     EXPECT_EQ(GameProgress::GetInt(cachedKey, 0, GameProgress::kLocal, nullptr), 10);
     CakeRaceHub::s_hubActive = false;
+}
+
+// A race won logged out (offline, or the services unreachable) is kept on this device: after a restart
+// (the store saved and read again, the class-wide count forgotten) the hub opens showing the win at once,
+// before and without any backend answer; the week's total, not sent then, goes to the league's board when
+// the hub next hears the season.
+TEST_F(CakeRaceModeTest, ARaceWonLoggedOutIsKeptAcrossARestartAndItsWeeklyTotalSentAtTheNextLogin)
+{
+    static std::map<const void*, std::string> s_texts;
+    s_texts.clear();
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>(
+        [](TE::TextMesh* m) { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    m_backend->SetLoggedIn(false);
+    m_mode->m_timeLeft = 8.0f;
+    for (int32_t i = 0; i < 3; ++i)
+        m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(i));
+    ASSERT_TRUE(m_mode->get_IsWinning());
+    m_backend->Pump();
+    EXPECT_EQ(m_backend->Statistic(CakeRaceHub::kStatisticNames[1]), -1) << "nothing sent logged out";
+    const int32_t total = CakeRaceRecord::TotalScore(CakeRaceMode::LoadCurrentTrackRecord());
+    EXPECT_GT(total, 0) << "the day's record is kept";
+    ASSERT_TRUE(GameProgress::Save());
+
+    // The restart.
+    CakeRaceHub::s_winCount = -1;
+    GameProgress::Load();
+    EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kWinsKey), 0, GameProgress::kLocal, nullptr), 1);
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    hub->m_winsTexts = rt::NewArray<TE::TextMesh*>(1);
+    (*hub->m_winsTexts)[0] = gametest::Create<TE::TextMesh>();
+    hub->m_winsKey = S("{0} win|{0} wins");
+    hub->OnEnable();
+    EXPECT_EQ(Utf8((*hub->m_winsTexts)[0]->get_text()), "1\nwin") << "kept, and one win is singular";
+
+    m_backend->SetLoggedIn(true);
+    hub->OnSeasonIdReceived(S("0"));
+    m_backend->Pump();
+    EXPECT_EQ(m_backend->Statistic(CakeRaceHub::kStatisticNames[1]), total) << "the owed weekly total";
+    EXPECT_FALSE(GameProgress::GetBool(S(CakeRaceMode::kWeeklyTotalOwedKey), false, GameProgress::kLocal, nullptr));
+    hub->OnDestroy();
+    gametest::PutBackBodies();
+    NotificationScheduler::s_scheduled = nullptr;
 }
 
 // The unlock popup: made once, in front of the main camera, unless the player is logged in to the

@@ -11,6 +11,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
@@ -180,5 +181,45 @@ TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFra
     bindtest::RunFrame();
     EXPECT_TRUE(owned->get_gameObject()->get_activeSelf()) << "bought: the page shows it owned";
     EXPECT_FALSE(Child(anchor, ItemListScreen::kUnavailableMarker)->get_gameObject()->get_activeSelf());
+}
+// A coin product the balance does not cover is not bought in silence: the currency page opens with its
+// notice saying what the product needs and what the player has (the coins stay); a page opened by its own
+// button has no notice.
+TEST_F(ShopScreenOnEngine, AnUnaffordableCoinProductOpensTheCurrencyPageSayingWhatItNeeds)
+{
+    constexpr int32_t kPowerUpPack = 3;
+    ASSERT_FALSE(ShopManager::IsStoreKind(kPowerUpPack));
+    ShopManager* shop = ShopManager::get_Instance();
+    auto* catalogue = Make("Catalogue")->AddComponent<ItemCatalog>();
+    Singleton<ItemCatalog>::s_instance = catalogue;
+    rt::String* entry = shop->CatalogueEntryName(kPowerUpPack);
+    catalogue->m_catalog->set_Item(entry, rt::NewObject<ItemCatalogEntry>(entry, S("Pack"), 0, 100, nullptr));
+    ASSERT_EQ(shop->GetCoinPrice(kPowerUpPack), 100);
+
+    TE::GameObject* pageObject = Make(ItemListScreen::kCurrencyPage);
+    auto* page = pageObject->AddComponent<ShopSubPanel>();
+    TE::TextMesh* notice = Make(ItemListScreen::kNoticeChild, pageObject)->AddComponent<TE::TextMesh>();
+    pageObject->SetActive(false);
+    m_screen->m_subPanelPrefab = pageObject;
+    m_screen->m_subPanel = page;
+    GameProgress::SetBalance(40);
+
+    try
+    {
+        m_screen->BuyProduct(S(shop::KindName(kPowerUpPack)));
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+    EXPECT_TRUE(pageObject->get_activeSelf()) << "the currency page is the way to get coins";
+    EXPECT_EQ(Text(notice), "Not enough coins: 100 needed, you have 40. Get more here!");
+    EXPECT_EQ(GameProgress::GetBalance(), 40);
+
+    pageObject->SetActive(false);
+    m_screen->Open(nullptr, S(ItemListScreen::kCurrencyPage));
+    EXPECT_TRUE(pageObject->get_activeSelf());
+    EXPECT_EQ(Text(notice), "") << "opened by its button: nothing to explain";
+    Singleton<ItemCatalog>::s_instance = nullptr;
 }
 } // namespace shop_screen_on_engine_tests
