@@ -297,6 +297,7 @@
 #include "game/ui/level/GameDataRecord.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/ui/level/HudScreenFit.h"
+#include "game/ui/ScreenViewFit.h"
 #include "game/ui/level/ItemAmountDialog.h"
 #include "game/ui/level/ItemOfferPanel.h"
 #include "game/ui/level/LevelTimerDisplay.h"
@@ -752,6 +753,7 @@ void RegisterGameClasses(rt::Image* image)
     GameDataRecord::RegisterClass(image);
     ScreenEdgeAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
+    ScreenViewFit::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
     InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);

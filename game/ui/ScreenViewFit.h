@@ -1,0 +1,28 @@
+// Keeps a screen's orthographic camera showing the whole area its screen was laid out for, whatever the
+// window's shape. The screens are laid out for a 16:9 view (their corner buttons and outer tiles sit near
+// its sides); a camera keeps its height only while the screen is at least that wide, and on a narrower
+// screen (4:3, 16:10, 3:2) it grows its view until the laid-out width fits, so nothing a player needs
+// leaves the sides; a wider screen (19.5:9) shows more at the sides and keeps its height.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+struct ScreenViewFit : TorvoEngine::MonoBehaviour
+{
+    float m_referenceAspect; // the width / height the screen was laid out for (16:9 by default)
+    float m_baseSize;        // the camera's orthographic size at that aspect (its size when it woke)
+    int32_t m_screenWidth;   // the screen the size was last fitted to
+    int32_t m_screenHeight;
+
+    void Ctor();
+    void Awake();
+    void Start() { Fit(); }
+    // Again whenever the window's size changes (a resize, a rotation).
+    void Update();
+    void Fit();
+    // The orthographic size that shows at least baseSize above and below the centre and at least
+    // baseSize * referenceAspect to each side on a screen of width x height pixels.
+    static float FitSize(float baseSize, float referenceAspect, float screenWidth, float screenHeight);
+
+    static void RegisterClass(rt::Image* image);
+};
