@@ -754,6 +754,7 @@ void RegisterGameClasses(rt::Image* image)
     ScreenEdgeAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
     ScreenViewFit::RegisterClass(image);
+    HudViewFit::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
     InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);

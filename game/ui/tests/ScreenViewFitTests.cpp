@@ -40,3 +40,26 @@ TEST(ScreenViewFit, EveryWindowShapeShowsTheWholeLayout)
     }
 }
 } // namespace
+
+namespace
+{
+// A level's HUD rides on the level's camera: on a narrower screen it shrinks about the view's centre by
+// the screen's share of the 16:9 width, so its left and right columns (the parts bar) stay in view.
+TEST(HudViewFit, NarrowerScreensShrinkTheHudToTheirShareOfTheLayoutsWidth)
+{
+    constexpr float kAspect = 16.0f / 9.0f;
+    const struct
+    {
+        const char* name;
+        float width, height, scale;
+    } cases[] = {
+        {"16:9", 1334, 750, 1.0f},       {"19.5:9", 812, 375, 1.0f},        {"16:10", 1280, 800, 0.9f},
+        {"3:2", 900, 600, 0.84375f},     {"4:3", 1024, 768, 0.75f},         {"no screen yet", 0, 0, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(HudViewFit::FitScale(kAspect, c.width, c.height), c.scale, 1e-4f);
+    }
+}
+} // namespace
