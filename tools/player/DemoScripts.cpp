@@ -7,6 +7,7 @@
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/ShopScreenPilot.h"
 #include "tools/player/PromoPilot.h"
+#include "tools/player/ScreenFramesProbe.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/SelectionPilot.h"
 #include "tools/player/ShopPilot.h"
@@ -381,6 +382,7 @@ void RegisterDemoScripts()
     RegisterPartBarPilot(image);
     RegisterServicesPilot(image);
     RegisterPromoPilot(image);
+    RegisterScreenFramesProbe(image);
     RegisterCollectionPilot(image);
     RegisterAudioCapturePilot(image);
 }
