@@ -297,6 +297,7 @@
 #include "game/ui/level/GameDataRecord.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/ui/level/HudScreenFit.h"
+#include "game/ui/ScreenViewFit.h"
 #include "game/ui/level/ItemAmountDialog.h"
 #include "game/ui/level/ItemOfferPanel.h"
 #include "game/ui/level/LevelTimerDisplay.h"
@@ -753,6 +754,8 @@ void RegisterGameClasses(rt::Image* image)
     ScreenEdgeAnchor::RegisterClass(image);
     ScreenStripAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
+    ScreenViewFit::RegisterClass(image);
+    HudViewFit::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
     InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);

@@ -8,6 +8,7 @@
 #include "tools/player/ShopScreenPilot.h"
 #include "tools/player/KeptProgressPilot.h"
 #include "tools/player/PromoPilot.h"
+#include "tools/player/ScreenFramesProbe.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/SelectionPilot.h"
 #include "tools/player/ShopPilot.h"
@@ -383,6 +384,7 @@ void RegisterDemoScripts()
     RegisterPartBarPilot(image);
     RegisterServicesPilot(image);
     RegisterPromoPilot(image);
+    RegisterScreenFramesProbe(image);
     RegisterCollectionPilot(image);
     RegisterAudioCapturePilot(image);
 }

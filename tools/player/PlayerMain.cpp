@@ -87,6 +87,7 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/ScreenFramesProbe.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
 #include "tools/player/ServicesStartup.h"
@@ -696,6 +697,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "torvo_player: %s\n", error.c_str());
         return 2;
     }
+    SetScreenFramesCapture([](const std::string& path) { RequestScreenshot(path, 1); });
     // SIGTERM and SIGINT stop the run at the end of its frame with the usual stop (saves flushed), before
     // any window or audio library can take them.
     ak::InstallStopSignalHandlers();
@@ -804,13 +806,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "torvo_player: no window could be opened, running headless for %lld frames\n",
                          (long long)options.frames);
-        else if (options.screenshotRefresh > 0)
-        {
-            const std::string path = options.screenshotPath;
-            const int32_t superSize = options.screenshotSuperSize;
-            ak::ScheduleOnSdlBackend(backend.get(), static_cast<uint64_t>(options.screenshotRefresh),
-                                     [path, superSize] { RequestScreenshot(path, superSize); });
-        }
+        else
+            for (const PlayerOptions::Screenshot& shot : options.screenshots)
+            {
+                const std::string path = shot.path;
+                const int32_t superSize = shot.superSize;
+                ak::ScheduleOnSdlBackend(backend.get(), static_cast<uint64_t>(shot.refresh),
+                                         [path, superSize] { RequestScreenshot(path, superSize); });
+            }
     }
     if (backend != nullptr)
         InstallServicesPlugins(nullptr);
@@ -825,11 +828,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_player: bad --script: %s\n", error.c_str());
             return 2;
         }
-        if (options.screenshotRefresh > 0)
+        for (const PlayerOptions::Screenshot& shot : options.screenshots)
         {
-            const std::string path = options.screenshotPath;
-            const int32_t superSize = options.screenshotSuperSize;
-            headless->At(static_cast<uint64_t>(options.screenshotRefresh),
+            const std::string path = shot.path;
+            const int32_t superSize = shot.superSize;
+            headless->At(static_cast<uint64_t>(shot.refresh),
                          [path, superSize](ak::HeadlessBackend&) { RequestScreenshot(path, superSize); });
         }
         backend = std::move(headless);

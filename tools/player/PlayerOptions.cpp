@@ -208,18 +208,24 @@ bool CheckPlayerPaths(const PlayerOptions& options, std::string& error)
         {"--write-frames", &options.writeFrames},
         {"--last-frame", &options.lastFrame},
         {"--capture-audio", &options.captureAudio},
-        {"--screenshot", &options.screenshotPath},
     };
-    for (const auto& [name, path] : paths)
+    auto check = [&error](const char* name, const std::string& path)
     {
-        if (path->empty())
-            continue;
-        if (const std::string missing = MissingFolderOf(*path); !missing.empty())
+        if (path.empty())
+            return true;
+        if (const std::string missing = MissingFolderOf(path); !missing.empty())
         {
-            error = std::string(name) + " " + *path + ": the folder " + missing + " does not exist";
+            error = std::string(name) + " " + path + ": the folder " + missing + " does not exist";
             return false;
         }
-    }
+        return true;
+    };
+    for (const auto& [name, path] : paths)
+        if (!check(name, *path))
+            return false;
+    for (const PlayerOptions::Screenshot& shot : options.screenshots)
+        if (!check("--screenshot", shot.path))
+            return false;
     return true;
 }
 
@@ -262,7 +268,7 @@ const char* PlayerUsageText()
            "                    write it as 16-bit WAV at the output rate when the player stops\n"
            "  --screenshot REFRESH:PATH[:N]\n"
            "                    store the frame presented at that refresh as a PNG at PATH, N times the\n"
-           "                    screen size (default 1)\n"
+           "                    screen size (default 1); given again, one PNG for each\n"
            "  --job-workers N   the job queue's worker threads, 0 to 128 (0: none; default: one fewer\n"
            "                    than the processors)\n"
            "  --platform CODE   the platform code scripts see, 0 to 40 (default 8, this player's; with\n"
@@ -466,9 +472,7 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                     value + "'";
                 return PlayerOptionsResult::kError;
             }
-            options.screenshotRefresh = refresh;
-            options.screenshotPath = path;
-            options.screenshotSuperSize = superSize;
+            options.screenshots.push_back({refresh, path, superSize});
             break;
         }
         case Kind::kJobWorkers:

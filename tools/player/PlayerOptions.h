@@ -35,11 +35,15 @@ struct PlayerOptions
     // --capture-audio FILE.wav: the sound mixed on the capture output, paced by the player's clock, written
     // there as 16-bit WAV when the player stops.
     std::string captureAudio;
-    // --screenshot REFRESH:PATH[:N]: a screenshot of the frame presented at that display refresh, N times
-    // the screen size (headless runs only); refresh 0: none.
-    int64_t screenshotRefresh = 0;
-    std::string screenshotPath;
-    int32_t screenshotSuperSize = 1;
+    // --screenshot REFRESH:PATH[:N], once or more: a screenshot of the frame presented at each refresh, N
+    // times the screen size, in the order given (a walk through the screens stores one frame of each).
+    struct Screenshot
+    {
+        int64_t refresh = 0;
+        std::string path;
+        int32_t superSize = 1;
+    };
+    std::vector<Screenshot> screenshots;
     // --job-workers N: the job queue's worker threads (0: none, jobs run on the threads that wait for
     // them); negative: the queue sizes itself from the processor count.
     int32_t jobWorkers = -1;

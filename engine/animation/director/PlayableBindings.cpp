@@ -97,6 +97,19 @@ void DisconnectInternal(ScriptPlayable* target, int32_t index)
     if ((playable->GetLockFlags() & kPlayableLockInputs) == 0)
         Disconnect(playable, index);
 }
+// The mixer script code makes: a generic playable of kind 3, which animation evaluation looks through to
+// its first input, with no script callbacks of its own.
+class GenericMixer : public ::Playable
+{
+public:
+    GenericMixer() : ::Playable(3) { SetCallbackIndex(-1); }
+};
+
+void GenericMixerInternalCreate(TorvoEngine::Experimental::Director::GenericMixerPlayable* out)
+{
+    WriteHandle(&out->m_Playable, new GenericMixer());
+}
+
 rt::Object* CastToInternal(rt::Object* type, void* address, int32_t version)
 {
     PlayableHandleNode* node = static_cast<PlayableHandleNode*>(address);
@@ -167,4 +180,5 @@ void RegisterPlayableBindings()
     icall::Register<Id::Playables_INTERNAL_CALL_ConnectInternal>(&ConnectInternal);
     icall::Register<Id::Playables_INTERNAL_CALL_DisconnectInternal>(&DisconnectInternal);
     icall::Register<Id::Playables_CastToInternal>(&CastToInternal);
+    icall::Register<Id::GenericMixerPlayable_InternalCreate>(&GenericMixerInternalCreate);
 }

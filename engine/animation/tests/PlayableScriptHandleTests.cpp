@@ -117,4 +117,26 @@ TEST(PlayableScriptHandleTest, ScriptCallsReconnectWeightAndDisconnect)
     EXPECT_TRUE(sa.IsValid());
     delete a;
 }
+
+// Script code makes a mixer through GenericMixerPlayable::Create: a playable of kind 3 (which animation
+// evaluation looks through) that takes inputs like any other and dies with its handle's Destroy.
+TEST(PlayableScriptHandleTest, ScriptMadeMixerMixesAndIsDestroyed)
+{
+    using TorvoEngine::Experimental::Director::GenericMixerPlayable;
+    objects_test::LogCapture log;
+    GenericMixerPlayable mixer = GenericMixerPlayable::Create();
+    const ScriptPlayable m = GenericMixerPlayable::op_Implicit(mixer);
+    ASSERT_TRUE(ScriptPlayable{m}.IsValid());
+    EXPECT_EQ(static_cast<PlayableHandleNode*>(m.m_Handle)->playable->GetKind(), 3);
+    EXPECT_TRUE(static_cast<PlayableHandleNode*>(m.m_Handle)->playable->HasNoScriptCallbacks());
+    ::Playable* source = new NativePlayable();
+    ScriptPlayable s = ToScript(source);
+    EXPECT_TRUE(ScriptPlayable::Connect(s, m, 0, -1));
+    EXPECT_EQ(ScriptPlayable{m}.get_inputCount(), 1);
+    mixer.Destroy();
+    DrainDeferredPlayableDestroys();
+    EXPECT_FALSE(ScriptPlayable{m}.IsValid());
+    EXPECT_FALSE(s.IsValid());
+    EXPECT_TRUE(log.Entries().empty());
+}
 } // namespace

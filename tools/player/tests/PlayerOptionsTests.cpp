@@ -291,10 +291,21 @@ TEST(PlayerOptionsScreenshot, RefreshPathAndSuperSize)
             EXPECT_NE(error.find("--screenshot expects REFRESH:PATH[:N]"), std::string::npos) << error;
             continue;
         }
-        EXPECT_EQ(options.screenshotRefresh, c.refresh);
-        EXPECT_EQ(options.screenshotPath, c.path);
-        EXPECT_EQ(options.screenshotSuperSize, c.superSize);
+        ASSERT_EQ(options.screenshots.size(), 1u) << c.value;
+        EXPECT_EQ(options.screenshots[0].refresh, c.refresh);
+        EXPECT_EQ(options.screenshots[0].path, c.path);
+        EXPECT_EQ(options.screenshots[0].superSize, c.superSize);
     }
+    // Given again, each one is kept, in the order given.
+    const char* argv[] = {"torvo_player", "--screenshot", "90:/tmp/b.png", "--screenshot", "30:/tmp/a.png:2"};
+    PlayerOptions options;
+    std::string error;
+    ASSERT_EQ(ParsePlayerOptions(5, argv, options, error), PlayerOptionsResult::kRun) << error;
+    ASSERT_EQ(options.screenshots.size(), 2u);
+    EXPECT_EQ(options.screenshots[0].refresh, 90);
+    EXPECT_EQ(options.screenshots[0].path, "/tmp/b.png");
+    EXPECT_EQ(options.screenshots[1].refresh, 30);
+    EXPECT_EQ(options.screenshots[1].superSize, 2);
 }
 } // namespace
 
@@ -604,18 +615,26 @@ TEST(PlayerPaths, AMissingFolderIsNamedAndNotMade)
     const Case cases[] = {{"--write-frames", &PlayerOptions::writeFrames},
                           {"--last-frame", &PlayerOptions::lastFrame},
                           {"--capture-audio", &PlayerOptions::captureAudio},
-                          {"--screenshot", &PlayerOptions::screenshotPath}};
+                          {"--screenshot", nullptr}};
     for (const Case& c : cases)
     {
         PlayerOptions options;
         std::string error;
-        options.*c.path = missing + "/deeper/out.png";
+        // A screenshot's path: the second of two, so that every one is checked.
+        auto set = [&](const std::string& path)
+        {
+            if (c.path != nullptr)
+                options.*c.path = path;
+            else
+                options.screenshots = {{5, "out.png", 1}, {9, path, 1}};
+        };
+        set(missing + "/deeper/out.png");
         EXPECT_FALSE(CheckPlayerPaths(options, error)) << c.option;
         EXPECT_EQ(error, std::string(c.option) + " " + missing + "/deeper/out.png: the folder " + missing +
                              "/deeper does not exist");
-        options.*c.path = ::testing::TempDir() + "out.png";
+        set(::testing::TempDir() + "out.png");
         EXPECT_TRUE(CheckPlayerPaths(options, error)) << c.option << ": " << error;
-        options.*c.path = "out.png";
+        set("out.png");
         EXPECT_TRUE(CheckPlayerPaths(options, error)) << c.option << ": " << error;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));

@@ -210,6 +210,13 @@ void Playable::Disconnect(Playable target, int32_t inputPort)
     target.CheckInputBounds(inputPort);
     Call<Id::Playables_INTERNAL_CALL_DisconnectInternal>(&target, inputPort);
 }
+GenericMixerPlayable GenericMixerPlayable::Create()
+{
+    GenericMixerPlayable mixer{};
+    Call<Id::GenericMixerPlayable_InternalCreate>(&mixer);
+    return mixer;
+}
+
 rt::Object* Playables::CastTo(rt::Object* type, Playable handle)
 {
     return Call<Id::Playables_CastToInternal>(type, handle.m_Handle, handle.m_Version);
@@ -332,5 +339,13 @@ void RegisterAnimatorClasses(rt::Image* image)
         .method<&Playable::Disconnect>("Disconnect", S);
     ClassBuilder<Experimental::Director::Playables>(image, director, "Playables")
         .method<&Experimental::Director::Playables::CastTo>("CastTo", S);
+    using Experimental::Director::GenericMixerPlayable;
+    ClassBuilder<GenericMixerPlayable>(image, director, "GenericMixerPlayable")
+        .field("m_Playable", &GenericMixerPlayable::m_Playable, FieldAttr::Private)
+        .method<&GenericMixerPlayable::Create>("Create", S)
+        .method<&GenericMixerPlayable::Destroy>("Destroy")
+        .method<&GenericMixerPlayable::op_Implicit>("op_Implicit", S);
+    using Experimental::Director::ScriptPlayable;
+    ClassBuilder<ScriptPlayable>(image, director, "ScriptPlayable").constructor<&ScriptPlayable::Ctor>();
 }
 } // namespace TorvoEngine

@@ -155,6 +155,23 @@ struct Playable
     static void Disconnect(Playable target, int32_t inputPort);
 };
 
+// A mixer of its inputs that script code makes (the director's generic mixer): one playable handle.
+struct GenericMixerPlayable
+{
+    Playable m_Playable;
+
+    // A new mixer: its handle, written by the engine into a zero-filled record.
+    static GenericMixerPlayable Create();
+    void Destroy() { m_Playable.Destroy(); }
+    static Playable op_Implicit(GenericMixerPlayable mixer) { return mixer.m_Playable; }
+};
+
+// The base class of the playables that game scripts define; the director calls their callbacks by name.
+struct ScriptPlayable : rt::Object
+{
+    void Ctor() {}
+};
+
 struct Playables
 {
     // A new script object of the type standing for the handle's playable: null for a stale handle;

@@ -143,6 +143,7 @@ struct RuntimeAnimatorController;
 namespace Experimental::Director
 {
 struct Playable;
+struct GenericMixerPlayable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
 struct AudioClip;

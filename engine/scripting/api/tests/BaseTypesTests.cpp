@@ -140,4 +140,17 @@ TEST(LibraryAttributes, SerializationAndAnimatorMarkersAreFoundByName)
     EXPECT_NE(rt::ClassGetMethodFromName(receiver, "OnBeforeSerialize", 0), nullptr);
     EXPECT_NE(rt::ClassGetMethodFromName(receiver, "OnAfterDeserialize", 0), nullptr);
 }
+
+// The same holds for every class the script manager's common table requires (the director's mixer and
+// script playable were missing: two "Unable to find type" lines on every start).
+TEST(LibraryAttributes, EveryRequiredClassOfTheCommonTableIsDefined)
+{
+#define COMMON_CLASS(field, nameSpace, name, optional)                                                        \
+    if (!(optional))                                                                                           \
+        EXPECT_NE(rt::ClassFromName(nameSpace, name), nullptr) << nameSpace << "." << name;
+#define COMMON_METHOD(field, nameSpace, className, methodName, optional)
+#include "engine/scripting/ScriptingManager.def"
+#undef COMMON_CLASS
+#undef COMMON_METHOD
+}
 } // namespace

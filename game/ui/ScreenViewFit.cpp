@@ -1,0 +1,132 @@
+#include "game/ui/ScreenViewFit.h"
+
+#include <algorithm>
+
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void ScreenViewFit::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_referenceAspect = 16.0f / 9.0f;
+    m_baseSize = 0.0f;
+    m_screenWidth = 0;
+    m_screenHeight = 0;
+}
+
+float ScreenViewFit::FitSize(float baseSize, float referenceAspect, float screenWidth, float screenHeight)
+{
+    if (screenWidth <= 0.0f || screenHeight <= 0.0f || referenceAspect <= 0.0f)
+        return baseSize;
+    const float aspect = screenWidth / screenHeight;
+    return std::max(baseSize, baseSize * referenceAspect / aspect);
+}
+
+void ScreenViewFit::Awake()
+{
+    rt::Frame frame;
+    if (m_baseSize > 0.0f)
+        return;
+    if (TE::Camera* camera = GetComponent<TE::Camera>(); TE::Object::op_Implicit(camera))
+        m_baseSize = camera->get_orthographicSize();
+}
+
+void ScreenViewFit::Fit()
+{
+    rt::Frame frame;
+    TE::Camera* camera = GetComponent<TE::Camera>();
+    if (!TE::Object::op_Implicit(camera) || m_baseSize <= 0.0f)
+        return;
+    m_screenWidth = TE::Screen::get_width();
+    m_screenHeight = TE::Screen::get_height();
+    camera->set_orthographicSize(FitSize(m_baseSize, m_referenceAspect, static_cast<float>(m_screenWidth),
+                                         static_cast<float>(m_screenHeight)));
+}
+
+void ScreenViewFit::Update()
+{
+    if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
+        Fit();
+}
+
+void ScreenViewFit::RegisterClass(rt::Image* image)
+{
+    using F = ScreenViewFit;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenViewFit",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_referenceAspect", &F::m_referenceAspect, Stored)
+        .field("m_baseSize", &F::m_baseSize, Stored)
+        .field("m_screenWidth", &F::m_screenWidth, P)
+        .field("m_screenHeight", &F::m_screenHeight, P)
+        .constructor<&F::Ctor>()
+        .method<&F::Awake>("Awake")
+        .method<&F::Start>("Start")
+        .method<&F::Update>("Update")
+        .method<&F::Fit>("Fit")
+        .method<&F::FitSize>("FitSize", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void HudViewFit::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_referenceAspect = 16.0f / 9.0f;
+    m_baseScale = TE::Vector3{0.0f, 0.0f, 0.0f};
+    m_screenWidth = 0;
+    m_screenHeight = 0;
+}
+
+float HudViewFit::FitScale(float referenceAspect, float screenWidth, float screenHeight)
+{
+    if (screenWidth <= 0.0f || screenHeight <= 0.0f || referenceAspect <= 0.0f)
+        return 1.0f;
+    return std::min(1.0f, screenWidth / screenHeight / referenceAspect);
+}
+
+void HudViewFit::Awake()
+{
+    rt::Frame frame;
+    m_baseScale = get_transform()->get_localScale();
+}
+
+void HudViewFit::Fit()
+{
+    rt::Frame frame;
+    m_screenWidth = TE::Screen::get_width();
+    m_screenHeight = TE::Screen::get_height();
+    const float s =
+        FitScale(m_referenceAspect, static_cast<float>(m_screenWidth), static_cast<float>(m_screenHeight));
+    // Depth stays: the HUD keeps its distance before the camera.
+    get_transform()->set_localScale(TE::Vector3{m_baseScale.x * s, m_baseScale.y * s, m_baseScale.z});
+}
+
+void HudViewFit::Update()
+{
+    if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
+        Fit();
+}
+
+void HudViewFit::RegisterClass(rt::Image* image)
+{
+    using F = HudViewFit;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "HudViewFit",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_referenceAspect", &F::m_referenceAspect, Stored)
+        .field("m_baseScale", &F::m_baseScale, P)
+        .field("m_screenWidth", &F::m_screenWidth, P)
+        .field("m_screenHeight", &F::m_screenHeight, P)
+        .constructor<&F::Ctor>()
+        .method<&F::Awake>("Awake")
+        .method<&F::Start>("Start")
+        .method<&F::Update>("Update")
+        .method<&F::Fit>("Fit")
+        .method<&F::FitScale>("FitScale", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
