@@ -838,7 +838,8 @@ int main(int argc, char** argv)
     if (backend->TakesPilotScripts())
     {
         s_Watchdog = new ProgressWatchdog(static_cast<uint64_t>(options.idleSeconds) * 60);
-        s_IdleWindow = std::chrono::seconds(options.idleSeconds);
+        s_IdleWindow =
+            std::chrono::seconds(options.idleRealSeconds >= 0 ? options.idleRealSeconds : options.idleSeconds);
         s_SeenProgressAt = std::chrono::steady_clock::now();
         if (BundleHasPilots(launch.bundlePath))
             s_Watchdog->ArmAt(0);

@@ -30,6 +30,7 @@ enum class Kind
     kGIDebug,
     kReachability,
     kIdleSeconds,
+    kIdleRealSeconds,
     kHelp,
 };
 
@@ -60,6 +61,7 @@ const OptionInfo kOptions[] = {
     {"--gi-debug", Kind::kGIDebug, "TYPE"},
     {"--reachability", Kind::kReachability, "flag|system|system:HOST"},
     {"--idle-seconds", Kind::kIdleSeconds, "N"},
+    {"--idle-real-seconds", Kind::kIdleRealSeconds, "N"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -282,6 +284,10 @@ const char* PlayerUsageText()
            "                    host (or HOST) up and connects to its port 80\n"
            "  --idle-seconds N  a run its pilots drive fails when they make no new step for N seconds\n"
            "                    of its clock (1 to 3600, default 60)\n"
+           "  --idle-real-seconds N\n"
+           "                    the idle window names a stall only once it has lasted N seconds of\n"
+           "                    real time too (0 to 3600, default: the --idle-seconds value; 0: by the\n"
+           "                    run's clock alone, for a run that waits on no other process or server)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -530,6 +536,19 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.idleSeconds = seconds;
+            break;
+        }
+        case Kind::kIdleRealSeconds:
+        {
+            const bool digits = !value.empty() && value.size() <= 4 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            const int seconds = digits ? std::atoi(value.c_str()) : -1;
+            if (seconds < 0 || seconds > 3600)
+            {
+                error = "--idle-real-seconds expects whole seconds from 0 to 3600, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.idleRealSeconds = seconds;
             break;
         }
         case Kind::kHelp:

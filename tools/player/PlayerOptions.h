@@ -60,6 +60,10 @@ struct PlayerOptions
     // --idle-seconds N: a run its pilots drive fails when they make no progress (no pilot step it has not
     // printed before) for N seconds of its clock.
     int32_t idleSeconds = 60;
+    // --idle-real-seconds N: the real time the idle window must span as well before a stall is named, for
+    // a run waiting on another process or a server, whose time does not pass with the run's clock; -1
+    // (the default) takes idleSeconds, 0 names a stall by the run's clock alone.
+    int32_t idleRealSeconds = -1;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -549,6 +549,34 @@ TEST(PlayerOptionsIdleSeconds, RangeAndDefault)
     EXPECT_EQ(PlayerOptions().idleSeconds, 60);
 }
 
+// --idle-real-seconds: the real time the idle window must span too, whole seconds from 0 to 3600 (default
+// -1: the idle window's own seconds).
+TEST(PlayerOptionsIdleSeconds, RealTimeRangeAndDefault)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"3600", 3600}, {"5", 5}, {"3601", -1},
+                                                     {"", -1}, {"5s", -1}, {"-1", -1}};
+    for (const auto& [value, seconds] : cases)
+    {
+        const char* argv[] = {"torvo_player", "--idle-seconds", "20", "--idle-real-seconds", value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(5, argv, options, error);
+        if (seconds >= 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << value << ": " << error;
+            EXPECT_EQ(options.idleRealSeconds, seconds) << value;
+            EXPECT_EQ(options.idleSeconds, 20) << value;
+        }
+        else
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << value;
+            EXPECT_EQ(error,
+                      std::string("--idle-real-seconds expects whole seconds from 0 to 3600, got '") + value + "'");
+        }
+    }
+    EXPECT_EQ(PlayerOptions().idleRealSeconds, -1);
+}
+
 // The environment settings are checked as options are: an unknown value is an error naming the setting
 // and the value; unset and empty keep the default.
 TEST(PlayerEnvironment, UnknownValuesAreErrorsNamingTheSetting)
