@@ -192,7 +192,9 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
     char name[32];
     std::snprintf(name, sizeof(name), "frame-%05d.png", s_FramesWritten);
     std::string error;
-    if (imagediff::WritePng(s_FrameFolder + "/" + name, image, &error))
+    // Fast: a run writes every frame it presents, and the checks read a few of them once; the default
+    // filters and compression took as long as drawing the frame.
+    if (imagediff::WritePng(s_FrameFolder + "/" + name, image, &error, true))
         ++s_FramesWritten;
     else if (s_FramesWritten >= 0)
     {
