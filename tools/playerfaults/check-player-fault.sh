@@ -79,8 +79,10 @@ swapped)
   cp "$bundle/Data/$1" "$copy/Data/$2"
   cp "$bundle/Data/$2" "$copy/Data/$1"
   start=$(date +%s)
+  # The game waits on no other process or server: its stall is named by the run's clock alone, not after
+  # 20 s of real time spent spinning through the stalled story's refreshes.
   TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$copy" --frames 20000 --idle-seconds 20 \
-    >"$root.log" 2>&1
+    --idle-real-seconds 0 >"$root.log" 2>&1
   code=$?
   grep -a "The run failed" "$root.log"
   echo "exit code $code after $(($(date +%s) - start)) s"
