@@ -819,6 +819,9 @@ int main(int argc, char** argv)
     {
         ak::HeadlessOptions headlessOptions;
         headlessOptions.maxFrames = options.frames;
+        if (options.screenScale > 0)
+            for (ak::Screen& screen : headlessOptions.screens)
+                screen.scale = screen.nativeScale = options.screenScale;
         InstallServicesPlugins(&headlessOptions);
         auto headless = std::make_unique<ak::HeadlessBackend>(std::move(headlessOptions));
         if (!options.script.empty() && !headless->AddScript(options.script, &error))

@@ -31,6 +31,7 @@ enum class Kind
     kReachability,
     kIdleSeconds,
     kIdleRealSeconds,
+    kScreenScale,
     kHelp,
 };
 
@@ -62,6 +63,7 @@ const OptionInfo kOptions[] = {
     {"--reachability", Kind::kReachability, "flag|system|system:HOST"},
     {"--idle-seconds", Kind::kIdleSeconds, "N"},
     {"--idle-real-seconds", Kind::kIdleRealSeconds, "N"},
+    {"--screen-scale", Kind::kScreenScale, "N"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -284,6 +286,8 @@ const char* PlayerUsageText()
            "                    host (or HOST) up and connects to its port 80\n"
            "  --idle-seconds N  a run its pilots drive fails when they make no new step for N seconds\n"
            "                    of its clock (1 to 3600, default 60)\n"
+           "  --screen-scale N  the headless screen's pixels per point, 1 to 3 (default 2: 750x1334\n"
+           "                    pixels; 1 draws a quarter of the pixels, for a run no picture checks)\n"
            "  --idle-real-seconds N\n"
            "                    the idle window names a stall only once it has lasted N seconds of\n"
            "                    real time too (0 to 3600, default: the --idle-seconds value; 0: by the\n"
@@ -496,6 +500,17 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.platform = code;
+            break;
+        }
+        case Kind::kScreenScale:
+        {
+            const bool digit = value.size() == 1 && value[0] >= '1' && value[0] <= '3';
+            if (!digit)
+            {
+                error = "--screen-scale expects 1, 2 or 3 pixels per point, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.screenScale = value[0] - '0';
             break;
         }
         case Kind::kGIDebug:

@@ -47,6 +47,8 @@ struct PlayerOptions
     int32_t platform = -1;
     // --gi-debug TYPE: the GI debug view of that texture type after each camera (negative: none).
     int32_t giDebug = -1;
+    // --screen-scale N: the headless screen's pixels per point (0: the back end's own, 2).
+    int32_t screenScale = 0;
     // --time-server URL: the session service answering the game's server-time requests (empty:
     // $TORVO_TIME_SERVER; neither: this machine's clock answers).
     std::string timeServer;
