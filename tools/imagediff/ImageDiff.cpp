@@ -33,7 +33,7 @@ bool ReadPng(const std::string& path, Image& image, std::string* error)
     return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error)
+bool WritePng(const std::string& path, const Image& image, std::string* error, bool fast)
 {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
@@ -47,6 +47,8 @@ bool WritePng(const std::string& path, const Image& image, std::string* error)
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
+    if (fast)
+        png.flags |= PNG_IMAGE_FLAG_FAST;
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr))
     {
         if (error != nullptr)

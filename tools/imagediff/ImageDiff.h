@@ -17,7 +17,9 @@ struct Image
 // False (with the reason in `error`) when the file cannot be read or is not a PNG; any PNG colour type
 // is expanded to RGBA8.
 bool ReadPng(const std::string& path, Image& image, std::string* error = nullptr);
-bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr);
+// `fast` trades the file's size for the writing's speed (some 2 to 3 times the bytes, the same pixels): for
+// files that are read once and removed, such as every frame of a run.
+bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr, bool fast = false);
 
 struct Difference
 {

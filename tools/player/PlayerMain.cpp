@@ -194,7 +194,9 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
     char name[32];
     std::snprintf(name, sizeof(name), "frame-%05d.png", s_FramesWritten);
     std::string error;
-    if (imagediff::WritePng(s_FrameFolder + "/" + name, image, &error))
+    // Fast: a run writes every frame it presents, and the checks read a few of them once; the default
+    // filters and compression took as long as drawing the frame.
+    if (imagediff::WritePng(s_FrameFolder + "/" + name, image, &error, true))
         ++s_FramesWritten;
     else if (s_FramesWritten >= 0)
     {
@@ -821,6 +823,9 @@ int main(int argc, char** argv)
     {
         ak::HeadlessOptions headlessOptions;
         headlessOptions.maxFrames = options.frames;
+        if (options.screenScale > 0)
+            for (ak::Screen& screen : headlessOptions.screens)
+                screen.scale = screen.nativeScale = options.screenScale;
         InstallServicesPlugins(&headlessOptions);
         auto headless = std::make_unique<ak::HeadlessBackend>(std::move(headlessOptions));
         if (!options.script.empty() && !headless->AddScript(options.script, &error))
@@ -842,7 +847,8 @@ int main(int argc, char** argv)
     if (backend->TakesPilotScripts())
     {
         s_Watchdog = new ProgressWatchdog(static_cast<uint64_t>(options.idleSeconds) * 60);
-        s_IdleWindow = std::chrono::seconds(options.idleSeconds);
+        s_IdleWindow =
+            std::chrono::seconds(options.idleRealSeconds >= 0 ? options.idleRealSeconds : options.idleSeconds);
         s_SeenProgressAt = std::chrono::steady_clock::now();
         if (BundleHasPilots(launch.bundlePath))
             s_Watchdog->ArmAt(0);

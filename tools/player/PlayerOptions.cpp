@@ -30,6 +30,8 @@ enum class Kind
     kGIDebug,
     kReachability,
     kIdleSeconds,
+    kIdleRealSeconds,
+    kScreenScale,
     kHelp,
 };
 
@@ -60,6 +62,8 @@ const OptionInfo kOptions[] = {
     {"--gi-debug", Kind::kGIDebug, "TYPE"},
     {"--reachability", Kind::kReachability, "flag|system|system:HOST"},
     {"--idle-seconds", Kind::kIdleSeconds, "N"},
+    {"--idle-real-seconds", Kind::kIdleRealSeconds, "N"},
+    {"--screen-scale", Kind::kScreenScale, "N"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -288,6 +292,12 @@ const char* PlayerUsageText()
            "                    host (or HOST) up and connects to its port 80\n"
            "  --idle-seconds N  a run its pilots drive fails when they make no new step for N seconds\n"
            "                    of its clock (1 to 3600, default 60)\n"
+           "  --screen-scale N  the headless screen's pixels per point, 1 to 3 (default 2: 750x1334\n"
+           "                    pixels; 1 draws a quarter of the pixels, for a run no picture checks)\n"
+           "  --idle-real-seconds N\n"
+           "                    the idle window names a stall only once it has lasted N seconds of\n"
+           "                    real time too (0 to 3600, default: the --idle-seconds value; 0: by the\n"
+           "                    run's clock alone, for a run that waits on no other process or server)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -496,6 +506,17 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             options.platform = code;
             break;
         }
+        case Kind::kScreenScale:
+        {
+            const bool digit = value.size() == 1 && value[0] >= '1' && value[0] <= '3';
+            if (!digit)
+            {
+                error = "--screen-scale expects 1, 2 or 3 pixels per point, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.screenScale = value[0] - '0';
+            break;
+        }
         case Kind::kGIDebug:
         {
             const bool digit = value.size() == 1 && value[0] >= '0' && value[0] <= '7';
@@ -534,6 +555,19 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.idleSeconds = seconds;
+            break;
+        }
+        case Kind::kIdleRealSeconds:
+        {
+            const bool digits = !value.empty() && value.size() <= 4 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            const int seconds = digits ? std::atoi(value.c_str()) : -1;
+            if (seconds < 0 || seconds > 3600)
+            {
+                error = "--idle-real-seconds expects whole seconds from 0 to 3600, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.idleRealSeconds = seconds;
             break;
         }
         case Kind::kHelp:

@@ -51,6 +51,8 @@ struct PlayerOptions
     int32_t platform = -1;
     // --gi-debug TYPE: the GI debug view of that texture type after each camera (negative: none).
     int32_t giDebug = -1;
+    // --screen-scale N: the headless screen's pixels per point (0: the back end's own, 2).
+    int32_t screenScale = 0;
     // --time-server URL: the session service answering the game's server-time requests (empty:
     // $TORVO_TIME_SERVER; neither: this machine's clock answers).
     std::string timeServer;
@@ -64,6 +66,10 @@ struct PlayerOptions
     // --idle-seconds N: a run its pilots drive fails when they make no progress (no pilot step it has not
     // printed before) for N seconds of its clock.
     int32_t idleSeconds = 60;
+    // --idle-real-seconds N: the real time the idle window must span as well before a stall is named, for
+    // a run waiting on another process or a server, whose time does not pass with the run's clock; -1
+    // (the default) takes idleSeconds, 0 names a stall by the run's clock alone.
+    int32_t idleRealSeconds = -1;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

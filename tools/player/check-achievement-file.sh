@@ -23,7 +23,9 @@ play() { # run number, player args
   local n=$1
   shift
   local log="$bundle.run$n.log"
-  "$player" --bundle "$bundle" "$@" >"$log" 2>&1
+  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
+  # pixels, which is most of its cost.
+  "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
   local code=$?
   grep -a "^SampleLevelPilot: achievement table\|Achievement table: " "$log" | sed "s/^/run $n: /"
   echo "run $n: exit code $code"

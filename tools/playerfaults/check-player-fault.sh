@@ -21,6 +21,8 @@ bundle=$work/bundle
 root=$work/root-$case-$$
 rm -rf "$root"
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
+# The cases that play the game check no picture: they draw at one pixel per point, a quarter of the pixels.
+scale=(--screen-scale 1)
 verdict() { # ok|failed text
   if [ "$1" = ok ]; then echo "fault case ok: $2"; else echo "fault case failed: $2"; fi
   rm -rf "$root" "$work/copy-$case-$$"
@@ -79,8 +81,10 @@ swapped)
   cp "$bundle/Data/$1" "$copy/Data/$2"
   cp "$bundle/Data/$2" "$copy/Data/$1"
   start=$(date +%s)
-  TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$copy" --frames 20000 --idle-seconds 20 \
-    >"$root.log" 2>&1
+  # The game waits on no other process or server: its stall is named by the run's clock alone, not after
+  # 20 s of real time spent spinning through the stalled story's refreshes.
+  TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$copy" --frames 20000 --idle-seconds 20 "${scale[@]}" \
+    --idle-real-seconds 0 >"$root.log" 2>&1
   code=$?
   grep -a "The run failed" "$root.log"
   echo "exit code $code after $(($(date +%s) - start)) s"
@@ -114,7 +118,8 @@ services)
   cat <&3 >/dev/null &
   [ -n "$url" ] || { kill "$spid"; verdict failed "the test server printed no URL"; }
   TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret} TORVO_GAME_FLOW_STOP=story \
-    TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$bundle" --frames 20000 >"$root.log" 2>&1
+    TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$bundle" --frames 20000 "${scale[@]}" \
+      >"$root.log" 2>&1
   code=$?
   kill "$spid" 2>/dev/null
   grep -a "^StartupSequence: \|login flow\|The run failed\|GamePilot: stopping" "$root.log"
@@ -144,7 +149,7 @@ interrupted)
   mkdir -p "$root/Documents"
   echo "half a save" >"$root/Documents/progress.dat.tmp.Ab12Cd"
   TORVO_GAME_FLOW_STOP=running TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$bundle" --frames 20000 \
-    >"$root.log" 2>&1
+    "${scale[@]}" >"$root.log" 2>&1
   code=$?
   grep -a "interrupted save\|The run failed" "$root.log"
   echo "exit code $code"

@@ -13,6 +13,7 @@
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/HttpTypes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -24,6 +25,9 @@ namespace
 const char* const kTag = "Analytics::EventDispatcher";
 
 // What the time request's callbacks share with the pass that waits for them; they may outlive the wait.
+// How often a clock sync's wait looks whether its dispatcher is being destroyed.
+constexpr int64_t kSyncWaitSliceMs = 20;
+
 struct ClockSyncState
 {
     std::atomic<bool> succeeded{false};
@@ -207,7 +211,14 @@ void EventDispatcher::syncClock()
                 state->answered.set();
             },
             [state](int, const std::string&) { state->answered.set(); });
-        state->answered.wait(m_timing.syncWait);
+        // The answer comes on the game thread. A dispatcher being destroyed stops waiting for it: at the
+        // process's quit the game thread itself waits for that destruction, so no answer could come and
+        // the quit stood still for the whole wait.
+        const int64_t until = lang::uptimeMillis() + int64_t(m_timing.syncWait);
+        for (int64_t left = until - lang::uptimeMillis(); left > 0 && m_running.load();
+             left = until - lang::uptimeMillis())
+            if (state->answered.wait(uint32_t(std::min(left, kSyncWaitSliceMs))))
+                break;
         if (!state->succeeded.load())
             throw hxn::Exception("Cannot sync with the server time");
         const int32_t diff = int32_t(int64_t(time.getTime()) - int64_t(std::time(nullptr)));

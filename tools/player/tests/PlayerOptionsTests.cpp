@@ -560,6 +560,59 @@ TEST(PlayerOptionsIdleSeconds, RangeAndDefault)
     EXPECT_EQ(PlayerOptions().idleSeconds, 60);
 }
 
+// --screen-scale: the headless screen's pixels per point, 1 to 3 (default 0: the back end's own).
+TEST(PlayerOptionsScreenScale, RangeAndDefault)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"0", -1}, {"4", -1},
+                                                     {"", -1}, {"1.5", -1}, {"12", -1}};
+    for (const auto& [value, scale] : cases)
+    {
+        const char* argv[] = {"torvo_player", "--screen-scale", value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(3, argv, options, error);
+        if (scale > 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << value << ": " << error;
+            EXPECT_EQ(options.screenScale, scale) << value;
+        }
+        else
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << value;
+            EXPECT_EQ(error, std::string("--screen-scale expects 1, 2 or 3 pixels per point, got '") + value + "'");
+        }
+    }
+    EXPECT_EQ(PlayerOptions().screenScale, 0);
+}
+
+// --idle-real-seconds: the real time the idle window must span too, whole seconds from 0 to 3600 (default
+// -1: the idle window's own seconds).
+TEST(PlayerOptionsIdleSeconds, RealTimeRangeAndDefault)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"3600", 3600}, {"5", 5}, {"3601", -1},
+                                                     {"", -1}, {"5s", -1}, {"-1", -1}};
+    for (const auto& [value, seconds] : cases)
+    {
+        const char* argv[] = {"torvo_player", "--idle-seconds", "20", "--idle-real-seconds", value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(5, argv, options, error);
+        if (seconds >= 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << value << ": " << error;
+            EXPECT_EQ(options.idleRealSeconds, seconds) << value;
+            EXPECT_EQ(options.idleSeconds, 20) << value;
+        }
+        else
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << value;
+            EXPECT_EQ(error,
+                      std::string("--idle-real-seconds expects whole seconds from 0 to 3600, got '") + value + "'");
+        }
+    }
+    EXPECT_EQ(PlayerOptions().idleRealSeconds, -1);
+}
+
 // The environment settings are checked as options are: an unknown value is an error naming the setting
 // and the value; unset and empty keep the default.
 TEST(PlayerEnvironment, UnknownValuesAreErrorsNamingTheSetting)

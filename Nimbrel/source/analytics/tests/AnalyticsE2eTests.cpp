@@ -276,7 +276,9 @@ class AnalyticsQuitTest : public AnalyticsE2eTest
 TEST_F(AnalyticsQuitTest, TheQuitNotificationWaitsForAPendingDeletion)
 {
     auto options = wakeOnly();
-    options.timing.syncWait = 200; // the pump is blocked in the quit notification: no time answer
+    // The pump is blocked in the quit notification, so no time answer comes: the dispatcher's destruction
+    // ends the wait for it, far within the quit's own wait for the deletion.
+    options.timing.syncWait = 60000;
     auto analytics = std::make_unique<hxn::Analytics>(session(), options);
     hxn::Analytics::log("before quit");
     analytics.reset();
