@@ -108,13 +108,14 @@ Class* CommitClass(ClassDesc& desc);
 // The builder's steps that do not depend on the class being registered. Out of line, a registration
 // instantiates one call for each field and method instead of the descriptions' vector code for each:
 // that code was most of the compile time of a translation unit that registers classes.
-void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset, void* staticAddress,
-              std::initializer_list<AttributeDesc> attrs, const void* literal = nullptr, size_t literalSize = 0);
+void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset,
+              void* staticAddress, std::initializer_list<AttributeDesc> attrs, const void* literal = nullptr,
+              size_t literalSize = 0);
 void AddMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType, const TypeFn* params,
                int paramCount, Invoker invoker, void* nativeFn, void* delegateFn, std::atomic<Method*>* slot,
                std::initializer_list<AttributeDesc> attrs);
-void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType, const TypeFn* params,
-                       int paramCount, Method** out);
+void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType,
+                       const TypeFn* params, int paramCount, Method** out);
 void AddGenericMethodDefinition(ClassDesc& desc, const char* name, int paramCount, uint32_t flags);
 void SetParamNames(ClassDesc& desc, std::initializer_list<const char*> names);
 void SetMethodOut(ClassDesc& desc, Method** out);
@@ -476,7 +477,8 @@ public:
     {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
         detail::AddField(m_desc, name, flags & ~FieldAttr::Static, &detail::TypeOf<M>,
-                         OffsetOf(member) + (m_desc.kind == detail::DescKind::Reference ? 0 : kObjectHeaderSize),
+                         OffsetOf(member) +
+                             (m_desc.kind == detail::DescKind::Reference ? 0 : kObjectHeaderSize),
                          nullptr, attrs);
         return *this;
     }
@@ -517,10 +519,10 @@ public:
             nativeFn = reinterpret_cast<void*>(&Th::Native);
         else
             nativeFn = reinterpret_cast<void*>(MP);
-        detail::AddMethod(m_desc, name, Tr::isMember ? (flags & ~MethodAttr::Static) : (flags | MethodAttr::Static),
-                          &detail::TypeOf<typename Tr::Ret>, ParamTypes(typename Tr::Args{}),
-                          static_cast<int>(Tr::arity), &Th::Invoke, nativeFn, reinterpret_cast<void*>(&Th::Delegate),
-                          &detail::g_methodSlot<MP>, attrs);
+        detail::AddMethod(
+            m_desc, name, Tr::isMember ? (flags & ~MethodAttr::Static) : (flags | MethodAttr::Static),
+            &detail::TypeOf<typename Tr::Ret>, ParamTypes(typename Tr::Args{}), static_cast<int>(Tr::arity),
+            &Th::Invoke, nativeFn, reinterpret_cast<void*>(&Th::Delegate), &detail::g_methodSlot<MP>, attrs);
         return *this;
     }
     // The constructor ".ctor" (a member function, usually named Ctor).

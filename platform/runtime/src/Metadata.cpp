@@ -132,8 +132,9 @@ bool SignatureEquals(const Method* a, const Method* b)
 
 ClassDesc::~ClassDesc() = default;
 
-void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset, void* staticAddress,
-              std::initializer_list<AttributeDesc> attrs, const void* literal, size_t literalSize)
+void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset,
+              void* staticAddress, std::initializer_list<AttributeDesc> attrs, const void* literal,
+              size_t literalSize)
 {
     FieldDesc& f = desc.fields.emplace_back();
     f.name = name;
@@ -166,8 +167,8 @@ void AddMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnT
     m.attributes.assign(attrs.begin(), attrs.end());
 }
 
-void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType, const TypeFn* params,
-                       int paramCount, Method** out)
+void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType,
+                       const TypeFn* params, int paramCount, Method** out)
 {
     MethodDesc& m = desc.methods.emplace_back();
     m.name = name;
