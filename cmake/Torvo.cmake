@@ -60,6 +60,9 @@ set(TORVO_SANITIZE_O0_LIBRARIES guisystem engine_imgui_script engine_scripting_a
 # tests wait on local servers, timers and the player's frames rather than compute, and the libraries are
 # a tenth of the sanitized tree's compile time at -O1.
 set(TORVO_SANITIZE_O0_FOLDERS Nimbrel Vortel reelwix Classes)
+# Except the SDK's utilities: their JSON reader's test of a million nested containers took 17 s at -O0
+# against 3 s at -O1.
+set(TORVO_SANITIZE_O1_LIBRARIES vortel_util)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -464,7 +467,8 @@ function(torvo_group_targets)
     get_target_property(_dir ${_library} SOURCE_DIR)
     file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${_dir})
     string(REGEX REPLACE "/.*" "" _top "${_dir}")
-    if(_library IN_LIST TORVO_SANITIZE_O0_LIBRARIES OR _top IN_LIST TORVO_SANITIZE_O0_FOLDERS)
+    if((_library IN_LIST TORVO_SANITIZE_O0_LIBRARIES OR _top IN_LIST TORVO_SANITIZE_O0_FOLDERS)
+       AND NOT _library IN_LIST TORVO_SANITIZE_O1_LIBRARIES)
       target_compile_options(${_library} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
     endif()
   endforeach()
