@@ -49,6 +49,20 @@ set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobjec
 # the libraries', built as the product builds them (-O2, or -O1 under the sanitizers), and the
 # sanitizers check the test code at -O0 just as well.
 set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>$<$<CONFIG:Sanitize>:-O0>)
+# The libraries of script code (classes registered with the script runtime: the game's, the UI
+# library's, the engine's script API and its immediate-mode GUI) compile at -O0 in the sanitizer builds,
+# as test code does. Their translation units are mostly the instantiations of class registration and of
+# the runtime's generic collections, which the optimiser at -O1 made three times as costly to compile,
+# while the tests spend their time in the engine below that code; the sanitizers check it just as well
+# at -O0. The game's own list file says the same for the game (game/CMakeLists.txt).
+set(TORVO_SANITIZE_O0_LIBRARIES guisystem engine_imgui_script engine_scripting_api)
+# So do the libraries of the SDK and of the application shell (every library under these folders): their
+# tests wait on local servers, timers and the player's frames rather than compute, and the libraries are
+# a tenth of the sanitized tree's compile time at -O1.
+set(TORVO_SANITIZE_O0_FOLDERS Nimbrel Vortel reelwix Classes)
+# Except the SDK's utilities: their JSON reader's test of a million nested containers took 17 s at -O0
+# against 3 s at -O1.
+set(TORVO_SANITIZE_O1_LIBRARIES vortel_util)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -119,6 +133,7 @@ function(torvo_module)
   target_compile_options(${_name} PRIVATE ${TORVO_WARNINGS})
   target_link_libraries(${_name} PRIVATE ${M_DEPS} PUBLIC ${M_PUBLIC_DEPS})
   torvo_unity_library(${_name})
+  set_property(GLOBAL APPEND PROPERTY TORVO_MODULE_LIBRARIES ${_name})
   set(TORVO_CURRENT_MODULE ${_name} PARENT_SCOPE)
 endfunction()
 
@@ -447,6 +462,16 @@ function(torvo_test)
 endfunction()
 
 function(torvo_group_targets)
+  get_property(_libraries GLOBAL PROPERTY TORVO_MODULE_LIBRARIES)
+  foreach(_library ${_libraries})
+    get_target_property(_dir ${_library} SOURCE_DIR)
+    file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${_dir})
+    string(REGEX REPLACE "/.*" "" _top "${_dir}")
+    if((_library IN_LIST TORVO_SANITIZE_O0_LIBRARIES OR _top IN_LIST TORVO_SANITIZE_O0_FOLDERS)
+       AND NOT _library IN_LIST TORVO_SANITIZE_O1_LIBRARIES)
+      target_compile_options(${_library} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
+    endif()
+  endforeach()
   _torvo_test_group_tables()
   _torvo_test_group_entries()
   _torvo_unity_library_batches()

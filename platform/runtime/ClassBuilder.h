@@ -100,9 +100,28 @@ struct ClassDesc
     Class* genericDefinition = nullptr;
     std::vector<TypeFn> genericArgs;
     int genericParamCount = 0;
+
+    ~ClassDesc(); // out of line: every registration would otherwise expand the vectors' destructors
 };
 
 Class* CommitClass(ClassDesc& desc);
+// The builder's steps that do not depend on the class being registered. Out of line, a registration
+// instantiates one call for each field and method instead of the descriptions' vector code for each:
+// that code was most of the compile time of a translation unit that registers classes.
+void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset,
+              void* staticAddress, std::initializer_list<AttributeDesc> attrs, const void* literal = nullptr,
+              size_t literalSize = 0);
+void AddMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType, const TypeFn* params,
+               int paramCount, Invoker invoker, void* nativeFn, void* delegateFn, std::atomic<Method*>* slot,
+               std::initializer_list<AttributeDesc> attrs);
+void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType,
+                       const TypeFn* params, int paramCount, Method** out);
+void AddGenericMethodDefinition(ClassDesc& desc, const char* name, int paramCount, uint32_t flags);
+void SetParamNames(ClassDesc& desc, std::initializer_list<const char*> names);
+void SetMethodOut(ClassDesc& desc, Method** out);
+void AddInterface(ClassDesc& desc, ClassSlot* slot);
+void AddAttribute(ClassDesc& desc, AttributeDesc a);
+void SetGenericArguments(ClassDesc& desc, std::initializer_list<TypeFn> args);
 Class* RegisterGenericDefinition(Image* image, const char* nameSpace, const char* name, int paramCount,
                                  uint32_t flags, ClassSlot* parent, ClassSlot* self);
 void* VirtualEntry(Object* self, Method* declared); // native entry of the override
@@ -457,52 +476,34 @@ public:
                         std::initializer_list<detail::AttributeDesc> attrs = {})
     {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
-        detail::FieldDesc f;
-        f.name = name;
-        f.flags = flags & ~FieldAttr::Static;
-        f.type = &detail::TypeOf<M>;
-        f.offset = OffsetOf(member) + (m_desc.kind == detail::DescKind::Reference ? 0 : kObjectHeaderSize);
-        f.attributes.assign(attrs.begin(), attrs.end());
-        m_desc.fields.push_back(std::move(f));
+        detail::AddField(m_desc, name, flags & ~FieldAttr::Static, &detail::TypeOf<M>,
+                         OffsetOf(member) +
+                             (m_desc.kind == detail::DescKind::Reference ? 0 : kObjectHeaderSize),
+                         nullptr, attrs);
         return *this;
     }
     template <class M>
     ClassBuilder& staticField(const char* name, M* address, uint32_t flags = FieldAttr::Public,
                               std::initializer_list<detail::AttributeDesc> attrs = {})
     {
-        detail::FieldDesc f;
-        f.name = name;
-        f.flags = flags | FieldAttr::Static;
-        f.type = &detail::TypeOf<M>;
-        f.staticAddress = const_cast<void*>(static_cast<const void*>(address));
-        f.attributes.assign(attrs.begin(), attrs.end());
-        m_desc.fields.push_back(std::move(f));
+        detail::AddField(m_desc, name, flags | FieldAttr::Static, &detail::TypeOf<M>, 0,
+                         const_cast<void*>(static_cast<const void*>(address)), attrs);
         return *this;
     }
     // A constant (static literal field); for enums use value().
     template <class V> ClassBuilder& constant(const char* name, V value, uint32_t flags = FieldAttr::Public)
     {
         static_assert(std::is_trivially_copyable_v<V> && !std::is_pointer_v<V>);
-        detail::FieldDesc f;
-        f.name = name;
-        f.flags = flags | FieldAttr::Static | FieldAttr::Literal;
-        f.type = &detail::TypeOf<V>;
-        f.literal.resize(sizeof(V));
-        std::memcpy(f.literal.data(), &value, sizeof(V));
-        m_desc.fields.push_back(std::move(f));
+        detail::AddField(m_desc, name, flags | FieldAttr::Static | FieldAttr::Literal, &detail::TypeOf<V>, 0,
+                         nullptr, {}, &value, sizeof(V));
         return *this;
     }
     // A named value of an enum being registered.
     ClassBuilder& value(const char* name, T v)
     {
         static_assert(std::is_enum_v<T>);
-        detail::FieldDesc f;
-        f.name = name;
-        f.flags = FieldAttr::Public | FieldAttr::Static | FieldAttr::Literal;
-        f.type = &detail::TypeOf<T>;
-        f.literal.resize(sizeof(T));
-        std::memcpy(f.literal.data(), &v, sizeof(T));
-        m_desc.fields.push_back(std::move(f));
+        detail::AddField(m_desc, name, FieldAttr::Public | FieldAttr::Static | FieldAttr::Literal,
+                         &detail::TypeOf<T>, 0, nullptr, {}, &v, sizeof(T));
         return *this;
     }
 
@@ -513,21 +514,15 @@ public:
     {
         using Tr = detail::FnTraits<decltype(MP)>;
         using Th = detail::Thunks<MP, typename Tr::Ret, typename Tr::Args>;
-        detail::MethodDesc m;
-        m.name = name;
-        m.flags = Tr::isMember ? (flags & ~MethodAttr::Static) : (flags | MethodAttr::Static);
-        m.returnType = &detail::TypeOf<typename Tr::Ret>;
-        m.params = ParamTypes(typename Tr::Args{});
-        m.paramCount = static_cast<int>(Tr::arity);
-        m.invoker = &Th::Invoke;
+        void* nativeFn;
         if constexpr (Tr::isMember)
-            m.nativeFn = reinterpret_cast<void*>(&Th::Native);
+            nativeFn = reinterpret_cast<void*>(&Th::Native);
         else
-            m.nativeFn = reinterpret_cast<void*>(MP);
-        m.delegateFn = reinterpret_cast<void*>(&Th::Delegate);
-        m.slot = &detail::g_methodSlot<MP>;
-        m.attributes.assign(attrs.begin(), attrs.end());
-        m_desc.methods.push_back(std::move(m));
+            nativeFn = reinterpret_cast<void*>(MP);
+        detail::AddMethod(
+            m_desc, name, Tr::isMember ? (flags & ~MethodAttr::Static) : (flags | MethodAttr::Static),
+            &detail::TypeOf<typename Tr::Ret>, ParamTypes(typename Tr::Args{}), static_cast<int>(Tr::arity),
+            &Th::Invoke, nativeFn, reinterpret_cast<void*>(&Th::Delegate), &detail::g_methodSlot<MP>, attrs);
         return *this;
     }
     // The constructor ".ctor" (a member function, usually named Ctor).
@@ -542,50 +537,38 @@ public:
                                                   MethodAttr::Abstract)
     {
         using S = detail::AbstractSig<Sig>;
-        detail::MethodDesc m;
-        m.name = name;
-        m.flags = flags | MethodAttr::Virtual | MethodAttr::Abstract;
-        m.returnType = &detail::TypeOf<typename S::Ret>;
-        m.params = ParamTypes(typename S::Args{});
-        m.paramCount = ParamCount(typename S::Args{});
-        m.out = out;
-        m_desc.methods.push_back(std::move(m));
+        detail::AddAbstractMethod(m_desc, name, flags | MethodAttr::Virtual | MethodAttr::Abstract,
+                                  &detail::TypeOf<typename S::Ret>, ParamTypes(typename S::Args{}),
+                                  ParamCount(typename S::Args{}), out);
         return *this;
     }
     // An uninstantiated generic method (listed, never found by ClassGetMethodFromName).
     ClassBuilder& genericMethodDefinition(const char* name, int paramCount,
                                           uint32_t flags = MethodAttr::Public)
     {
-        detail::MethodDesc m;
-        m.name = name;
-        m.flags = flags;
-        m.returnType = &detail::TypeOf<Object*>;
-        m.params = nullptr;
-        m.paramCount = paramCount;
-        m.genericDefinition = true;
-        m_desc.methods.push_back(std::move(m));
+        detail::AddGenericMethodDefinition(m_desc, name, paramCount, flags);
         return *this;
     }
     // Parameter names of the method added last.
     ClassBuilder& paramNames(std::initializer_list<const char*> names)
     {
-        m_desc.methods.back().paramNames.assign(names.begin(), names.end());
+        detail::SetParamNames(m_desc, names);
         return *this;
     }
     // Receives the record of the method added last.
     ClassBuilder& out(Method** out)
     {
-        m_desc.methods.back().out = out;
+        detail::SetMethodOut(m_desc, out);
         return *this;
     }
     template <class I> ClassBuilder& implements()
     {
-        m_desc.interfaces.push_back(&detail::g_classSlot<I>);
+        detail::AddInterface(m_desc, &detail::g_classSlot<I>);
         return *this;
     }
     ClassBuilder& implements(detail::ClassSlot* slot)
     {
-        m_desc.interfaces.push_back(slot);
+        detail::AddInterface(m_desc, slot);
         return *this;
     }
     template <class Outer> ClassBuilder& nestedIn()
@@ -595,7 +578,7 @@ public:
     }
     ClassBuilder& attribute(detail::AttributeDesc a)
     {
-        m_desc.attributes.push_back(a);
+        detail::AddAttribute(m_desc, a);
         return *this;
     }
     // The finalizer (~T in script terms); the base classes' finalizers run after it.
@@ -612,7 +595,7 @@ public:
     }
     template <class... A> ClassBuilder& genericArguments()
     {
-        m_desc.genericArgs = {&detail::TypeOf<A>...};
+        detail::SetGenericArguments(m_desc, {&detail::TypeOf<A>...});
         return *this;
     }
     ClassBuilder& typeCode(TypeCode code)

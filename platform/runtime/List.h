@@ -275,4 +275,12 @@ template <class T> List<T>* NewList()
     return list;
 }
 
+// The instances that script code names most are compiled once, in the runtime (src/Corlib.cpp), not in
+// every translation unit that uses them: each is some hundred functions, registration included.
+extern template struct List<String*>;
+extern template struct List<Object*>;
+extern template struct List<int32_t>;
+extern template struct List<float>;
+extern template struct List<bool>;
+
 } // namespace rt

@@ -472,6 +472,15 @@ template <class K, class V> Dictionary<K, V>* NewDictionary(StringComparer* comp
     return d;
 }
 
+// The instances that script code names most are compiled once, in the class library
+// (src/Collections.cpp), not in every translation unit that uses them.
+extern template struct Dictionary<String*, String*>;
+extern template struct Dictionary<String*, Object*>;
+extern template struct Dictionary<String*, int32_t>;
+extern template struct Dictionary<int32_t, int32_t>;
+extern template struct Dictionary<int32_t, String*>;
+extern template struct Dictionary<Object*, Object*>;
+
 // System.Collections.Generic.HashSet`1 (insertion-order enumeration like Dictionary).
 template <class T> struct HashSet : Object
 {
@@ -667,6 +676,9 @@ template <class T> HashSet<T>* NewHashSet(StringComparer* comparer = nullptr)
     s->m_comparer = comparer;
     return s;
 }
+
+extern template struct HashSet<int32_t>;
+extern template struct HashSet<String*>;
 
 // System.Collections.Generic.Queue`1: a ring buffer.
 template <class T> struct Queue : Object

@@ -770,4 +770,10 @@ void RegisterCorlib()
 }
 } // namespace detail
 
+template struct List<String*>;
+template struct List<Object*>;
+template struct List<int32_t>;
+template struct List<float>;
+template struct List<bool>;
+
 } // namespace rt

@@ -130,6 +130,91 @@ bool SignatureEquals(const Method* a, const Method* b)
     return true;
 }
 
+ClassDesc::~ClassDesc() = default;
+
+void AddField(ClassDesc& desc, const char* name, uint32_t flags, TypeFn type, int32_t offset,
+              void* staticAddress, std::initializer_list<AttributeDesc> attrs, const void* literal,
+              size_t literalSize)
+{
+    FieldDesc& f = desc.fields.emplace_back();
+    f.name = name;
+    f.flags = flags;
+    f.type = type;
+    f.offset = offset;
+    f.staticAddress = staticAddress;
+    f.attributes.assign(attrs.begin(), attrs.end());
+    if (literal)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(literal);
+        f.literal.assign(bytes, bytes + literalSize);
+    }
+}
+
+void AddMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType, const TypeFn* params,
+               int paramCount, Invoker invoker, void* nativeFn, void* delegateFn, std::atomic<Method*>* slot,
+               std::initializer_list<AttributeDesc> attrs)
+{
+    MethodDesc& m = desc.methods.emplace_back();
+    m.name = name;
+    m.flags = flags;
+    m.returnType = returnType;
+    m.params = params;
+    m.paramCount = paramCount;
+    m.invoker = invoker;
+    m.nativeFn = nativeFn;
+    m.delegateFn = delegateFn;
+    m.slot = slot;
+    m.attributes.assign(attrs.begin(), attrs.end());
+}
+
+void AddAbstractMethod(ClassDesc& desc, const char* name, uint32_t flags, TypeFn returnType,
+                       const TypeFn* params, int paramCount, Method** out)
+{
+    MethodDesc& m = desc.methods.emplace_back();
+    m.name = name;
+    m.flags = flags;
+    m.returnType = returnType;
+    m.params = params;
+    m.paramCount = paramCount;
+    m.out = out;
+}
+
+void AddGenericMethodDefinition(ClassDesc& desc, const char* name, int paramCount, uint32_t flags)
+{
+    MethodDesc& m = desc.methods.emplace_back();
+    m.name = name;
+    m.flags = flags;
+    m.returnType = &TypeOf<Object*>;
+    m.params = nullptr;
+    m.paramCount = paramCount;
+    m.genericDefinition = true;
+}
+
+void SetParamNames(ClassDesc& desc, std::initializer_list<const char*> names)
+{
+    desc.methods.back().paramNames.assign(names.begin(), names.end());
+}
+
+void SetMethodOut(ClassDesc& desc, Method** out)
+{
+    desc.methods.back().out = out;
+}
+
+void AddInterface(ClassDesc& desc, ClassSlot* slot)
+{
+    desc.interfaces.push_back(slot);
+}
+
+void AddAttribute(ClassDesc& desc, AttributeDesc a)
+{
+    desc.attributes.push_back(a);
+}
+
+void SetGenericArguments(ClassDesc& desc, std::initializer_list<TypeFn> args)
+{
+    desc.genericArgs.assign(args.begin(), args.end());
+}
+
 Class* CommitClass(ClassDesc& desc)
 {
     std::lock_guard<std::recursive_mutex> lock(MetadataLock());

@@ -348,3 +348,6 @@ void RegisterGameObjectClasses(rt::Image* image)
         .method<&C::BroadcastMessage>("BroadcastMessage");
 }
 } // namespace TorvoEngine
+
+template struct rt::List<TorvoEngine::GameObject*>;
+template struct rt::List<TorvoEngine::Component*>;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/EngineObject.h"
+#include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
@@ -225,3 +226,8 @@ private:
 
 void RegisterGameObjectClasses(rt::Image* image);
 } // namespace TorvoEngine
+
+// Lists of game objects and of components are in most script code: their instances are compiled once,
+// in GameObject.cpp, not in every translation unit that names them.
+extern template struct rt::List<TorvoEngine::GameObject*>;
+extern template struct rt::List<TorvoEngine::Component*>;

@@ -528,4 +528,13 @@ Class* HashtableEnumerator::RtInstantiate()
     return s_class;
 }
 
+template struct Dictionary<String*, String*>;
+template struct Dictionary<String*, Object*>;
+template struct Dictionary<String*, int32_t>;
+template struct Dictionary<int32_t, int32_t>;
+template struct Dictionary<int32_t, String*>;
+template struct Dictionary<Object*, Object*>;
+template struct HashSet<int32_t>;
+template struct HashSet<String*>;
+
 } // namespace rt
