@@ -448,8 +448,10 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     m_originX = x;
     m_originY = y;
     m_pressed = false;
+    // Under a finger the part rides just above it, where the finger does not hide it, wherever it was
+    // picked up: a part taken from a bar at the screen's top edge, held higher, would leave the screen.
     if (m_touchMode)
-        m_dragOffset = fromGrid ? TE::Vector3{0.0f, 0.75f, 0.0f} : TE::Vector3{0.0f, 3.0f, 0.0f};
+        m_dragOffset = TE::Vector3{0.0f, kTouchDragLift, 0.0f};
     if (m_selectedIndex >= 0 && m_selectedIndex < m_entries->get_Count())
     {
         PartStockEntry* previous = m_entries->get_Item(m_selectedIndex);
@@ -534,7 +536,8 @@ void BuildModeController::CreatePreview(PartStockEntry* entry)
     copy->set_name(rt::StringNew(kDragPreviewName));
     copy->get_transform()->set_parent(nullptr);
     const float cell = TE::Vector3::Distance(CellToHudWorld(0, 0), CellToHudWorld(1, 0));
-    copy->get_transform()->set_localScale(TE::Vector3::get_one() * cell);
+    // The look keeps its own scale within the part, so that the part in hand is as large as the placed one.
+    copy->get_transform()->set_localScale(own->GetChild(0)->get_localScale() * cell);
     rt::Array<TE::Renderer*>* renderers = copy->GetComponentsInChildren<TE::Renderer>(true);
     for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
     {
@@ -605,7 +608,8 @@ void BuildModeController::CheckSwipe()
     PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
     if (pointer == nullptr)
         return;
-    if (pointer->wentDown)
+    // A press on the HUD (a slot of the parts bar, a button) is that control's, never a swipe.
+    if (pointer->wentDown && !pointer->overObject)
     {
         m_swipePressed = true;
         m_swipeStart = pointer->position;

@@ -96,6 +96,8 @@ struct BuildModeController : GameBehaviour
     static constexpr float kTouchDragThreshold = 20.0f;
     static constexpr float kDeviceDragThreshold = 10.0f;
     static constexpr float kEditorDragThreshold = 1.0f;
+    // How far above the finger (world units, cells) a dragged part rides in touch mode.
+    static constexpr float kTouchDragLift = 0.75f;
     static constexpr float kHighlightScale = 0.33f;
     static constexpr float kCellScale = 0.3f;
     // A release this far from its press (as a share of the screen width) is a swipe: command 6.

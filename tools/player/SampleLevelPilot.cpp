@@ -134,9 +134,8 @@ constexpr int32_t kAnswerFrames = 60;
 // Display refreshes between two scripted touch steps: the player's frame runs on every second refresh, so
 // each step reaches the game in a frame of its own.
 constexpr uint64_t kStepRefreshes = 4;
-// Screen pixels a finger goes up from a parts bar's slot to take its part out: past the slot's take
-// distance.
-constexpr double kBarTakePixels = 1.5 * ItemButton::kTakeDistance;
+// How far a finger goes from a parts bar's slot to take its part out, in the slot's take distances.
+constexpr double kBarTakeDistances = 1.5;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
 // Player frames the game's results screen may take to make its buttons pressable (its panel comes in
@@ -1345,11 +1344,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         if (barBuilds && BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
         {
-            // Out of the bar's slot: the finger goes up past the slot's take distance first.
+            // Out of the bar's slot: the finger goes a short way straight down, towards the grid, first.
             s_State.nudged = true;
             const uint64_t k = NextRefresh();
             std::string script = Step(k, "touch 1 " + At(s_State.finger));
-            s_State.finger.y -= kBarTakePixels * PointsPerPixel();
+            s_State.finger.y += kBarTakeDistances * ItemButton::TakeDistance() * PointsPerPixel();
             script += ";" + Step(k + kStepRefreshes / 2, "move 1 " + At(s_State.finger));
             Script(script);
             Enter(Phase::WaitDrag);

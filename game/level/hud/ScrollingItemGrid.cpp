@@ -210,6 +210,19 @@ void ScrollingItemGrid::RefreshArrows()
     const float left = ContentLeft();
     const bool leftActive = GridAlive(m_leftArrow) && m_leftArrow->get_activeSelf();
     const bool rightActive = GridAlive(m_rightArrow) && m_rightArrow->get_activeSelf();
+    if (half <= 0.0f)
+    {
+        // No view to scroll within (no arrows to measure it by, and not the screen's width): the content
+        // stays centred on the grid, as content narrower than its view does, and a drag on it takes an item.
+        const bool moved = m_scroll != 0.0f || m_velocity != 0.0f;
+        m_scroll = 0.0f;
+        m_velocity = 0.0f;
+        if (moved)
+            Layout(false);
+        ShowArrows(false);
+        m_scrollable = false;
+        return;
+    }
     if (left > -half)
     {
         if (leftActive || rightActive || m_scrollable)
@@ -344,8 +357,8 @@ void ScrollingItemGrid::Update()
             if (d.get_magnitude() > 0.5f)
             {
                 m_dragStarted = true;
-                // An upward drag belongs to the item under the finger.
-                m_horizontalDrag = !(std::fabs(m_dragStart.x - touch.x) < 2.5f * (touch.y - m_dragStart.y));
+                // A drag up or down belongs to the item under the finger.
+                m_horizontalDrag = ScrollsWithBody(touch.x - m_dragStart.x, touch.y - m_dragStart.y);
             }
         }
         const PointerRecord* record = InputLockRegistry::get_Instance()->GetActiveTarget();
@@ -575,6 +588,7 @@ void ScrollingItemGrid::RegisterClass(rt::Image* image)
         .method<&G::OnItemDroppedBody>("OnItemDropped", V)
         .method<&G::OnPressBody>("OnPress", V)
         .method<&G::IsDraggingBody>("get_IsDragging", V)
+        .method<&G::ScrollsWithBody>("ScrollsWith", V)
         .method<&G::ScrollTowardsStart>("ScrollTowardsStart")
         .method<&G::ScrollTowardsEnd>("ScrollTowardsEnd")
         .method<&G::Layout>("Layout")

@@ -5,6 +5,8 @@
 // units wide. The scroll s is positive when the content has moved left.
 #pragma once
 
+#include <cmath>
+
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/ui/ItemButton.h"
@@ -63,6 +65,7 @@ struct ScrollingItemGrid : ItemGridListener
     // A page is never narrower than this: a view no wider than the arrows would otherwise make the
     // arrow tween divide by zero and never end.
     static constexpr float kMinPageWidth = 0.01f;
+    static constexpr float kSidewaysRatio = 2.5f;
 
     void Ctor();
     void Start();
@@ -92,6 +95,12 @@ struct ScrollingItemGrid : ItemGridListener
     void OnItemDroppedBody(rt::Object* widget, rt::Object* data, TorvoEngine::Vector3 position);
     void OnPressBody(bool flag);
     bool IsDraggingBody() { return m_pressed && m_dragStarted && m_horizontalDrag; }
+    // A scrollable grid scrolls with a drag that goes more sideways than up or down (its sideways part at
+    // least 2.5 times the other); a drag up or down belongs to the item under the finger.
+    bool ScrollsWithBody(float dx, float dy)
+    {
+        return m_scrollable && std::fabs(dx) >= kSidewaysRatio * std::fabs(dy);
+    }
 
     void ScrollTowardsStart();
     void ScrollTowardsEnd();
