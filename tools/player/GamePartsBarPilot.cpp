@@ -20,6 +20,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/goals/GoalTrigger.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
@@ -372,6 +373,46 @@ bool PressAndPullDown(TE::Transform* slot)
     Finger({"touch 1 " + pilot::PointText(at), "move 1 " + pilot::PointText(s_state.finger)});
     return true;
 }
+// A renderer's bounds on the screen, in window points (left, top, right, bottom).
+struct ViewRect
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool Overlaps(const ViewRect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+ViewRect RectOf(TE::Renderer* renderer)
+{
+    const TE::Bounds bounds = renderer->get_bounds();
+    ak::Point a{}, b{};
+    pilot::ViewPointOf(bounds.get_min(), &a);
+    pilot::ViewPointOf(bounds.get_max(), &b);
+    return ViewRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// "marker clear of the parts bar, whole on the screen", or what covers or cuts it: the goal's drawn
+// marker against the bar's slots and the screen's edges.
+std::string GoalAgainstBar(PartsBar* bar)
+{
+    auto* goal = TE::Object::FindObjectOfType<GoalTrigger>();
+    rt::Array<TE::Renderer*>* looks =
+        TE::Object::op_Implicit(goal) ? goal->get_gameObject()->GetComponentsInChildren<TE::Renderer>(false) : nullptr;
+    if (looks == nullptr || looks->Length() == 0)
+        return "has no marker";
+    const ViewRect marker = RectOf((*looks)[0]);
+    const double width = TE::Screen::get_width() * pilot::PointsPerPixel();
+    const double height = TE::Screen::get_height() * pilot::PointsPerPixel();
+    if (marker.right <= 0 || marker.left >= width || marker.bottom <= 0 || marker.top >= height)
+        return "marker off the screen";
+    for (int32_t i = 0; bar != nullptr && i < bar->m_entries->get_Count(); ++i)
+        if (TE::Transform* slot = SlotAt(bar, i))
+            if (rt::Array<TE::Renderer*>* renderers = slot->get_gameObject()->GetComponentsInChildren<TE::Renderer>(false))
+                for (int32_t r = 0; r < renderers->Length(); ++r)
+                    if (RectOf((*renderers)[r]).Overlaps(marker))
+                        return "marker behind the parts bar's " + NameAt(bar, i) + " slot";
+    const bool whole = marker.left >= 0 && marker.top >= 0 && marker.right <= width && marker.bottom <= height;
+    return std::string("marker clear of the parts bar, ") + (whole ? "whole on the screen" : "cut by the screen's edge");
+}
+
 } // namespace
 
 bool Wanted(const std::string& level)
@@ -799,6 +840,14 @@ Progress Update(const std::string& level, const char** failure)
             return fail("the lift level has no hidden part");
         if (s_state.waited < 4)
             return Progress::Running;
+        if (s_state.taps == 0)
+        {
+            // Before the first tap: what of the level's goal the building screen leaves to be seen.
+            std::printf("GamePartsBarPilot: the lift level's goal %s\n", GoalAgainstBar(bar).c_str());
+            std::fflush(stdout);
+            if (StopAt("lift"))
+                return Progress::Stop;
+        }
         if (!TapAt(hidden->get_transform()->get_position()))
             return fail("no main camera");
         ++s_state.taps;

@@ -94,8 +94,16 @@ float ScrollingItemGrid::GetViewWidth()
     return m_cachedViewWidth;
 }
 
+float ScrollingItemGrid::WorldScale()
+{
+    TE::Transform* own = get_transform();
+    return (own->TransformPoint(Vector3{1.0f, 0.0f, 0.0f}) - own->TransformPoint(Vector3{0.0f, 0.0f, 0.0f}))
+        .get_magnitude();
+}
+
 void ScrollingItemGrid::Start()
 {
+    m_startScale = WorldScale();
     m_arrowWidth = 0.0f;
     if (TE::Transform* child = ArrowChild(m_leftArrow))
         if (ScreenRelativeSprite* sprite = child->GetComponent<ScreenRelativeSprite>(); GridAlive(sprite))
@@ -171,9 +179,13 @@ void ScrollingItemGrid::Layout(bool preview)
             GridAlive(sprite))
             templateHeight = sprite->GetWorldSize().y;
     const Vector3 p = get_transform()->get_position();
-    const float x0 = p.x - (m_scroll + cw * static_cast<float>(m_columns - 1) * 0.5f);
+    // Under a parent scaled since the start the cells keep their place against the items, which scale
+    // with it.
+    m_layoutScale = WorldScale();
+    const float grown = m_startScale > 0.0f ? m_layoutScale / m_startScale : 1.0f;
+    const float x0 = p.x - (m_scroll + cw * static_cast<float>(m_columns - 1) * 0.5f) * grown;
     float x = x0;
-    float y = p.y - 0.5f * templateHeight + ch * static_cast<float>(m_rows - 1);
+    float y = p.y - 0.5f * templateHeight + ch * static_cast<float>(m_rows - 1) * grown;
     int32_t column = 0, row = 0;
     for (int32_t i = 0; i < slots; ++i)
     {
@@ -184,12 +196,12 @@ void ScrollingItemGrid::Layout(bool preview)
             if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
                 item->get_transform()->set_position(at);
         // The editing preview draws wire boxes only in the editor, which this player never is.
-        x += cw;
+        x += cw * grown;
         if (++column >= m_columns)
         {
             column = 0;
             x = x0;
-            y -= ch;
+            y -= ch * grown;
             ++row;
         }
     }
@@ -375,6 +387,8 @@ void ScrollingItemGrid::Update()
         Layout(false);
     }
     RefreshArrows();
+    if (m_startScale > 0.0f && std::fabs(WorldScale() - m_layoutScale) > 1e-4f * m_startScale)
+        m_relayoutPending = true;
     if (m_relayoutPending)
     {
         Layout(false);
@@ -567,6 +581,8 @@ void ScrollingItemGrid::RegisterClass(rt::Image* image)
         .field("m_rows", &G::m_rows, H)
         .field("m_itemScale", &G::m_itemScale, H)
         .field("m_cachedViewWidth", &G::m_cachedViewWidth, H)
+        .field("m_startScale", &G::m_startScale, H)
+        .field("m_layoutScale", &G::m_layoutScale, H)
         .field("m_leftArrowShown", &G::m_leftArrowShown, H)
         .field("m_rightArrowShown", &G::m_rightArrowShown, H)
         .constructor<&G::Ctor>()

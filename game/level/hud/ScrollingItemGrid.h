@@ -58,6 +58,11 @@ struct ScrollingItemGrid : ItemGridListener
     int32_t m_rows;
     float m_itemScale;
     float m_cachedViewWidth;
+    // The grid's world scale when it started (its x axis): the cells are laid out at that scale, and grow
+    // with a parent that scales later (a HUD that follows its camera's zoom).
+    float m_startScale;
+    // The world scale of the last layout: a change lays the items out again.
+    float m_layoutScale;
     bool m_leftArrowShown;
     bool m_rightArrowShown;
 
@@ -114,6 +119,8 @@ struct ScrollingItemGrid : ItemGridListener
     static void RegisterClass(rt::Image* image);
 
 private:
+    // The world length of the grid's unit along its x axis.
+    float WorldScale();
     float ContentLeft() { return -(static_cast<float>(m_columns) * m_cellSize.x) / 2.0f; }
     TorvoEngine::Vector3 TouchWorldPoint();
     void ShowArrows(bool active);
