@@ -463,11 +463,20 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     {
         m_selectedIndex = -1;
         DestroyPreview();
+        // The drag is over: no cell waits under a part any more, the one it was dropped on included.
+        ClearCellHighlight();
         return;
     }
     CreatePreview(m_entries->get_Item(index));
     EventManager::Send<PartDragStartedEvent>(
         PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
+}
+
+void BuildModeController::ClearCellHighlight()
+{
+    if (TE::Object::op_Implicit(m_highlightedCell))
+        m_highlightedCell->get_transform()->set_localScale(m_highlightedCellScale);
+    m_highlightedCell = nullptr;
 }
 
 TE::Vector3 BuildModeController::CellToWorld(int32_t x, int32_t y)
@@ -756,9 +765,7 @@ void BuildModeController::ProcessPointer()
     RemoveWithRightButton(pointer);
     if (!IsDragging())
     {
-        if (TE::Object::op_Implicit(m_highlightedCell))
-            m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
-        m_highlightedCell = nullptr;
+        ClearCellHighlight();
         return;
     }
     PartStockEntry* entry = m_entries->get_Item(m_selectedIndex);
@@ -772,10 +779,15 @@ void BuildModeController::ProcessPointer()
         m_cells->TryGetValue(Contraption::CellKey(x, y), &cell);
         if (cell != m_highlightedCell)
         {
+            // The cell under the part grows by the highlight's share of a cell's scale and gets its own
+            // scale back once the part leaves it: the level's cells keep the size they were made with.
             if (TE::Object::op_Implicit(m_highlightedCell))
-                m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
+                m_highlightedCell->get_transform()->set_localScale(m_highlightedCellScale);
             if (TE::Object::op_Implicit(cell))
-                cell->get_transform()->set_localScale(TE::Vector3::get_one() * kHighlightScale);
+            {
+                m_highlightedCellScale = cell->get_transform()->get_localScale();
+                cell->get_transform()->set_localScale(m_highlightedCellScale * (kHighlightScale / kCellScale));
+            }
             m_highlightedCell = cell;
         }
     }
@@ -1188,6 +1200,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_dragOffset", &B::m_dragOffset, P)
         .field("m_cells", &B::m_cells, P)
         .field("m_highlightedCell", &B::m_highlightedCell, P)
+        .field("m_highlightedCellScale", &B::m_highlightedCellScale,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_lastActionTime", &B::m_lastActionTime, P)
         .field("m_inputDisabled", &B::m_inputDisabled, rt::FieldAttr::Public)
         .field("m_panelRows", &B::m_panelRows, P)
