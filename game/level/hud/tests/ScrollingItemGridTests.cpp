@@ -32,6 +32,7 @@ std::map<gametest::NativeObject*, Vector3> g_localScales;
 std::vector<int32_t> g_selectedTypes;
 std::vector<std::string> g_relayed;
 TE::GameObject* g_hudCamera = nullptr;
+float g_worldScale = 1.0f;
 
 // The grid's listener in these tests: records each relay.
 struct GridProbe : ItemGridListener
@@ -78,6 +79,10 @@ protected:
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
             [](TE::Transform* t, Vector3* value)
             { g_localScales[gametest::NativeOf(t->get_gameObject())] = *value; });
+        // The grid's own space is the world's, scaled by g_worldScale (1 unless a test scales its parent).
+        g_worldScale = 1.0f;
+        gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
+            [](TE::Transform*, Vector3* point, Vector3* out) { *out = *point * g_worldScale; });
         InputLockRegistry::s_instance = nullptr;
         InputLockRegistry::s_lockCount = 0;
         m_input = gametest::Create<InputLockRegistry>();
@@ -287,6 +292,21 @@ TEST_F(ItemGrid, AGridWithoutAViewNeverScrolls)
     EXPECT_EQ(m_grid->get_Scroll(), 0.0f);
     EXPECT_FLOAT_EQ(At(0).x, -2.0f) << "a drag along the bar moved it";
     EXPECT_FALSE(m_grid->ScrollsWith(-100.0f, 0.0f));
+}
+
+// A parent that scales after the start (a HUD following its camera's zoom) spreads the cells with it: the
+// next update lays the items out again, as far apart as the scaled items are large.
+TEST_F(ItemGrid, ACellsSpacingGrowsWithAParentScaledAfterTheStart)
+{
+    m_grid->m_fitToScreenWidth = false;
+    AddItems(3);
+    m_grid->Start();
+    Frame();
+    EXPECT_FLOAT_EQ(At(0).x, -2.0f);
+    g_worldScale = 1.5f;
+    Frame();
+    EXPECT_FLOAT_EQ(At(0).x, -3.0f);
+    EXPECT_FLOAT_EQ(At(2).x, 3.0f);
 }
 
 // A press on an item that moves past the take distance (a fortieth of the screen's height: 16 of 640
