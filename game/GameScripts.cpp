@@ -122,6 +122,7 @@
 #include "game/level/goals/PartGoalTrigger.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationButton.h"
+#include "game/level/hud/HudZoomFit.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/RewardSlotIndicator.h"
@@ -781,6 +782,7 @@ void RegisterGameClasses(rt::Image* image)
     HudWidget::RegisterClass(image);
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
+    HudZoomFit::RegisterClass(image);
     ConstructionScreen::RegisterClass(image);
     CustomizationButton::RegisterClass(image);
     PartsBar::RegisterClass(image);

@@ -448,8 +448,10 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     m_originX = x;
     m_originY = y;
     m_pressed = false;
+    // Under a finger the part rides just above it, where the finger does not hide it, wherever it was
+    // picked up: a part taken from a bar at the screen's top edge, held higher, would leave the screen.
     if (m_touchMode)
-        m_dragOffset = fromGrid ? TE::Vector3{0.0f, 0.75f, 0.0f} : TE::Vector3{0.0f, 3.0f, 0.0f};
+        m_dragOffset = TE::Vector3{0.0f, kTouchDragLift, 0.0f};
     if (m_selectedIndex >= 0 && m_selectedIndex < m_entries->get_Count())
     {
         PartStockEntry* previous = m_entries->get_Item(m_selectedIndex);
@@ -461,11 +463,20 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     {
         m_selectedIndex = -1;
         DestroyPreview();
+        // The drag is over: no cell waits under a part any more, the one it was dropped on included.
+        ClearCellHighlight();
         return;
     }
     CreatePreview(m_entries->get_Item(index));
     EventManager::Send<PartDragStartedEvent>(
         PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
+}
+
+void BuildModeController::ClearCellHighlight()
+{
+    if (TE::Object::op_Implicit(m_highlightedCell))
+        m_highlightedCell->get_transform()->set_localScale(m_highlightedCellScale);
+    m_highlightedCell = nullptr;
 }
 
 TE::Vector3 BuildModeController::CellToWorld(int32_t x, int32_t y)
@@ -534,7 +545,8 @@ void BuildModeController::CreatePreview(PartStockEntry* entry)
     copy->set_name(rt::StringNew(kDragPreviewName));
     copy->get_transform()->set_parent(nullptr);
     const float cell = TE::Vector3::Distance(CellToHudWorld(0, 0), CellToHudWorld(1, 0));
-    copy->get_transform()->set_localScale(TE::Vector3::get_one() * cell);
+    // The look keeps its own scale within the part, so that the part in hand is as large as the placed one.
+    copy->get_transform()->set_localScale(own->GetChild(0)->get_localScale() * cell);
     rt::Array<TE::Renderer*>* renderers = copy->GetComponentsInChildren<TE::Renderer>(true);
     for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
     {
@@ -605,7 +617,8 @@ void BuildModeController::CheckSwipe()
     PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
     if (pointer == nullptr)
         return;
-    if (pointer->wentDown)
+    // A press on the HUD (a slot of the parts bar, a button) is that control's, never a swipe.
+    if (pointer->wentDown && !pointer->overObject)
     {
         m_swipePressed = true;
         m_swipeStart = pointer->position;
@@ -752,9 +765,7 @@ void BuildModeController::ProcessPointer()
     RemoveWithRightButton(pointer);
     if (!IsDragging())
     {
-        if (TE::Object::op_Implicit(m_highlightedCell))
-            m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
-        m_highlightedCell = nullptr;
+        ClearCellHighlight();
         return;
     }
     PartStockEntry* entry = m_entries->get_Item(m_selectedIndex);
@@ -768,10 +779,15 @@ void BuildModeController::ProcessPointer()
         m_cells->TryGetValue(Contraption::CellKey(x, y), &cell);
         if (cell != m_highlightedCell)
         {
+            // The cell under the part grows by the highlight's share of a cell's scale and gets its own
+            // scale back once the part leaves it: the level's cells keep the size they were made with.
             if (TE::Object::op_Implicit(m_highlightedCell))
-                m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
+                m_highlightedCell->get_transform()->set_localScale(m_highlightedCellScale);
             if (TE::Object::op_Implicit(cell))
-                cell->get_transform()->set_localScale(TE::Vector3::get_one() * kHighlightScale);
+            {
+                m_highlightedCellScale = cell->get_transform()->get_localScale();
+                cell->get_transform()->set_localScale(m_highlightedCellScale * (kHighlightScale / kCellScale));
+            }
             m_highlightedCell = cell;
         }
     }
@@ -1184,6 +1200,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_dragOffset", &B::m_dragOffset, P)
         .field("m_cells", &B::m_cells, P)
         .field("m_highlightedCell", &B::m_highlightedCell, P)
+        .field("m_highlightedCellScale", &B::m_highlightedCellScale,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_lastActionTime", &B::m_lastActionTime, P)
         .field("m_inputDisabled", &B::m_inputDisabled, rt::FieldAttr::Public)
         .field("m_panelRows", &B::m_panelRows, P)

@@ -52,6 +52,8 @@ struct BuildModeController : GameBehaviour
     TorvoEngine::Vector3 m_dragOffset;
     rt::Dictionary<int32_t, TorvoEngine::GameObject*>* m_cells;
     TorvoEngine::GameObject* m_highlightedCell;
+    // The highlighted cell's own scale, which it gets back.
+    TorvoEngine::Vector3 m_highlightedCellScale;
     float m_lastActionTime;
     bool m_inputDisabled;
     int32_t m_panelRows;
@@ -96,6 +98,8 @@ struct BuildModeController : GameBehaviour
     static constexpr float kTouchDragThreshold = 20.0f;
     static constexpr float kDeviceDragThreshold = 10.0f;
     static constexpr float kEditorDragThreshold = 1.0f;
+    // How far above the finger (world units, cells) a dragged part rides in touch mode.
+    static constexpr float kTouchDragLift = 0.75f;
     static constexpr float kHighlightScale = 0.33f;
     static constexpr float kCellScale = 0.3f;
     // A release this far from its press (as a share of the screen width) is a swipe: command 6.
@@ -215,6 +219,8 @@ struct BuildModeController : GameBehaviour
     // Starts (index >= 0) or ends (-1) a drag; a running drag's part goes back to its stock first.
     void SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y);
     void EndDrag() { SelectEntry(-1, false, 0, 0); }
+    // The highlighted cell, if any, gets its own scale back.
+    void ClearCellHighlight();
     // The drag's preview: a copy of the entry part's visual child (none for a part without one) at
     // the size of a cell on the HUD, its renderers on the drag layer; any earlier preview goes first.
     // The part a drag shows and drops: for a drag from the grid the game data's variant of the entry's

@@ -1,7 +1,10 @@
 #include "game/ui/ItemButton.h"
 
+#include <cmath>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameConstants.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -29,14 +32,17 @@ void ItemButton::OnInputBody(int32_t type, rt::Object* data)
             owner->OnPress(false);
         break;
     case InputLockRegistry::kEventHeld:
-        if (m_pressed && !m_dragged && position.y - m_pressPosition.y > kTakeDistance &&
-            (owner == nullptr || !owner->get_IsDragging()))
+    {
+        const float dx = position.x - m_pressPosition.x, dy = position.y - m_pressPosition.y;
+        if (m_pressed && !m_dragged && std::hypot(dx, dy) > TakeDistance() &&
+            (owner == nullptr || (!owner->get_IsDragging() && !owner->ScrollsWith(dx, dy))))
         {
             m_dragged = true;
             if (owner != nullptr)
                 owner->OnItemTaken(this, m_data);
         }
         break;
+    }
     case InputLockRegistry::kEventClick:
         if (m_pressed && !m_dragged && (owner == nullptr || !owner->get_IsDragging()))
         {
@@ -51,6 +57,11 @@ void ItemButton::OnInputBody(int32_t type, rt::Object* data)
     default:
         break;
     }
+}
+
+float ItemButton::TakeDistance()
+{
+    return kTakeShare * static_cast<float>(TE::Screen::get_height());
 }
 
 void HudWidget::RegisterClass(rt::Image* image)
@@ -96,5 +107,6 @@ void ItemGridListener::RegisterClass(rt::Image* image)
         .method<&L::OnItemReleasedBody>("OnItemReleased", V)
         .method<&L::OnItemDroppedBody>("OnItemDropped", V)
         .method<&L::OnPressBody>("OnPress", V)
-        .method<&L::IsDraggingBody>("get_IsDragging", V);
+        .method<&L::IsDraggingBody>("get_IsDragging", V)
+        .method<&L::ScrollsWithBody>("ScrollsWith", V);
 }

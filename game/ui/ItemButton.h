@@ -1,8 +1,10 @@
 // The HUD's selectable widgets. HudWidget: an element that shows a selected state (Deselect clears it).
 // ItemButton: a widget of an item grid carrying one data reference, an icon, an optional preview object
 // and a scale; a press starts the grid's scrolling test, and a release that did not scroll the grid
-// selects the button and tells its owner (the grid's first listener notification). An upward drag from
-// the button hands its data to the owner's second notification instead (taking the part).
+// selects the button and tells its owner (the grid's first listener notification). A drag from the
+// button that the owner does not take for a scroll hands its data to the owner's second notification
+// instead (taking the part): in a bar that scrolls, a drag up or down out of the bar; in one that does not,
+// a drag in any direction, so that the first move towards the grid already lifts the part.
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"
@@ -28,13 +30,17 @@ struct ItemButton : HudWidget
     TorvoEngine::GameObject* m_previewObject;
     float m_scale;
     ItemGridListener* m_owner;
-    // The running press: where it started (screen pixels) and whether it became an upward drag.
+    // The running press: where it started (screen pixels) and whether it became a take.
     TorvoEngine::Vector3 m_pressPosition;
     bool m_pressed;
     bool m_dragged;
 
-    // An upward drag of this many pixels takes the item out of the grid.
-    static constexpr float kTakeDistance = 40.0f;
+    // A drag this far (a share of the screen's height: half a unit of the HUD's 20) takes the item out of
+    // the grid. The grid tells a scroll from a take at the same distance.
+    static constexpr float kTakeShare = 0.025f;
+
+    // The take distance on the current screen, in pixels.
+    static float TakeDistance();
 
     void Ctor();
     rt::Object* get_Data() { return m_data; }
@@ -76,5 +82,8 @@ struct ItemGridListener : TorvoEngine::MonoBehaviour
     // Whether the running press has moved the content (a selection then does not count).
     bool get_IsDragging() { return rt::Virtual<&ItemGridListener::IsDraggingBody>(this); }
     bool IsDraggingBody() { return false; }
+    // Whether a press moved by (dx, dy) scrolls the content rather than take the item pressed.
+    bool ScrollsWith(float dx, float dy) { return rt::Virtual<&ItemGridListener::ScrollsWithBody>(this, dx, dy); }
+    bool ScrollsWithBody(float, float) { return false; }
     static void RegisterClass(rt::Image* image);
 };

@@ -1,18 +1,26 @@
 #include "tools/player/GamePartsBarPilot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
+#include "game/level/goals/GoalTrigger.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
@@ -26,6 +34,7 @@
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/player/PilotPoints.h"
@@ -45,6 +54,10 @@ constexpr int32_t kFullBalance = 9;
 constexpr int32_t kAnswerFrames = 90;
 constexpr uint64_t kFrameRefreshes = 2;
 constexpr int32_t kHiddenTaps = 3;
+// The first move of a drag out of the bar, in window points: a short way straight down, towards the grid.
+constexpr double kFirstMovePoints = 12.0;
+// A drag along the bar, from a slot to the right, in window points: about two slots.
+constexpr double kAlongPoints = 150.0;
 
 enum class Step
 {
@@ -56,6 +69,12 @@ enum class Step
     WaitAnswer,
     TapShopClose,
     WaitShopClosed,
+    DragDown,
+    WaitTaken,
+    WaitCarried,
+    WaitPlaced,
+    DragAway,
+    WaitAway,
     Reload,
     WaitReloaded,
     AskPowerUp,
@@ -85,6 +104,16 @@ struct State
     int32_t barId = 0;
     // The lift level's bar, kept while the open panel hides the building screen.
     PartsBar* liftBar = nullptr;
+    // The player's drags out of the bar: where the finger is (window points), the slots' places before
+    // the drag (window points, left to right) and the cell the part is dragged to.
+    ak::Point finger{};
+    std::vector<ak::Point> slotsBefore;
+    int32_t cellX = 0, cellY = 0;
+    ak::Point target{};
+    // The width of the part's look in hand (world units).
+    float heldWidth = 0.0f;
+    // The drags let go off the grid: the bar's last slot first, then the frame's, emptied by the drop.
+    int32_t aways = 0;
 };
 State s_state;
 
@@ -243,6 +272,147 @@ HiddenPartPickup* Hidden()
     auto* hidden = TE::Object::FindObjectOfType<HiddenPartPickup>();
     return TE::Object::op_Implicit(hidden) ? hidden : nullptr;
 }
+
+LevelManager* Level()
+{
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    return level != nullptr && TE::Object::op_Implicit(level) ? level : nullptr;
+}
+
+BuildModeController* Build()
+{
+    LevelManager* level = Level();
+    BuildModeController* build = level != nullptr ? level->get_BuildModeController() : nullptr;
+    return TE::Object::op_Implicit(build) ? build : nullptr;
+}
+
+// The bar's slot of its entry at the index (the slot its icon sits in), else null.
+TE::Transform* SlotAt(PartsBar* bar, int32_t index)
+{
+    if (index < 0 || index >= bar->m_entries->get_Count())
+        return nullptr;
+    PartEntry* entry = bar->m_entries->get_Item(index);
+    if (!TE::Object::op_Implicit(entry->m_icon))
+        return nullptr;
+    TE::Transform* slot = entry->m_icon->get_parent();
+    return TE::Object::op_Implicit(slot) ? slot : nullptr;
+}
+
+int32_t IndexOfType(PartsBar* bar, int32_t partType)
+{
+    for (int32_t i = 0; i < bar->m_entries->get_Count(); ++i)
+        if (bar->m_entries->get_Item(i)->m_part->m_partType == partType)
+            return i;
+    return -1;
+}
+
+std::string NameAt(PartsBar* bar, int32_t index)
+{
+    const char* name = vehicle::PartTypeName(bar->m_entries->get_Item(index)->m_part->m_partType);
+    return name != nullptr ? name : "?";
+}
+
+// Where the bar's slots are on screen, in their order (window points).
+std::vector<ak::Point> SlotPoints(PartsBar* bar)
+{
+    std::vector<ak::Point> points;
+    for (int32_t i = 0; i < bar->m_entries->get_Count(); ++i)
+    {
+        ak::Point point{};
+        if (TE::Transform* slot = SlotAt(bar, i))
+            pilot::ViewPointOf(slot->get_position(), &point);
+        points.push_back(point);
+    }
+    return points;
+}
+
+// How far the slots moved since the drag began: the largest distance, in window points.
+double SlotShift(PartsBar* bar)
+{
+    const std::vector<ak::Point> now = SlotPoints(bar);
+    double shift = now.size() == s_state.slotsBefore.size() ? 0.0 : 1e9;
+    for (size_t i = 0; i < now.size() && i < s_state.slotsBefore.size(); ++i)
+        shift = std::max(shift, std::hypot(now[i].x - s_state.slotsBefore[i].x, now[i].y - s_state.slotsBefore[i].y));
+    return shift;
+}
+
+// The first finger's steps, one player frame apart, from the next refresh on.
+void Finger(const std::vector<std::string>& steps)
+{
+    uint64_t k = pilot::NextPilotRefresh();
+    std::string script;
+    for (const std::string& step : steps)
+    {
+        script += (script.empty() ? "" : ";") + std::to_string(k) + ":" + step;
+        k += kFrameRefreshes;
+    }
+    pilot::AddPilotScript("GamePartsBarPilot", script);
+}
+
+// The width of the first renderer's bounds under the object (world units), 0 without one.
+float LookWidth(TE::GameObject* object)
+{
+    rt::Array<TE::Renderer*>* renderers = object->GetComponentsInChildren<TE::Renderer>(false);
+    return renderers != nullptr && renderers->Length() > 0 ? (*renderers)[0]->get_bounds().get_size().x : 0.0f;
+}
+
+// The slot a drag let go off the grid starts from: the bar's last, twice, then the frame's.
+int32_t AwayIndex(PartsBar* bar)
+{
+    return s_state.aways < 2 ? bar->m_entries->get_Count() - 1 : IndexOfType(bar, kFrameType);
+}
+
+// A drag of the first finger from the slot: down on it, then a short way straight down (towards the
+// grid), as a player's first try goes. False without a main camera.
+bool PressAndPullDown(TE::Transform* slot)
+{
+    ak::Point at{};
+    if (!pilot::ViewPointOf(slot->get_position(), &at))
+        return false;
+    s_state.finger = ak::Point{at.x, at.y + kFirstMovePoints};
+    Finger({"touch 1 " + pilot::PointText(at), "move 1 " + pilot::PointText(s_state.finger)});
+    return true;
+}
+// A renderer's bounds on the screen, in window points (left, top, right, bottom).
+struct ViewRect
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool Overlaps(const ViewRect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+ViewRect RectOf(TE::Renderer* renderer)
+{
+    const TE::Bounds bounds = renderer->get_bounds();
+    ak::Point a{}, b{};
+    pilot::ViewPointOf(bounds.get_min(), &a);
+    pilot::ViewPointOf(bounds.get_max(), &b);
+    return ViewRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// "marker clear of the parts bar, whole on the screen", or what covers or cuts it: the goal's drawn
+// marker against the bar's slots and the screen's edges.
+std::string GoalAgainstBar(PartsBar* bar)
+{
+    auto* goal = TE::Object::FindObjectOfType<GoalTrigger>();
+    rt::Array<TE::Renderer*>* looks =
+        TE::Object::op_Implicit(goal) ? goal->get_gameObject()->GetComponentsInChildren<TE::Renderer>(false) : nullptr;
+    if (looks == nullptr || looks->Length() == 0)
+        return "has no marker";
+    const ViewRect marker = RectOf((*looks)[0]);
+    const double width = TE::Screen::get_width() * pilot::PointsPerPixel();
+    const double height = TE::Screen::get_height() * pilot::PointsPerPixel();
+    if (marker.right <= 0 || marker.left >= width || marker.bottom <= 0 || marker.top >= height)
+        return "marker off the screen";
+    for (int32_t i = 0; bar != nullptr && i < bar->m_entries->get_Count(); ++i)
+        if (TE::Transform* slot = SlotAt(bar, i))
+            if (rt::Array<TE::Renderer*>* renderers = slot->get_gameObject()->GetComponentsInChildren<TE::Renderer>(false))
+                for (int32_t r = 0; r < renderers->Length(); ++r)
+                    if (RectOf((*renderers)[r]).Overlaps(marker))
+                        return "marker behind the parts bar's " + NameAt(bar, i) + " slot";
+    const bool whole = marker.left >= 0 && marker.top >= 0 && marker.right <= width && marker.bottom <= height;
+    return std::string("marker clear of the parts bar, ") + (whole ? "whole on the screen" : "cut by the screen's edge");
+}
+
 } // namespace
 
 bool Wanted(const std::string& level)
@@ -302,7 +472,7 @@ Progress Update(const std::string& level, const char** failure)
             Go(Step::WaitShopOpen);
             return Progress::Running;
         }
-        Go(Step::Reload);
+        Go(Step::DragDown);
         return Progress::Running;
     }
     case Step::WaitShopOpen:
@@ -401,6 +571,137 @@ Progress Update(const std::string& level, const char** failure)
         s_state.balance = kFullBalance;
         Go(Step::TapLocked);
         return Progress::Running;
+    case Step::DragDown:
+    {
+        const int32_t index = IndexOfType(bar, kFrameType);
+        TE::Transform* slot = SlotAt(bar, index);
+        if (s_state.waited < 4)
+            return Progress::Running;
+        if (Build() == nullptr || slot == nullptr)
+            return fail("the dash level has no building controller or no frame slot");
+        s_state.slotsBefore = SlotPoints(bar);
+        if (!PressAndPullDown(slot))
+            return fail("no main camera");
+        Go(Step::WaitTaken);
+        return Progress::Running;
+    }
+    case Step::WaitTaken:
+    {
+        BuildModeController* build = Build();
+        TE::GameObject* preview = build->m_dragPreview;
+        if (!build->IsDragging() || !TE::Object::op_Implicit(preview))
+            return s_state.waited > kAnswerFrames ? fail("a short drag straight down from the frame's slot took nothing")
+                                                  : Progress::Running;
+        // What the player sees of the lifted part: where its look is against the finger, in cells.
+        ak::Point look{}, origin{}, right{};
+        pilot::ViewPointOf(preview->get_transform()->get_position(), &look);
+        pilot::ViewPointOf(build->CellToWorld(0, 0), &origin);
+        pilot::ViewPointOf(build->CellToWorld(1, 0), &right);
+        const double cell = std::hypot(right.x - origin.x, right.y - origin.y);
+        const double above = (s_state.finger.y - look.y) / cell;
+        const double width = TE::Screen::get_width() * pilot::PointsPerPixel();
+        const double height = TE::Screen::get_height() * pilot::PointsPerPixel();
+        const bool onScreen = look.x - cell / 2 >= 0 && look.x + cell / 2 <= width && look.y - cell / 2 >= 0 &&
+                              look.y + cell / 2 <= height;
+        std::printf("GamePartsBarPilot: %.0f points straight down from the frame's slot took the frame: %d left, "
+                    "its look %.2f cells above the finger and %.2f beside it, %s\n",
+                    kFirstMovePoints, bar->m_entries->get_Item(IndexOfType(bar, kFrameType))->m_availableCount -
+                                          bar->m_entries->get_Item(IndexOfType(bar, kFrameType))->m_usedCount,
+                    above, (look.x - s_state.finger.x) / cell, onScreen ? "whole on the screen" : "cut by the screen's edge");
+        std::fflush(stdout);
+        s_state.heldWidth = LookWidth(preview);
+        if (StopAt("take"))
+            return Progress::Stop;
+        // On to the first free cell the level allows, the part over it, and up.
+        LevelManager* level = Level();
+        bool found = false;
+        for (int32_t y = 0; y < 3 && !found; ++y)
+            for (int32_t x = 0; x < 3 && !found; ++x)
+                if (level->IsCellAllowed(x, y) && !TE::Object::op_Implicit(build->m_contraption->FindPartAt(x, y)))
+                {
+                    s_state.cellX = x;
+                    s_state.cellY = y;
+                    found = true;
+                }
+        ak::Point& target = s_state.target;
+        if (!found || !pilot::ViewPointOf(build->CellToWorld(s_state.cellX, s_state.cellY) - build->m_dragOffset, &target))
+            return fail("the dash level's grid has no free cell");
+        s_state.finger = ak::Point{(s_state.finger.x + target.x) / 2, (s_state.finger.y + target.y) / 2};
+        Finger({"move 1 " + pilot::PointText(s_state.finger)});
+        Go(Step::WaitCarried);
+        return Progress::Running;
+    }
+    case Step::WaitCarried:
+        // Half way to the cell: TORVO_GAME_PARTS_FRAME=carry stops on the part in hand.
+        if (s_state.waited < 4)
+            return Progress::Running;
+        if (StopAt("carry"))
+            return Progress::Stop;
+        Finger({"move 1 " + pilot::PointText(s_state.target), "lift 1"});
+        Go(Step::WaitPlaced);
+        return Progress::Running;
+    case Step::WaitPlaced:
+    {
+        BuildModeController* build = Build();
+        if (build->IsDragging() || s_state.waited < 6)
+            return s_state.waited > kAnswerFrames ? fail("the dragged frame was not let go") : Progress::Running;
+        BasePart* there = build->m_contraption->FindPartAt(s_state.cellX, s_state.cellY);
+        TE::Transform* slot = SlotAt(bar, IndexOfType(bar, kFrameType));
+        const bool placed = TE::Object::op_Implicit(there) && there->m_partType == kFrameType;
+        const float ratio = placed && LookWidth(there->get_gameObject()) > 0.0f
+                                ? s_state.heldWidth / LookWidth(there->get_gameObject())
+                                : 0.0f;
+        std::printf("GamePartsBarPilot: let go over cell (%d, %d): %s there (in hand %.2f times as wide), the frame's "
+                    "slot shows %s left\n",
+                    s_state.cellX, s_state.cellY, placed ? "the frame is" : "no frame is", ratio,
+                    slot != nullptr ? TextOf(slot, PartsBar::kCountLabelName).c_str() : "?");
+        std::fflush(stdout);
+        Go(Step::DragAway);
+        return Progress::Running;
+    }
+    case Step::DragAway:
+    {
+        if (s_state.waited < 4)
+            return Progress::Running;
+        // Drags let go off the grid: the last slot's part along the bar to its right, then down and away to
+        // the screen's lower right; then the same from the frame's slot, emptied by the drop.
+        const int32_t index = AwayIndex(bar);
+        TE::Transform* slot = SlotAt(bar, index);
+        ak::Point at{};
+        if (slot == nullptr || !pilot::ViewPointOf(slot->get_position(), &at))
+            return fail("the bar's slot has no icon");
+        const double width = TE::Screen::get_width() * pilot::PointsPerPixel();
+        const double height = TE::Screen::get_height() * pilot::PointsPerPixel();
+        const bool along = s_state.aways == 0;
+        const ak::Point first = along ? ak::Point{at.x + kFirstMovePoints, at.y} : ak::Point{at.x, at.y + kFirstMovePoints};
+        const ak::Point end = along ? ak::Point{at.x + kAlongPoints, at.y} : ak::Point{width * 0.9, height * 0.9};
+        const ak::Point middle{(first.x + end.x) / 2, (first.y + end.y) / 2};
+        Finger({"touch 1 " + pilot::PointText(at), "move 1 " + pilot::PointText(first), "move 1 " + pilot::PointText(middle),
+                "move 1 " + pilot::PointText(end), "lift 1"});
+        s_state.slotsBefore = SlotPoints(bar);
+        Go(Step::WaitAway);
+        return Progress::Running;
+    }
+    case Step::WaitAway:
+    {
+        if (s_state.waited < 12)
+            return Progress::Running;
+        const int32_t index = AwayIndex(bar);
+        LevelManager* level = Level();
+        const double shift = SlotShift(bar);
+        char moved[64];
+        std::snprintf(moved, sizeof moved, "moved %.0f points", shift);
+        std::printf("GamePartsBarPilot: the %s dragged from its slot %s and let go off the grid: %s left, %s, the "
+                    "level %s, the bar's slots %s\n",
+                    NameAt(bar, index).c_str(), s_state.aways == 0 ? "along the bar" : "down and away",
+                    TextOf(SlotAt(bar, index), PartsBar::kCountLabelName).c_str(),
+                    Build()->IsDragging() ? "still held" : "not held",
+                    level != nullptr && level->get_GameState() == LevelState::Building ? "building" : "not building",
+                    shift < 1.0 ? "where they were" : moved);
+        std::fflush(stdout);
+        Go(++s_state.aways < 3 ? Step::DragAway : Step::Reload);
+        return Progress::Running;
+    }
     case Step::TapCustomize:
     {
         if (s_state.waited < 4)
@@ -539,6 +840,14 @@ Progress Update(const std::string& level, const char** failure)
             return fail("the lift level has no hidden part");
         if (s_state.waited < 4)
             return Progress::Running;
+        if (s_state.taps == 0)
+        {
+            // Before the first tap: what of the level's goal the building screen leaves to be seen.
+            std::printf("GamePartsBarPilot: the lift level's goal %s\n", GoalAgainstBar(bar).c_str());
+            std::fflush(stdout);
+            if (StopAt("lift"))
+                return Progress::Stop;
+        }
         if (!TapAt(hidden->get_transform()->get_position()))
             return fail("no main camera");
         ++s_state.taps;

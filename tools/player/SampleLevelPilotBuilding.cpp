@@ -97,11 +97,11 @@ void SampleLevelPilot::PressEntry(LevelManager* level)
         return;
     if (barBuilds && BarSlotPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
     {
-        // Out of the bar's slot: the finger goes up past the slot's take distance first.
+        // Out of the bar's slot: the finger goes a short way straight down, towards the grid, first.
         s_State.nudged = true;
         const uint64_t k = NextRefresh();
         std::string script = Step(k, "touch 1 " + At(s_State.finger));
-        s_State.finger.y -= kBarTakePixels * PointsPerPixel();
+        s_State.finger.y += kBarTakeDistances * ItemButton::TakeDistance() * PointsPerPixel();
         script += ";" + Step(k + kStepRefreshes / 2, "move 1 " + At(s_State.finger));
         Script(script);
         Enter(Phase::WaitDrag);

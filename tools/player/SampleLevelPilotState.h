@@ -140,9 +140,8 @@ constexpr int32_t kAnswerFrames = 60;
 // Display refreshes between two scripted touch steps: the player's frame runs on every second refresh, so
 // each step reaches the game in a frame of its own.
 constexpr uint64_t kStepRefreshes = 4;
-// Screen pixels a finger goes up from a parts bar's slot to take its part out: past the slot's take
-// distance.
-constexpr double kBarTakePixels = 1.5 * ItemButton::kTakeDistance;
+// How far a finger goes from a parts bar's slot to take its part out, in the slot's take distances.
+constexpr double kBarTakeDistances = 1.5;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
 // Player frames the game's results screen may take to make its buttons pressable (its panel comes in

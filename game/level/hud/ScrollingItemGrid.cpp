@@ -94,8 +94,16 @@ float ScrollingItemGrid::GetViewWidth()
     return m_cachedViewWidth;
 }
 
+float ScrollingItemGrid::WorldScale()
+{
+    TE::Transform* own = get_transform();
+    return (own->TransformPoint(Vector3{1.0f, 0.0f, 0.0f}) - own->TransformPoint(Vector3{0.0f, 0.0f, 0.0f}))
+        .get_magnitude();
+}
+
 void ScrollingItemGrid::Start()
 {
+    m_startScale = WorldScale();
     m_arrowWidth = 0.0f;
     if (TE::Transform* child = ArrowChild(m_leftArrow))
         if (ScreenRelativeSprite* sprite = child->GetComponent<ScreenRelativeSprite>(); GridAlive(sprite))
@@ -171,9 +179,13 @@ void ScrollingItemGrid::Layout(bool preview)
             GridAlive(sprite))
             templateHeight = sprite->GetWorldSize().y;
     const Vector3 p = get_transform()->get_position();
-    const float x0 = p.x - (m_scroll + cw * static_cast<float>(m_columns - 1) * 0.5f);
+    // Under a parent scaled since the start the cells keep their place against the items, which scale
+    // with it.
+    m_layoutScale = WorldScale();
+    const float grown = m_startScale > 0.0f ? m_layoutScale / m_startScale : 1.0f;
+    const float x0 = p.x - (m_scroll + cw * static_cast<float>(m_columns - 1) * 0.5f) * grown;
     float x = x0;
-    float y = p.y - 0.5f * templateHeight + ch * static_cast<float>(m_rows - 1);
+    float y = p.y - 0.5f * templateHeight + ch * static_cast<float>(m_rows - 1) * grown;
     int32_t column = 0, row = 0;
     for (int32_t i = 0; i < slots; ++i)
     {
@@ -184,12 +196,12 @@ void ScrollingItemGrid::Layout(bool preview)
             if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
                 item->get_transform()->set_position(at);
         // The editing preview draws wire boxes only in the editor, which this player never is.
-        x += cw;
+        x += cw * grown;
         if (++column >= m_columns)
         {
             column = 0;
             x = x0;
-            y -= ch;
+            y -= ch * grown;
             ++row;
         }
     }
@@ -210,6 +222,19 @@ void ScrollingItemGrid::RefreshArrows()
     const float left = ContentLeft();
     const bool leftActive = GridAlive(m_leftArrow) && m_leftArrow->get_activeSelf();
     const bool rightActive = GridAlive(m_rightArrow) && m_rightArrow->get_activeSelf();
+    if (half <= 0.0f)
+    {
+        // No view to scroll within (no arrows to measure it by, and not the screen's width): the content
+        // stays centred on the grid, as content narrower than its view does, and a drag on it takes an item.
+        const bool moved = m_scroll != 0.0f || m_velocity != 0.0f;
+        m_scroll = 0.0f;
+        m_velocity = 0.0f;
+        if (moved)
+            Layout(false);
+        ShowArrows(false);
+        m_scrollable = false;
+        return;
+    }
     if (left > -half)
     {
         if (leftActive || rightActive || m_scrollable)
@@ -344,8 +369,8 @@ void ScrollingItemGrid::Update()
             if (d.get_magnitude() > 0.5f)
             {
                 m_dragStarted = true;
-                // An upward drag belongs to the item under the finger.
-                m_horizontalDrag = !(std::fabs(m_dragStart.x - touch.x) < 2.5f * (touch.y - m_dragStart.y));
+                // A drag up or down belongs to the item under the finger.
+                m_horizontalDrag = ScrollsWithBody(touch.x - m_dragStart.x, touch.y - m_dragStart.y);
             }
         }
         const PointerRecord* record = InputLockRegistry::get_Instance()->GetActiveTarget();
@@ -362,6 +387,8 @@ void ScrollingItemGrid::Update()
         Layout(false);
     }
     RefreshArrows();
+    if (m_startScale > 0.0f && std::fabs(WorldScale() - m_layoutScale) > 1e-4f * m_startScale)
+        m_relayoutPending = true;
     if (m_relayoutPending)
     {
         Layout(false);
@@ -554,6 +581,8 @@ void ScrollingItemGrid::RegisterClass(rt::Image* image)
         .field("m_rows", &G::m_rows, H)
         .field("m_itemScale", &G::m_itemScale, H)
         .field("m_cachedViewWidth", &G::m_cachedViewWidth, H)
+        .field("m_startScale", &G::m_startScale, H)
+        .field("m_layoutScale", &G::m_layoutScale, H)
         .field("m_leftArrowShown", &G::m_leftArrowShown, H)
         .field("m_rightArrowShown", &G::m_rightArrowShown, H)
         .constructor<&G::Ctor>()
@@ -575,6 +604,7 @@ void ScrollingItemGrid::RegisterClass(rt::Image* image)
         .method<&G::OnItemDroppedBody>("OnItemDropped", V)
         .method<&G::OnPressBody>("OnPress", V)
         .method<&G::IsDraggingBody>("get_IsDragging", V)
+        .method<&G::ScrollsWithBody>("ScrollsWith", V)
         .method<&G::ScrollTowardsStart>("ScrollTowardsStart")
         .method<&G::ScrollTowardsEnd>("ScrollTowardsEnd")
         .method<&G::Layout>("Layout")

@@ -5,6 +5,8 @@
 // units wide. The scroll s is positive when the content has moved left.
 #pragma once
 
+#include <cmath>
+
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/ui/ItemButton.h"
@@ -56,6 +58,11 @@ struct ScrollingItemGrid : ItemGridListener
     int32_t m_rows;
     float m_itemScale;
     float m_cachedViewWidth;
+    // The grid's world scale when it started (its x axis): the cells are laid out at that scale, and grow
+    // with a parent that scales later (a HUD that follows its camera's zoom).
+    float m_startScale;
+    // The world scale of the last layout: a change lays the items out again.
+    float m_layoutScale;
     bool m_leftArrowShown;
     bool m_rightArrowShown;
 
@@ -63,6 +70,7 @@ struct ScrollingItemGrid : ItemGridListener
     // A page is never narrower than this: a view no wider than the arrows would otherwise make the
     // arrow tween divide by zero and never end.
     static constexpr float kMinPageWidth = 0.01f;
+    static constexpr float kSidewaysRatio = 2.5f;
 
     void Ctor();
     void Start();
@@ -92,6 +100,12 @@ struct ScrollingItemGrid : ItemGridListener
     void OnItemDroppedBody(rt::Object* widget, rt::Object* data, TorvoEngine::Vector3 position);
     void OnPressBody(bool flag);
     bool IsDraggingBody() { return m_pressed && m_dragStarted && m_horizontalDrag; }
+    // A scrollable grid scrolls with a drag that goes more sideways than up or down (its sideways part at
+    // least 2.5 times the other); a drag up or down belongs to the item under the finger.
+    bool ScrollsWithBody(float dx, float dy)
+    {
+        return m_scrollable && std::fabs(dx) >= kSidewaysRatio * std::fabs(dy);
+    }
 
     void ScrollTowardsStart();
     void ScrollTowardsEnd();
@@ -105,6 +119,8 @@ struct ScrollingItemGrid : ItemGridListener
     static void RegisterClass(rt::Image* image);
 
 private:
+    // The world length of the grid's unit along its x axis.
+    float WorldScale();
     float ContentLeft() { return -(static_cast<float>(m_columns) * m_cellSize.x) / 2.0f; }
     TorvoEngine::Vector3 TouchWorldPoint();
     void ShowArrows(bool active);

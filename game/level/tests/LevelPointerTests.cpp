@@ -242,6 +242,17 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
             MouseFrame(-2, 9, 0, true, true, false);
             MouseFrame(0, 9, 0, false, false, true);
             EXPECT_TRUE(g_commands.empty()) << "100 of 1000 pixels is no swipe";
+            // A press on a HUD control (a slot of the parts bar) that ends far away is that control's drag.
+            auto& engine = gametest::Engine();
+            engine.mousePosition = Vector3{-9 * kPixelsPerUnit, 9 * kPixelsPerUnit, 0};
+            engine.mouseDown = engine.mouseHeld = true;
+            engine.mouseUp = false;
+            m_input->Update();
+            m_input->GetActiveTarget()->overObject = true;
+            m_build->Update();
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_TRUE(g_commands.empty()) << "a press on the HUD ended as a swipe";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
             // A press that starts a drag from the panel and drops far away is a drop, not a swipe.
             MouseFrame(-9, 9, 0, true, true, false);
             m_build->SelectFromPanel(m_frame);

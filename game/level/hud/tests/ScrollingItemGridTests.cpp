@@ -3,6 +3,7 @@
 // with inertia, the arrow tweens and the relays to the listener.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -31,6 +32,7 @@ std::map<gametest::NativeObject*, Vector3> g_localScales;
 std::vector<int32_t> g_selectedTypes;
 std::vector<std::string> g_relayed;
 TE::GameObject* g_hudCamera = nullptr;
+float g_worldScale = 1.0f;
 
 // The grid's listener in these tests: records each relay.
 struct GridProbe : ItemGridListener
@@ -77,6 +79,10 @@ protected:
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
             [](TE::Transform* t, Vector3* value)
             { g_localScales[gametest::NativeOf(t->get_gameObject())] = *value; });
+        // The grid's own space is the world's, scaled by g_worldScale (1 unless a test scales its parent).
+        g_worldScale = 1.0f;
+        gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
+            [](TE::Transform*, Vector3* point, Vector3* out) { *out = *point * g_worldScale; });
         InputLockRegistry::s_instance = nullptr;
         InputLockRegistry::s_lockCount = 0;
         m_input = gametest::Create<InputLockRegistry>();
@@ -228,18 +234,126 @@ TEST_F(ItemGrid, DragsScrollWithinTheLimitsAndCoastAfterTheRelease)
     EXPECT_TRUE(m_grid->m_atEnd);
 }
 
-// A press that turns into an upward drag is dropped at once: the grid does not scroll.
-TEST_F(ItemGrid, AnUpwardDragBelongsToTheItem)
+// A press that turns into a drag up or down is dropped at once (the drag belongs to the item under the
+// finger): the grid does not scroll. A drag more sideways than that scrolls it.
+TEST_F(ItemGrid, ADragUpOrDownBelongsToTheItemAndASidewaysOneScrolls)
 {
+    struct Case
+    {
+        float dx, dy;
+        bool scrolls;
+    };
+    const Case cases[] = {{-0.3f, 1.0f, false}, {-0.3f, -1.0f, false}, {0.0f, -0.6f, false},
+                          {-1.0f, 0.3f, true},  {1.0f, -0.3f, true},   {-2.5f, -1.0f, true}};
     AddItems(40);
     m_grid->Start();
+    for (const Case& c : cases)
+    {
+        m_grid->set_Scroll(-25.0f);
+        Touch(0, 0);
+        m_grid->OnPress(false);
+        Touch(c.dx, c.dy);
+        Frame();
+        EXPECT_EQ(m_grid->m_pressed, c.scrolls) << c.dx << ", " << c.dy;
+        EXPECT_EQ(m_grid->m_horizontalDrag, c.scrolls) << c.dx << ", " << c.dy;
+        EXPECT_EQ(m_grid->ScrollsWith(c.dx, c.dy), c.scrolls) << c.dx << ", " << c.dy;
+        if (!c.scrolls)
+        {
+            EXPECT_FLOAT_EQ(m_grid->get_Scroll(), -25.0f) << c.dx << ", " << c.dy;
+        }
+        Touch(c.dx, c.dy, true);
+        Frame();
+        m_grid->m_velocity = 0.0f;
+    }
+}
+
+// A grid with no view to scroll within (no arrows to measure, not fitted to the screen) keeps its items
+// centred on it, never scrolls, and leaves every drag to the item under the finger.
+TEST_F(ItemGrid, AGridWithoutAViewNeverScrolls)
+{
+    m_grid->m_fitToScreenWidth = false;
+    AddItems(3);
+    m_grid->Start();
+    Frame();
+    EXPECT_FALSE(m_grid->get_IsScrollable());
+    EXPECT_EQ(m_grid->get_Scroll(), 0.0f);
+    EXPECT_FLOAT_EQ(At(0).x, -2.0f);
+    EXPECT_FLOAT_EQ(At(2).x, 2.0f);
     Touch(0, 0);
     m_grid->OnPress(false);
-    Touch(-0.3f, 1.0f);
+    for (float x : {-1.0f, -4.0f, -8.0f})
+    {
+        Touch(x, 0);
+        Frame();
+    }
+    Touch(-8.0f, 0, true);
     Frame();
-    EXPECT_FALSE(m_grid->m_pressed);
-    EXPECT_FALSE(m_grid->m_horizontalDrag);
-    EXPECT_FLOAT_EQ(m_grid->get_Scroll(), -25.0f);
+    Frame();
+    EXPECT_EQ(m_grid->get_Scroll(), 0.0f);
+    EXPECT_FLOAT_EQ(At(0).x, -2.0f) << "a drag along the bar moved it";
+    EXPECT_FALSE(m_grid->ScrollsWith(-100.0f, 0.0f));
+}
+
+// A parent that scales after the start (a HUD following its camera's zoom) spreads the cells with it: the
+// next update lays the items out again, as far apart as the scaled items are large.
+TEST_F(ItemGrid, ACellsSpacingGrowsWithAParentScaledAfterTheStart)
+{
+    m_grid->m_fitToScreenWidth = false;
+    AddItems(3);
+    m_grid->Start();
+    Frame();
+    EXPECT_FLOAT_EQ(At(0).x, -2.0f);
+    g_worldScale = 1.5f;
+    Frame();
+    EXPECT_FLOAT_EQ(At(0).x, -3.0f);
+    EXPECT_FLOAT_EQ(At(2).x, 3.0f);
+}
+
+// A press on an item that moves past the take distance (a fortieth of the screen's height: 16 of 640
+// pixels) hands the item to the grid's listener, unless the grid scrolls with that drag: up or down, and
+// on a grid that cannot scroll in any direction. A shorter move, or a sideways one on a scrollable grid,
+// takes nothing, and its release selects nothing either when the grid scrolled.
+TEST_F(ItemGrid, ADragPastTheTakeDistanceTakesTheItemUnlessTheGridScrollsWithIt)
+{
+    struct Case
+    {
+        int32_t items;
+        float dx, dy;
+        bool taken;
+    };
+    const Case cases[] = {{40, 0.0f, 60.0f, true},  {40, 0.0f, -60.0f, true}, {40, 10.0f, -14.0f, true},
+                          {40, 0.0f, 15.0f, false}, {40, -60.0f, 10.0f, false}, {3, 60.0f, 0.0f, true},
+                          {3, -12.0f, -10.0f, false}};
+    EXPECT_FLOAT_EQ(ItemButton::TakeDistance(), 16.0f);
+    for (const Case& c : cases)
+    {
+        m_grid = gametest::Create<ScrollingItemGrid>();
+        m_grid->m_cellSize = TE::Vector2{2.0f, 2.0f};
+        m_grid->m_fitToScreenWidth = c.items > 3;
+        m_grid->SetListener(m_probe);
+        m_buttons.clear();
+        AddItems(c.items);
+        m_grid->Start();
+        g_relayed.clear();
+        auto* press = rt::NewObject<WidgetInputEvent>();
+        press->position = Vector3{480.0f, 320.0f, 0};
+        auto* moved = rt::NewObject<WidgetInputEvent>();
+        moved->position = Vector3{480.0f + c.dx, 320.0f + c.dy, 0};
+        ItemButton* button = m_buttons.front();
+        button->OnInput(InputLockRegistry::kEventPress, press);
+        button->OnInput(InputLockRegistry::kEventHeld, moved);
+        button->OnInput(InputLockRegistry::kEventClick, moved);
+        const std::vector<std::string> taken{"taken", "released"};
+        if (c.taken)
+        {
+            EXPECT_EQ(g_relayed, taken) << c.items << " items, " << c.dx << ", " << c.dy;
+        }
+        else
+        {
+            EXPECT_TRUE(std::find(g_relayed.begin(), g_relayed.end(), "taken") == g_relayed.end())
+                << c.items << " items, " << c.dx << ", " << c.dy;
+        }
+    }
 }
 
 // An arrow action moves half a page (15 units); within 3 units of a limit it overshoots by 3 and is clamped
