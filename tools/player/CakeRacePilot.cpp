@@ -40,6 +40,7 @@
 #include "game/ui/level/GameDataRecord.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "tools/player/TapCheck.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/backend/GameBackend.h"
@@ -679,6 +680,20 @@ struct CakeRacePilot : TE::MonoBehaviour
                 Line("placed part type " + std::to_string(prefab->m_partType) + " at cell (" + std::to_string(column) +
                      ", 0): " + (TE::Object::op_Implicit(placed) ? "yes" : "no"));
                 ++column;
+            }
+            // The play button a player would press must be on the screen and uncovered; the run then starts
+            // through the same command the button sends.
+            TE::GameObject* play = TE::GameObject::Find(rt::StringNew("HUD/PlayButton"));
+            if (!TE::Object::op_Implicit(play))
+            {
+                Fail("no HUD/PlayButton on the building screen");
+                return;
+            }
+            if (!pilot::CheckTap("CakeRacePilot", play))
+            {
+                s_state.exitCode = 1;
+                s_state.phase = Phase::Done;
+                return;
             }
             s_state.phase = Phase::Running;
             level->SendUICommand(LevelCommand::Play);
