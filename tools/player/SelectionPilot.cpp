@@ -270,8 +270,14 @@ struct SelectionPilot : TE::MonoBehaviour
                 char text[160];
                 if (s_lastReportAt < 0.0f)
                     std::snprintf(text, sizeof text, "report of %s answered", s_lastHead.c_str());
+                else if (now - s_lastReportAt >= 2.95f)
+                    // The answer itself comes by real time, so a loaded machine adds a frame or more of
+                    // the run's clock to the gap: what the pump promises is the lower bound.
+                    std::snprintf(text, sizeof text, "report of %s answered 3 s or more after the one before",
+                                  s_lastHead.c_str());
                 else
-                    std::snprintf(text, sizeof text, "report of %s answered %.0f s after the one before",
+                    std::snprintf(text, sizeof text,
+                                  "report of %s answered %.1f s after the one before: before the pump's next pass",
                                   s_lastHead.c_str(), static_cast<double>(now - s_lastReportAt));
                 Say(text);
                 s_lastReportAt = now;
