@@ -5,6 +5,7 @@
 // 30, expiry, the slot states and the duration texts; the reward view's states.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -128,9 +129,16 @@ TEST_F(ServerTimeSyncTest, TheDeviceTimeIsUtcWhateverTheZone)
 {
     auto* clock = rt::NewObject<ServerTimeSync>();
     clock->add_Synced(rt::NewDelegate<ServerTimeSynced, &RecordSynced>());
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    // The bounds read the clock the runtime reads: std::time() takes the coarse clock, which lags the
+    // precise one by up to a tick and so can still show the last second.
+    const auto unixSeconds = [] {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const int64_t before = unixSeconds();
     clock->OnSyncSucceededWithDeviceTime();
-    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    const int64_t after = unixSeconds();
     ASSERT_EQ(g_synced.size(), 1u);
     EXPECT_GE(g_synced[0], before);
     EXPECT_LE(g_synced[0], after);
