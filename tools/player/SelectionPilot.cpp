@@ -270,14 +270,15 @@ struct SelectionPilot : TE::MonoBehaviour
                 char text[160];
                 if (s_lastReportAt < 0.0f)
                     std::snprintf(text, sizeof text, "report of %s answered", s_lastHead.c_str());
-                else if (now - s_lastReportAt >= 2.95f)
-                    // The answer itself comes by real time, so a loaded machine adds a frame or more of
-                    // the run's clock to the gap: what the pump promises is the lower bound.
-                    std::snprintf(text, sizeof text, "report of %s answered 3 s or more after the one before",
+                else if (now - s_lastReportAt >= 1.5f)
+                    // The answers come by real time, so a loaded machine moves each of them by a frame or
+                    // more of the run's clock: the gap is the 3 s pass give or take that. Half a pass
+                    // tells a later pass from the same one.
+                    std::snprintf(text, sizeof text, "report of %s answered a pump pass after the one before",
                                   s_lastHead.c_str());
                 else
                     std::snprintf(text, sizeof text,
-                                  "report of %s answered %.1f s after the one before: before the pump's next pass",
+                                  "report of %s answered %.1f s after the one before: in the same pump pass",
                                   s_lastHead.c_str(), static_cast<double>(now - s_lastReportAt));
                 Say(text);
                 s_lastReportAt = now;
