@@ -145,9 +145,13 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     void Update()
     {
         ++s_frames;
-        if (s_flowEndFrame >= 0 && s_frames == s_flowEndFrame + kFramesAfterTheFlow)
+        // The channel's answer comes over the network, by real time, while frames run as fast as they can:
+        // the probe waits for it as well, else a loaded machine quits before the answer is heard.
+        if (!s_quitting && s_flowEndFrame >= 0 && s_frames >= s_flowEndFrame + kFramesAfterTheFlow &&
+            (!s_channelOpened || s_channelAnswered))
         {
-            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n", kFramesAfterTheFlow);
+            s_quitting = true;
+            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n", s_frames - s_flowEndFrame);
             TorvoEngine::Application::Quit();
         }
         FollowPlatformClock();
@@ -181,9 +185,12 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         }
     }
     static inline bool s_channelOpened = false;
+    static inline bool s_channelAnswered = false;
+    static inline bool s_quitting = false;
     static void OnChannelResult(int32_t result)
     {
         std::printf("BackendProbe: channel result %d at frame %d\n", result, s_frames);
+        s_channelAnswered = true;
         OnlineServicesManager::remove_ChannelResult(
             rt::NewDelegate<ChannelResultHandler, &BackendProbe::OnChannelResult>());
     }
