@@ -35,6 +35,10 @@ struct SdlOptions
     // "cancel", "tap") reach the window as the mouse's events on SDL's queue, delivered before the
     // refresh they name, and their other steps run as the headless back end runs them.
     bool pilotsDrive = false;
+    // The virtual clock and back-to-back refreshes of the pilots' run without the pilots: the window's own
+    // input (the script's mouse and key events, a person's) drives the game, and each refresh is 1/60 s
+    // whatever the wall time, so a scripted person's run repeats itself and runs as fast as it can draw.
+    bool virtualClock = false;
     // Keys pressed and released on the window, as the engine's key codes (the printable keys and Return,
     // Escape, Backspace, Tab and Space are their ASCII codes); Escape quits before it reaches this, unless
     // the on-screen keyboard is shown or the content takes it as its back key (below).

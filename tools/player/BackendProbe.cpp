@@ -16,9 +16,9 @@
 #include "game/services/OnlineSessionInfo.h"
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Notifications.h"
-#include "platform/runtime/lib/WallClock.h"
 #include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/WallClock.h"
 
 namespace
 {
@@ -64,8 +64,9 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
 
     static void PrintProgress()
     {
-        std::printf("BackendProbe: progress balance %d, counter B %d, level E0L1 done %s\n", GameProgress::GetBalance(),
-                    GameProgress::GetCounterB(), GameProgress::IsSuffixedValueOne(rt::StringNew("E0L1")) ? "yes" : "no");
+        std::printf("BackendProbe: progress balance %d, counter B %d, level E0L1 done %s\n",
+                    GameProgress::GetBalance(), GameProgress::GetCounterB(),
+                    GameProgress::IsSuffixedValueOne(rt::StringNew("E0L1")) ? "yes" : "no");
     }
 
     void OnSync(CloudSyncEvent e)
@@ -104,7 +105,8 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         const char* mode = std::getenv("TORVO_BACKEND_PROBE");
         s_play = mode != nullptr && std::strcmp(mode, "play") == 0;
         s_notificationsMode = mode != nullptr && std::strcmp(mode, "notifications") == 0;
-        EventManager::AddListener<CloudSyncEvent>(EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
+        EventManager::AddListener<CloudSyncEvent>(
+            EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
         // With the maker's services the services manager's login flow logs the player in to the backend;
         // without them the probe does, with a fixed device account.
         OnlineServicesManager::add_IdentityLinked(
@@ -114,7 +116,8 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         // The remote configuration the services fetch at their start-up, as the game's loaders hear of it.
         OnlineServicesManager::add_RemoteConfigReceived(
             rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigReceived>());
-        OnlineServicesManager::add_RemoteConfigFailed(rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigFailed>());
+        OnlineServicesManager::add_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigFailed>());
         if (!OnlineServicesManager::ServicesConfigured())
         {
             auto* info = rt::New<OnlineSessionInfo>();
@@ -151,7 +154,8 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
             (!s_channelOpened || s_channelAnswered))
         {
             s_quitting = true;
-            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n", s_frames - s_flowEndFrame);
+            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n",
+                        s_frames - s_flowEndFrame);
             TorvoEngine::Application::Quit();
         }
         FollowPlatformClock();
@@ -167,11 +171,12 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     void OnIdentityLinked()
     {
         PlayerIdentity* player = OnlineServicesManager::get_CurrentPlayer();
-        std::printf("BackendProbe: identity linked at frame %d: player %s, backend id %s, social user \"%s\"\n",
-                    s_frames, rt::StringToUtf8(player->get_PlayerId()).c_str(),
-                    rt::StringToUtf8(player->get_BackendId()).c_str(),
-                    player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
-                                                            : "");
+        std::printf(
+            "BackendProbe: identity linked at frame %d: player %s, backend id %s, social user \"%s\"\n",
+            s_frames, rt::StringToUtf8(player->get_PlayerId()).c_str(),
+            rt::StringToUtf8(player->get_BackendId()).c_str(),
+            player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
+                                                    : "");
         s_flowEndFrame = s_frames;
         // The services made the video channel with the session: the probe opens it once and reports its
         // result (the cloud serves no channel configuration, so the opening fails).
@@ -240,7 +245,8 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
 
 void RegisterBackendProbe(rt::Image* image)
 {
-    rt::ClassBuilder<BackendProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "BackendProbe", rt::TypeAttr::Serializable)
+    rt::ClassBuilder<BackendProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "BackendProbe",
+                                                               rt::TypeAttr::Serializable)
         .constructor<&BackendProbe::Ctor>()
         .method<&BackendProbe::Start>("Start")
         .method<&BackendProbe::Update>("Update")
@@ -248,7 +254,8 @@ void RegisterBackendProbe(rt::Image* image)
         .method<&BackendProbe::OnDelivered>("OnDelivered")
         .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
         .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
-        .method<&BackendProbe::OnChannelResult>("OnChannelResult", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&BackendProbe::OnChannelResult>("OnChannelResult",
+                                                rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&BackendProbe::OnRemoteConfigReceived>("OnRemoteConfigReceived",
                                                        rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&BackendProbe::OnRemoteConfigFailed>("OnRemoteConfigFailed",

@@ -793,6 +793,11 @@ int main(int argc, char** argv)
         if (const char* pilots = std::getenv("TORVO_WINDOW_PILOTS");
             pilots != nullptr && std::string(pilots) == "1")
             sdl.pilotsDrive = true;
+        // A scripted person's run (tests): TORVO_WINDOW_CLOCK=virtual gives the window the virtual clock
+        // without the pilots, so the script's mouse and key events land on the same frames every run.
+        if (const char* clock = std::getenv("TORVO_WINDOW_CLOCK");
+            clock != nullptr && std::string(clock) == "virtual")
+            sdl.virtualClock = true;
         // Keys reach the engine's input as the shell's key states (R restarts a sample level).
         sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
         // Escape is the device's back key of the game: while its input hub lives, the game's screens

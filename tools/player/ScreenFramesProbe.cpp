@@ -9,6 +9,8 @@
 #include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
 #include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/ui/InGameMenu.h"
@@ -35,6 +37,17 @@ template <class T> bool Up()
     return TE::Object::op_Implicit(found) && found->get_isActiveAndEnabled();
 }
 
+// The results screens slide in and reveal their stars, coins and buttons over a few seconds: their frame
+// waits until they take touches (the level's) or have shown their reward (the race's).
+bool Revealing()
+{
+    if (auto* results = TE::Object::FindObjectOfType<LevelCompleteScreen>();
+        TE::Object::op_Implicit(results) && results->get_isActiveAndEnabled() && !results->m_pressable)
+        return true;
+    auto* race = TE::Object::FindObjectOfType<CakeRaceResultScreen>();
+    return TE::Object::op_Implicit(race) && race->get_isActiveAndEnabled() && !race->m_finished;
+}
+
 // The screens laid over a scene, front-most first, with their names in the frames' file names.
 std::string ScreenOnShow()
 {
@@ -56,6 +69,19 @@ std::string ScreenOnShow()
     for (const auto& overlay : overlays)
         if (overlay.up)
             return name + "-" + overlay.screen;
+    // A level shows three screens by its state: the opening camera tour, the building grid with the parts
+    // bar, and the run.
+    if (auto* level = TE::Object::FindObjectOfType<LevelManager>(); TE::Object::op_Implicit(level))
+        switch (level->get_GameState())
+        {
+        case LevelState::PreviewStart:
+        case LevelState::PreviewFlight:
+            return name + "-preview";
+        case LevelState::Running:
+            return name + "-run";
+        default:
+            break;
+        }
     return name;
 }
 
@@ -95,11 +121,11 @@ struct ScreenFramesProbe : TE::MonoBehaviour
             s_standing = 0;
             return;
         }
-        // Screens that move by the wall clock in a person's run (a level's opening camera tour) are left
-        // out there: TORVO_SCREEN_FRAMES_SKIP names them, separated by commas.
-        if (const char* skip = std::getenv("TORVO_SCREEN_FRAMES_SKIP");
-            skip != nullptr && ("," + std::string(skip) + ",").find("," + screen + ",") != std::string::npos)
+        if (Revealing())
+        {
+            s_standing = 0;
             return;
+        }
         if (++s_standing != kSettleFrames || s_stored.count(screen) != 0)
             return;
         s_stored.insert(screen);
@@ -120,7 +146,8 @@ void SetScreenFramesCapture(void (*capture)(const std::string& path))
 
 void RegisterScreenFramesProbe(rt::Image* image)
 {
-    rt::ClassBuilder<ScreenFramesProbe, TE::MonoBehaviour>(image, "Demo", "ScreenFramesProbe", rt::TypeAttr::Public)
+    rt::ClassBuilder<ScreenFramesProbe, TE::MonoBehaviour>(image, "Demo", "ScreenFramesProbe",
+                                                           rt::TypeAttr::Public)
         .constructor<&ScreenFramesProbe::Ctor>()
         .method<&ScreenFramesProbe::Awake>("Awake")
         .method<&ScreenFramesProbe::Update>("Update");

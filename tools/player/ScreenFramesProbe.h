@@ -5,7 +5,7 @@
 // pause screen, the results), and once a screen has stood still for a moment writes its frame as
 // DIR/NN-scene-screen.png, NN counting the screens in the order they first showed. Each screen is
 // stored once, the first time it shows; one line per stored frame ("ScreenFrames: NN-... stored"). The
-// credits column is held at its start for its frame; TORVO_SCREEN_FRAMES_SKIP=A,B leaves those screens out.
+// credits column is held at its start for its frame.
 #include <string>
 
 namespace rt

@@ -172,7 +172,7 @@ public:
 
     uint64_t Now() override
     {
-        if (m_Options.pilotsDrive)
+        if (m_Options.pilotsDrive || m_Options.virtualClock)
             return m_VirtualNow.load(std::memory_order_relaxed);
         return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - m_Start)
@@ -410,7 +410,7 @@ public:
             app.Launch(m_Options.launchOptions);
             app.BecomeActive();
         }
-        if (m_Options.pilotsDrive)
+        if (m_Options.pilotsDrive || m_Options.virtualClock)
             return RunPaced(app);
         const uint64_t frame = 1000000000ull / 60ull;
         uint64_t next = Now() + frame;
