@@ -38,6 +38,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/MainMenu.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -280,6 +281,14 @@ void PackSelectScreen::OpenPack(rt::String* packId)
 
 void PackSelectScreen::Back()
 {
+    // Laid over the title as its second page, the screen gives way to the title's main page; in a scene
+    // of its own it goes back to the fixed scene.
+    if (auto* menu = TE::Object::FindObjectOfType<MainMenu>();
+        TE::Object::op_Implicit(menu) && menu->m_secondPage == get_gameObject())
+    {
+        menu->BackToMainPage();
+        return;
+    }
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
         session->LoadFixedScene(true);
 }

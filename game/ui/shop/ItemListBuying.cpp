@@ -157,18 +157,39 @@ bool ItemListScreen::OfferCoinsWhenShort(int32_t product)
     const int32_t balance = GameProgress::GetBalance();
     if (price <= 0 || balance >= price)
         return false;
+    Open(nullptr, BuyS(kCurrencyPage));
+    ShowShortBalance(price, balance);
+    return true;
+}
+
+void ItemListScreen::ShowShortBalance(int32_t price, int32_t balance)
+{
+    if (balance >= price)
+    {
+        TE::Debug::Log(BuyS(("Shop: the balance of " + std::to_string(balance) + " covers the price of " +
+                             std::to_string(price) + " now")
+                                .c_str()));
+        SetCurrencyNotice("");
+        return;
+    }
     char notice[128];
     std::snprintf(notice, sizeof notice, kShortBalanceFormat, price, balance);
     TE::Debug::Log(BuyS(("Shop: " + std::string(notice)).c_str()));
-    Open(nullptr, BuyS(kCurrencyPage));
     SetCurrencyNotice(notice);
-    return true;
+    if (BuyAlive(m_subPanel))
+    {
+        if (m_subPanel->m_owner == nullptr)
+            m_subPanel->m_owner = this;
+        m_subPanel->m_shortPrice = price;
+        m_subPanel->m_shortBalance = balance;
+    }
 }
 
 void ItemListScreen::SetCurrencyNotice(const char* text)
 {
     if (!BuyAlive(m_subPanel))
         return;
+    m_subPanel->m_shortPrice = 0;
     TE::Transform* child = m_subPanel->get_transform()->Find(BuyS(kNoticeChild));
     if (!BuyAlive(child))
         return;

@@ -880,6 +880,18 @@ void ShopSubPanel::Close()
     get_gameObject()->SetActive(false);
 }
 
+// Coins that come while the page says the balance falls short (a video's reward, a coin pack) change
+// the notice: the new balance, or no notice once the price is covered.
+void ShopSubPanel::Update()
+{
+    if (m_shortPrice <= 0 || m_owner == nullptr)
+        return;
+    const int32_t balance = GameProgress::GetBalance();
+    if (balance == m_shortBalance)
+        return;
+    m_owner->ShowShortBalance(m_shortPrice, balance);
+}
+
 // A panel made from its prefab is enabled once before its screen takes it: that announces nothing.
 void ShopSubPanel::OnEnable()
 {
@@ -1041,9 +1053,12 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .field("m_saleIndicator", &SP::m_saleIndicator, P)
         .field("m_owner", &SP::m_owner, H)
         .field("m_onClosed", &SP::m_onClosed, H)
+        .field("m_shortPrice", &SP::m_shortPrice, H)
+        .field("m_shortBalance", &SP::m_shortBalance, H)
         .constructor<&SP::Ctor>()
         .method<&SP::Open>("Open")
         .method<&SP::Close>("Close")
+        .method<&SP::Update>("Update")
         .method<&SP::OnEnable>("OnEnable")
         .method<&SP::OnDisable>("OnDisable")
         .method<&SP::OnKey>("OnKey")

@@ -233,6 +233,9 @@ struct ItemListScreen : GameBehaviour
     static constexpr const char* kNoticeChild = "Notice";
     static constexpr const char* kShortBalanceFormat = "Not enough coins: %d needed, you have %d. Get more here!";
     bool OfferCoinsWhenShort(int32_t product);
+    // The notice for a price the balance falls short of, kept following the balance by the page; none
+    // once the balance covers it.
+    void ShowShortBalance(int32_t price, int32_t balance);
     // The currency page's notice line (empty: none).
     void SetCurrencyNotice(const char* text);
     void OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::String* secondText, int32_t amount,
@@ -300,10 +303,15 @@ struct ShopSubPanel : GameBehaviour
     TorvoEngine::GameObject* m_saleIndicator;
     ItemListScreen* m_owner;
     GameAction* m_onClosed;
+    // The coin price the page's notice says the balance falls short of (0: no such notice), and the
+    // balance it names: the notice follows the balance while the page shows.
+    int32_t m_shortPrice;
+    int32_t m_shortBalance;
 
     void Ctor() { GameBehaviour::Ctor(); }
     void Open(GameAction* onClosed);
     void Close();
+    void Update();
     void OnEnable();
     void OnDisable();
     void OnKey(int32_t key);

@@ -216,6 +216,18 @@ TEST_F(ShopScreenOnEngine, AnUnaffordableCoinProductOpensTheCurrencyPageSayingWh
     EXPECT_EQ(Text(notice), "Not enough coins: 100 needed, you have 40. Get more here!");
     EXPECT_EQ(GameProgress::GetBalance(), 40);
 
+    // Coins that come while the page shows (a video's reward) move the notice, and it goes once the
+    // price is covered.
+    GameProgress::SetBalance(65);
+    page->Update();
+    EXPECT_EQ(Text(notice), "Not enough coins: 100 needed, you have 65. Get more here!");
+    GameProgress::SetBalance(100);
+    page->Update();
+    EXPECT_EQ(Text(notice), "") << "the balance covers the price now";
+    GameProgress::SetBalance(20);
+    page->Update();
+    EXPECT_EQ(Text(notice), "") << "a notice gone stays gone";
+
     pageObject->SetActive(false);
     m_screen->Open(nullptr, S(ItemListScreen::kCurrencyPage));
     EXPECT_TRUE(pageObject->get_activeSelf());
