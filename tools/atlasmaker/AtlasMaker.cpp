@@ -110,13 +110,18 @@ bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites,
         if (!ParseInt(w[1], s.width) || !ParseInt(w[2], s.height) || s.width < 1 || s.height < 1 ||
             s.width > 4096 || s.height > 4096)
             return fail("size must be 1 to 4096 pixels");
-        if (!ParseColour(w[3], s.rgba))
-            return fail("colour must be #rrggbb or #rrggbbaa");
+        const bool drawing = w[3].size() > 4 && w[3].compare(w[3].size() - 4, 4, ".svg") == 0;
+        if (drawing)
+            s.source = w[3];
+        else if (!ParseColour(w[3], s.rgba))
+            return fail("colour must be #rrggbb or #rrggbbaa, or a drawing's file ending in .svg");
         for (size_t i = 4; i < w.size(); ++i)
         {
             const size_t eq = w[i].find('=');
             if (eq == std::string::npos)
             {
+                if (drawing)
+                    return fail("a drawn sprite takes no pattern (" + w[i] + ")");
                 if (!KnownPattern(w[i]))
                     return fail("unknown pattern " + w[i]);
                 s.pattern = w[i];
@@ -193,7 +198,19 @@ imagediff::Image Generate(const SpriteSpec& s)
     return image;
 }
 
-bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error)
+bool Render(const SpriteSpec& s, const BuildOptions& options, imagediff::Image& out, std::string* error)
+{
+    if (s.source.empty())
+    {
+        out = Generate(s);
+        return true;
+    }
+    const std::string file = s.source[0] == '/' ? s.source : options.folder + "/" + s.source;
+    return RasteriseSvg(file, s.width, s.height, options.cacheFolder, out, error, options.stats);
+}
+
+bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error,
+           const BuildOptions& options)
 {
     atlas = Atlas{};
     atlas.sprites = sprites;
@@ -239,7 +256,13 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
     for (size_t i = 0; i < sprites.size(); ++i)
     {
         const SpriteSpec& s = sprites[i];
-        const imagediff::Image image = Generate(s);
+        imagediff::Image image;
+        if (!Render(s, options, image, error))
+        {
+            if (error)
+                *error = "sprite " + s.id + ": " + *error;
+            return false;
+        }
         for (int32_t row = 0; row < s.height; ++row)
             std::memcpy(
                 &atlas.image
