@@ -31,6 +31,9 @@ struct SpriteSpec
     int32_t border = 0;
     int32_t pivotX = 0, pivotY = 0, offsetX = 0, offsetY = 0;
     int32_t frameWidth = -1, frameHeight = -1; // -1: the image size
+    int32_t density = 1;                       // image pixels to a sprite pixel
+    int32_t ImageWidth() const { return width * density; }
+    int32_t ImageHeight() const { return height * density; }
 };
 
 struct Placement
@@ -57,7 +60,7 @@ struct Atlas
 
 // Reads a description; false with the line and reason in `error`.
 bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites, std::string* error);
-// The generated image of one sprite of a pattern (RGBA, rows top first).
+// The generated image of one sprite of a pattern (RGBA, rows top first), at its density.
 imagediff::Image Generate(const SpriteSpec& sprite);
 // The image of one sprite: its drawing rasterised, or its pattern generated. False with an error naming
 // the drawing's file when it does not draw.

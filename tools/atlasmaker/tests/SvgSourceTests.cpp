@@ -163,8 +163,30 @@ TEST(SvgSource, DescriptionsMixDrawnAndGeneratedSprites)
               std::string::npos)
         << atlas.spriteTable;
 
+    // At density 2 the drawing has twice the pixels a side; the tables keep the sprite's size, border and
+    // pivot, and its UVs cover the larger image.
+    sprites.clear();
+    ASSERT_TRUE(atlasmaker::ParseDescription("density 2\npanel 32 24 art/fixture.svg border=2 pivot=1,2\n",
+                                             sprites, &error))
+        << error;
+    ASSERT_TRUE(atlasmaker::Build(sprites, atlas, &error, options)) << error;
+    EXPECT_EQ(atlas.spriteTable, "panel\t\"panel\"\tatlas\t0\t0\t32\t24\t0\t0\t1\t2\t32\t24\t0\t2\n");
+    EXPECT_EQ(atlas.uvTable, "panel\t0\t0.25\t1\t0.75\n");
+    for (int32_t row = 0; row < 48; ++row)
+        ASSERT_EQ(std::memcmp(&atlas.image.rgba[static_cast<size_t>(row) * atlas.image.width * 4],
+                              &drawn.rgba[static_cast<size_t>(row) * 64 * 4], 64 * 4),
+                  0)
+            << "row " << row << " at density 2";
+    std::vector<atlasmaker::SpriteSpec> dense;
+    EXPECT_FALSE(atlasmaker::ParseDescription("density 5\n", dense, &error));
+    EXPECT_NE(error.find("line 1: density must be 1 to 4"), std::string::npos) << error;
+    EXPECT_FALSE(atlasmaker::ParseDescription("density 4\nwide 2000 8 #ffffff\n", dense, &error));
+    EXPECT_NE(error.find("line 2: the image at density 4 is larger than 4096 pixels"), std::string::npos)
+        << error;
+
     // A drawing that is not there stops the build, naming the sprite and the file; a drawn sprite takes
     // no pattern.
+    sprites.clear();
     ASSERT_TRUE(atlasmaker::ParseDescription("lost 8 8 art/lost.svg\n", sprites, &error)) << error;
     EXPECT_FALSE(atlasmaker::Build(sprites, atlas, &error, options));
     EXPECT_NE(error.find("sprite lost: " + (tmp / "art/lost.svg") + ": no such file"), std::string::npos)
