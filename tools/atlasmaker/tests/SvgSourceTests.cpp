@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/atlasmaker/SvgSource.h"
@@ -16,6 +17,7 @@ namespace
 {
 namespace fs = std::filesystem;
 const std::string kData = TORVO_ATLASMAKER_TEST_DATA;
+const std::string kSamples = TORVO_SAMPLES;
 
 struct TempFolder
 {
@@ -194,5 +196,32 @@ TEST(SvgSource, DescriptionsMixDrawnAndGeneratedSprites)
     std::vector<atlasmaker::SpriteSpec> more;
     EXPECT_FALSE(atlasmaker::ParseDescription("x 8 8 art/fixture.svg disc\n", more, &error));
     EXPECT_NE(error.find("line 1: a drawn sprite takes no pattern"), std::string::npos) << error;
+}
+// The samples' drawn atlases build, and every drawing puts paint inside its own box: an SVG whose viewBox
+// misses its shapes draws a clear sprite without any error.
+TEST(SvgSource, TheSamplesDrawingsAllDraw)
+{
+    for (const char* name : {"game_atlas.txt", "ui_atlas.txt"})
+    {
+        std::ifstream in(kSamples + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<atlasmaker::SpriteSpec> sprites;
+        std::string error;
+        ASSERT_TRUE(atlasmaker::ParseDescription(text, sprites, &error)) << name << ": " << error;
+        atlasmaker::BuildOptions options;
+        options.folder = kSamples;
+        for (const atlasmaker::SpriteSpec& sprite : sprites)
+        {
+            EXPECT_FALSE(sprite.source.empty()) << name << ": " << sprite.id << " is no drawing";
+            imagediff::Image image;
+            ASSERT_TRUE(atlasmaker::Render(sprite, options, image, &error)) << name << ": " << error;
+            int64_t opaque = 0;
+            for (size_t i = 3; i < image.rgba.size(); i += 4)
+                opaque += image.rgba[i] > 128;
+            EXPECT_GT(opaque * 20, static_cast<int64_t>(image.rgba.size() / 4))
+                << name << ": " << sprite.id << " covers less than a twentieth of its box";
+        }
+    }
 }
 } // namespace
