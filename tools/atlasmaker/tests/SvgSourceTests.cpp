@@ -223,5 +223,17 @@ TEST(SvgSource, TheSamplesDrawingsAllDraw)
                 << name << ": " << sprite.id << " covers less than a twentieth of its box";
         }
     }
+    // The story's pictures, drawn for 1024 x 768 pixel textures, fill their frames.
+    int32_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(kSamples + "/art/story"))
+    {
+        imagediff::Image image;
+        std::string error;
+        ASSERT_TRUE(atlasmaker::RasteriseSvg(entry.path().string(), 1024, 768, "", image, &error)) << error;
+        for (size_t i = 3; i < image.rgba.size(); i += 4)
+            ASSERT_EQ(image.rgba[i], 255) << entry.path() << " leaves pixel " << i / 4 << " clear";
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3);
 }
 } // namespace
