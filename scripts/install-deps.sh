@@ -20,6 +20,8 @@ PACKAGES=(
   duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev libicu-dev
   libexpat1-dev
   fonts-dejavu-core fonts-droid-fallback
+  # the game's drawn art: SVG sources rasterised when a bundle is built, and the rounded display font
+  librsvg2-dev libcairo2-dev fonts-comfortaa
   # the window tests: a virtual X server and the xvfb-run wrapper's authority file tool
   xvfb xauth
   # build tools: scanner and parser generators

@@ -87,7 +87,7 @@ bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites,
 {
     std::istringstream in(text);
     std::string line;
-    int32_t number = 0;
+    int32_t number = 0, density = 1;
     auto fail = [&](const std::string& why)
     {
         if (error)
@@ -103,20 +103,32 @@ bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites,
             w.push_back(s);
         if (w.empty() || w[0][0] == '#')
             continue;
+        if (w[0] == "density" && w.size() == 2)
+        {
+            if (!ParseInt(w[1], density) || density < 1 || density > 4)
+                return fail("density must be 1 to 4");
+            continue;
+        }
         if (w.size() < 4)
             return fail("expected: id width height colour [pattern] [key=value ...]");
         SpriteSpec s;
         s.id = w[0];
+        s.density = density;
         if (!ParseInt(w[1], s.width) || !ParseInt(w[2], s.height) || s.width < 1 || s.height < 1 ||
             s.width > 4096 || s.height > 4096)
             return fail("size must be 1 to 4096 pixels");
-        if (!ParseColour(w[3], s.rgba))
-            return fail("colour must be #rrggbb or #rrggbbaa");
+        const bool drawing = w[3].size() > 4 && w[3].compare(w[3].size() - 4, 4, ".svg") == 0;
+        if (drawing)
+            s.source = w[3];
+        else if (!ParseColour(w[3], s.rgba))
+            return fail("colour must be #rrggbb or #rrggbbaa, or a drawing's file ending in .svg");
         for (size_t i = 4; i < w.size(); ++i)
         {
             const size_t eq = w[i].find('=');
             if (eq == std::string::npos)
             {
+                if (drawing)
+                    return fail("a drawn sprite takes no pattern (" + w[i] + ")");
                 if (!KnownPattern(w[i]))
                     return fail("unknown pattern " + w[i]);
                 s.pattern = w[i];
@@ -142,13 +154,18 @@ bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites,
         for (const SpriteSpec& other : sprites)
             if (other.id == s.id)
                 return fail("id " + s.id + " is listed before");
+        if (s.ImageWidth() > 4096 || s.ImageHeight() > 4096)
+            return fail("the image at density " + std::to_string(density) + " is larger than 4096 pixels");
         sprites.push_back(s);
     }
     return true;
 }
 
-imagediff::Image Generate(const SpriteSpec& s)
+imagediff::Image Generate(const SpriteSpec& sprite)
 {
+    SpriteSpec s = sprite;
+    s.width = sprite.ImageWidth();
+    s.height = sprite.ImageHeight();
     imagediff::Image image;
     image.width = s.width;
     image.height = s.height;
@@ -193,7 +210,20 @@ imagediff::Image Generate(const SpriteSpec& s)
     return image;
 }
 
-bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error)
+bool Render(const SpriteSpec& s, const BuildOptions& options, imagediff::Image& out, std::string* error)
+{
+    if (s.source.empty())
+    {
+        out = Generate(s);
+        return true;
+    }
+    const std::string file = s.source[0] == '/' ? s.source : options.folder + "/" + s.source;
+    return RasteriseSvg(file, s.ImageWidth(), s.ImageHeight(), options.cacheFolder, out, error,
+                        options.stats);
+}
+
+bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error,
+           const BuildOptions& options)
 {
     atlas = Atlas{};
     atlas.sprites = sprites;
@@ -201,7 +231,7 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
     std::vector<size_t> order(sprites.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sprites[a].height > sprites[b].height; });
+                     [&](size_t a, size_t b) { return sprites[a].ImageHeight() > sprites[b].ImageHeight(); });
     int32_t size = 64;
     for (;; size *= 2)
     {
@@ -215,21 +245,21 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
         bool fits = true;
         for (size_t i : order)
         {
-            const SpriteSpec& s = sprites[i];
-            if (x + s.width > size)
+            const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
+            if (x + w > size)
             {
                 x = 0;
                 y += shelf + kGap;
                 shelf = 0;
             }
-            if (s.width > size || y + s.height > size)
+            if (w > size || y + h > size)
             {
                 fits = false;
                 break;
             }
             atlas.placements[i] = Placement{x, y};
-            x += s.width + kGap;
-            shelf = std::max(shelf, s.height);
+            x += w + kGap;
+            shelf = std::max(shelf, h);
         }
         if (fits)
             break;
@@ -239,13 +269,20 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
     for (size_t i = 0; i < sprites.size(); ++i)
     {
         const SpriteSpec& s = sprites[i];
-        const imagediff::Image image = Generate(s);
-        for (int32_t row = 0; row < s.height; ++row)
+        imagediff::Image image;
+        if (!Render(s, options, image, error))
+        {
+            if (error)
+                *error = "sprite " + s.id + ": " + *error;
+            return false;
+        }
+        const int32_t w = s.ImageWidth(), h = s.ImageHeight();
+        for (int32_t row = 0; row < h; ++row)
             std::memcpy(
                 &atlas.image
                      .rgba[(static_cast<size_t>(atlas.placements[i].y + row) * size + atlas.placements[i].x) *
                            4],
-                &image.rgba[static_cast<size_t>(row) * s.width * 4], static_cast<size_t>(s.width) * 4);
+                &image.rgba[static_cast<size_t>(row) * w * 4], static_cast<size_t>(w) * 4);
         const int32_t frameW = s.frameWidth < 0 ? s.width : s.frameWidth;
         const int32_t frameH = s.frameHeight < 0 ? s.height : s.frameHeight;
         // id, name (quoted: the reader drops its first and last character), label, position, frame,
@@ -257,10 +294,10 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
         atlas.spriteTable += "\n";
         const float fs = static_cast<float>(size);
         const float u = static_cast<float>(atlas.placements[i].x) / fs;
-        const float v = static_cast<float>(size - atlas.placements[i].y - s.height) / fs;
+        const float v = static_cast<float>(size - atlas.placements[i].y - h) / fs;
         atlas.uvTable += s.id + "\t" + FormatFloat(u) + "\t" + FormatFloat(v) + "\t" +
-                         FormatFloat(static_cast<float>(s.width) / fs) + "\t" +
-                         FormatFloat(static_cast<float>(s.height) / fs) + "\n";
+                         FormatFloat(static_cast<float>(w) / fs) + "\t" +
+                         FormatFloat(static_cast<float>(h) / fs) + "\n";
     }
     return true;
 }

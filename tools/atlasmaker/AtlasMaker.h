@@ -5,13 +5,17 @@
 //
 // Description lines (blank lines and lines starting with '#' are ignored), whitespace-separated:
 //   id width height colour [pattern] [key=value ...]
-// colour is #rrggbb or #rrggbbaa; pattern is solid (default), frame, checker, stripes, disc or glyph:C
-// (a block letter or digit C); keys: border=N (pixels left out of the UVs), pivot=X,Y, offset=X,Y,
-// frame=W,H (the frame size, default the image size), label=TEXT.
+//   id width height drawing.svg [key=value ...]
+// colour is #rrggbb or #rrggbbaa; a drawing (a file name ending in .svg, relative to the description's
+// folder) is rasterised to the sprite's size when the atlas is built (SvgSource.h); pattern is solid
+// (default), frame, checker, stripes, disc or glyph:C (a block letter or digit C); keys: border=N (pixels
+// left out of the UVs), pivot=X,Y, offset=X,Y, frame=W,H (the frame size, default the image size),
+// label=TEXT.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/atlasmaker/SvgSource.h"
 #include "tools/imagediff/ImageDiff.h"
 
 namespace atlasmaker
@@ -23,14 +27,26 @@ struct SpriteSpec
     int32_t width = 0, height = 0;
     uint8_t rgba[4] = {255, 255, 255, 255};
     std::string pattern = "solid";
+    std::string source; // a drawing's file as the description names it; empty: a generated pattern
     int32_t border = 0;
     int32_t pivotX = 0, pivotY = 0, offsetX = 0, offsetY = 0;
     int32_t frameWidth = -1, frameHeight = -1; // -1: the image size
+    int32_t density = 1;                       // image pixels to a sprite pixel
+    int32_t ImageWidth() const { return width * density; }
+    int32_t ImageHeight() const { return height * density; }
 };
 
 struct Placement
 {
     int32_t x = 0, y = 0; // top-left pixel in the atlas image (rows top first)
+};
+
+// Where a description's drawings are found and their rasterised pictures are kept.
+struct BuildOptions
+{
+    std::string folder = "."; // the description's folder, which drawings are named relative to
+    std::string cacheFolder;  // empty: every drawing is rasterised
+    RasterStats* stats = nullptr;
 };
 
 struct Atlas
@@ -44,12 +60,16 @@ struct Atlas
 
 // Reads a description; false with the line and reason in `error`.
 bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites, std::string* error);
-// The generated image of one sprite (RGBA, rows top first).
+// The generated image of one sprite of a pattern (RGBA, rows top first), at its density.
 imagediff::Image Generate(const SpriteSpec& sprite);
+// The image of one sprite: its drawing rasterised, or its pattern generated. False with an error naming
+// the drawing's file when it does not draw.
+bool Render(const SpriteSpec& sprite, const BuildOptions& options, imagediff::Image& out, std::string* error);
 // Packs the sprites (tallest first, shelves, 2 pixels apart) into the smallest power-of-two square of
 // 64 to 4096 pixels that holds them, draws them and writes both tables. UVs have their origin at the
-// atlas image's bottom-left corner. False when the sprites do not fit.
-bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error);
+// atlas image's bottom-left corner. False when the sprites do not fit or a drawing does not draw.
+bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error,
+           const BuildOptions& options = BuildOptions());
 // Writes the atlas image and both tables into `folder` as <name>.png, <name>_sprites.txt, <name>_uvs.txt.
 bool WriteFiles(const Atlas& atlas, const std::string& folder, const std::string& name, std::string* error);
 } // namespace atlasmaker

@@ -130,7 +130,7 @@ bool WriteWebBundle(const std::string& path, const std::string& text, size_t fil
     return true;
 }
 
-bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
+bool MakeBuiltinResources(std::vector<RecordEntry>& entries, const std::string& fontFace)
 {
     const std::string pathName = kBuiltinResourceFileName;
     std::vector<BuiltinResourceRow> rows = GetBuiltinResourceRows();
@@ -183,14 +183,14 @@ bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
             if (entry.bytes.empty())
                 return false;
         }
-        // The default font: dynamic, with DejaVu Sans embedded as its font data.
+        // The default font: dynamic, with its face (DejaVu Sans unless the sample names another) embedded
+        // as its font data.
         if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
         {
-            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font,
-                                                              TextRenderingPrivate::kDefaultFontFacePath))
+            const std::string face = fontFace.empty() ? TextRenderingPrivate::kDefaultFontFacePath : fontFace;
+            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font, face))
             {
-                std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n",
-                             TextRenderingPrivate::kDefaultFontFacePath);
+                std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n", face.c_str());
                 return false;
             }
         }

@@ -30,7 +30,7 @@ bool WriteWebBundle(const std::string& path, const std::string& text, size_t fil
 // shaders. Rows whose class this build does not have are written as named objects of the row's class ID
 // (their name is all the loader of such a class could use here), so the file holds every local ID of the
 // table.
-bool MakeBuiltinResources(std::vector<RecordEntry>& entries);
+bool MakeBuiltinResources(std::vector<RecordEntry>& entries, const std::string& fontFace);
 std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects,
                                       std::vector<RecordEntry>& more);
 // The instance ID of a row of the default resource file (of that class when one is given: rows of several

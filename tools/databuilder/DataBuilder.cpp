@@ -1115,7 +1115,10 @@ int main(int argc, char** argv)
 
     // The built-in resources, made now so that fields may refer to them ("@builtin:Name").
     std::vector<RecordEntry> builtinResources;
-    if (!MakeBuiltinResources(builtinResources))
+    std::string fontFace = Get(sample, "font.face");
+    if (!fontFace.empty() && fontFace[0] != '/')
+        fontFace = s_SampleFolder + "/" + fontFace;
+    if (!MakeBuiltinResources(builtinResources, fontFace))
         return 1;
 
     // The text assets, in resources.assets from path ID 1, listed by the resource manager under their

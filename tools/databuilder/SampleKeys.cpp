@@ -111,6 +111,9 @@ const SampleKey kSampleKeys[] = {
     {"lightmap.2", ""},
     {"lightmap.3", ""},
     {"lightmap.4", ""},
+    // The face of the built-in dynamic font every text draws with: a TrueType file, absolute or relative
+    // to the sample's folder (empty: DejaVu Sans).
+    {"font.face", ""},
     {"layers", ""}, // user layers, "number:Name,..." (numbers 8 to 31)
     {"tags", ""},   // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |

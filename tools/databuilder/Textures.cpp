@@ -1,5 +1,6 @@
 #include "tools/databuilder/Textures.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,28 +56,41 @@ int WriteTextures(const std::map<std::string, std::string>& sample, const Object
             std::istringstream words(field);
             std::string word, rest;
             words >> word >> anisotropy;
-            return word == "anisotropy" && !words.fail() && !(words >> rest) && anisotropy >= 0 && anisotropy <= 16;
+            return word == "anisotropy" && !words.fail() && !(words >> rest) && anisotropy >= 0 &&
+                   anisotropy <= 16;
         };
         const auto [generator, size] =
             f.size() >= 2 ? SplitOption(f[1]) : std::pair<std::string, std::string>();
         float tiles[2] = {};
         if (f.size() < 2 || f.size() > 3 || f[0].empty() || f[1].empty())
-            problem = "expected \"name | file.png\", \"name | sheet X Y\" or \"name | radial\", each optionally "
-                      "followed by \"| anisotropy N\"";
+            problem = "expected \"name | file.png\", \"name | drawing.svg W H\", \"name | sheet X Y\" or "
+                      "\"name | radial\", each optionally followed by \"| anisotropy N\"";
         else if (f.size() == 3 && !readAnisotropy(f[2]))
             problem = "expected \"anisotropy N\" (0 to 16), got \"" + f[2] + "\"";
         else if (textures.count(f[0]) != 0)
             problem = "a texture \"" + f[0] + "\" is listed twice";
         else if (generator == "sheet")
         {
-            if (!ParseFloats(size, tiles, 2) || tiles[0] < 1 || tiles[1] < 1 || tiles[0] > 16 || tiles[1] > 16 ||
-                tiles[0] != std::floor(tiles[0]) || tiles[1] != std::floor(tiles[1]))
+            if (!ParseFloats(size, tiles, 2) || tiles[0] < 1 || tiles[1] < 1 || tiles[0] > 16 ||
+                tiles[1] > 16 || tiles[0] != std::floor(tiles[0]) || tiles[1] != std::floor(tiles[1]))
                 problem = "expected \"sheet X Y\" with 1 to 16 whole tiles a side";
             else
                 picture = MakeNumberedSheet(int32_t(tiles[0]), int32_t(tiles[1]));
         }
         else if (f[1] == "radial")
             picture = MakeRadialSprite();
+        else if (generator.size() > 4 && generator.compare(generator.size() - 4, 4, ".svg") == 0)
+        {
+            // A drawing rasterised to "W H" pixels, at the density the game's screens draw it at.
+            const std::string file = generator[0] == '/' ? generator : s_SampleFolder + "/" + generator;
+            std::string error;
+            if (!ParseFloats(size, tiles, 2) || tiles[0] < 1 || tiles[1] < 1 || tiles[0] > 4096 ||
+                tiles[1] > 4096 || tiles[0] != std::floor(tiles[0]) || tiles[1] != std::floor(tiles[1]))
+                problem = "expected \"drawing.svg W H\" with 1 to 4096 whole pixels a side";
+            else if (!atlasmaker::RasteriseSvg(file, int32_t(tiles[0]), int32_t(tiles[1]),
+                                               atlasmaker::DefaultCacheFolder(), picture, &error))
+                problem = error;
+        }
         else
         {
             // The file's own pixels, as an import takes them (the player's LoadImage path would correct
@@ -164,8 +178,9 @@ int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectF
         std::string problem;
         float rect[4] = {}, border[4] = {}, ppu = 100.0f;
         if (f.size() < 3 || f.size() > 5 || f[0].empty())
-            problem = "expected \"name | texture | x y w h\", optionally followed by \"| border l b r t\" and "
-                      "\"| ppu P\"";
+            problem =
+                "expected \"name | texture | x y w h\", optionally followed by \"| border l b r t\" and "
+                "\"| ppu P\"";
         else if (sprites.count(f[0]) != 0)
             problem = "a sprite \"" + f[0] + "\" is listed twice";
         else if (textures.count(f[1]) == 0)
@@ -178,11 +193,13 @@ int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectF
         {
             const auto [option, values] = SplitOption(f[k]);
             if (option == "border" && ParseFloats(values, border, 4) && border[0] >= 0 && border[1] >= 0 &&
-                border[2] >= 0 && border[3] >= 0 && border[0] + border[2] <= rect[2] && border[1] + border[3] <= rect[3])
+                border[2] >= 0 && border[3] >= 0 && border[0] + border[2] <= rect[2] &&
+                border[1] + border[3] <= rect[3])
                 continue;
             if (option == "ppu" && ParseFloats(values, &ppu, 1) && ppu > 0)
                 continue;
-            problem = "expected \"border l b r t\" (within the rectangle) or \"ppu P\" (above 0), got \"" + f[k] + "\"";
+            problem = "expected \"border l b r t\" (within the rectangle) or \"ppu P\" (above 0), got \"" +
+                      f[k] + "\"";
         }
         if (!problem.empty())
         {
@@ -215,6 +232,8 @@ int WriteAtlases(const std::map<std::string, std::string>& sample, const ObjectF
         const std::vector<std::string> f = SplitFields(text, '|');
         std::string problem;
         atlasmaker::Atlas atlas;
+        atlasmaker::RasterStats stats;
+        const auto start = std::chrono::steady_clock::now();
         if (f.size() != 4 || f[0].empty() || f[1].empty() || f[2].empty() || f[3].empty())
             problem = "expected \"name | description.txt | sprite table path | UV table path\"";
         else if (textures.count(f[0]) != 0)
@@ -225,10 +244,14 @@ int WriteAtlases(const std::map<std::string, std::string>& sample, const ObjectF
             struct stat st;
             std::vector<atlasmaker::SpriteSpec> sprites;
             std::string error;
+            atlasmaker::BuildOptions options;
+            options.folder = file.substr(0, file.rfind('/'));
+            options.cacheFolder = atlasmaker::DefaultCacheFolder();
+            options.stats = &stats;
             if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 problem = "cannot read " + file;
             else if (!atlasmaker::ParseDescription(ReadTextFile(file), sprites, &error) ||
-                     !atlasmaker::Build(sprites, atlas, &error))
+                     !atlasmaker::Build(sprites, atlas, &error, options))
                 problem = file + ": " + error;
         }
         if (problem.empty())
@@ -242,6 +265,10 @@ int WriteAtlases(const std::map<std::string, std::string>& sample, const ObjectF
         atlasTables.emplace_back(f[3], atlas.uvTable);
         std::printf("  atlas %s: %zu sprites in %d x %d pixels\n", f[0].c_str(), atlas.sprites.size(),
                     atlas.image.width, atlas.image.height);
+        if (stats.drawn + stats.cached > 0)
+            std::printf("  atlas %s: %d drawings rasterised, %d from the art cache, in %.3f s\n",
+                        f[0].c_str(), stats.drawn, stats.cached,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return 0;
 }

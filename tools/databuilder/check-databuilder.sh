@@ -445,6 +445,15 @@ expect_dash "atlas of a missing description" "atlas.2: cannot read $samples/miss
   "atlas.2=Other | missing_atlas.txt | GUI/A | GUI/B"
 expect_dash "atlas named like a texture" 'atlas.2: a texture "Atlas" is listed twice' \
   "atlas.2=Atlas | dash_atlas.txt | GUI/A | GUI/B"
+# Drawn textures and atlas sprites: a missing drawing and a drawing without its size are refused with
+# the file's name; the font face must be there.
+expect_dash "drawn texture of a missing file" "texture.2: $samples/missing.svg: no such file" \
+  "texture.2=Picture | missing.svg 64 64"
+expect_dash "drawn texture without its size" 'texture.2: expected "drawing.svg W H" with 1 to 4096 whole pixels a side' \
+  "texture.2=Picture | art/sky.svg"
+expect "drawn texture" 0 "Building" -- "$samples/dash.txt" "$work/out" "texture.2=Picture | art/sky.svg 96 48"
+expect "missing font face" 1 "cannot read the default font face $samples/missing.ttf" -- "$samples/dash.txt" \
+  "$work/out" "font.face=missing.ttf"
 expect_dash "physic material option unknown" 'physicmaterial.2: "grip 3" is not one of "dynamicFriction F"' \
   "physicmaterial.2=Rubber | grip 3"
 expect_dash "physic material of a negative friction" 'physicmaterial.1: "friction -1" is not one of' \
