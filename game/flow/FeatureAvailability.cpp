@@ -13,7 +13,9 @@
 #include "game/flow/GameSession.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -185,12 +187,21 @@ bool FeatureAvailability::Evaluate(int32_t id)
         return InternetReachability::Exists() && InternetReachability::get_Instance()->get_IsReachable();
     case 39:
         return m_capturedPrefixedFlag;
+    case 40:
+    {
+        // The day's live event (the daily challenges) runs and every one of its items is finished.
+        DailyChallenge* daily = DailyChallenge::IsInstantiated() ? DailyChallenge::get_Instance() : nullptr;
+        return daily != nullptr && daily->IsInitialized() && daily->HasSet() && daily->RemainingCount() == 0;
+    }
     case 41:
         return level != nullptr && rt::As<CakeRaceMode>(mode) != nullptr;
+    case 42:
+        // The session timers' server date is in December.
+        return SessionTimerManager::IsInstantiated() &&
+               SessionTimerManager::get_Instance()->ServerNow().get_Month() == 12;
     default:
-        // 0, 6, 13 and 29 are never available, nor 36, which no check is given for.
-        // Live events and the session timers are not built yet: features 40 (an active event with no
-        // unfinished item) and 42 (the timer's date in December) stay off until they are.
+        // 0, 6, 13 and 29 are never available; 36 is answered by a check outside the registry, which no
+        // component of the game asks, so the registry's answer is false.
         return false;
     }
 }
