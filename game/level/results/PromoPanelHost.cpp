@@ -12,7 +12,6 @@ void PromoPanelHost::Ctor()
 {
     Singleton<PromoPanelHost>::Ctor();
     m_panel = nullptr;
-    m_enabled = true;
 }
 
 void PromoPanelHost::Awake()
@@ -31,8 +30,11 @@ void PromoPanelHost::ShowPanel()
         TE::Transform* at = anchor->get_transform();
         panel->set_position(at->get_position() + at->get_forward() * kPanelDistance);
     }
-    m_panel->get_gameObject()->SetActive(m_enabled);
-    m_panel->Open();
+    // A disabled host leaves its panel hidden (opening the dialog would show it).
+    const bool enabled = get_enabled();
+    m_panel->get_gameObject()->SetActive(enabled);
+    if (enabled)
+        m_panel->Open();
 }
 
 void PromoPanelHost::RegisterClass(rt::Image* image)
@@ -42,7 +44,6 @@ void PromoPanelHost::RegisterClass(rt::Image* image)
     rt::ClassBuilder<P, Singleton<PromoPanelHost>>(image, game::kGameNamespace, "PromoPanelHost",
                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_panel", &P::m_panel, rt::FieldAttr::Public)
-        .field("m_enabled", &P::m_enabled, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
         .method<&P::Awake>("Awake")
         .method<&P::ShowPanel>("ShowPanel");

@@ -1,6 +1,6 @@
 // The persistent host of the promotion panel the results screen opens: it keeps one dialog across
 // scene loads and shows it in front of the tagged anchor (the main camera), active only while the host
-// is enabled.
+// component is enabled.
 #pragma once
 
 #include "game/core/Singleton.h"
@@ -10,7 +10,6 @@ struct DialogWindow;
 struct PromoPanelHost : Singleton<PromoPanelHost>
 {
     DialogWindow* m_panel;
-    bool m_enabled;
 
     // The object the panel is shown in front of, and how far along its forward axis.
     static constexpr const char* kAnchorTag = "MainCamera";
@@ -19,7 +18,7 @@ struct PromoPanelHost : Singleton<PromoPanelHost>
     void Ctor();
     void Awake();
     // Places the panel in front of the anchor (where it stands when there is none), activates it as the
-    // host's enabled state says and opens it; nothing without a panel.
+    // host's enabled state says and opens it when active; nothing without a panel.
     void ShowPanel();
 
     static void RegisterClass(rt::Image* image);

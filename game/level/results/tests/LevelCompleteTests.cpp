@@ -1090,6 +1090,14 @@ TEST_F(ResultsActions, ThePromotionPanelOpensInFrontOfTheCameraInABuildThatSells
             EXPECT_FLOAT_EQ(at.x, 1.0f);
             EXPECT_FLOAT_EQ(at.y, 2.0f);
             EXPECT_FLOAT_EQ(at.z, -5.0f);
+
+            // A disabled host keeps its panel hidden.
+            host->m_panel->Close();
+            gametest::NativeOf(host)->enabled = false;
+            ASSERT_FALSE(host->get_enabled());
+            m_screen->OpenPromoPanel();
+            EXPECT_FALSE(host->m_panel->get_IsOpen());
+            EXPECT_FALSE(gametest::NativeOf(host->m_panel->get_gameObject())->active);
         });
 }
 } // namespace goal_tests
