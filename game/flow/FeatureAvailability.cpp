@@ -181,6 +181,10 @@ bool FeatureAvailability::Evaluate(int32_t id)
         return m_capturedOption05;
     case 35:
         return GameProgress::GetInt(FeatureText(kCountKey), 0, 1, nullptr) >= 1;
+    case 36:
+        // The recorder holds a recording it can play back now (read each time, like the recorder's other
+        // states).
+        return ReplayRecording::get_IsReady() && ReplayRecording::s_hasLastRecording;
     case 37:
         return m_capturedOption06;
     case 38:
@@ -200,8 +204,7 @@ bool FeatureAvailability::Evaluate(int32_t id)
         return SessionTimerManager::IsInstantiated() &&
                SessionTimerManager::get_Instance()->ServerNow().get_Month() == 12;
     default:
-        // 0, 6, 13 and 29 are never available; 36 is answered by a check outside the registry, which no
-        // component of the game asks, so the registry's answer is false.
+        // 0, 6, 13 and 29 are never available.
         return false;
     }
 }

@@ -189,9 +189,10 @@ TEST_F(LevelTest, TheConnectivityFeatureFollowsTheReachabilityCheckersFlag)
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
-// Feature 40: the day's live event runs with every item finished; 42: the session timers' server date is
-// in December (1 Dec 2026 and 30 Nov 2026, 23:59:59 UTC, the clock's own seconds).
-TEST_F(LevelTest, TheFinishedLiveEventAndTheDecemberDateFeaturesFollowTheirServices)
+// Feature 36: the recorder holds a recording to play back; 40: the day's live event runs with every item
+// finished; 42: the session timers' server date is in December (1 Dec 2026 and 30 Nov 2026, 23:59:59
+// UTC, the clock's own seconds).
+TEST_F(LevelTest, TheRecordingLiveEventAndDecemberFeaturesFollowTheirServices)
 {
     UseMode<RecordingMode>();
     auto* registry = gametest::Create<FeatureAvailability>();
@@ -225,6 +226,22 @@ TEST_F(LevelTest, TheFinishedLiveEventAndTheDecemberDateFeaturesFollowTheirServi
         });
     gametest::ClearServerClock();
     Singleton<DailyChallenge>::s_instance = nullptr;
+    // Feature 36: the recorder can play back a recording it holds (not while it records).
+    struct RecorderCase
+    {
+        bool supported, hasRecording, recording, available;
+    } recorder[] = {{false, true, false, false},
+                    {true, false, false, false},
+                    {true, true, true, false},
+                    {true, true, false, true}};
+    for (const RecorderCase& c : recorder)
+    {
+        ReplayRecording::s_supported = c.supported;
+        ReplayRecording::s_hasLastRecording = c.hasRecording;
+        ReplayRecording::s_recording = c.recording;
+        EXPECT_EQ(registry->Evaluate(36), c.available) << c.supported << c.hasRecording << c.recording;
+    }
+    ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = ReplayRecording::s_recording = false;
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
