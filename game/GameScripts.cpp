@@ -152,6 +152,7 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/CompletionRewardAnimation.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/PromoPanelHost.h"
 #include "game/level/results/StarSlot.h"
 #include "game/level/results/TierCompletionDisplay.h"
 #include "game/level/shop/ShopManager.h"
@@ -677,6 +678,7 @@ void RegisterGameClasses(rt::Image* image)
     CoinBoost::RegisterClass(image);
     OfferButton::RegisterClass(image);
     RegisterCounterClasses(image);
+    PromoPanelHost::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
     RegisterLevelCompleteSequence(image);
     RegisterLevelCompleteRoutines(image);

@@ -13,7 +13,9 @@
 #include "game/flow/GameSession.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -179,18 +181,30 @@ bool FeatureAvailability::Evaluate(int32_t id)
         return m_capturedOption05;
     case 35:
         return GameProgress::GetInt(FeatureText(kCountKey), 0, 1, nullptr) >= 1;
+    case 36:
+        // The recorder holds a recording it can play back now (read each time, like the recorder's other
+        // states).
+        return ReplayRecording::get_IsReady() && ReplayRecording::s_hasLastRecording;
     case 37:
         return m_capturedOption06;
     case 38:
         return InternetReachability::Exists() && InternetReachability::get_Instance()->get_IsReachable();
     case 39:
         return m_capturedPrefixedFlag;
+    case 40:
+    {
+        // The day's live event (the daily challenges) runs and every one of its items is finished.
+        DailyChallenge* daily = DailyChallenge::IsInstantiated() ? DailyChallenge::get_Instance() : nullptr;
+        return daily != nullptr && daily->IsInitialized() && daily->HasSet() && daily->RemainingCount() == 0;
+    }
     case 41:
         return level != nullptr && rt::As<CakeRaceMode>(mode) != nullptr;
+    case 42:
+        // The session timers' server date is in December.
+        return SessionTimerManager::IsInstantiated() &&
+               SessionTimerManager::get_Instance()->ServerNow().get_Month() == 12;
     default:
-        // 0, 6, 13 and 29 are never available, nor 36, which no check is given for.
-        // Live events and the session timers are not built yet: features 40 (an active event with no
-        // unfinished item) and 42 (the timer's date in December) stay off until they are.
+        // 0, 6, 13 and 29 are never available.
         return false;
     }
 }

@@ -261,10 +261,6 @@ void LevelManager::ReportItemOffer(int32_t itemCode)
     SendOfferReport(ScreenHost::get_Instance()->GetItemName(itemCode), game::kOfferKindValue);
 }
 
-// The level data's three milestone conditions are not built yet, so the one-time milestone events of a
-// level are not reported. The screen host's panel is not built either: a feature button opens no panel
-// over the level.
-
 void LevelManager::ReportSpecialOffer()
 {
     if (!ReportsEnabled() || !ScreenHost::IsInstantiated())

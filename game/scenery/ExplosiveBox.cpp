@@ -70,10 +70,17 @@ int32_t ExplosiveBox::CountParts(TE::GameObject* object, int32_t count)
     return count;
 }
 
+TE::Vector3 ExplosiveBox::Centre()
+{
+    // The bodies' poses, not their drawn (interpolated) positions, which lag them by up to a step.
+    auto* body = GetComponent<TE::Rigidbody>();
+    return IsLiveBoxObject(body) ? body->get_position() : get_transform()->get_position();
+}
+
 void ExplosiveBox::ApplyImpulse(TE::GameObject* target, float share)
 {
-    const TE::Vector3 delta = target->get_transform()->get_position() - get_transform()->get_position();
     auto* body = TE::Deref(target->GetComponent<TE::Rigidbody>());
+    const TE::Vector3 delta = body->get_position() - Centre();
     const float strength = ImpulseStrength(m_power, share, delta.get_magnitude(), body->get_mass());
     body->AddForce(delta.get_normalized() * strength, TE::ForceMode::Impulse);
 }
@@ -83,7 +90,7 @@ void ExplosiveBox::Explode()
     if (m_exploded)
         return;
     m_exploded = true;
-    const TE::Vector3 at = get_transform()->get_position();
+    const TE::Vector3 at = Centre();
     rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_radius);
     for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
     {

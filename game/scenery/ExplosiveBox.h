@@ -41,6 +41,8 @@ struct ExplosiveBox : GameBehaviour
     // `count` plus the vehicle parts in the object and its children, depth first.
     static int32_t CountParts(TorvoEngine::GameObject* object, int32_t count);
     void ApplyImpulse(TorvoEngine::GameObject* target, float share);
+    // The explosion's centre: the box's body pose (its position without a body).
+    TorvoEngine::Vector3 Centre();
     // The impulse on a body of the mass at the distance for a share of the power.
     static float ImpulseStrength(float power, float share, float distance, float mass);
     static void CountExplosion();

@@ -2,6 +2,10 @@
 // dragged to its cell, the play button and the running vehicle's propeller tapped.
 #include "tools/player/SampleLevelPilotState.h"
 
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "game/level/ScreenHost.h"
+#include "game/ui/InGameMenu.h"
+
 namespace sample_level_pilot
 {
 
@@ -153,8 +157,83 @@ void SampleLevelPilot::WaitDrag(LevelManager* level)
     Enter(Phase::WaitPlaced);
 }
 
+namespace
+{
+// The prop drive's feature button, checked once before the run: its tap opens the screen host's offers
+// panel over the building screen, whose close button puts the level back as it was.
+int s_offersStep = 0;
+int s_offersWaited = 0;
+
+bool OffersPanelShown()
+{
+    ScreenHost* host = ScreenHost::IsInstantiated() ? ScreenHost::get_Instance() : nullptr;
+    return host != nullptr && host->get_PanelKey() != nullptr &&
+           rt::StringToUtf8(host->get_PanelKey()) == "OffersPanel" && TE::Object::op_Implicit(host->m_shownPanel) &&
+           host->m_shownPanel->get_activeInHierarchy();
+}
+} // namespace
+
+// Answers whether the offers check still runs (the play button waits for it).
+bool SampleLevelPilot::CheckOffersButton()
+{
+    // The game's prop drive scene has the button; the stand-alone prop drive sample has none.
+    if (LevelName() != "propdrive" || s_offersStep >= 3 ||
+        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()) != "PropDriveLevel")
+        return false;
+    ++s_offersWaited;
+    if (s_offersStep == 0)
+    {
+        TE::GameObject* button = TE::GameObject::Find(S("OffersButton"));
+        if (!TE::Object::op_Implicit(button))
+        {
+            Fail("no OffersButton to tap");
+            return true;
+        }
+        if (TapAt(button->get_transform()->get_position()))
+            s_offersStep = 1;
+        s_offersWaited = 0;
+        return true;
+    }
+    ScreenHost* host = ScreenHost::IsInstantiated() ? ScreenHost::get_Instance() : nullptr;
+    if (s_offersStep == 1)
+    {
+        if (!OffersPanelShown())
+        {
+            if (s_offersWaited > kAnswerFrames)
+                Fail("the offers button opened no OffersPanel over the level");
+            return true;
+        }
+        LevelManager* level = FindLevel();
+        InGameMenu* menu = level != nullptr ? level->get_InGameMenu() : nullptr;
+        std::printf("SampleLevelPilot: the offers button opened the screen host's OffersPanel over the building "
+                    "screen, the in-game menu %s\n",
+                    !TE::Object::op_Implicit(menu) ? "absent" : menu->get_gameObject()->get_activeSelf() ? "shown" : "hidden");
+        TE::Transform* close = host->m_screen->get_transform()->Find(S("Close"));
+        if (!TE::Object::op_Implicit(close))
+        {
+            Fail("the screen host's screen has no Close button");
+            return true;
+        }
+        if (TapAt(close->get_position()))
+            s_offersStep = 2;
+        s_offersWaited = 0;
+        return true;
+    }
+    if (host != nullptr && host->get_PanelKey() == nullptr && !OffersPanelShown())
+    {
+        std::printf("SampleLevelPilot: the screen host's Close closed the OffersPanel\n");
+        s_offersStep = 3;
+        return false;
+    }
+    if (s_offersWaited > kAnswerFrames)
+        Fail("the screen host's Close left the OffersPanel open");
+    return true;
+}
+
 void SampleLevelPilot::TapPlay()
 {
+    if (CheckOffersButton())
+        return;
     // On "garage" the pull handle is tapped first: its automatic pull fires its message at the pilot.
     if (IsGarage() && !s_State.handleTapped)
     {

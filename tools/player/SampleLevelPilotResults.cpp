@@ -2,6 +2,10 @@
 // a cake race's finish and its result screen, the results screen's marks and button, and the stars.
 #include "tools/player/SampleLevelPilotState.h"
 
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "game/level/results/PromoPanelHost.h"
+#include "game/ui/DialogWindow.h"
+
 namespace sample_level_pilot
 {
 
@@ -200,6 +204,74 @@ LevelCompleteScreen* SampleLevelPilot::ResultsScreen()
     return TE::Object::FindObjectOfType<LevelCompleteScreen>();
 }
 
+namespace
+{
+// The game's prop drive results: the More button opens the persistent host's promotion panel before the
+// main camera, whose close button takes it away again; checked once before the pilot leaves.
+int s_promoStep = 0;
+int s_promoWaited = 0;
+
+DialogWindow* PromoPanel()
+{
+    PromoPanelHost* host = PromoPanelHost::IsInstantiated() ? PromoPanelHost::get_Instance() : nullptr;
+    return host != nullptr && TE::Object::op_Implicit(host->m_panel) ? host->m_panel : nullptr;
+}
+} // namespace
+
+bool SampleLevelPilot::CheckPromoPanel(TE::Transform* panel)
+{
+    if (LevelName() != "propdrive" || s_promoStep >= 3 ||
+        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()) != "PropDriveLevel")
+        return false;
+    ++s_promoWaited;
+    if (s_promoStep == 0)
+    {
+        TE::Transform* more = panel != nullptr ? panel->Find(S("More")) : nullptr;
+        if (!TE::Object::op_Implicit(more))
+        {
+            Fail("no More button on the results");
+            return true;
+        }
+        if (TapAt(more->get_position()))
+            s_promoStep = 1;
+        s_promoWaited = 0;
+        return true;
+    }
+    DialogWindow* promo = PromoPanel();
+    if (s_promoStep == 1)
+    {
+        if (promo == nullptr || !promo->get_IsOpen())
+        {
+            if (s_promoWaited > kAnswerFrames)
+                Fail("the More button opened no promotion panel");
+            return true;
+        }
+        const TE::Vector3 at = promo->get_transform()->get_position();
+        const TE::Vector3 camera = TE::Camera::get_main()->get_transform()->get_position();
+        std::printf("SampleLevelPilot: results: More opened the promotion panel %.1f units before the main camera\n",
+                    at.z - camera.z);
+        TE::Transform* close = promo->get_transform()->Find(S("Close"));
+        if (!TE::Object::op_Implicit(close))
+        {
+            Fail("the promotion panel has no Close button");
+            return true;
+        }
+        if (TapAt(close->get_position()))
+            s_promoStep = 2;
+        s_promoWaited = 0;
+        return true;
+    }
+    if (promo != nullptr && !promo->get_IsOpen() && !promo->get_gameObject()->get_activeSelf())
+    {
+        std::printf("SampleLevelPilot: results: the promotion panel's Close closed it\n");
+        s_promoStep = 3;
+        return false;
+    }
+    if (s_promoWaited > kAnswerFrames)
+        Fail("the promotion panel's Close left it open");
+    return true;
+}
+
 void SampleLevelPilot::TapResultsButton()
 {
     LevelCompleteScreen* screen = ResultsScreen();
@@ -217,6 +289,8 @@ void SampleLevelPilot::TapResultsButton()
         return;
     TE::Transform* panel =
         TE::Object::op_Implicit(screen->m_lowerPanel) ? screen->m_lowerPanel->get_transform() : nullptr;
+    if (CheckPromoPanel(panel))
+        return;
     TE::Transform* next = panel != nullptr ? panel->Find(S("NextStepNextLevel")) : nullptr;
     const bool nextShown = TE::Object::op_Implicit(next) && next->get_gameObject()->get_activeSelf();
     std::printf("SampleLevelPilot: results: %d stars (%d new), coins %d, balance %d, next level %s\n",

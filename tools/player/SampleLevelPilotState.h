@@ -490,6 +490,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
 
     // Taps the running part's point; false (and the pilot failed) without one.
     static bool TapAt(TE::Vector3 world);
+    static bool CheckOffersButton();
+    static bool CheckPromoPanel(TE::Transform* panel);
 
     // The workshop's run: the rope cut by a touch on its fourth node, the piston fired into its
     // neighbour, the decoupler pressed twice and the explosive set off by the explosion state; each

@@ -651,6 +651,9 @@ void RegisterViewBodies()
         });
     Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* b, Vector3* out)
                                                   { *out = Native(b)->velocity; });
+    Register<Id::Rigidbody_INTERNAL_get_position>(
+        [](Rigidbody* b, Vector3* out)
+        { *out = Native(b)->posed ? Native(b)->pose : Native(b->get_gameObject())->position; });
     Register<Id::GameObject_FindGameObjectsWithTag>(
         [](rt::String* tag) -> rt::Array<GameObject*>*
         {

@@ -31,7 +31,11 @@ struct NativeObject
     TorvoEngine::Vector3 position{};              // game objects: the transform's world position
     TorvoEngine::Quaternion rotation{0, 0, 0, 1}; // game objects: the transform's world rotation
     TorvoEngine::Vector3 velocity{};              // rigid bodies
-    float orthographicSize = 5.0f;                // cameras
+    // Rigid bodies: the simulated pose when it differs from the drawn (interpolated) position of the
+    // body's object; without one the body stands where its object is drawn.
+    bool posed = false;
+    TorvoEngine::Vector3 pose{};
+    float orthographicSize = 5.0f; // cameras
     bool orthographic = false;
     std::string tag;     // game objects
     bool enabled = true; // behaviours

@@ -20,6 +20,7 @@
 #include "game/level/hud/RewardSlotIndicator.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/FacebookIntegration.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LayerUtil.h"
@@ -242,7 +243,8 @@ void CakeRaceResultScreen::ShowReward()
 
 void CakeRaceResultScreen::PlayLastRecording()
 {
-    // The gameplay recorder is not part of this platform: there is never a recording to play.
+    // The recorder plays back only when it is ready and holds a recording.
+    ReplayRecording::PlayLastRecording();
 }
 
 float CakeRaceResultScreen::Balance(int32_t playerScore, int32_t referenceScore)

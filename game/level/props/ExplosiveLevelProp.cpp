@@ -30,7 +30,7 @@ void ExplosiveLevelProp::ExplodeBody()
     if (m_exploded)
         return;
     m_exploded = true;
-    const Vector3 at = get_transform()->get_position();
+    const Vector3 at = BlastCentre();
     rt::Array<Collider*>* colliders = Physics::OverlapSphere(at, m_explosionRadius);
     for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
     {

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
@@ -258,6 +259,8 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kContraptionKey = "contraption";
     static constexpr const char* kActionKey = "action";
     static constexpr const char* kTotalStarsKey = "total_stars";
+    // The asset bundle the levels' scenes come from.
+    static constexpr const char* kLevelBundle = "levels";
     // The coins fly 0.875 s after their star plus 0.2 s per coin.
     static constexpr float kCoinDelayBase = 0.875f;
     // The experience items of one award fly out over this long.
@@ -310,6 +313,14 @@ struct LevelCompleteScreen : GameBehaviour
 
     // Button actions and reports.
     void OpenLevel(rt::String* levelName);
+    // Opens the level once the levels' bundle is loaded: at once when it is, else from a coroutine that
+    // asks for the bundle and checks it every frame.
+    void OpenLevelWhenReady(rt::String* levelName);
+    rt::Iterator LoadLevelWhenReady(rt::String* levelName);
+    // The promotion panel of the persistent panel host, in a build that sells (option 7).
+    void OpenPromoPanel();
+    // The gameplay recorder plays back its last recording (nothing when it has none or is not ready).
+    void PlayLastRecording();
     void OpenMainMenu();
     void OpenNextLevel();
     // Back to the level list the level was picked on, at its first position.

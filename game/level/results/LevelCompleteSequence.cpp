@@ -21,14 +21,17 @@
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/BundleLoader.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/PromoPanelHost.h"
 #include "game/level/results/StarSlot.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -624,8 +627,11 @@ void LevelCompleteScreen::ReportStars(rt::String* heldText, rt::String* newText)
     parameters->set_Item(ResultsStr(kHeldStarsKey), heldText);
     parameters->set_Item(ResultsStr(kNewStarsKey), newText);
     parameters->set_Item(ResultsStr(kTimeKey), rt::SingleToString(level->get_TimerValue()));
-    parameters->set_Item(ResultsStr(kContraptionKey),
-                         ResultsStr(std::to_string(TE::Deref(level->get_ContraptionProto())->get_Parts()->get_Count()).c_str()));
+    parameters->set_Item(ResultsStr(kContraptionKey), TE::Deref(level->get_ContraptionProto())->GetSummaryText());
+    // Later events of the session carry the stars too.
+    AnalyticsParameters* session = AnalyticsEvents::get_SharedParameters();
+    session->set_Item(ResultsStr(kNewStarsKey), newText);
+    session->set_Item(ResultsStr(kHeldStarsKey), heldText);
     AnalyticsEvents::LogEvent(ResultsStr(kStarEvent), parameters);
 }
 
@@ -633,6 +639,38 @@ void LevelCompleteScreen::OpenLevel(rt::String* levelName)
 {
     ReportAction(ResultsModeIdentifier(), levelName);
     TE::Deref(GameSession::get_Instance())->StartLevelByName(levelName);
+}
+
+void LevelCompleteScreen::OpenLevelWhenReady(rt::String* levelName)
+{
+    ReportAction(ResultsModeIdentifier(), levelName);
+    if (!BundleLoader::IsLoaded(ResultsStr(kLevelBundle)))
+        StartCoroutine(LoadLevelWhenReady(levelName));
+    else
+        TE::Deref(GameSession::get_Instance())->StartLevelByName(levelName);
+}
+
+rt::Iterator LevelCompleteScreen::LoadLevelWhenReady(rt::String* levelName)
+{
+    rt::String* bundle = ResultsStr(kLevelBundle);
+    if (!BundleLoader::IsLoaded(bundle))
+        BundleLoader::EnsureLoaded(bundle);
+    // No time-out: a bundle that never loads keeps the screen waiting until it goes away.
+    while (!BundleLoader::IsLoaded(bundle))
+        co_yield nullptr;
+    TE::Deref(GameSession::get_Instance())->StartLevelByName(levelName);
+}
+
+void LevelCompleteScreen::OpenPromoPanel()
+{
+    if (!TE::Deref(Singleton<BuildConfig>::get_Instance())->get_Option07())
+        return;
+    TE::Deref(PromoPanelHost::get_Instance())->ShowPanel();
+}
+
+void LevelCompleteScreen::PlayLastRecording()
+{
+    ReplayRecording::PlayLastRecording();
 }
 
 void LevelCompleteScreen::OpenMainMenu()

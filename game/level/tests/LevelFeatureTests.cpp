@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/level/tests/LevelTestFixture.h"
+#include "game/liveops/DailyChallenge.h"
+#include "game/liveops/tests/ServerClockTestSetup.h"
 
 namespace level_tests
 {
@@ -187,6 +189,63 @@ TEST_F(LevelTest, TheConnectivityFeatureFollowsTheReachabilityCheckersFlag)
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
 }
+// Feature 36: the recorder holds a recording to play back; 40: the day's live event runs with every item
+// finished; 42: the session timers' server date is in December (1 Dec 2026 and 30 Nov 2026, 23:59:59
+// UTC, the clock's own seconds).
+TEST_F(LevelTest, TheRecordingLiveEventAndDecemberFeaturesFollowTheirServices)
+{
+    UseMode<RecordingMode>();
+    auto* registry = gametest::Create<FeatureAvailability>();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            EXPECT_FALSE(registry->Evaluate(40)) << "no live event";
+            EXPECT_FALSE(registry->Evaluate(42)) << "no session timers";
+            auto* daily = gametest::Create<DailyChallenge>();
+            Singleton<DailyChallenge>::s_instance = daily;
+            EXPECT_FALSE(registry->Evaluate(40)) << "not running yet";
+            daily->m_initialized = true;
+            daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+            for (int32_t done = 0; done <= 3; ++done)
+            {
+                for (int32_t i = 0; i < 3; ++i)
+                    daily->m_challenges->Data()[i].completed = i < done;
+                EXPECT_EQ(registry->Evaluate(40), done == 3) << done << " finished";
+            }
+            struct Case
+            {
+                int32_t seconds;
+                bool december;
+            } cases[] = {{1796083200, true}, {1796083199, false}, {1798761599, true}, {1798761600, false}};
+            for (const Case& c : cases)
+            {
+                gametest::SyncServerClock(c.seconds);
+                EXPECT_EQ(registry->Evaluate(42), c.december) << c.seconds;
+            }
+        });
+    gametest::ClearServerClock();
+    Singleton<DailyChallenge>::s_instance = nullptr;
+    // Feature 36: the recorder can play back a recording it holds (not while it records).
+    struct RecorderCase
+    {
+        bool supported, hasRecording, recording, available;
+    } recorder[] = {{false, true, false, false},
+                    {true, false, false, false},
+                    {true, true, true, false},
+                    {true, true, false, true}};
+    for (const RecorderCase& c : recorder)
+    {
+        ReplayRecording::s_supported = c.supported;
+        ReplayRecording::s_hasLastRecording = c.hasRecording;
+        ReplayRecording::s_recording = c.recording;
+        EXPECT_EQ(registry->Evaluate(36), c.available) << c.supported << c.hasRecording << c.recording;
+    }
+    ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = ReplayRecording::s_recording = false;
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+
 TEST_F(LevelTest, APartNamingTheLevelFeatureGetsItSetUpWhenTheLevelStarts)
 {
     Checked(

@@ -232,6 +232,26 @@ TEST_F(PropItems, EachColliderOfAVehicleInTheBlastGivesItsRootBodyItsShareAgain)
     EXPECT_TRUE(g_partForces[NativeOf(noParts)].empty()) << "a body without parts has no share";
 }
 
+// The box and the bodies it pushes are measured where the physics has them, not where they are drawn:
+// drawn a step behind (box at -1, body at 1), the body 3 units ahead of the box gets the 3-unit impulse.
+TEST_F(PropItems, TheBlastMeasuresFromTheBodiesPosesNotTheirDrawnPositions)
+{
+    ExplosiveBox* box = Box();
+    auto* own = box->get_gameObject()->AddComponent<Rigidbody>();
+    NativeOf(box->get_gameObject())->position = Vector3{-1, 0, 0};
+    NativeOf(own)->posed = true;
+    NativeOf(own)->pose = Vector3{0, 0, 0};
+    std::vector<Collider*> colliders;
+    Rigidbody* target = Body(Vector3{1, 0, 0}, 1, &colliders);
+    NativeOf(target)->posed = true;
+    NativeOf(target)->pose = Vector3{3, 0, 0};
+    g_inBlast = {colliders[0]};
+    box->Explode();
+    const auto& pushes = g_partForces[NativeOf(target)];
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_NEAR(pushes[0].x, ExplosiveBox::ImpulseStrength(100.0f, 1.0f, 3.0f, 1.0f), 1e-4f);
+}
+
 TEST_F(PropItems, TheCounterCountsOnlyWithAnAchievementManagerAndABoxWithoutPropGoesAtOnce)
 {
     rt::String* key = rt::StringNew(ExplosiveBox::kExplosionCounterKey);

@@ -127,14 +127,22 @@ void ExplosivePart::ApplyBlast(GameObject* owner, float share)
     PushBody(owner->get_transform(), Deref(owner->GetComponent<Rigidbody>()), share);
 }
 
+Vector3 ExplosivePart::BlastCentre()
+{
+    // The body's pose, not the drawn (interpolated) position, which lags it by up to a step.
+    auto* body = GetComponent<Rigidbody>();
+    return IsLive(body) ? body->get_position() : get_transform()->get_position();
+}
+
 void ExplosivePart::PushBody(Transform* owner, Rigidbody* body, float share)
 {
-    const Vector3 v = owner->get_position() - get_transform()->get_position();
+    const Vector3 centre = BlastCentre();
+    const Vector3 v = body->get_position() - centre;
     float f = BlastForce(m_explosionForce, share, v.get_magnitude(), body->get_mass());
     auto* driver = owner->GetComponent<DriverCharacter>();
     if (IsLive(driver))
     {
-        driver->OnBlast(get_transform()->get_position(), f);
+        driver->OnBlast(centre, f);
         f *= kReactiveBoost;
     }
     body->AddForce(v.get_normalized() * f, ForceMode::Impulse);
@@ -147,7 +155,7 @@ void ExplosivePart::ExplodeBody()
     m_exploded = true;
     Contraption* vehicle = Deref(m_contraption);
     vehicle->AddActiveCount(m_partType, GetFacingDirection(), -1);
-    const Vector3 at = get_transform()->get_position();
+    const Vector3 at = BlastCentre();
     rt::Array<Collider*>* colliders = Physics::OverlapSphere(at, m_explosionRadius);
     for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
     {

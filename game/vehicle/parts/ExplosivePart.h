@@ -54,6 +54,8 @@ struct ExplosivePart : BasePart
     // its hierarchy, so a body whose colliders all lie in the blast takes the force once. A collider
     // with no body, or a body without a live collider to share over, takes nothing.
     void PushOwnerOf(TorvoEngine::GameObject* colliderObject);
+    // Where the blast starts: the own body's pose (the object's position without a body).
+    TorvoEngine::Vector3 BlastCentre();
     // Adds one to the explosion count the explosive boxes keep and reports each of their explosion
     // achievements whose threshold the count has passed (a box reports at the threshold itself, a part
     // one explosion later). Nothing without the achievement manager.

@@ -134,6 +134,27 @@ TEST_F(Explosive, TheStateEventExplodesItOncePushingEachOwnerByItsCollidersInThe
     EXPECT_EQ(Count(), 0);
 }
 
+// The blast starts at the explosive's body pose and reaches each owner's body pose: drawn positions lag
+// the physics by up to a step and would give another distance.
+TEST_F(Explosive, TheBlastMeasuresFromTheBodiesPosesNotTheirDrawnPositions)
+{
+    auto* own = bomb->get_gameObject()->GetComponent<Rigidbody>();
+    if (!BasePart::IsLive(own))
+        own = bomb->get_gameObject()->AddComponent<Rigidbody>();
+    NativeOf(bomb->get_gameObject())->position = Vector3{-1, 0, 0};
+    NativeOf(own)->posed = true;
+    NativeOf(own)->pose = Vector3{0, 0, 0};
+    std::vector<Collider*> colliders;
+    Rigidbody* owner = Body(Vector3{1, 0, 0}, 0, &colliders);
+    NativeOf(owner)->posed = true;
+    NativeOf(owner)->pose = Vector3{2.5f, 0, 0};
+    g_inBlast = {colliders[0]};
+    bomb->Explode();
+    const auto& pushes = g_partForces[NativeOf(owner)];
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_NEAR(pushes[0].x, ExplosivePart::BlastForce(100.0f, 1.0f, 2.5f, 1.0f), 1e-4f);
+}
+
 TEST_F(Explosive, ItTearsItsOwnJointsButAGluedJointOfItsCellPartnerStays)
 {
     BasePart* left = gametest::Create<BasePart>();

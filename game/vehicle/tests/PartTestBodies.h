@@ -282,10 +282,15 @@ inline void RegisterPartBodies()
             *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
                               std::cos(half)};
         });
-    ReplaceBody<Id::Rigidbody_INTERNAL_get_position>([](Rigidbody* r, Vector3* v)
-                                                     { *v = OwnerOf(r)->position; });
-    ReplaceBody<Id::Rigidbody_INTERNAL_set_position>([](Rigidbody* r, Vector3* v)
-                                                     { OwnerOf(r)->position = *v; });
+    // A body stands where its object is drawn unless a test gives it a pose of its own.
+    ReplaceBody<Id::Rigidbody_INTERNAL_get_position>(
+        [](Rigidbody* r, Vector3* v) { *v = NativeOf(r)->posed ? NativeOf(r)->pose : OwnerOf(r)->position; });
+    ReplaceBody<Id::Rigidbody_INTERNAL_set_position>(
+        [](Rigidbody* r, Vector3* v)
+        {
+            OwnerOf(r)->position = *v;
+            NativeOf(r)->posed = false;
+        });
     ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForce>([](Rigidbody* r, Vector3* f, ForceMode)
                                                       { g_partForces[NativeOf(r)].push_back(*f); });
     ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(

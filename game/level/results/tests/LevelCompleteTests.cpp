@@ -902,3 +902,202 @@ TEST_F(LevelCompleteReports, TheUnlockAnnouncementsButtonOpensTheLevelList)
     Singleton<SceneLoader>::s_instance = nullptr;
 }
 } // namespace goal_tests
+
+#include "engine/scripting/api/core/Resources.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/level/results/PromoPanelHost.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/DialogWindow.h"
+
+namespace goal_tests
+{
+// The results screen's actions that leave for a level, a recording or the promotion panel.
+class ResultsActions : public LevelCompleteReports
+{
+protected:
+    void SetUp() override
+    {
+        LevelCompleteReports::SetUp();
+        InputLockRegistry::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        AnalyticsEvents::s_sharedParameters = nullptr;
+        m_savedEntries = AssetBundleManager::s_entries;
+        AssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
+        Checked(
+            [&]
+            {
+                auto* input = gametest::Create<InputLockRegistry>();
+                input->set_InputEnabled(1);
+                auto* loader = gametest::Create<SceneLoader>();
+                loader->Awake();
+                m_session->m_mode = 4;
+                m_session->m_levelKind = 1;
+                m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+                for (const char* name : {"E1-1", "E1-2", "E1-3"})
+                {
+                    auto* level = rt::NewObject<LevelReference>();
+                    level->m_levelName = rt::StringNew(name);
+                    m_session->m_levels->Add(level);
+                }
+                m_entry = rt::NewObject<BundleEntry>();
+                m_entry->Ctor(rt::StringNew(""), rt::StringNew(LevelCompleteScreen::kLevelBundle), 0,
+                              rt::StringNew(""));
+                AssetBundleManager::s_entries->set_Item(rt::StringNew(LevelCompleteScreen::kLevelBundle),
+                                                        m_entry);
+            });
+    }
+    void TearDown() override
+    {
+        AssetBundleManager::s_entries = m_savedEntries;
+        AnalyticsEvents::s_sharedParameters = nullptr;
+        SceneLoader::s_isLoading = false;
+        InputLockRegistry::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        Singleton<PromoPanelHost>::s_instance = nullptr;
+        GameBehaviour::s_levelController = nullptr;
+        ReplayRecording::s_supported = false;
+        ReplayRecording::s_hasLastRecording = false;
+        ReplayRecording::s_playbacks = 0;
+        LevelCompleteReports::TearDown();
+    }
+    void MarkLoaded()
+    {
+        m_entry->set_Bundle(rt::As<TorvoEngine::AssetBundle>(gametest::CreateAsset(
+            rt::ClassOf<TorvoEngine::AssetBundle>(), LevelCompleteScreen::kLevelBundle)));
+    }
+    bool Opened(const char* level) const
+    {
+        return SceneLoader::get_IsLoading() && rt::StringToUtf8(m_session->GetCurrentLevelName()) == level;
+    }
+    BundleEntry* m_entry = nullptr;
+    BundleCatalogue* m_savedEntries = nullptr;
+};
+
+TEST_F(ResultsActions, ALevelOpensWhenTheLevelsBundleIsLoadedAndNotBefore)
+{
+    Checked(
+        [&]
+        {
+            // Loaded already: the level opens in the same call, after the action's report.
+            MarkLoaded();
+            m_screen->OpenLevelWhenReady(rt::StringNew("E1-2"));
+            EXPECT_TRUE(Opened("E1-2"));
+            ASSERT_EQ(AnalyticsEvents::Events()->get_Count(), 1);
+            EXPECT_EQ(rt::StringToUtf8(AnalyticsEvents::Events()->get_Item(0)->m_name),
+                      LevelCompleteScreen::kActionEvent);
+        });
+    Checked(
+        [&]
+        {
+            // Not loaded: the screen polls every frame and opens on the first frame after the bundle loads.
+            SceneLoader::s_isLoading = false;
+            m_entry->set_Bundle(nullptr);
+            m_screen->OpenLevelWhenReady(rt::StringNew("E1-3"));
+            for (int frame = 0; frame < 5; ++frame)
+                gametest::AdvanceFrame();
+            EXPECT_FALSE(SceneLoader::get_IsLoading());
+            MarkLoaded();
+            EXPECT_FALSE(SceneLoader::get_IsLoading());
+            gametest::AdvanceFrame();
+            EXPECT_TRUE(Opened("E1-3"));
+        });
+}
+
+TEST_F(ResultsActions, TheStarReportSendsThePartSummaryAndKeepsTheStarsForTheSession)
+{
+    Checked(
+        [&]
+        {
+            GameBehaviour::s_levelController = m_level;
+            PutProto(0, 10);
+            PutProto(1, 22);
+            m_level->set_TimerValue(12.5f);
+            LevelCompleteScreen::ReportStars(rt::StringNew("level"), rt::StringNew("+first"));
+            ASSERT_EQ(AnalyticsEvents::Events()->get_Count(), 1);
+            AnalyticsParameters* sent = AnalyticsEvents::Events()->get_Item(0)->m_parameters;
+            auto value = [](AnalyticsParameters* p, const char* key)
+            {
+                rt::String* v = nullptr;
+                return p != nullptr && p->TryGetValue(rt::StringNew(key), &v) ? rt::StringToUtf8(v)
+                                                                              : "<none>";
+            };
+            EXPECT_EQ(value(sent, LevelCompleteScreen::kContraptionKey),
+                      rt::StringToUtf8(m_proto->GetSummaryText()));
+            EXPECT_NE(value(sent, LevelCompleteScreen::kContraptionKey).find("2 parts"), std::string::npos);
+            EXPECT_EQ(value(sent, LevelCompleteScreen::kHeldStarsKey), "level");
+            EXPECT_EQ(value(sent, LevelCompleteScreen::kNewStarsKey), "+first");
+            EXPECT_EQ(value(sent, LevelCompleteScreen::kTimeKey), "12.5");
+            AnalyticsParameters* session = AnalyticsEvents::get_SharedParameters();
+            EXPECT_EQ(value(session, LevelCompleteScreen::kHeldStarsKey), "level");
+            EXPECT_EQ(value(session, LevelCompleteScreen::kNewStarsKey), "+first");
+        });
+    Checked(
+        [&]
+        {
+            // Analytics off: no report and the session's values stay as they were.
+            gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":false})");
+            AnalyticsEvents::s_events = nullptr;
+            AnalyticsEvents::s_sharedParameters = nullptr;
+            LevelCompleteScreen::ReportStars(rt::StringNew("level+first"), rt::StringNew("+second"));
+            EXPECT_EQ(AnalyticsEvents::Events()->get_Count(), 0);
+            EXPECT_EQ(AnalyticsEvents::s_sharedParameters, nullptr);
+        });
+}
+
+TEST_F(ResultsActions, TheReplayButtonPlaysTheLastRecordingOnlyWhenThereIsOne)
+{
+    Checked(
+        [&]
+        {
+            ReplayRecording::s_supported = true;
+            m_screen->PlayLastRecording();
+            EXPECT_EQ(ReplayRecording::s_playbacks, 0);
+            ReplayRecording::s_hasLastRecording = true;
+            m_screen->PlayLastRecording();
+            EXPECT_EQ(ReplayRecording::s_playbacks, 1);
+        });
+}
+
+TEST_F(ResultsActions, ThePromotionPanelOpensInFrontOfTheCameraInABuildThatSells)
+{
+    Checked(
+        [&]
+        {
+            static GameObject* s_anchor = nullptr;
+            auto* camera = gametest::Create<GameBehaviour>();
+            s_anchor = camera->get_gameObject();
+            Override<Id::GameObject_FindGameObjectWithTag>(
+                [](rt::String* tag) -> GameObject*
+                { return rt::StringToUtf8(tag) == PromoPanelHost::kAnchorTag ? s_anchor : nullptr; });
+            Override<Id::Transform_INTERNAL_get_rotation>(
+                [](Transform* t, Quaternion* q) { *q = gametest::NativeOf(t->get_gameObject())->rotation; });
+            camera->get_transform()->set_position(Vector3{1, 2, -10});
+            auto* host = gametest::Create<PromoPanelHost>();
+            host->Awake();
+            host->m_panel = gametest::Create<DialogWindow>();
+            host->m_panel->get_gameObject()->SetActive(false);
+
+            gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","option07":false})");
+            m_screen->OpenPromoPanel();
+            EXPECT_FALSE(host->m_panel->get_IsOpen());
+            EXPECT_FALSE(gametest::NativeOf(host->m_panel->get_gameObject())->active);
+
+            gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","option07":true})");
+            m_screen->OpenPromoPanel();
+            EXPECT_TRUE(host->m_panel->get_IsOpen());
+            EXPECT_TRUE(gametest::NativeOf(host->m_panel->get_gameObject())->active);
+            const Vector3 at = host->m_panel->get_transform()->get_position();
+            EXPECT_FLOAT_EQ(at.x, 1.0f);
+            EXPECT_FLOAT_EQ(at.y, 2.0f);
+            EXPECT_FLOAT_EQ(at.z, -5.0f);
+
+            // A disabled host keeps its panel hidden.
+            host->m_panel->Close();
+            gametest::NativeOf(host)->enabled = false;
+            ASSERT_FALSE(host->get_enabled());
+            m_screen->OpenPromoPanel();
+            EXPECT_FALSE(host->m_panel->get_IsOpen());
+            EXPECT_FALSE(gametest::NativeOf(host->m_panel->get_gameObject())->active);
+        });
+}
+} // namespace goal_tests
