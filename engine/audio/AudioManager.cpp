@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
@@ -614,10 +616,27 @@ void AudioManager::ReloadFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // The sources that sound (or wait paused) now play on from where they were once the kit is back: a
+    // device or settings change must not silence the game.
+    std::vector<std::pair<PPtr<AudioSource>, AudioSource::RestartPlayback>> playing;
+    ForEachObjectOfClass<AudioSource>(
+        [&playing](AudioSource& source)
+        {
+            AudioSource::RestartPlayback playback;
+            if (source.CapturePlaybackForRestart(playback))
+                playing.emplace_back(PPtr<AudioSource>(&source), playback);
+        });
     CloseFMOD();
     InitFMOD();
     if (m_SoundManager != nullptr)
         ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.LoadSound(); });
+    if (m_SoundManager != nullptr)
+    {
+        ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.AfterLoad(0); });
+        for (const auto& [pointer, playback] : playing)
+            if (AudioSource* source = pointer)
+                source->ResumePlaybackAfterRestart(playback);
+    }
     ForEachObjectOfClass<MonoBehaviour>(
         [](MonoBehaviour& behaviour)
         {

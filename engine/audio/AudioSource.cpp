@@ -416,6 +416,34 @@ bool AudioSource::IsPlaying() const
     return !instance->m_SourcePaused;
 }
 
+bool AudioSource::CapturePlaybackForRestart(RestartPlayback& playback) const
+{
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr || m_audioClip.GetInstanceID() == 0)
+        return false;
+    bool playing = false;
+    const bool live = instance->isPlaying(&playing) == FMOD_OK ? playing : instance->m_PendingLink.IsLinked();
+    if (!live)
+        return false;
+    playback.paused = m_Paused;
+    playback.sample = 0;
+    instance->GetPositionPCM(&playback.sample);
+    return true;
+}
+
+void AudioSource::ResumePlaybackAfterRestart(const RestartPlayback& playback)
+{
+    if (!IsAddedToManager() || m_audioClip.GetInstanceID() == 0)
+        return;
+    // Play starts a new channel at the start sample: lend it the captured one, keeping the script's own.
+    const uint32_t startSample = m_StartSample;
+    m_StartSample = playback.sample;
+    Play(0.0);
+    m_StartSample = startSample;
+    if (playback.paused)
+        Pause();
+}
+
 float AudioSource::GetTime() const
 {
     if (SoundChannelInstance* instance = MainInstance())
