@@ -883,6 +883,31 @@ TEST_F(NetworkViewTest, DeltaModeSendsTheInitialStateThenOnlyChangesBeyondTheTol
     EXPECT_EQ(log.Count(kSentInitial), 1u);
 }
 
+// A client view given its ID only after the server's first state (the level's views numbered late, an ID
+// handed over by a script) still gets the state: the full state comes again for it, and the changes after.
+TEST_F(NetworkViewTest, AClientViewGivenItsIDAfterTheFirstStateStillReceivesIt)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    owned = std::make_unique<ViewObject>(*server, "Owned", 1);
+    remote = std::make_unique<ViewObject>(*client, "Remote", 1);
+    owned->view->SetViewID(NetworkViewID::Scene(1));
+    objects_test::LogCapture log;
+    const Vector3f first(1, 2, 3);
+    owned->transform->SetLocalPosition(first);
+    Tick();
+    ASSERT_TRUE(Pump([&] { return log.Count("but the NetworkView doesn't exist") == 1; }))
+        << "the first state reaches the client before its view has the ID";
+
+    remote->view->SetViewID(NetworkViewID::Scene(1));
+    EXPECT_TRUE(Tick(&first)) << "the full state is sent again for the view";
+    EXPECT_TRUE(remote->view->HasReceivedInitialState());
+    const Vector3f moved(4, 5, 6);
+    owned->transform->SetLocalPosition(moved);
+    EXPECT_TRUE(Tick(&moved)) << "and the changes after it";
+    EXPECT_EQ(log.Count("but no initial state has ever been sent"), 0u);
+}
+
 TEST_F(NetworkViewTest, UnreliableModeSendsEveryTickAndAppliesWithoutAnInitialState)
 {
     ConnectWithViews(2);
