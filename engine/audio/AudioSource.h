@@ -15,8 +15,7 @@
 #include "engine/objects/PPtr.h"
 
 class AudioClip;
-// The mixer group a source's output goes to. No mixer class is registered: the reference is only kept
-// for the data that names one.
+// The mixer group a source's output goes to (none: the audio manager's groups).
 class AudioMixerGroup;
 
 struct EffectPluginState;
