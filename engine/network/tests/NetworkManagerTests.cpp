@@ -694,6 +694,14 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     state.Write(1.0f);
     seed("state_update_stamped", kToServerFromClient, state);
 
+    RakNet::BitStream askState;
+    askState.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    NetworkViewID::Allocated(51).Pack(askState);
+    seed("request_initial_state", kToServerFromClient, askState);
+    RakNet::BitStream askShort;
+    askShort.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    seed("request_initial_state_short", kToServerFromClient, askShort);
+
     RakNet::BitStream punched;
     punched.Write(static_cast<unsigned char>(RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED));
     punched.Write(static_cast<unsigned char>(0));
@@ -731,6 +739,7 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
         log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"),
         1u);
     EXPECT_EQ(log.Count("Successfully accepted NAT punchthrough connection from 127.0.0.2|7000"), 1u);
+    EXPECT_EQ(log.Count("Received an initial state request that ends inside its view ID"), 1u);
     rudptest::WriteCorpusFiles(files);
 }
 } // namespace
