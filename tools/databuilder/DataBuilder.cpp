@@ -179,6 +179,7 @@
 #include "tools/databuilder/AnimationAssets.h"
 #include "tools/databuilder/AudioClips.h"
 #include "tools/databuilder/AudioMixers.h"
+#include "tools/databuilder/Avatars.h"
 #include "tools/databuilder/Materials.h"
 #include "tools/databuilder/ObjectFileBuild.h"
 #include "tools/databuilder/PhysicMaterials.h"
@@ -915,6 +916,10 @@ int main(int argc, char** argv)
     // The audio mixers, whose groups the audio sources may name as their output.
     std::map<std::string, AudioMixerGroup*> mixerGroups;
     if (const int refused = WriteAudioMixers(sample, sceneAssetFile, mixerGroups); refused != 0)
+        return refused;
+    // The avatars the animators may map through.
+    std::map<std::string, Avatar*> avatars;
+    if (const int refused = WriteAvatars(sample, sceneAssetFile, avatars); refused != 0)
         return refused;
 
     // The procedural rows: each a package of one graph named after the row, in the first scene's assets.
@@ -2232,7 +2237,8 @@ int main(int argc, char** argv)
                     {
                         if (gameObject.QueryComponent<Animator>() != nullptr)
                             return "the object has an animator already";
-                        return BuildSampleAnimator(value, controllers, *AddSampleComponent<Animator>(gameObject, to));
+                        return BuildSampleAnimator(value, controllers, avatars,
+                                                   *AddSampleComponent<Animator>(gameObject, to));
                     }
                     // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
                     // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|

@@ -261,6 +261,10 @@ const SampleKey kSampleKeys[] = {
     // Mixer/Group".
     {"audiomixer.1", ""},
     {"audiomixer.2", ""},
+    // Avatars in the first scene's assets file, "name | humanoid | scale S" (Avatars.h): an animator takes
+    // one with "avatar name".
+    {"avatar.1", ""},
+    {"avatar.2", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the

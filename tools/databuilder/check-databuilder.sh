@@ -365,6 +365,10 @@ expect_component "audio mixer value of no snapshot" 'audiomixer.1: "Loud" is not
   "audiomixer.1=Mix | group Master | snapshot Full | volume Loud Master -6"
 expect_component "audio mixer volume out of range" 'audiomixer.1: "volume Full Master -90": a volume is -80 to 20 dB' \
   "audiomixer.1=Mix | group Master | snapshot Full | volume Full Master -90"
+expect_component "avatar of no kind" 'avatar.1: expected "name | humanoid | scale S"' \
+  "avatar.1=Hero | robot"
+expect_component "avatar of no size" 'avatar.1: "scale 0" is not "scale S" (above 0)' \
+  "avatar.1=Hero | humanoid | scale 0"
 expect_component "audio source into no mixer group" 'prefab.8.audiosource: "output Mix/Music" is not one of "clip name"' \
   "prefab.8.audiosource=output Mix/Music"
 expect_component "filter of an unknown kind" 'prefab.8.audiofilter: expected "lowpass|highpass|echo|distortion|chorus|reverb | field value | ..."' \
