@@ -789,6 +789,15 @@ RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& v
     return stream;
 }
 
+// A peer's request for the full state of a view.
+RakNet::BitStream InitialStateRequest(const NetworkViewID& viewID)
+{
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    viewID.Pack(stream);
+    return stream;
+}
+
 const char* const kSentUpdate = "Sending generic state update";
 const char* const kSentInitial = "Sending generic initial state update";
 } // namespace
@@ -956,7 +965,8 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
          TransformState(kIDStateInitial, NetworkViewID::Scene(1), Vector3f(9, 9, 9)), "who does not own it"},
         {"an update before any initial state", client, true,
          TransformState(kIDStateUpdate, NetworkViewID::Scene(1), Vector3f(9, 9, 9)),
-         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been sent. "
+         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been "
+         "sent. "
          "Ignoring message.\n"},
         {"the server's state for a view the client owns", client, true,
          TransformState(kIDStateInitial, clientID, Vector3f(9, 9, 9)),
@@ -964,6 +974,10 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
         {"a state for a view nobody has", client, true,
          TransformState(kIDStateInitial, NetworkViewID::Scene(9), Vector3f(9, 9, 9)),
          "but the NetworkView doesn't exist"},
+        {"a full-state request for a view the asker owns", server, false, InitialStateRequest(clientID),
+         "who is sent no state of it. Request ignored."},
+        {"a full-state request for a view the server sends the asker", client, true,
+         InitialStateRequest(NetworkViewID::Scene(1)), "who is sent no state of it. Request ignored."},
     };
     for (const HostileMessage& c : cases)
     {
