@@ -30,9 +30,6 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-// Value indexes of the mixer below: the master's volume and pitch, then the music group's.
-constexpr int32_t kMusicVolume = 2;
-
 class AudioMixerPlaybackTest : public audio_test::GameObjectCaptureTest
 {
 protected:
