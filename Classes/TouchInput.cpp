@@ -32,7 +32,8 @@ struct TouchTable
     int32_t publishedCount = 0;
     std::set<ak::View*> ignoredViews;
     std::set<ak::View*> mainViewViews;
-    ak::View* mainGameView = nullptr;
+    // Held weakly: the view may go before the table, and touches then measure in their own view.
+    std::weak_ptr<ak::View> mainGameView;
 };
 
 TouchTable& Table()
@@ -111,6 +112,7 @@ void ProcessTouches(const ak::TouchSet& touches, const ak::TouchSet& allTouches)
     const uint32_t current = t.frameStamp;
     const OSVersionFlags& os = GetOSVersionFlags();
     const bool forceTouch = ak::Device::Current().Profile().forceTouchAvailable;
+    const std::shared_ptr<ak::View> mainGameView = t.mainGameView.lock();
     for (const std::shared_ptr<ak::Touch>& touch : touches)
     {
         if (touch == nullptr || t.ignoredViews.count(touch->view) != 0)
@@ -158,9 +160,8 @@ void ProcessTouches(const ak::TouchSet& touches, const ak::TouchSet& allTouches)
             else
                 slot->record.phase = p;
         }
-        const ak::View* measuring = t.mainViewViews.count(touch->view) != 0 && t.mainGameView != nullptr
-                                        ? t.mainGameView
-                                        : touch->view;
+        const ak::View* measuring =
+            t.mainViewViews.count(touch->view) != 0 && mainGameView != nullptr ? mainGameView.get() : touch->view;
         if (os.atLeast9_0)
             slot->record.type = touch->type;
         const ak::Point location = touch->LocationInView(measuring);
@@ -224,7 +225,7 @@ void ClearViewTouchMode(ak::View* view)
 
 void SetMainGameViewForTouches(ak::View* view)
 {
-    Table().mainGameView = view;
+    Table().mainGameView = view != nullptr ? view->weak_from_this() : std::weak_ptr<ak::View>();
 }
 
 void InitTouchInput()

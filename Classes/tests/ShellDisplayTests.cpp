@@ -381,6 +381,37 @@ TEST_F(TouchTableTest, IgnoredViewsNeverEnterTheTableAndStaleTouchesAreCancelled
     ASSERT_EQ(GetTouchCount(), 2);
     EXPECT_EQ(Published(0).phase, 4);
 }
+
+TEST_F(TouchTableTest, MainViewTouchesMeasureInTheGameViewWhileItLivesAndInTheirOwnViewAfter)
+{
+    // A mode-1 view (an ad banner over the game) measures its touches in the main game view; once that view
+    // is gone they measure in their own view, never in the freed one.
+    auto banner = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{375, 667}});
+    auto game = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{750, 1334}});
+    SetMainGameViewForTouches(game.get());
+    SetViewTouchMode(banner.get(), 1);
+    auto first = NewTouch(ak::Point{100, 100});
+    first->view = banner.get();
+    Send(first, ak::TouchPhase::Began);
+    PublishTouches();
+    ASSERT_EQ(GetTouchCount(), 1);
+    const TouchRecord inGame = Published(0);
+
+    game.reset();
+    live = {first};
+    Send(first, ak::TouchPhase::Moved);
+    PublishTouches();
+    ASSERT_EQ(GetTouchCount(), 1);
+    const TouchRecord inBanner = Published(0);
+    float expected[2];
+    const float point[2] = {100, 100};
+    ViewPointToScreen(point, banner.get(), expected);
+    EXPECT_FLOAT_EQ(inBanner.position[0], expected[0]);
+    EXPECT_FLOAT_EQ(inBanner.position[1], expected[1]);
+    EXPECT_NE(inGame.position[0], inBanner.position[0]);
+    ClearViewTouchMode(banner.get());
+    SetMainGameViewForTouches(nullptr);
+}
 } // namespace
 
 #include "Classes/Torvo/Screenshot.h"

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/mixer/AudioMixer.h"
 
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
@@ -9,6 +10,7 @@ void RegisterAudioClassCallbacks()
 {
     RegisterAudioManagerClassCallbacks();
     RegisterAudioClipClassCallbacks();
+    RegisterAudioMixerClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterAudioFilterClassCallbacks();
     RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClassInfoStatic, nullptr,

@@ -6,14 +6,18 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioPluginEffect.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioScriptingClasses.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/mixer/AudioMixer.h"
+#include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -28,6 +32,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/ScriptingInvocation.h"
@@ -591,6 +596,11 @@ void AudioManager::CloseFMOD()
         ReleaseFilterDSPs(listener->GetGameObject());
     // A built-in filter on an object with neither a source nor a listener holds a DSP of this kit too.
     ForEachObjectOfClass<AudioFilter>([](AudioFilter& filter) { filter.ReleaseDSP(); });
+    // The mixers' groups hang below the manager's: they go first.
+    const std::vector<AudioMixer*> mixers = m_Mixers;
+    for (AudioMixer* mixer : mixers)
+        mixer->ReleaseRuntime();
+    m_Mixers.clear();
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -614,10 +624,27 @@ void AudioManager::ReloadFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // The sources that sound (or wait paused) now play on from where they were once the kit is back: a
+    // device or settings change must not silence the game.
+    std::vector<std::pair<PPtr<AudioSource>, AudioSource::RestartPlayback>> playing;
+    ForEachObjectOfClass<AudioSource>(
+        [&playing](AudioSource& source)
+        {
+            AudioSource::RestartPlayback playback;
+            if (source.CapturePlaybackForRestart(playback))
+                playing.emplace_back(PPtr<AudioSource>(&source), playback);
+        });
     CloseFMOD();
     InitFMOD();
     if (m_SoundManager != nullptr)
         ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.LoadSound(); });
+    if (m_SoundManager != nullptr)
+    {
+        ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.AfterLoad(0); });
+        for (const auto& [pointer, playback] : playing)
+            if (AudioSource* source = pointer)
+                source->ResumePlaybackAfterRestart(playback);
+    }
     ForEachObjectOfClass<MonoBehaviour>(
         [](MonoBehaviour& behaviour)
         {
@@ -873,6 +900,15 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    if (!m_Mixers.empty())
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        const float unscaled = time != nullptr ? static_cast<float>(time->GetUnscaledDeltaTime()) : 0.0f;
+        const std::vector<AudioMixer*> mixers = m_Mixers;
+        for (AudioMixer* mixer : mixers)
+            mixer->Update(mixer->UpdatesWithUnscaledTime() ? unscaled : dt);
+    }
     ProcessScheduledSources();
     {
         const std::vector<AudioListener*> listeners = m_Listeners;
@@ -1054,6 +1090,28 @@ bool AudioManager::IsScheduled(const AudioSource* source) const
 bool AudioManager::HasSource(const AudioSource* source) const
 {
     return std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end();
+}
+
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveMixer(AudioMixer* mixer)
+{
+    m_Mixers.erase(std::remove(m_Mixers.begin(), m_Mixers.end(), mixer), m_Mixers.end());
+}
+
+void AudioManager::ReapplySourceOutputs(const AudioMixer& mixer)
+{
+    const std::vector<AudioSource*> sources = m_Sources;
+    for (AudioSource* source : sources)
+    {
+        const AudioMixerGroup* group = source->OutputAudioMixerGroup;
+        if (group != nullptr && group->GetAudioMixer() == &mixer)
+            source->ConnectGroups();
+    }
 }
 
 void AudioManager::AddListener(AudioListener* listener)

@@ -17,6 +17,7 @@
 class IWWWStream;
 class AudioSource;
 class AudioListener;
+class AudioMixer;
 class AudioClip;
 
 // The block every native effect instance receives as its host data. The master DSP advances the clock on
@@ -86,6 +87,12 @@ public:
     void AddListener(AudioListener* listener);
     void RemoveListener(AudioListener* listener);
     AudioListener* GetActiveListener() const;
+    // The mixers with a runtime: each is updated at the start of the frame and released with the kit.
+    void AddMixer(AudioMixer* mixer);
+    void RemoveMixer(AudioMixer* mixer);
+    const std::vector<AudioMixer*>& GetLiveMixers() const { return m_Mixers; }
+    // Every source whose output is a group of `mixer` connects its groups again (after the mixer routed).
+    void ReapplySourceOutputs(const AudioMixer& mixer);
     bool HasSpatializerPluginName() const { return !m_SpatializerPlugin.empty(); }
     // The registered spatializer effect whose name is "m_SpatializerPlugin" exactly; an invalid reference
     // without a name or without such an effect.
@@ -147,6 +154,7 @@ private:
     bool m_ApplicationPaused = false;
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioMixer*> m_Mixers;
     struct ScheduledSource
     {
         AudioSource* source;

@@ -11,6 +11,8 @@
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/mixer/AudioMixer.h"
+#include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
@@ -135,6 +137,9 @@ void AudioSource::Play(double delay)
         return;
     }
     SetupGroups();
+    if (AudioMixerGroup* output = OutputAudioMixerGroup)
+        if (AudioMixer* mixer = output->GetAudioMixer())
+            mixer->Wake();
     AudioClip* clip = m_audioClip;
     if (clip != nullptr && clip->GetLoadState() == 0)
         clip->EnsureLoaded();
@@ -414,6 +419,34 @@ bool AudioSource::IsPlaying() const
     if (!playing)
         return false;
     return !instance->m_SourcePaused;
+}
+
+bool AudioSource::CapturePlaybackForRestart(RestartPlayback& playback) const
+{
+    SoundChannelInstance* instance = MainInstance();
+    if (instance == nullptr || m_audioClip.GetInstanceID() == 0)
+        return false;
+    bool playing = false;
+    const bool live = instance->isPlaying(&playing) == FMOD_OK ? playing : instance->m_PendingLink.IsLinked();
+    if (!live)
+        return false;
+    playback.paused = m_Paused;
+    playback.sample = 0;
+    instance->GetPositionPCM(&playback.sample);
+    return true;
+}
+
+void AudioSource::ResumePlaybackAfterRestart(const RestartPlayback& playback)
+{
+    if (!IsAddedToManager() || m_audioClip.GetInstanceID() == 0)
+        return;
+    // Play starts a new channel at the start sample: lend it the captured one, keeping the script's own.
+    const uint32_t startSample = m_StartSample;
+    m_StartSample = playback.sample;
+    Play(0.0);
+    m_StartSample = startSample;
+    if (playback.paused)
+        Pause();
 }
 
 float AudioSource::GetTime() const
@@ -810,9 +843,14 @@ void AudioSource::ConnectGroups()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
-    // No mixer class is registered, so the output is always one of the manager's groups.
-    FMOD::ChannelGroup* newParentGroup = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
-                                                               : manager->GetChannelGroup_FX_UseVolume();
+    // The output group's channel group in its mixer's runtime, else one of the manager's groups.
+    FMOD::ChannelGroup* newParentGroup = nullptr;
+    if (AudioMixerGroup* output = OutputAudioMixerGroup)
+        if (AudioMixer* mixer = output->GetAudioMixer(); mixer != nullptr && mixer->EnsureRuntime())
+            newParentGroup = mixer->GetGroupChannelGroup(output->m_GroupID.words);
+    if (newParentGroup == nullptr)
+        newParentGroup = BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume()
+                                               : manager->GetChannelGroup_FX_UseVolume();
     if (newParentGroup == nullptr)
         return;
     // A failed parent query leaves the parent unknown, and the group is added again.
@@ -1008,12 +1046,6 @@ void AudioSource::CheckConsistency()
 }
 
 // --- serialization -------------------------------------------------------------------------------------
-
-// The mixer group class is not registered, so its reference's type name is written out here.
-template <> const char* PPtr<AudioMixerGroup>::GetTypeString()
-{
-    return "PPtr<AudioMixerGroup>";
-}
 
 namespace
 {

@@ -15,8 +15,7 @@
 #include "engine/objects/PPtr.h"
 
 class AudioClip;
-// The mixer group a source's output goes to. No mixer class is registered: the reference is only kept
-// for the data that names one.
+// The mixer group a source's output goes to (none: the audio manager's groups).
 class AudioMixerGroup;
 
 struct EffectPluginState;
@@ -67,6 +66,16 @@ public:
     void Stop(bool stopOneShots);
     void Pause();
     bool IsPlaying() const;
+    // What a restart of the audio kit keeps of the main channel: whether it was sounding or paused by the
+    // source, and where. Capture answers false for a source with nothing to bring back.
+    struct RestartPlayback
+    {
+        bool paused = false;
+        uint32_t sample = 0;
+    };
+    bool CapturePlaybackForRestart(RestartPlayback& playback) const;
+    // Plays the clip again from the captured sample (paused again when it was); run once the kit is back.
+    void ResumePlaybackAfterRestart(const RestartPlayback& playback);
     float GetTime() const;
     void SetTime(float seconds);
     AudioClip* GetAudioClip() const;

@@ -638,7 +638,9 @@ void DrawCompositionUnderline(DisplayGUIState& state, const GUIStyle& style, con
     const bool clipped = TextArea(state, style, rect, a);
     float color[4] = {style.states[index].textColor[0], style.states[index].textColor[1],
                       style.states[index].textColor[2], style.states[index].textColor[3]};
+    // Tinted as the composed text itself is: the GUI colour and the content colour.
     TimesGUIColour(color, state);
+    Multiply(color, state.contentColor);
     const float h = GetStyleLineHeight(style);
     const float t = std::max(h * 0.03f, 1.0f);
     const Vector2f b = CursorWithoutClipOffset(state, style, rect, content, std::min(i, j));

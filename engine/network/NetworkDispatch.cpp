@@ -180,6 +180,11 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
     case kIDRemoveRPCs:
         MsgRemoveRPCs();
         return;
+    case kIDRequestInitialState:
+        m_Stream.Reset();
+        m_Stream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
+        MsgRequestInitialState(sender);
+        return;
     case kIDRequestClientInit:
         if (!IsServer())
         {
@@ -396,6 +401,70 @@ void NetworkManager::MsgStateUpdate(const RakNet::SystemAddress& sender)
     view->Unpack(m_Stream, info, id);
 }
 
+void NetworkManager::MsgRequestInitialState(const RakNet::SystemAddress& sender)
+{
+    unsigned char id = 0;
+    NetworkViewID viewID;
+    if (!m_Stream.Read(id) || !viewID.Unpack(m_Stream))
+    {
+        NetworkError(nullptr, "Received an initial state request that ends inside its view ID");
+        return;
+    }
+    const NetworkPlayerRecord* player = FindPlayer(sender);
+    if (player == nullptr)
+    {
+        NetworkError(nullptr,
+                     "Initial state request for view ID %s from %s, who is no player. Request ignored.",
+                     viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+        return;
+    // Only the peer that sends the view's state to the asker answers: the server for every view the asker
+    // does not own, a client for its own views.
+    const int32_t owner = GetViewIDOwner(viewID);
+    const bool sends = IsServer() ? owner != player->playerID : IsClient() && owner == GetPlayerID();
+    if (!sends)
+    {
+        NetworkError(
+            view,
+            "Initial state request for view ID %s from %s, who is sent no state of it. Request ignored.",
+            viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    NetworkInfo(view, "Player %d asked for the full state of view ID %s", player->playerID,
+                viewID.ToString().c_str());
+    view->SetInitialStateSent(player->slot, false);
+}
+
+bool NetworkManager::RequestInitialState(const NetworkViewID& viewID, int32_t playerID)
+{
+    if (m_Peer == nullptr)
+        return false;
+    const NetworkPlayerRecord* player = nullptr;
+    for (const NetworkPlayerRecord& record : m_Players)
+        if (record.playerID == playerID)
+            player = &record;
+    if (player == nullptr)
+        return false;
+    RakNet::BitStream request;
+    if (player->relayed)
+    {
+        request.Write(static_cast<unsigned char>(kIDProxyServerMessage));
+        RakNet::WriteRelayAddress(request, player->address);
+    }
+    request.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    viewID.Pack(request);
+    NetworkInfo(nullptr, "Asking player %d for the full state of view ID %s", playerID,
+                viewID.ToString().c_str());
+    if (SendReliable(*m_Peer, request, player->relayed ? m_ProxyAddress : player->address))
+        return true;
+    NetworkError(nullptr, "Failed to ask player %d for the full state of view ID %s", playerID,
+                 viewID.ToString().c_str());
+    return false;
+}
+
 void NetworkManager::RegisterNewClient(const RakNet::SystemAddress& relayedAddress)
 {
     const RakNet::Packet& packet = *m_Packet;
@@ -531,6 +600,9 @@ void NetworkManager::ProcessRelayedMessage()
     case kIDStateInitial:
         NetworkLog(nullptr, "State update from client %s, through proxy", relayed.ToString().c_str());
         MsgStateUpdate(relayed);
+        return;
+    case kIDRequestInitialState:
+        MsgRequestInitialState(relayed);
         return;
     case kIDRequestClientInit:
     {

@@ -83,6 +83,8 @@ enum : unsigned char
     kIDProxyServerMessage = 134,
     kIDProxyRelayedMessage = 135,
     kIDProxyServerInit = 136,
+    // A peer whose view missed the full state (it had no view of that ID yet) asks its sender for it again.
+    kIDRequestInitialState = 137,
 };
 
 class NetworkManager : public GlobalGameManager
@@ -191,6 +193,9 @@ public:
 
     int32_t AddressToPlayerID(const RakNet::SystemAddress& address) const;
     RakNet::SystemAddress PlayerIDToAddress(int32_t playerID) const;
+    // Asks the player who sends the state of `viewID` to send its full state again; its next state message
+    // for the view is the initial one. False when the player is unknown or the request could not be sent.
+    bool RequestInitialState(const NetworkViewID& viewID, int32_t playerID);
     NetworkPlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
     bool IsReceivingEnabled(const RakNet::SystemAddress& address, int32_t group) const;
     // Switches bit `group` (modulo 32) of that player's receiving mask; nothing for an unknown player.
@@ -303,6 +308,7 @@ private:
     void RegisterNewClient(const RakNet::SystemAddress& relayedAddress);
     void MsgClientInit();
     void MsgRemoveRPCs();
+    void MsgRequestInitialState(const RakNet::SystemAddress& sender);
     void ProcessRelayedMessage();
     void MsgProxyServerInit();
     void ReleasePeer();

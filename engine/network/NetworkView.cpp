@@ -243,7 +243,20 @@ void NetworkView::SetViewID(const NetworkViewID& viewID)
     else
         m_OwnerAddress = NotOwned();
     m_Scope.resize(static_cast<size_t>(manager->GetPlayerSlotCount()), true);
+    const bool changed = !(viewID == m_ViewID);
     m_ViewID = viewID;
+    if (!changed)
+        return;
+    // A state received under the old ID is no reference for the new one. A connected client's view that
+    // gets its ID now may have missed the server's full state (the server sends it once per player, and a
+    // state for an ID no view has is dropped): it asks for it again.
+    m_InitialStateReceived = false;
+    m_InitialStateRequested = false;
+    m_LastReceivedState.clear();
+    if (manager->IsClient() && owner != manager->GetPlayerID() &&
+        m_StateSynchronization == kReliableDeltaCompressed && !(viewID == NetworkViewID::GetUnassigned()))
+        m_InitialStateRequested =
+            manager->RequestInitialState(viewID, manager->AddressToPlayerID(manager->GetServerAddress()));
 }
 
 bool NetworkView::IsInScope(int32_t playerIndex)
@@ -487,21 +500,26 @@ bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfo& 
 
 void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& info, unsigned char messageID)
 {
-    (void)info;
     NetworkManager* manager = ManagerOf(*this);
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
     if (messageID == kIDStateInitial)
     {
         m_InitialStateReceived = true;
+        m_InitialStateRequested = false;
         m_LastReceivedState.clear();
     }
     else if (delta && !m_InitialStateReceived)
     {
         if (manager != nullptr)
+        {
             manager->NetworkError(
                 this, "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
                       "message.\n",
                 m_ViewID.ToString().c_str());
+            // The changes are deltas of a state this view never had: it asks its sender for the full one.
+            if (!m_InitialStateRequested)
+                m_InitialStateRequested = manager->RequestInitialState(m_ViewID, info.sender);
+        }
         return;
     }
     std::vector<unsigned char> state;

@@ -133,5 +133,7 @@ private:
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_Scope;
     bool m_InitialStateReceived = false;
+    // The full state was asked for again and has not come yet.
+    bool m_InitialStateRequested = false;
     NetworkManager* m_Manager = nullptr;
 };

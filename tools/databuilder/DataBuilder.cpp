@@ -72,6 +72,7 @@
 #include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/ui/canvas/Canvas.h"
@@ -177,6 +178,8 @@
 #include "tools/databuilder/SampleObjectLines.h"
 #include "tools/databuilder/AnimationAssets.h"
 #include "tools/databuilder/AudioClips.h"
+#include "tools/databuilder/AudioMixers.h"
+#include "tools/databuilder/Avatars.h"
 #include "tools/databuilder/Materials.h"
 #include "tools/databuilder/ObjectFileBuild.h"
 #include "tools/databuilder/PhysicMaterials.h"
@@ -909,6 +912,14 @@ int main(int argc, char** argv)
     std::map<std::string, AudioClip*> audioClips;
     dynamic_array<uint8_t> sceneResource;
     if (const int refused = WriteAudioClips(sample, sceneAssetFile, audioClips, sceneResource); refused != 0)
+        return refused;
+    // The audio mixers, whose groups the audio sources may name as their output.
+    std::map<std::string, AudioMixerGroup*> mixerGroups;
+    if (const int refused = WriteAudioMixers(sample, sceneAssetFile, mixerGroups); refused != 0)
+        return refused;
+    // The avatars the animators may map through.
+    std::map<std::string, Avatar*> avatars;
+    if (const int refused = WriteAvatars(sample, sceneAssetFile, avatars); refused != 0)
         return refused;
 
     // The procedural rows: each a package of one graph named after the row, in the first scene's assets.
@@ -2229,7 +2240,8 @@ int main(int argc, char** argv)
                     {
                         if (gameObject.QueryComponent<Animator>() != nullptr)
                             return "the object has an animator already";
-                        return BuildSampleAnimator(value, controllers, *AddSampleComponent<Animator>(gameObject, to));
+                        return BuildSampleAnimator(value, controllers, avatars,
+                                                   *AddSampleComponent<Animator>(gameObject, to));
                     }
                     // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
                     // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|
@@ -2549,7 +2561,8 @@ int main(int argc, char** argv)
                         m.ValidateModules();
                         return std::string();
                     }
-                    // An audio source: "clip name" (an "audioclip.N" name), "volume V" (0 to 1), "pitch P"
+                    // An audio source: "clip name" (an "audioclip.N" name), "output Mixer/Group" (a group of
+                    // an "audiomixer.N"), "volume V" (0 to 1), "pitch P"
                     // (-3 to 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or
                     // more), "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom",
                     // "loop", "mute", "noPlayOnAwake".
@@ -2570,6 +2583,8 @@ int main(int argc, char** argv)
                                 std::find(std::begin(kRolloffModes), std::end(kRolloffModes), rest);
                             if (name == "clip" && audioClips.count(rest) != 0)
                                 source->m_audioClip = audioClips[rest];
+                            else if (name == "output" && mixerGroups.count(rest) != 0)
+                                source->OutputAudioMixerGroup = mixerGroups[rest];
                             else if (name == "volume" && isNumber && number >= 0 && number <= 1)
                                 source->m_Volume = number;
                             else if (name == "pitch" && isNumber && number >= -3 && number <= 3)
@@ -2596,7 +2611,9 @@ int main(int argc, char** argv)
                                        "\" is not one of \"clip name\" (an audio clip), \"volume V\", "
                                        "\"spatialBlend B\" (0 to 1), \"pitch P\" (-3 to 3), \"priority N\" "
                                        "(0 to 256), \"minDistance D\", \"maxDistance D\", \"rolloff "
-                                       "logarithmic|linear|custom\", \"loop\", \"mute\", \"noPlayOnAwake\"";
+                                       "logarithmic|linear|custom\", \"output Mixer/Group\" (a group of an "
+                                       "audio mixer), "
+                                       "\"loop\", \"mute\", \"noPlayOnAwake\"";
                         }
                         if (source->MaxDistance < source->MinDistance + 0.000001f)
                             return "the maximum distance is not above the minimum distance";

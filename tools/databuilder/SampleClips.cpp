@@ -806,8 +806,9 @@ std::string AttachSampleBehaviours(const std::string& text, AnimatorController& 
     return std::string();
 }
 
-std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
-                                Animator& animator)
+std::string BuildSampleAnimator(const std::string& value,
+                                const std::map<std::string, AnimatorController*>& controllers,
+                                const std::map<std::string, Avatar*>& avatars, Animator& animator)
 {
     const std::vector<std::string> f = Split(value, '|');
     const char* const kForm = "expected \"CONTROLLER | cull always|transforms|all | physics | optimized\"";
@@ -830,8 +831,11 @@ std::string BuildSampleAnimator(const std::string& value, const std::map<std::st
         // The animator writes no transforms: its skeleton (made from the hierarchy) gives skinned bones.
         else if (option.size() == 1 && option[0] == "optimized")
             animator.SetHasTransformHierarchy(false);
+        else if (option.size() == 2 && option[0] == "avatar" && avatars.count(option[1]) != 0)
+            animator.SetAvatar(avatars.at(option[1]));
         else
-            return "unknown animator option \"" + f[i] + "\" (cull always|transforms|all, physics, optimized)";
+            return "unknown animator option \"" + f[i] +
+                   "\" (cull always|transforms|all, physics, optimized), or \"avatar NAME\" of an avatar.N";
     }
     return std::string();
 }

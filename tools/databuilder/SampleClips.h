@@ -12,6 +12,7 @@
 class Animation;
 class AnimationClip;
 class Animator;
+class Avatar;
 class AnimatorController;
 class MonoBehaviour;
 
@@ -83,10 +84,12 @@ std::string AttachSampleBehaviours(const std::string& text, AnimatorController& 
                                    const std::function<MonoBehaviour*(const std::string& nameSpace,
                                                                       const std::string& className)>& make);
 
-// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics | optimized":
-// the controller by its "controller.N" name; while its renderers are invisible it animates always, skips
-// its writes ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps; "optimized"
-// keeps no transform hierarchy (the animator writes no transforms and skinned meshes below it take their
-// bones from its skeleton). Answers the problem as text (empty when built).
-std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
-                                Animator& animator);
+// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics | optimized |
+// avatar NAME": the controller by its "controller.N" name; while its renderers are invisible it animates
+// always, skips its writes ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps;
+// "optimized" keeps no transform hierarchy (the animator writes no transforms and skinned meshes below it
+// take their bones from its skeleton); "avatar NAME" maps it through an "avatar.N". Answers the problem as
+// text (empty when built).
+std::string BuildSampleAnimator(const std::string& value,
+                                const std::map<std::string, AnimatorController*>& controllers,
+                                const std::map<std::string, Avatar*>& avatars, Animator& animator);

@@ -259,6 +259,15 @@ const SampleKey kSampleKeys[] = {
     {"audioclip.10", ""},
     {"audioclip.11", ""},
     {"audioclip.12", ""},
+    // Audio mixers in the first scene's assets file, "name | group NAME [PARENT] | snapshot NAME | volume
+    // SNAPSHOT GROUP DB | ..." (AudioMixers.h): an audio source plays into a group with "output
+    // Mixer/Group".
+    {"audiomixer.1", ""},
+    {"audiomixer.2", ""},
+    // Avatars in the first scene's assets file, "name | humanoid | scale S" (Avatars.h): an animator takes
+    // one with "avatar name".
+    {"avatar.1", ""},
+    {"avatar.2", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the

@@ -16,6 +16,8 @@ constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
 constexpr int kMaterialCount = 4;
 constexpr int kAudioClipCount = 12;
+constexpr int kAudioMixerCount = 2;
+constexpr int kAvatarCount = 2;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;

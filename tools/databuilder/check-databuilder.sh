@@ -357,6 +357,20 @@ expect_component "audio clip of no frequency" 'audioclip.1: "tone 100 0": every 
   "audioclip.1=Hum | ogg | tone 100 0"
 expect_component "audio clip of an endless sound" 'audioclip.1: "seconds inf" is not one of "tone HZ [HZ ...]"' \
   "audioclip.1=Hum | wav | tone 100 | seconds inf"
+expect_component "audio mixer without a group" 'audiomixer.1: a mixer has at least one group' \
+  "audiomixer.1=Mix | snapshot Full"
+expect_component "audio mixer group under no group" 'audiomixer.1: the parent "Bus" of group "Music" is not an earlier group' \
+  "audiomixer.1=Mix | group Master | group Music Bus"
+expect_component "audio mixer value of no snapshot" 'audiomixer.1: "Loud" is not a snapshot of the mixer' \
+  "audiomixer.1=Mix | group Master | snapshot Full | volume Loud Master -6"
+expect_component "audio mixer volume out of range" 'audiomixer.1: "volume Full Master -90": a volume is -80 to 20 dB' \
+  "audiomixer.1=Mix | group Master | snapshot Full | volume Full Master -90"
+expect_component "avatar of no kind" 'avatar.1: expected "name | humanoid | scale S"' \
+  "avatar.1=Hero | robot"
+expect_component "avatar of no size" 'avatar.1: "scale 0" is not "scale S" (above 0)' \
+  "avatar.1=Hero | humanoid | scale 0"
+expect_component "audio source into no mixer group" 'prefab.8.audiosource: "output Mix/Music" is not one of "clip name"' \
+  "prefab.8.audiosource=output Mix/Music"
 expect_component "filter of an unknown kind" 'prefab.8.audiofilter: expected "lowpass|highpass|echo|distortion|chorus|reverb | field value | ..."' \
   "prefab.8.audiofilter=flanger | rate 2"
 expect_component "filter field of another filter" 'prefab.8.audiofilter.2: "wetMix1 0.5" is not a field of the echo filter' \

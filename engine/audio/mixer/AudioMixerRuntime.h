@@ -7,8 +7,7 @@
 // changed one reaches the kit; solo, mute and bypass are applied; the mixer's processing is suspended
 // after it has been silent and resumed when something plays into it.
 //
-// Nothing of this system loads a mixer asset (no class of the mixer family is registered), so the
-// runtime takes what such an asset would hand it: the constant data, the start snapshot, the suspend
+// The mixer asset (AudioMixer) owns it and hands it the constant data, the start snapshot, the suspend
 // settings and the group to route its top group into.
 #include <array>
 #include <cstdint>

@@ -309,6 +309,19 @@ FMOD_RESULT SoundChannelInstance::GetPositionMS(uint32_t* positionMS)
     return result;
 }
 
+FMOD_RESULT SoundChannelInstance::GetPositionPCM(uint32_t* samples)
+{
+    *samples = m_ParameterBuffer.position_pcm;
+    if (m_FMODChannel == nullptr)
+        return FMOD_OK;
+    unsigned int position = 0;
+    const FMOD_RESULT result = m_FMODChannel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    SC_CHECK(result, "m_FMODChannel->getPosition(position_pcm, FMOD_TIMEUNIT_PCM)");
+    if (result == FMOD_OK)
+        *samples = position;
+    return result;
+}
+
 void SoundChannelInstance::UpdateVolume()
 {
     if (m_FMODChannel == nullptr)

@@ -67,6 +67,8 @@ public:
     FMOD_RESULT isPlaying(bool* playing);
     FMOD_RESULT isVirtual(bool* isVirtual);
     FMOD_RESULT GetPositionMS(uint32_t* positionMS);
+    // The play position in samples; a channel not yet handed to the kit answers the position it was given.
+    FMOD_RESULT GetPositionPCM(uint32_t* samples);
 
     void UpdateVolume();
     void UpdatePitch();

@@ -938,3 +938,50 @@ TEST_F(AudioSourceTest, AClipsRelativeResourcePathIsOpenedBelowTheDataFolder)
     if (ownManager)
         CleanupPersistentManager();
 }
+
+// A restart of the kit (a device or settings change) brings back what was sounding: a playing source plays
+// on from where it was, one its script paused stays paused at its place, a stopped one stays silent.
+TEST_F(AudioSourceTest, AKitRestartPlaysTheSourcesThatWerePlayingOnFromWhereTheyWere)
+{
+    // A stereo ramp: frame i sounds i / frames on both sides, so a sample read tells the position heard.
+    const int frames = m_Rate * 4;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = float(i) / float(frames);
+    m_Clips.push_back(audio_test::MakeSamplesClip((m_Dir / "ramp.resource").string(), samples, 2, m_Rate));
+    AudioSource* playing = MakeSource(m_Clips.back());
+    AudioSource* paused = MakeSource(MakeClip(frames, 0.25f));
+    AudioSource* stopped = MakeSource(MakeClip(frames, 0.125f));
+    for (AudioSource* source : {playing, paused, stopped})
+        source->Play();
+    Frame();
+    RenderBlocks(8);
+    paused->Pause();
+    stopped->Stop(true);
+    Frame();
+    RenderBlocks(2);
+    const float before = playing->GetTime();
+    const float pausedAt = paused->GetTime();
+    ASSERT_GT(before, 0.0f);
+
+    m_Manager->ReloadFMOD();
+    ASSERT_NE(Kit(), nullptr);
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_FALSE(paused->IsPlaying());
+    EXPECT_FALSE(stopped->IsPlaying());
+    Frame();
+    const std::vector<float> out = RenderBlocks(2);
+    // Only the ramp sounds, from where the old kit left it (the position is read in whole milliseconds).
+    const size_t at = Block();
+    const float heard = out[at * 2] * float(frames) / float(m_Rate);
+    EXPECT_GT(heard, 0.0f) << "the playing source is silent after the restart";
+    EXPECT_EQ(out[at * 2], out[at * 2 + 1]);
+    EXPECT_NEAR(heard, before + float(at) / float(m_Rate), 0.005f);
+
+    // The paused source goes on from its place when played again; the stopped one stays where Stop left it.
+    paused->Play();
+    Frame();
+    const std::vector<float> resumed = RenderBlocks(2);
+    EXPECT_NEAR(resumed[at * 2] - out[at * 2], 0.25f + float(2 * Block()) / float(frames), 1e-3f);
+    EXPECT_NEAR(paused->GetTime(), pausedAt + float(2 * Block()) / float(m_Rate), 0.005f);
+}

@@ -13,7 +13,9 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -461,5 +463,30 @@ TEST_F(GUITextCursorFixture, CaretsAndSelectionsAreQuadsOfTheWhiteTexture)
     EXPECT_EQ(composing[0].rect.height, 1.0f) << "max(0.03 h, 1)";
     EXPECT_EQ(composing[1].rect.x, 32.0f);
     EXPECT_EQ(composing[1].rect.width, 1.0f);
+}
+
+// The underline of composed text takes the colour the text is drawn in: the state's text colour times the
+// GUI colour and the content colour; the caret after it takes the cursor colour times the GUI colour only.
+TEST_F(GUITextCursorFixture, TheCompositionUnderlineIsTintedByTheGUIAndContentColours)
+{
+    // No state has a background, so the normal state is drawn.
+    style.states[kStyleStateNormal].textColor[0] = 1.0f;
+    style.states[kStyleStateNormal].textColor[1] = 1.0f;
+    style.states[kStyleStateNormal].textColor[2] = 1.0f;
+    style.states[kStyleStateNormal].textColor[3] = 1.0f;
+    GUITextSelectionDraw selection{false, false, false, true, true, 1, 3, {1, 1, 1, 1}, {0, 0, 1, 0.5f}};
+    sink.quads.clear();
+    Pass(kNativeEventRepaint, 0, 0,
+         [&]
+         {
+             const float gui[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+             const float contentColour[4] = {0.0f, 1.0f, 1.0f, 0.5f};
+             std::copy(std::begin(gui), std::end(gui), state.color);
+             std::copy(std::begin(contentColour), std::end(contentColour), state.contentColor);
+             DrawWithTextSelection(state, style, GUIRect{0, 0, 100, 20}, content, selection);
+         });
+    ASSERT_EQ(sink.quads.size(), 2u);
+    EXPECT_EQ(sink.quads[0].color, ColorRGBA32(0, 128, 255, 128)) << "the underline";
+    EXPECT_EQ(sink.quads[1].color, ColorRGBA32(255, 128, 255, 255)) << "the caret";
 }
 } // namespace imgui_test

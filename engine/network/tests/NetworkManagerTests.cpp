@@ -694,6 +694,14 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
     state.Write(1.0f);
     seed("state_update_stamped", kToServerFromClient, state);
 
+    RakNet::BitStream askState;
+    askState.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    NetworkViewID::Allocated(51).Pack(askState);
+    seed("request_initial_state", kToServerFromClient, askState);
+    RakNet::BitStream askShort;
+    askShort.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    seed("request_initial_state_short", kToServerFromClient, askShort);
+
     RakNet::BitStream punched;
     punched.Write(static_cast<unsigned char>(RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED));
     punched.Write(static_cast<unsigned char>(0));
@@ -731,6 +739,7 @@ TEST_F(NetworkManagerTest, DispatchCorpusMessagesAreHandledAsIntended)
         log.Count("Received state update for view id' AllocatedID: 51' but the NetworkView doesn't exist"),
         1u);
     EXPECT_EQ(log.Count("Successfully accepted NAT punchthrough connection from 127.0.0.2|7000"), 1u);
+    EXPECT_EQ(log.Count("Received an initial state request that ends inside its view ID"), 1u);
     rudptest::WriteCorpusFiles(files);
 }
 } // namespace
@@ -777,6 +786,15 @@ RakNet::BitStream TransformState(unsigned char messageID, const NetworkViewID& v
     packer.SerializeVector3(p);
     packer.SerializeQuaternion(rotation);
     packer.SerializeVector3(scale);
+    return stream;
+}
+
+// A peer's request for the full state of a view.
+RakNet::BitStream InitialStateRequest(const NetworkViewID& viewID)
+{
+    RakNet::BitStream stream;
+    stream.Write(static_cast<unsigned char>(kIDRequestInitialState));
+    viewID.Pack(stream);
     return stream;
 }
 
@@ -883,6 +901,31 @@ TEST_F(NetworkViewTest, DeltaModeSendsTheInitialStateThenOnlyChangesBeyondTheTol
     EXPECT_EQ(log.Count(kSentInitial), 1u);
 }
 
+// A client view given its ID only after the server's first state (the level's views numbered late, an ID
+// handed over by a script) still gets the state: the full state comes again for it, and the changes after.
+TEST_F(NetworkViewTest, AClientViewGivenItsIDAfterTheFirstStateStillReceivesIt)
+{
+    ConnectPair();
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 1; }));
+    owned = std::make_unique<ViewObject>(*server, "Owned", 1);
+    remote = std::make_unique<ViewObject>(*client, "Remote", 1);
+    owned->view->SetViewID(NetworkViewID::Scene(1));
+    objects_test::LogCapture log;
+    const Vector3f first(1, 2, 3);
+    owned->transform->SetLocalPosition(first);
+    Tick();
+    ASSERT_TRUE(Pump([&] { return log.Count("but the NetworkView doesn't exist") == 1; }))
+        << "the first state reaches the client before its view has the ID";
+
+    remote->view->SetViewID(NetworkViewID::Scene(1));
+    EXPECT_TRUE(Tick(&first)) << "the full state is sent again for the view";
+    EXPECT_TRUE(remote->view->HasReceivedInitialState());
+    const Vector3f moved(4, 5, 6);
+    owned->transform->SetLocalPosition(moved);
+    EXPECT_TRUE(Tick(&moved)) << "and the changes after it";
+    EXPECT_EQ(log.Count("but no initial state has ever been sent"), 0u);
+}
+
 TEST_F(NetworkViewTest, UnreliableModeSendsEveryTickAndAppliesWithoutAnInitialState)
 {
     ConnectWithViews(2);
@@ -922,7 +965,8 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
          TransformState(kIDStateInitial, NetworkViewID::Scene(1), Vector3f(9, 9, 9)), "who does not own it"},
         {"an update before any initial state", client, true,
          TransformState(kIDStateUpdate, NetworkViewID::Scene(1), Vector3f(9, 9, 9)),
-         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been sent. "
+         "Received state update for view ID SceneID: 1 Level Prefix: 0 but no initial state has ever been "
+         "sent. "
          "Ignoring message.\n"},
         {"the server's state for a view the client owns", client, true,
          TransformState(kIDStateInitial, clientID, Vector3f(9, 9, 9)),
@@ -930,6 +974,10 @@ TEST_F(NetworkViewTest, HostileStateMessagesLogOneLineAndChangeNothing)
         {"a state for a view nobody has", client, true,
          TransformState(kIDStateInitial, NetworkViewID::Scene(9), Vector3f(9, 9, 9)),
          "but the NetworkView doesn't exist"},
+        {"a full-state request for a view the asker owns", server, false, InitialStateRequest(clientID),
+         "who is sent no state of it. Request ignored."},
+        {"a full-state request for a view the server sends the asker", client, true,
+         InitialStateRequest(NetworkViewID::Scene(1)), "who is sent no state of it. Request ignored."},
     };
     for (const HostileMessage& c : cases)
     {

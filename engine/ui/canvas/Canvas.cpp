@@ -318,13 +318,12 @@ void Canvas::RemoveNestedCanvas(Canvas& child)
 
 void Canvas::LeavePlace()
 {
-    // A root or an overriding canvas sits in the manager's list, any other in its parent's nested list.
-    if (m_ParentCanvas == nullptr || m_OverrideSorting)
-    {
-        if (CanvasManager* manager = GetCanvasManager())
-            manager->RemoveRootCanvas(*this);
-    }
-    else
+    // A root or an overriding canvas sits in the manager's list, any other in its parent's nested list. The
+    // flag alone does not say which: loader and test setters change it without moving the canvas, so it
+    // leaves both lists, and no parent keeps a pointer to a canvas that is going away.
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveRootCanvas(*this);
+    if (m_ParentCanvas != nullptr)
         m_ParentCanvas->RemoveNestedCanvas(*this);
 }
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,42 @@ TEST_F(DrawingBindingTest, TheDisplayListIsRebuiltWithTheFirstAsMain)
     const TE::Vector3 relative = TE::Display::RelativeMouseAt(TE::Vector3{10, 20, 0});
     EXPECT_EQ(relative.x, 0.0f);
     EXPECT_EQ(relative.z, 0.0f);
+}
+
+// The query takes whole pixels: a position is truncated toward zero, one past the integer range is held at
+// its end and one that is no number is 0, whatever the position a script passes.
+int32_t g_RelativeX = -1, g_RelativeY = -1;
+TEST_F(DrawingBindingTest, RelativeMouseAtHandsTheQueryWholePixelsForAnyPosition)
+{
+    struct Case
+    {
+        float in;
+        int32_t out;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{10.9f, 10},        {-10.9f, -10},       {0.0f, 0},
+                          {nan, 0},           {inf, INT32_MAX},    {-inf, INT32_MIN},
+                          {1e20f, INT32_MAX}, {-1e20f, INT32_MIN}, {2147483520.0f, 2147483520}};
+    // The call's slot may be resolved already (it is never cleared): the recorder takes it for this test.
+    using RelativeMouseAt = TE::icall::FnPtr<TE::icall::Id::Display_RelativeMouseAtImpl>;
+    const RelativeMouseAt recorder = [](int32_t x, int32_t y, int32_t* rx, int32_t* ry)
+    {
+        g_RelativeX = x;
+        g_RelativeY = y;
+        *rx = 0;
+        *ry = 0;
+        return 0;
+    };
+    auto& slot = TE::icall::g_slots[static_cast<int>(TE::icall::Id::Display_RelativeMouseAtImpl)];
+    const void* previous = slot.exchange(reinterpret_cast<const void*>(recorder));
+    for (const Case& c : cases)
+    {
+        TE::Display::RelativeMouseAt(TE::Vector3{c.in, c.in, 0});
+        EXPECT_EQ(g_RelativeX, c.out) << c.in;
+        EXPECT_EQ(g_RelativeY, c.out) << c.in;
+    }
+    slot.store(previous);
 }
 
 // A display manager of two screens keyed by handle: 1 is 640 x 480 rendering at half size, 2 is 1920 x 1080.

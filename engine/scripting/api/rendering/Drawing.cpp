@@ -1,5 +1,7 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 
+#include <cstdint>
+
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -216,11 +218,27 @@ int32_t Display::get_systemHeight()
     Call<Id::Display_GetSystemExtImpl>(nativeDisplay, &w, &h);
     return h;
 }
+namespace
+{
+// The position in whole pixels, as the device's conversion gives it: toward zero, a value past the integer
+// range held at its end, no number at all 0. A plain cast of such a value is undefined.
+int32_t TruncateToPixel(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+} // namespace
+
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 {
     int32_t rx = 0, ry = 0;
-    const int32_t display = Call<Id::Display_RelativeMouseAtImpl>(
-        static_cast<int32_t>(inputMouseCoordinates.x), static_cast<int32_t>(inputMouseCoordinates.y), &rx, &ry);
+    const int32_t display = Call<Id::Display_RelativeMouseAtImpl>(TruncateToPixel(inputMouseCoordinates.x),
+                                                                  TruncateToPixel(inputMouseCoordinates.y), &rx, &ry);
     return Vector3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(display)};
 }
 void Display::RecreateDisplayList(rt::Array<void*>* handles)

@@ -2,6 +2,7 @@
 // camera-screen roots, nesting and override sorting, the corrected setters and the order of the roots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -369,4 +370,35 @@ TEST_F(CanvasTest, TypeTreeNamesTheFieldsInOrder)
         node = node.Next();
     }
     EXPECT_TRUE(node.IsNull());
+}
+
+TEST_F(CanvasTest, DestroyedCanvasLeavesItsParentWhateverItsOverrideFlagSays)
+{
+    // The loader's setter flips override sorting without moving the canvas: it stays in its parent's nested
+    // list. Destroying it (or turning it off) must take it out of that list all the same.
+    for (const bool destroy : {true, false})
+    {
+        SCOPED_TRACE(destroy ? "destroyed" : "disabled");
+        Canvas* root = MakeCanvas("Root", nullptr, UI::kScreenOverlay);
+        Canvas* child = MakeCanvas("Child", &root->GetGameObject());
+        ASSERT_EQ(root->GetNestedCanvases(), std::vector<Canvas*>{child});
+        child->SetOverrideSortingInternal(true);
+        if (destroy)
+        {
+            GameObject* go = &child->GetGameObject();
+            m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), go));
+            DestroyObject(go);
+        }
+        else
+            child->SetEnabled(false);
+        EXPECT_TRUE(root->GetNestedCanvases().empty());
+        EXPECT_EQ(std::count(Roots().begin(), Roots().end(), child), 0);
+        // The next frame's walk over the nested canvases meets only live ones.
+        root->UpdateBatches(true);
+        if (!destroy)
+        {
+            child->SetEnabled(true);
+            EXPECT_EQ(child->GetParentCanvas(), root);
+        }
+    }
 }
