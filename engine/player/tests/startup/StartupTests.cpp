@@ -478,6 +478,39 @@ TEST(PlayerStartup, TheStopLetsGoOfTheScreenManagerAndItsBlitTexture)
     screen.DestroyLowerResBlitTexture();
 }
 
+// Each start of the process has the modules the stop took down: the clean-up callbacks destroy the physics,
+// audio, animation and the other modules' objects, and the next start makes them again (the registrars
+// themselves run only once).
+TEST(PlayerStartup, ASecondStartInTheProcessHasEveryModuleAgain)
+{
+    struct Module
+    {
+        const char* name;
+        bool (*present)();
+    };
+    const Module modules[] = {
+        {"physics", [] { return GetPhysicsModule() != nullptr; }},
+        {"physics 2D", [] { return GetPhysics2DModule() != nullptr; }},
+        {"audio", [] { return GetAudioModule() != nullptr; }},
+        {"animation", [] { return Kinemor::GetKinemorAnimation() != nullptr; }},
+        {"text", [] { return GetTextRenderingModule() != nullptr; }},
+        {"particles", [] { return GetParticlesModule() != nullptr; }},
+        {"realtime GI", [] { return GetEnlightenModule() != nullptr; }},
+    };
+    WriteStartupFiles();
+    const int registrations = g_ModuleRegistrations;
+    for (int start = 1; start <= 2; ++start)
+    {
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/..")) << "start " << start;
+        for (const Module& m : modules)
+            EXPECT_TRUE(m.present()) << m.name << " after start " << start;
+        EXPECT_TRUE(PlayerStop(true));
+        for (const Module& m : modules)
+            EXPECT_FALSE(m.present()) << m.name << " after stop " << start;
+    }
+    EXPECT_EQ(g_ModuleRegistrations, registrations) << "the registrars ran at the first start only";
+}
+
 // The material made at run time for renderers without one is kept loaded, so the object cleanup passes it
 // over; it goes with its class at the stop instead of outliving the process's last clean-up.
 TEST(PlayerStartup, TheStopFreesTheRunTimeDefaultMaterial)
