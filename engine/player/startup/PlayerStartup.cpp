@@ -254,6 +254,20 @@ public:
         if (ISubstanceSystem* system = GetSubstanceSystem())
             system->Update(blocking);
     }
+    void ProceduralWaitForAll(LoadProgress& progress) override
+    {
+        ISubstanceSystem* system = GetSubstanceSystem();
+        if (system == nullptr)
+            return;
+        SubstanceWaitProgress wait;
+        wait.progress = progress.progressOut;
+        wait.scale = progress.scale;
+        wait.total = static_cast<int32_t>(progress.total);
+        wait.done = static_cast<int32_t>(progress.current);
+        system->WaitForAll(&wait);
+        progress.total = static_cast<float>(wait.total);
+        progress.current = static_cast<float>(wait.done);
+    }
 
     void HideOnScreenKeyboard() override
     {
