@@ -187,7 +187,7 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
     }
     transfer.Transfer(m_ChangeStopsCallbacks, "m_ChangeStopsCallbacks");
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", 1);
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
         NormalizeLayerMatrix();
 }
