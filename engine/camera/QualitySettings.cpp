@@ -37,14 +37,16 @@ template <class TransferFunction> void TransferSplit(Vector3f& value, TransferFu
     SerializedSplit& view = reinterpret_cast<SerializedSplit&>(value);
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer("shadowCascade4Split", SerializedSplit::GetTypeString(), &view, kMetaFlagSetting);
-        transfer.GetTree().GetNode(transfer.GetActiveNode().GetIndex()).m_MetaFlag |= 0x200000;
+        transfer.BeginTransfer("shadowCascade4Split", SerializedSplit::GetTypeString(), &view,
+                               kMetaFlagSetting);
+        transfer.GetTree().GetNode(transfer.GetActiveNode().GetIndex()).m_MetaFlag |= kMetaFlagCompoundValue;
         view.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
     {
-        transfer.TransferWithTypeString(view, "shadowCascade4Split", SerializedSplit::GetTypeString(), kMetaFlagSetting);
+        transfer.TransferWithTypeString(view, "shadowCascade4Split", SerializedSplit::GetTypeString(),
+                                        kMetaFlagSetting);
     }
 }
 

@@ -59,13 +59,15 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         SetRendererFlags((GetFlags() & ~fields) | stored);
     }
     transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kMetaFlagDoNotAnimate | kMetaFlagHidden);
-    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kMetaFlagDoNotAnimate | kMetaFlagHidden);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic",
+                      kMetaFlagDoNotAnimate | kMetaFlagHidden);
     StoredVector4 tiling{m_LightmapTilingOffset.x, m_LightmapTilingOffset.y, m_LightmapTilingOffset.z,
                          m_LightmapTilingOffset.w};
     StoredVector4 tilingDynamic{m_LightmapTilingOffsetDynamic.x, m_LightmapTilingOffsetDynamic.y,
                                 m_LightmapTilingOffsetDynamic.z, m_LightmapTilingOffsetDynamic.w};
     transfer.Transfer(tiling, "m_LightmapTilingOffset", kMetaFlagDoNotAnimate | kMetaFlagHidden);
-    transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic", kMetaFlagDoNotAnimate | kMetaFlagHidden);
+    transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic",
+                      kMetaFlagDoNotAnimate | kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
     {
         m_LightmapTilingOffset = Vector4f(tiling.x, tiling.y, tiling.z, tiling.w);

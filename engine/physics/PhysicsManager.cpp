@@ -632,12 +632,13 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     {
         transfer.BeginTransfer("m_Gravity", SerializedGravity::GetTypeString(), &gravity, kMetaFlagSetting);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= 0x200000;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         gravity.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
-        transfer.TransferWithTypeString(gravity, "m_Gravity", SerializedGravity::GetTypeString(), kMetaFlagSetting);
+        transfer.TransferWithTypeString(gravity, "m_Gravity", SerializedGravity::GetTypeString(),
+                                        kMetaFlagSetting);
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kMetaFlagSetting);
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", kMetaFlagSetting);
 

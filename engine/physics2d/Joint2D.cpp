@@ -51,8 +51,7 @@ template <class TransferFunction> void TransferAnchor(Vector2f& value, const cha
 {
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer(name, SerializeTraits<Vector2f>::GetTypeString(), &value,
-                               kNoTransferFlags);
+        transfer.BeginTransfer(name, SerializeTraits<Vector2f>::GetTypeString(), &value, kNoTransferFlags);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
         transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         SerializeTraits<Vector2f>::Transfer(value, transfer);

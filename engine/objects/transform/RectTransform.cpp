@@ -38,8 +38,7 @@ void TransferLayout(Vector2f& value, const char* name, TransferFunction& transfe
     SerializedVector2& view = reinterpret_cast<SerializedVector2&>(value);
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer(name, SerializedVector2::GetTypeString(), &view,
-                               kNoTransferFlags);
+        transfer.BeginTransfer(name, SerializedVector2::GetTypeString(), &view, kNoTransferFlags);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
         transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         view.Transfer(transfer);
@@ -47,8 +46,7 @@ void TransferLayout(Vector2f& value, const char* name, TransferFunction& transfe
     }
     else
     {
-        transfer.TransferWithTypeString(view, name, SerializedVector2::GetTypeString(),
-                                        kNoTransferFlags);
+        transfer.TransferWithTypeString(view, name, SerializedVector2::GetTypeString(), kNoTransferFlags);
     }
 }
 

@@ -86,7 +86,8 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
         if (m_Children.capacity() == 0)
             m_Children.set_label(transfer.GetMemoryLabel());
     }
-    transfer.Transfer(m_Children, "m_Children", kMetaFlagHierarchyLink | kMetaFlagOwningReference | kMetaFlagHidden);
+    transfer.Transfer(m_Children, "m_Children",
+                      kMetaFlagHierarchyLink | kMetaFlagOwningReference | kMetaFlagHidden);
     transfer.Transfer(m_Father, "m_Father", kMetaFlagHierarchyLink | kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
         StructureVersion::NoteChanged();

@@ -132,8 +132,9 @@ public:
         char thread[32] = {0};
         pthread_getname_np(pthread_self(), thread, sizeof(thread));
         char line[128];
-        std::snprintf(line, sizeof(line), "%s scale %.1f, %g of %g, %s", thread, progress.scale, progress.current,
-                      progress.total, progress.progressOut != nullptr ? "with output" : "no output");
+        std::snprintf(line, sizeof(line), "%s scale %.1f, %g of %g, %s", thread, progress.scale,
+                      progress.current, progress.total,
+                      progress.progressOut != nullptr ? "with output" : "no output");
         waits.push_back(line);
         waitOutput = progress.progressOut;
     }
