@@ -1049,8 +1049,6 @@ void AudioSource::CheckConsistency()
 
 namespace
 {
-const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
-
 // The stored volume range and rolloff factor of version-1 data; a record that lacks them rolls off as
 // 1 / distance over the full volume range.
 struct LegacyRolloff
@@ -1087,7 +1085,7 @@ template <class TransferFunction> void AudioSource::Transfer(TransferFunction& t
     }
     transfer.Transfer(OutputAudioMixerGroup, "OutputAudioMixerGroup");
     transfer.Transfer(m_audioClip, "m_audioClip");
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", kFlag800);
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", kMetaFlagSetting);
     transfer.Align();
     transfer.Transfer(m_Volume, "m_Volume");
     transfer.Transfer(m_Pitch, "m_Pitch");

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr uint32_t kEditorFlag = 2048;
-
 // The target texture is kept as an instance ID; it is stored as a reference to a render texture.
 struct StoredTargetTexture
 {
@@ -30,7 +28,7 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.Transfer(viewport, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClip, "near clip plane");
     transfer.Transfer(m_FarClip, "far clip plane");
-    transfer.Transfer(m_FieldOfView, "field of view", static_cast<TransferMetaFlags>(kEditorFlag));
+    transfer.Transfer(m_FieldOfView, "field of view", kMetaFlagSetting);
     transfer.Transfer(m_Orthographic, "orthographic");
     transfer.Align();
     transfer.Transfer(m_OrthographicSize, "orthographic size");

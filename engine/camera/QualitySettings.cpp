@@ -37,14 +37,16 @@ template <class TransferFunction> void TransferSplit(Vector3f& value, TransferFu
     SerializedSplit& view = reinterpret_cast<SerializedSplit&>(value);
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer("shadowCascade4Split", SerializedSplit::GetTypeString(), &view, 2048);
-        transfer.GetTree().GetNode(transfer.GetActiveNode().GetIndex()).m_MetaFlag |= 0x200000;
+        transfer.BeginTransfer("shadowCascade4Split", SerializedSplit::GetTypeString(), &view,
+                               kMetaFlagSetting);
+        transfer.GetTree().GetNode(transfer.GetActiveNode().GetIndex()).m_MetaFlag |= kMetaFlagCompoundValue;
         view.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
     {
-        transfer.TransferWithTypeString(view, "shadowCascade4Split", SerializedSplit::GetTypeString(), 2048);
+        transfer.TransferWithTypeString(view, "shadowCascade4Split", SerializedSplit::GetTypeString(),
+                                        kMetaFlagSetting);
     }
 }
 
@@ -158,32 +160,32 @@ QualitySetting GetDefaultQualityLevel(int32_t index)
 template <class TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
-    transfer.Transfer(name, "name", 2048);
+    transfer.Transfer(name, "name", kMetaFlagSetting);
     transfer.Align();
-    transfer.Transfer(pixelLightCount, "pixelLightCount", 2048);
-    transfer.Transfer(shadows, "shadows", 2048);
-    transfer.Transfer(shadowResolution, "shadowResolution", 2048);
-    transfer.Transfer(shadowProjection, "shadowProjection", 2048);
-    transfer.Transfer(shadowCascades, "shadowCascades", 2048);
-    transfer.Transfer(shadowDistance, "shadowDistance", 2048);
-    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset", 2048);
-    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split", 2048);
+    transfer.Transfer(pixelLightCount, "pixelLightCount", kMetaFlagSetting);
+    transfer.Transfer(shadows, "shadows", kMetaFlagSetting);
+    transfer.Transfer(shadowResolution, "shadowResolution", kMetaFlagSetting);
+    transfer.Transfer(shadowProjection, "shadowProjection", kMetaFlagSetting);
+    transfer.Transfer(shadowCascades, "shadowCascades", kMetaFlagSetting);
+    transfer.Transfer(shadowDistance, "shadowDistance", kMetaFlagSetting);
+    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset", kMetaFlagSetting);
+    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split", kMetaFlagSetting);
     TransferSplit(shadowCascade4Split, transfer);
-    transfer.Transfer(blendWeights, "blendWeights", 2048);
-    transfer.Transfer(textureQuality, "textureQuality", 2048);
-    transfer.Transfer(anisotropicTextures, "anisotropicTextures", 2048);
-    transfer.Transfer(antiAliasing, "antiAliasing", 2048);
-    transfer.Transfer(softParticles, "softParticles", 2048);
-    transfer.Transfer(softVegetation, "softVegetation", 2049);
-    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes", 2048);
-    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", 2048);
+    transfer.Transfer(blendWeights, "blendWeights", kMetaFlagSetting);
+    transfer.Transfer(textureQuality, "textureQuality", kMetaFlagSetting);
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures", kMetaFlagSetting);
+    transfer.Transfer(antiAliasing, "antiAliasing", kMetaFlagSetting);
+    transfer.Transfer(softParticles, "softParticles", kMetaFlagSetting);
+    transfer.Transfer(softVegetation, "softVegetation", kMetaFlagSetting | kMetaFlagHidden);
+    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes", kMetaFlagSetting);
+    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", kMetaFlagSetting);
     transfer.Align();
-    transfer.Transfer(vSyncCount, "vSyncCount", 2048);
-    transfer.Transfer(lodBias, "lodBias", 2048);
-    transfer.Transfer(maximumLODLevel, "maximumLODLevel", 2048);
-    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 2048);
-    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice", 2048);
-    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize", 2048);
+    transfer.Transfer(vSyncCount, "vSyncCount", kMetaFlagSetting);
+    transfer.Transfer(lodBias, "lodBias", kMetaFlagSetting);
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel", kMetaFlagSetting);
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", kMetaFlagSetting);
+    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice", kMetaFlagSetting);
+    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize", kMetaFlagSetting);
     transfer.Align();
     // Levels saved before vertical sync had a count stored a switch.
     if constexpr (TransferFunction::IsSafeBinaryReader())
@@ -219,8 +221,8 @@ template <class TransferFunction> void QualitySettings::Transfer(TransferFunctio
             m_QualitySettings = levels;
         }
     }
-    transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", 2048);
-    transfer.Transfer(m_QualitySettings, "m_QualitySettings", 2048);
+    transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", kMetaFlagSetting);
+    transfer.Transfer(m_QualitySettings, "m_QualitySettings", kMetaFlagSetting);
     transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel", 0);
     if constexpr (TransferFunction::IsSafeBinaryReader())
     {

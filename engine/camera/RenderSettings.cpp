@@ -26,7 +26,6 @@ TORVO_IMPLEMENT_CLASS(RenderSettings, "RenderSettings")
 
 namespace
 {
-constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
 
 struct MaterialTag
@@ -141,14 +140,14 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(7);
-    transfer.Transfer(m_Fog, "m_Fog", kEditorFlag);
+    transfer.Transfer(m_Fog, "m_Fog", kMetaFlagSetting);
     transfer.Align();
     StoredColor fogColor{m_FogColor};
-    transfer.Transfer(fogColor, "m_FogColor", kEditorFlag);
-    transfer.Transfer(m_FogMode, "m_FogMode", kEditorFlag);
-    transfer.Transfer(m_FogDensity, "m_FogDensity", kEditorFlag);
-    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", kEditorFlag);
-    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", kEditorFlag);
+    transfer.Transfer(fogColor, "m_FogColor", kMetaFlagSetting);
+    transfer.Transfer(m_FogMode, "m_FogMode", kMetaFlagSetting);
+    transfer.Transfer(m_FogDensity, "m_FogDensity", kMetaFlagSetting);
+    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", kMetaFlagSetting);
+    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", kMetaFlagSetting);
     StoredColor sky{m_AmbientSkyColor}, equator{m_AmbientEquatorColor}, ground{m_AmbientGroundColor};
     transfer.Transfer(sky, "m_AmbientSkyColor");
     transfer.Transfer(equator, "m_AmbientEquatorColor");
@@ -157,7 +156,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_AmbientMode, "m_AmbientMode");
     transfer.Align();
     StoredRef<MaterialTag> skybox{m_SkyboxMaterial};
-    transfer.Transfer(skybox, "m_SkyboxMaterial", kEditorFlag);
+    transfer.Transfer(skybox, "m_SkyboxMaterial", kMetaFlagSetting);
     transfer.Transfer(m_HaloStrength, "m_HaloStrength");
     transfer.Transfer(m_FlareStrength, "m_FlareStrength");
     transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
@@ -169,9 +168,9 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
     StoredRef<CubemapTag> custom{m_CustomReflection}, generated{m_GeneratedSkyboxReflection};
-    transfer.Transfer(custom, "m_CustomReflection", kEditorFlag);
+    transfer.Transfer(custom, "m_CustomReflection", kMetaFlagSetting);
     transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
-    transfer.Transfer(generated, "m_GeneratedSkyboxReflection", kEditorFlag);
+    transfer.Transfer(generated, "m_GeneratedSkyboxReflection", kMetaFlagSetting);
     StoredRef<LightTag> sun{m_Sun};
     transfer.Transfer(sun, "m_Sun");
     StoredColor specular{m_IndirectSpecularColor};

@@ -44,7 +44,7 @@ struct StoredBitField
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(bits, "m_Bits", static_cast<TransferMetaFlags>(0x400001));
+        transfer.Transfer(bits, "m_Bits", kMetaFlagBitMask | kMetaFlagHidden);
     }
 };
 

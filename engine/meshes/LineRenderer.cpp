@@ -20,7 +20,6 @@ TORVO_IMPLEMENT_CLASS(LineRenderer, "LineRenderer")
 namespace
 {
 constexpr uint32_t kLineVertexStride = sizeof(LineVertex);
-constexpr TransferMetaFlags kLineFieldFlags = static_cast<TransferMetaFlags>(2048);
 
 // A colour stored as "ColorRGBA" (version 2): the four bytes r, g, b, a held as one "unsigned int", in
 // stored byte order in every stream.
@@ -33,7 +32,7 @@ struct StoredLineColor
     {
         transfer.SetVersion(2);
         uint32_t value = color.AsUInt32();
-        transfer.Transfer(value, "rgba", static_cast<TransferMetaFlags>(1));
+        transfer.Transfer(value, "rgba", kMetaFlagHidden);
         if constexpr (TransferFunction::IsReading())
         {
             if (transfer.IsSwappingBytes())
@@ -155,12 +154,12 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 
 template <class TransferFunction> void LineParameters::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(startWidth, "startWidth", kLineFieldFlags);
-    transfer.Transfer(endWidth, "endWidth", kLineFieldFlags);
+    transfer.Transfer(startWidth, "startWidth", kMetaFlagSetting);
+    transfer.Transfer(endWidth, "endWidth", kMetaFlagSetting);
     StoredLineColor start{m_StartColor};
-    transfer.Transfer(start, "m_StartColor", kLineFieldFlags);
+    transfer.Transfer(start, "m_StartColor", kMetaFlagSetting);
     StoredLineColor end{m_EndColor};
-    transfer.Transfer(end, "m_EndColor", kLineFieldFlags);
+    transfer.Transfer(end, "m_EndColor", kMetaFlagSetting);
 }
 
 void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, int32_t count, LineVertex* out)
@@ -252,14 +251,14 @@ template <class TransferFunction> void LineRenderer::Transfer(TransferFunction& 
     if constexpr (!TransferFunction::IsReading())
         for (const Vector3f& p : m_Points->m_Positions)
             stored.push_back(StoredPoint{p.x, p.y, p.z});
-    transfer.Transfer(stored, "m_Positions", kLineFieldFlags);
+    transfer.Transfer(stored, "m_Positions", kMetaFlagSetting);
     if constexpr (TransferFunction::IsReading())
     {
         m_Points->m_Positions.clear();
         for (const StoredPoint& p : stored)
             m_Points->m_Positions.push_back(Vector3f(p.x, p.y, p.z));
     }
-    transfer.Transfer(m_Parameters, "m_Parameters", kLineFieldFlags);
+    transfer.Transfer(m_Parameters, "m_Parameters", kMetaFlagSetting);
     transfer.Transfer(m_UseWorldSpace, "m_UseWorldSpace");
 }
 

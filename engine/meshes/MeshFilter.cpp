@@ -15,7 +15,7 @@ TORVO_IMPLEMENT_CLASS(MeshFilter, "MeshFilter")
 template <class TransferFunction> void MeshFilter::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Mesh, "m_Mesh", 0x800);
+    transfer.Transfer(m_Mesh, "m_Mesh", kMetaFlagSetting);
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)

@@ -13,9 +13,6 @@
 
 namespace
 {
-constexpr TransferMetaFlags kMeshField = static_cast<TransferMetaFlags>(1);
-constexpr TransferMetaFlags kVectorField = static_cast<TransferMetaFlags>(0x200000);
-
 struct Vector3Field
 {
     Vector3f& v;
@@ -32,7 +29,7 @@ struct Vector3Field
 template <class TransferFunction> void TransferVector3(TransferFunction& transfer, Vector3f& v, const char* name)
 {
     Vector3Field field{v};
-    transfer.Transfer(field, name, kVectorField);
+    transfer.Transfer(field, name, kMetaFlagCompoundValue);
 }
 
 struct AABBField
@@ -305,31 +302,31 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         UnshareMeshData();
         SharedMeshData& data = *m_SharedData;
 
-        transfer.Transfer(data.m_SubMeshes, "m_SubMeshes", kMeshField);
+        transfer.Transfer(data.m_SubMeshes, "m_SubMeshes", kMetaFlagHidden);
         BlendShapeDataField shapes{m_Shapes};
-        transfer.Transfer(shapes, "m_Shapes", kMeshField);
-        transfer.Transfer(data.m_BindPose, "m_BindPose", kMeshField);
-        transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMeshField);
-        transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMeshField);
-        transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMeshField);
-        transfer.Transfer(m_IsReadable, "m_IsReadable", kMeshField);
-        transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMeshField);
-        transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMeshField);
+        transfer.Transfer(shapes, "m_Shapes", kMetaFlagHidden);
+        transfer.Transfer(data.m_BindPose, "m_BindPose", kMetaFlagHidden);
+        transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMetaFlagHidden);
+        transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMetaFlagHidden);
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMetaFlagHidden);
+        transfer.Transfer(m_IsReadable, "m_IsReadable", kMetaFlagHidden);
+        transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMetaFlagHidden);
+        transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMetaFlagHidden);
         transfer.Align();
 
         const bool raw = m_MeshCompression == 0 || transfer.HasFlag(TransferCopyLiveObject);
         if (raw)
         {
-            transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kMeshField);
+            transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kMetaFlagHidden);
             transfer.Align();
             if (transfer.IsSwappingBytes() && transfer.DidReadLastProperty())
                 SwapIndexBytes();
-            transfer.Transfer(data.m_Skin, "m_Skin", kMeshField);
+            transfer.Transfer(data.m_Skin, "m_Skin", kMetaFlagHidden);
             if (transfer.IsVersionAtMost(5))
                 ReadAttributeArrays(transfer);
             else
             {
-                transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kMeshField);
+                transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kMetaFlagHidden);
                 if (transfer.IsSwappingBytes() && transfer.DidReadLastProperty())
                     m_SharedData->vertexData.SwapEndianness();
             }
@@ -341,10 +338,10 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
             dynamic_array<BoneInfluence> skin(kMemTempAlloc);
             VertexData vertices;
             vertices.UpdateStreams(0, 0, 0xFF, kSingleStreamMasks, kDefaultChannelFormats);
-            transfer.Transfer(indices, "m_IndexBuffer", kMeshField);
+            transfer.Transfer(indices, "m_IndexBuffer", kMetaFlagHidden);
             transfer.Align();
-            transfer.Transfer(skin, "m_Skin", kMeshField);
-            transfer.Transfer(vertices, "m_VertexData", kMeshField);
+            transfer.Transfer(skin, "m_Skin", kMetaFlagHidden);
+            transfer.Transfer(vertices, "m_VertexData", kMetaFlagHidden);
         }
         transfer.Align();
 
@@ -355,7 +352,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
                 compressed.Compress(*this, kMeshCompressionBits[m_MeshCompression]);
         }
         CompressedMeshField compressedField{compressed};
-        transfer.Transfer(compressedField, "m_CompressedMesh", kMeshField);
+        transfer.Transfer(compressedField, "m_CompressedMesh", kMetaFlagHidden);
         bool decompressed = true;
         if constexpr (TransferFunction::IsReading())
         {
@@ -365,15 +362,15 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         }
 
         AABBField bounds{m_LocalAABB};
-        transfer.Transfer(bounds, "m_LocalAABB", kMeshField);
-        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMeshField);
+        transfer.Transfer(bounds, "m_LocalAABB", kMetaFlagHidden);
+        transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMetaFlagHidden);
         // Baked collision bytes become the physics module's collision meshes on reading (its cooker builds
         // and checks them); they are always written empty.
         dynamic_array<uint8_t> convex(kMemTempAlloc);
         dynamic_array<uint8_t> triangles(kMemTempAlloc);
-        transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kMeshField);
+        transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kMetaFlagHidden);
         transfer.Align();
-        transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh", kMeshField);
+        transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh", kMetaFlagHidden);
         transfer.Align();
 
         if constexpr (TransferFunction::IsReading())
@@ -400,12 +397,12 @@ template <class TransferFunction> void Mesh::ReadAttributeArrays(TransferFunctio
         dynamic_array<StoredVector2> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
         dynamic_array<StoredVector4> tangents(kMemTempAlloc);
         dynamic_array<StoredColorRGBA> colors(kMemTempAlloc);
-        transfer.Transfer(positions, "m_Vertices", kMeshField);
-        transfer.Transfer(uv0, "m_UV", kMeshField);
-        transfer.Transfer(uv1, "m_UV1", kMeshField);
-        transfer.Transfer(tangents, "m_Tangents", kMeshField);
-        transfer.Transfer(normals, "m_Normals", kMeshField);
-        transfer.Transfer(colors, "m_Colors", kMeshField);
+        transfer.Transfer(positions, "m_Vertices", kMetaFlagHidden);
+        transfer.Transfer(uv0, "m_UV", kMetaFlagHidden);
+        transfer.Transfer(uv1, "m_UV1", kMetaFlagHidden);
+        transfer.Transfer(tangents, "m_Tangents", kMetaFlagHidden);
+        transfer.Transfer(normals, "m_Normals", kMetaFlagHidden);
+        transfer.Transfer(colors, "m_Colors", kMetaFlagHidden);
         // More vertices than a mesh can index are refused by the load check, not allocated.
         const uint32_t n = positions.size() <= 0xFFFF ? static_cast<uint32_t>(positions.size()) : 0;
         uint32_t channels = n != 0 ? ChannelBit(kShaderChannelVertex) : 0;

@@ -26,13 +26,12 @@ struct StoredVector4
     }
 };
 
-constexpr uint32_t kLightmapFlags = 0x800001;
 } // namespace
 
 template <class TransferFunction> void Renderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(1));
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagHidden);
     // Each byte holds the low bits of its flag field: two bits for shadow casting and the probe usages, one
     // for the others.
     const uint32_t flags = GetFlags();
@@ -42,8 +41,8 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     uint8_t lightProbeUsage = (flags >> kRendererLightProbeUsageShift) & 3u;
     uint8_t reflectionProbeUsage = (flags >> kRendererReflectionProbeUsageShift) & 3u;
     transfer.Transfer(castShadows, "m_CastShadows");
-    transfer.Transfer(receiveShadows, "m_ReceiveShadows", static_cast<TransferMetaFlags>(256));
-    transfer.Transfer(motionVectors, "m_MotionVectors", static_cast<TransferMetaFlags>(256));
+    transfer.Transfer(receiveShadows, "m_ReceiveShadows", kMetaFlagTreatAsBoolean);
+    transfer.Transfer(motionVectors, "m_MotionVectors", kMetaFlagTreatAsBoolean);
     transfer.Transfer(lightProbeUsage, "m_LightProbeUsage");
     transfer.Transfer(reflectionProbeUsage, "m_ReflectionProbeUsage");
     transfer.Align();
@@ -59,14 +58,16 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
                                 (3u << kRendererReflectionProbeUsageShift);
         SetRendererFlags((GetFlags() & ~fields) | stored);
     }
-    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", static_cast<TransferMetaFlags>(kLightmapFlags));
-    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", static_cast<TransferMetaFlags>(kLightmapFlags));
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kMetaFlagDoNotAnimate | kMetaFlagHidden);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic",
+                      kMetaFlagDoNotAnimate | kMetaFlagHidden);
     StoredVector4 tiling{m_LightmapTilingOffset.x, m_LightmapTilingOffset.y, m_LightmapTilingOffset.z,
                          m_LightmapTilingOffset.w};
     StoredVector4 tilingDynamic{m_LightmapTilingOffsetDynamic.x, m_LightmapTilingOffsetDynamic.y,
                                 m_LightmapTilingOffsetDynamic.z, m_LightmapTilingOffsetDynamic.w};
-    transfer.Transfer(tiling, "m_LightmapTilingOffset", static_cast<TransferMetaFlags>(kLightmapFlags));
-    transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic", static_cast<TransferMetaFlags>(kLightmapFlags));
+    transfer.Transfer(tiling, "m_LightmapTilingOffset", kMetaFlagDoNotAnimate | kMetaFlagHidden);
+    transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic",
+                      kMetaFlagDoNotAnimate | kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
     {
         m_LightmapTilingOffset = Vector4f(tiling.x, tiling.y, tiling.z, tiling.w);
@@ -85,8 +86,8 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         for (const PPtr<Material>& material : materials)
             m_Materials.push_back(material.GetInstanceID());
     }
-    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", static_cast<TransferMetaFlags>(1));
-    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", static_cast<TransferMetaFlags>(1));
+    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kMetaFlagHidden);
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kMetaFlagHidden);
     PPtr<Transform> probeAnchor = PPtr<Transform>::FromInstanceID(m_ProbeAnchor);
     transfer.Transfer(probeAnchor, "m_ProbeAnchor");
     PPtr<GameObject> volumeOverride = PPtr<GameObject>::FromInstanceID(m_LightProbeVolumeOverride);
@@ -97,8 +98,8 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
         m_LightProbeVolumeOverride = volumeOverride.GetInstanceID();
     }
     transfer.Align();
-    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", static_cast<TransferMetaFlags>(1));
-    transfer.Transfer(m_SortingOrder, "m_SortingOrder", static_cast<TransferMetaFlags>(1));
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", kMetaFlagHidden);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", kMetaFlagHidden);
     transfer.Align();
 }
 

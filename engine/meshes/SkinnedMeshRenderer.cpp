@@ -24,9 +24,6 @@ TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 
 namespace
 {
-constexpr TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
-constexpr TransferMetaFlags kFlag1 = static_cast<TransferMetaFlags>(1);
-
 SkinnedMeshRenderer* s_VisibleHead = nullptr;
 
 // The box `local` (in the frame at p with rotation r) seen in world space, and back.
@@ -85,17 +82,17 @@ template <class TransferFunction> void SkinnedMeshRenderer::Transfer(TransferFun
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Quality, "m_Quality", kFlag800);
-    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", kFlag800);
-    transfer.Transfer(m_SkinnedMotionVectors, "m_SkinnedMotionVectors", kFlag800);
+    transfer.Transfer(m_Quality, "m_Quality", kMetaFlagSetting);
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", kMetaFlagSetting);
+    transfer.Transfer(m_SkinnedMotionVectors, "m_SkinnedMotionVectors", kMetaFlagSetting);
     transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
-    transfer.Transfer(m_Bones, "m_Bones", kFlag1);
+    transfer.Transfer(m_Bones, "m_Bones", kMetaFlagHidden);
     transfer.Align();
     transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
     transfer.Transfer(m_RootBone, "m_RootBone");
     TransferStored<StoredAABB>(transfer, m_AABB, "m_AABB");
-    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kFlag1);
+    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kMetaFlagHidden);
     transfer.Align();
 }
 

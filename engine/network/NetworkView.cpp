@@ -37,7 +37,6 @@ struct StoredViewID
     }
 };
 
-constexpr uint32_t kViewIDMetaFlags = 16;
 // The observed kinds other than Transform, known by class ID: their modules are reached through interfaces.
 constexpr int32_t kRigidbodyClassID = 54;
 constexpr int32_t kAnimationClassID = 111;
@@ -143,7 +142,7 @@ template <class TransferFunction> void NetworkView::Transfer(TransferFunction& t
     transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
     transfer.Transfer(m_Observed, "m_Observed");
     StoredViewID stored{m_ViewID};
-    transfer.Transfer(stored, "m_ViewID", kViewIDMetaFlags);
+    transfer.Transfer(stored, "m_ViewID", kMetaFlagNotEditable);
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(NetworkView)

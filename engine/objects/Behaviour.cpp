@@ -10,7 +10,7 @@ TORVO_IMPLEMENT_ABSTRACT_CLASS(Behaviour, "Behaviour")
 template <class TransferFunction> void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagTreatAsBoolean | kMetaFlagHidden);
     transfer.Align();
 }
 

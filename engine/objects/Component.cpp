@@ -15,7 +15,8 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
     Super::Transfer(transfer);
     // Copying state between live components keeps the target's own game object.
     if (!transfer.IsCopyingLiveObject())
-        transfer.Transfer(m_GameObject, "m_GameObject", 0x10041);
+        transfer.Transfer(m_GameObject, "m_GameObject",
+                          kMetaFlagHierarchyLink | kMetaFlagOwningReference | kMetaFlagHidden);
 }
 } // namespace Torvo
 

@@ -28,7 +28,8 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     // Copying state between live game objects keeps the target's own components.
     if (!transfer.IsCopyingLiveObject())
     {
-        transfer.Transfer(m_Component, "m_Component", 0x10041);
+        transfer.Transfer(m_Component, "m_Component",
+                          kMetaFlagHierarchyLink | kMetaFlagOwningReference | kMetaFlagHidden);
         if constexpr (TransferFunction::IsReading())
             StructureVersion::NoteChanged();
     }

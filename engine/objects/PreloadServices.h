@@ -11,6 +11,7 @@
 
 class AwakeFromLoadQueue;
 class Object;
+struct LoadProgress;
 class Scene; // the player's scene record, opaque here
 
 class PreloadServices
@@ -44,6 +45,9 @@ public:
     virtual void ProceduralBeginLoad() {}
     virtual bool ProceduralIsBusy() { return false; }
     virtual void ProceduralIntegrateMainThread(bool /*force*/) {}
+    // On the preload thread, after a load read its objects: waits until the generation system is idle,
+    // adding its link snapshots to the load's progress record (total and done) and writing the progress.
+    virtual void ProceduralWaitForAll(LoadProgress& /*progress*/) {}
 
     // Audio module: called before the objects of the previous scenes are destroyed.
     virtual void AudioPrepareSceneSwitch() {}

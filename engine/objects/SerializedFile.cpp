@@ -22,13 +22,12 @@
 namespace
 {
 constexpr int32_t kScriptBehaviourClassID = 114;
-constexpr uint32_t kAlignBytesFlag = 0x4000;
 
 bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
 {
     if (a->m_ByteSize != b->m_ByteSize || a->m_Version != b->m_Version ||
         std::strcmp(a.Name(), b.Name()) != 0 || std::strcmp(a.Type(), b.Type()) != 0 ||
-        (a->m_MetaFlag & kAlignBytesFlag) != (b->m_MetaFlag & kAlignBytesFlag))
+        (a->m_MetaFlag & kMetaFlagAlignBytes) != (b->m_MetaFlag & kMetaFlagAlignBytes))
         return false;
     TypeTreeIterator x = a.FirstChild();
     TypeTreeIterator y = b.FirstChild();

@@ -44,7 +44,7 @@ template <class TransferFunction> void TagManager::Transfer(TransferFunction& tr
         sortingLayers = m_SortingLayers;
     }
 
-    transfer.Transfer(tags, "tags", 0x800);
+    transfer.Transfer(tags, "tags", kMetaFlagSetting);
     bool readTags = true;
     if constexpr (TransferFunction::IsReading())
     {
@@ -59,7 +59,7 @@ template <class TransferFunction> void TagManager::Transfer(TransferFunction& tr
         }
     }
 
-    transfer.Transfer(layers, "layers", 0x800);
+    transfer.Transfer(layers, "layers", kMetaFlagSetting);
     if constexpr (TransferFunction::IsReading())
     {
         bool readLayers = true;

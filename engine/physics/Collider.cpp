@@ -115,10 +115,10 @@ template <class TransferFunction> void Collider::Transfer(TransferFunction& tran
 {
     Super::Transfer(transfer);
     if (SupportsMaterial())
-        transfer.Transfer(m_Material, "m_Material", 0x800);
+        transfer.Transfer(m_Material, "m_Material", kMetaFlagSetting);
     if (SupportsTrigger())
-        transfer.Transfer(m_IsTrigger, "m_IsTrigger", 0x800);
-    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+        transfer.Transfer(m_IsTrigger, "m_IsTrigger", kMetaFlagSetting);
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagTreatAsBoolean | kMetaFlagHidden);
     transfer.Align();
 }
 
@@ -601,7 +601,7 @@ template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& t
             m_Size = m_Size * 2.0f;
     }
     else
-        transfer.TransferWithTypeString(AsVector3Field(m_Size), "m_Size", "Vector3f", 0x800);
+        transfer.TransferWithTypeString(AsVector3Field(m_Size), "m_Size", "Vector3f", kMetaFlagSetting);
     transfer.TransferWithTypeString(AsVector3Field(m_Center), "m_Center", "Vector3f");
 }
 
@@ -750,7 +750,7 @@ template <class TransferFunction> void SphereCollider::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
+    transfer.Transfer(m_Radius, "m_Radius", kMetaFlagSetting);
     transfer.TransferWithTypeString(AsVector3Field(m_Center), "m_Center", "Vector3f");
 }
 
@@ -870,8 +870,8 @@ template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunctio
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
-    transfer.Transfer(m_Radius, "m_Radius", 0x800);
-    transfer.Transfer(m_Height, "m_Height", 0x800);
+    transfer.Transfer(m_Radius, "m_Radius", kMetaFlagSetting);
+    transfer.Transfer(m_Height, "m_Height", kMetaFlagSetting);
     transfer.Transfer(m_Direction, "m_Direction");
     transfer.TransferWithTypeString(AsVector3Field(m_Center), "m_Center", "Vector3f");
 }

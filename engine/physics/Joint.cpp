@@ -27,14 +27,14 @@ using namespace joint_math;
 // ---- description and transfer ----
 template <class TransferFunction> void Joint::TransferAnchorBlock(TransferFunction& transfer, bool withAxis)
 {
-    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
-    transfer.TransferWithTypeString(AsVector3Field(m_Anchor), "m_Anchor", "Vector3f", 0x800);
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kMetaFlagSetting);
+    transfer.TransferWithTypeString(AsVector3Field(m_Anchor), "m_Anchor", "Vector3f", kMetaFlagSetting);
     if (withAxis)
-        transfer.TransferWithTypeString(AsVector3Field(m_Axis), "m_Axis", "Vector3f", 0x800);
-    transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", 0x800);
+        transfer.TransferWithTypeString(AsVector3Field(m_Axis), "m_Axis", "Vector3f", kMetaFlagSetting);
+    transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", kMetaFlagSetting);
     transfer.Align();
     transfer.TransferWithTypeString(AsVector3Field(m_ConnectedAnchor), "m_ConnectedAnchor", "Vector3f",
-                                    0x800);
+                                    kMetaFlagSetting);
 }
 
 template <class TransferFunction> void Joint::TransferTail(TransferFunction& transfer)
@@ -477,7 +477,7 @@ template <class TransferFunction> void FixedJoint::Transfer(TransferFunction& tr
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
-    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", kMetaFlagSetting);
     TransferTail(transfer);
 }
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(FixedJoint)
@@ -508,11 +508,11 @@ template <class TransferFunction> void SpringJoint::Transfer(TransferFunction& t
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     TransferAnchorBlock(transfer, false);
-    transfer.Transfer(m_Spring, "m_Spring", 0x800);
-    transfer.Transfer(m_Damper, "m_Damper", 0x800);
-    transfer.Transfer(m_MinDistance, "m_MinDistance", 0x800);
-    transfer.Transfer(m_MaxDistance, "m_MaxDistance", 0x800);
-    transfer.Transfer(m_Tolerance, "m_Tolerance", 0x800);
+    transfer.Transfer(m_Spring, "m_Spring", kMetaFlagSetting);
+    transfer.Transfer(m_Damper, "m_Damper", kMetaFlagSetting);
+    transfer.Transfer(m_MinDistance, "m_MinDistance", kMetaFlagSetting);
+    transfer.Transfer(m_MaxDistance, "m_MaxDistance", kMetaFlagSetting);
+    transfer.Transfer(m_Tolerance, "m_Tolerance", kMetaFlagSetting);
     TransferTail(transfer);
 }
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)

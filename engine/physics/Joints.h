@@ -11,6 +11,7 @@
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
 #include "engine/objects/transform/TransformTree.h"
+#include "engine/serialize/TransferFlags.h"
 
 namespace physx
 {
@@ -173,9 +174,9 @@ struct JointLimits
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(min, "min", 0x800);
-        transfer.Transfer(max, "max", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
+        transfer.Transfer(min, "min", kMetaFlagSetting);
+        transfer.Transfer(max, "max", kMetaFlagSetting);
+        transfer.Transfer(bounciness, "bounciness", kMetaFlagSetting);
         // Older records keep a bounce per end instead: the larger one serves.
         if constexpr (requires { transfer.DidReadLastProperty(); })
             if (!transfer.DidReadLastProperty())
@@ -185,8 +186,8 @@ struct JointLimits
                 transfer.Transfer(maxBounce, "maxBounce");
                 bounciness = minBounce > maxBounce ? minBounce : maxBounce;
             }
-        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity", 0x800);
-        transfer.Transfer(contactDistance, "contactDistance", 0x800);
+        transfer.Transfer(bounceMinVelocity, "bounceMinVelocity", kMetaFlagSetting);
+        transfer.Transfer(contactDistance, "contactDistance", kMetaFlagSetting);
     }
 };
 struct JointSpring
@@ -196,9 +197,9 @@ struct JointSpring
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
-        transfer.Transfer(targetPosition, "targetPosition", 0x800);
+        transfer.Transfer(spring, "spring", kMetaFlagSetting);
+        transfer.Transfer(damper, "damper", kMetaFlagSetting);
+        transfer.Transfer(targetPosition, "targetPosition", kMetaFlagSetting);
     }
 };
 struct JointMotor
@@ -209,9 +210,9 @@ struct JointMotor
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(targetVelocity, "targetVelocity", 0x800);
+        transfer.Transfer(targetVelocity, "targetVelocity", kMetaFlagSetting);
         transfer.Transfer(force, "force");
-        transfer.Transfer(freeSpin, "freeSpin", 0x100);
+        transfer.Transfer(freeSpin, "freeSpin", kMetaFlagTreatAsBoolean);
     }
 };
 
@@ -300,8 +301,8 @@ struct SoftJointLimitSpring
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
+        transfer.Transfer(spring, "spring", kMetaFlagSetting);
+        transfer.Transfer(damper, "damper", kMetaFlagSetting);
     }
 };
 struct SoftJointLimit
@@ -311,9 +312,9 @@ struct SoftJointLimit
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(limit, "limit", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
-        transfer.Transfer(contactDistance, "contactDistance", 0x800);
+        transfer.Transfer(limit, "limit", kMetaFlagSetting);
+        transfer.Transfer(bounciness, "bounciness", kMetaFlagSetting);
+        transfer.Transfer(contactDistance, "contactDistance", kMetaFlagSetting);
     }
 };
 // The limit record of first-version configurable joints: a limit with its own spring.
@@ -324,10 +325,10 @@ struct SoftJointLimitTorvo4
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(limit, "limit", 0x800);
-        transfer.Transfer(bounciness, "bounciness", 0x800);
-        transfer.Transfer(spring, "spring", 0x800);
-        transfer.Transfer(damper, "damper", 0x800);
+        transfer.Transfer(limit, "limit", kMetaFlagSetting);
+        transfer.Transfer(bounciness, "bounciness", kMetaFlagSetting);
+        transfer.Transfer(spring, "spring", kMetaFlagSetting);
+        transfer.Transfer(damper, "damper", kMetaFlagSetting);
     }
 };
 struct JointDrive
@@ -338,9 +339,9 @@ struct JointDrive
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(3);
-        transfer.Transfer(positionSpring, "positionSpring", 0x800);
-        transfer.Transfer(positionDamper, "positionDamper", 0x800);
-        transfer.Transfer(maximumForce, "maximumForce", 0x800);
+        transfer.Transfer(positionSpring, "positionSpring", kMetaFlagSetting);
+        transfer.Transfer(positionDamper, "positionDamper", kMetaFlagSetting);
+        transfer.Transfer(maximumForce, "maximumForce", kMetaFlagSetting);
         // First-version drives had no force limit.
         if constexpr (requires { transfer.IsVersionAtMost(1); })
             if (transfer.IsVersionAtMost(1))

@@ -321,9 +321,9 @@ void PhysicMaterial::Reset()
 template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_DynamicFriction, "dynamicFriction", 0x800);
-    transfer.Transfer(m_StaticFriction, "staticFriction", 0x800);
-    transfer.Transfer(m_Bounciness, "bounciness", 0x800);
+    transfer.Transfer(m_DynamicFriction, "dynamicFriction", kMetaFlagSetting);
+    transfer.Transfer(m_StaticFriction, "staticFriction", kMetaFlagSetting);
+    transfer.Transfer(m_Bounciness, "bounciness", kMetaFlagSetting);
     transfer.Transfer(m_FrictionCombine, "frictionCombine");
     transfer.Transfer(m_BounceCombine, "bounceCombine");
 }
@@ -630,16 +630,17 @@ template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction
     SerializedGravity& gravity = reinterpret_cast<SerializedGravity&>(m_Gravity);
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer("m_Gravity", SerializedGravity::GetTypeString(), &gravity, 0x800);
+        transfer.BeginTransfer("m_Gravity", SerializedGravity::GetTypeString(), &gravity, kMetaFlagSetting);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= 0x200000;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         gravity.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
-        transfer.TransferWithTypeString(gravity, "m_Gravity", SerializedGravity::GetTypeString(), 0x800);
-    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 0x800);
-    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", 0x800);
+        transfer.TransferWithTypeString(gravity, "m_Gravity", SerializedGravity::GetTypeString(),
+                                        kMetaFlagSetting);
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", kMetaFlagSetting);
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", kMetaFlagSetting);
 
     float sleepThreshold = m_SleepThreshold;
     float contactOffset = m_DefaultContactOffset;

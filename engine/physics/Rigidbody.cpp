@@ -168,10 +168,10 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Mass, "m_Mass", 0x800);
-    transfer.Transfer(m_Drag, "m_Drag", 0x800);
-    transfer.Transfer(m_AngularDrag, "m_AngularDrag", 0x800);
-    transfer.Transfer(m_UseGravity, "m_UseGravity", 0x800);
+    transfer.Transfer(m_Mass, "m_Mass", kMetaFlagSetting);
+    transfer.Transfer(m_Drag, "m_Drag", kMetaFlagSetting);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kMetaFlagSetting);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", kMetaFlagSetting);
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();
@@ -186,7 +186,7 @@ template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& tra
         m_Constraints = freezeRotation ? kFreezeRotation : 0;
     }
     else
-        transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
+        transfer.Transfer(m_Constraints, "m_Constraints", kMetaFlagBitMask | kMetaFlagHidden);
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
 }
 

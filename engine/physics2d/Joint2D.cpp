@@ -47,16 +47,13 @@ bool IsActiveGameObject(GameObject* go)
     return go != nullptr && go->IsActiveInHierarchy();
 }
 
-// The anchors carry the extra node flag 0x200000 in the type tree.
-constexpr uint32_t kAnchorAddedFlags = 0x200000;
 template <class TransferFunction> void TransferAnchor(Vector2f& value, const char* name, TransferFunction& transfer)
 {
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer(name, SerializeTraits<Vector2f>::GetTypeString(), &value,
-                               static_cast<TransferMetaFlags>(0));
+        transfer.BeginTransfer(name, SerializeTraits<Vector2f>::GetTypeString(), &value, kNoTransferFlags);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= kAnchorAddedFlags;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         SerializeTraits<Vector2f>::Transfer(value, transfer);
         transfer.EndTransfer();
     }
@@ -82,12 +79,12 @@ template <class TransferFunction> void Joint2D::Transfer(TransferFunction& trans
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
-    transfer.Transfer(m_EnableCollision, "m_EnableCollision", static_cast<TransferMetaFlags>(2048));
+    transfer.Transfer(m_EnableCollision, "m_EnableCollision", kMetaFlagSetting);
     transfer.Align();
     transfer.TransferWithTypeString(m_ConnectedRigidBody, "m_ConnectedRigidBody", "PPtr<Rigidbody2D>",
-                                    static_cast<TransferMetaFlags>(2048));
-    transfer.Transfer(m_BreakForce, "m_BreakForce", static_cast<TransferMetaFlags>(1));
-    transfer.Transfer(m_BreakTorque, "m_BreakTorque", static_cast<TransferMetaFlags>(1));
+                                    kMetaFlagSetting);
+    transfer.Transfer(m_BreakForce, "m_BreakForce", kMetaFlagHidden);
+    transfer.Transfer(m_BreakTorque, "m_BreakTorque", kMetaFlagHidden);
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(Joint2D)
@@ -377,7 +374,6 @@ template <class TransferFunction> void JointAngleLimits2D::Transfer(TransferFunc
     transfer.Transfer(m_LowerAngle, "m_LowerAngle");
     transfer.Transfer(m_UpperAngle, "m_UpperAngle");
 }
-
 
 template <class TransferFunction> void HingeJoint2D::Transfer(TransferFunction& transfer)
 {

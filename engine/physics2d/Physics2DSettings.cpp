@@ -151,7 +151,7 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
     {
         transfer.BeginTransfer("m_Gravity", "Vector2f", &m_Gravity, 0);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= 0x200000;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         transfer.Transfer(m_Gravity.x, "x");
         transfer.Transfer(m_Gravity.y, "y");
         transfer.EndTransfer();
@@ -187,7 +187,7 @@ template <class TransferFunction> void Physics2DSettings::Transfer(TransferFunct
     }
     transfer.Transfer(m_ChangeStopsCallbacks, "m_ChangeStopsCallbacks");
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", 1);
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
         NormalizeLayerMatrix();
 }

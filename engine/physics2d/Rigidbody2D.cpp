@@ -108,9 +108,9 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_UseAutoMass, "m_UseAutoMass", 1);
+    transfer.Transfer(m_UseAutoMass, "m_UseAutoMass", kMetaFlagHidden);
     transfer.Align();
-    transfer.Transfer(m_Mass, "m_Mass", 1);
+    transfer.Transfer(m_Mass, "m_Mass", kMetaFlagHidden);
     transfer.Transfer(m_LinearDrag, "m_LinearDrag");
     transfer.Transfer(m_AngularDrag, "m_AngularDrag");
     transfer.Transfer(m_GravityScale, "m_GravityScale");
@@ -119,7 +119,7 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
     transfer.Transfer(m_SleepingMode, "m_SleepingMode");
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
     transfer.Align();
-    transfer.Transfer(m_Constraints, "m_Constraints", 0x400001);
+    transfer.Transfer(m_Constraints, "m_Constraints", kMetaFlagBitMask | kMetaFlagHidden);
     if constexpr (requires { transfer.IsVersionAtMost(1); })
     {
         if (transfer.IsVersionAtMost(1))

@@ -150,7 +150,7 @@ template <class TransferFunction> void TransferKey(TransferFunction& transfer, i
     std::string text;
     if constexpr (!TransferFunction::IsReading())
         text = KeyToString(key);
-    transfer.Transfer(text, name, 0x800);
+    transfer.Transfer(text, name, kMetaFlagSetting);
     if constexpr (TransferFunction::IsReading())
     {
         bool read = true;
@@ -206,11 +206,11 @@ template <class TransferFunction> void InputAxis::Transfer(TransferFunction& tra
     TransferKey(transfer, m_AltPositiveKey, "altPositiveButton");
     transfer.Transfer(gravity, "gravity");
     transfer.Transfer(dead, "dead");
-    transfer.Transfer(sensitivity, "sensitivity", 0x800);
+    transfer.Transfer(sensitivity, "sensitivity", kMetaFlagSetting);
     transfer.Transfer(snap, "snap");
     transfer.Transfer(invert, "invert");
     transfer.Align();
-    transfer.Transfer(type, "type", 0x800);
+    transfer.Transfer(type, "type", kMetaFlagSetting);
     transfer.Transfer(axis, "axis");
     transfer.Transfer(joyNum, "joyNum");
     if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
@@ -320,7 +320,7 @@ template <class TransferFunction> void InputManager::Transfer(TransferFunction& 
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    transfer.Transfer(m_Axes, "m_Axes", 0x800);
+    transfer.Transfer(m_Axes, "m_Axes", kMetaFlagSetting);
     // Data saved before the Submit and Cancel axes existed gets them appended; only the
     // type-tree-matching read knows the saved version.
     if constexpr (requires { transfer.IsVersionAtMost(1); })

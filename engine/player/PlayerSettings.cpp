@@ -13,8 +13,6 @@ namespace
 {
 PlayerSettingsHooks g_Hooks;
 
-constexpr TransferMetaFlags kCursorHotspotMetaFlag = 0x200000;
-
 // The stored form of a Vector2f ("x", "y") around a live field.
 struct Vector2fField
 {
@@ -185,7 +183,7 @@ template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction
     transfer.Transfer(productName, "productName");
     TransferTexture(transfer, defaultCursor, "defaultCursor");
     Vector2fField hotspot{cursorHotspot};
-    transfer.Transfer(hotspot, "cursorHotspot", kCursorHotspotMetaFlag);
+    transfer.Transfer(hotspot, "cursorHotspot", kMetaFlagCompoundValue);
     TransferTexture(transfer, m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
     transfer.Transfer(defaultScreenWidth, "defaultScreenWidth");
     transfer.Transfer(defaultScreenHeight, "defaultScreenHeight");

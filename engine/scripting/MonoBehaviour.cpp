@@ -166,7 +166,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         }
         else
         {
-            transfer.Transfer(m_Name, "m_Name", 1);
+            transfer.Transfer(m_Name, "m_Name", kMetaFlagHidden);
             transfer.Align();
             SetScript(script);
         }
@@ -174,7 +174,7 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     else
     {
         transfer.Transfer(m_Script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Transfer(m_Name, "m_Name", kMetaFlagHidden);
         transfer.Align();
     }
     if (ScriptingObjectPtr instance = GetInstance())

@@ -7,8 +7,6 @@
 
 namespace
 {
-// Meta flag of the script's identity fields in type trees.
-constexpr TransferMetaFlags kMetaFlagScriptIdentity = 0x10;
 // After-load modes with this bit come after a read that marks the script itself (AfterRead).
 constexpr int32_t kAfterLoadSkipCacheBit = 2;
 } // namespace
@@ -36,11 +34,11 @@ template <class TransferFunction> void MonoScript::Transfer(TransferFunction& tr
     // The stored form starts with the name; the text of the text asset is not part of it.
     NamedObject::Transfer(transfer);
     transfer.SetVersion(4);
-    transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kMetaFlagScriptIdentity);
-    transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", kMetaFlagScriptIdentity);
-    transfer.Transfer(m_ClassName, "m_ClassName", kMetaFlagScriptIdentity);
-    transfer.Transfer(m_Namespace, "m_Namespace", kMetaFlagScriptIdentity);
-    transfer.Transfer(m_AssemblyName, "m_AssemblyName", kMetaFlagScriptIdentity);
+    transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kMetaFlagNotEditable);
+    transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", kMetaFlagNotEditable);
+    transfer.Transfer(m_ClassName, "m_ClassName", kMetaFlagNotEditable);
+    transfer.Transfer(m_Namespace, "m_Namespace", kMetaFlagNotEditable);
+    transfer.Transfer(m_AssemblyName, "m_AssemblyName", kMetaFlagNotEditable);
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", kMetaFlagHidden);
 
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)

@@ -5,19 +5,13 @@
 
 TORVO_IMPLEMENT_CLASS(TextAsset, "TextAsset")
 
-namespace
-{
-// The stored meta flags of the contents.
-constexpr TransferMetaFlags kScriptMetaFlags = 0x4000001u;
-} // namespace
-
 template <class TransferFunction> void TextAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         // The string transfer aligns to 4 bytes after each string's bytes.
-        transfer.Transfer(m_Script, "m_Script", kScriptMetaFlags);
+        transfer.Transfer(m_Script, "m_Script", kMetaFlagScriptText | kMetaFlagHidden);
         transfer.Transfer(m_PathName, "m_PathName", kMetaFlagHidden);
     }
 }

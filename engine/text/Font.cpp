@@ -24,7 +24,6 @@ TORVO_IMPLEMENT_CLASS(Font, "Font")
 
 namespace
 {
-constexpr TransferMetaFlags kFlag1 = static_cast<TransferMetaFlags>(1);
 // The largest grid a converted grid font may describe.
 constexpr int64_t kMaxGridCells = 65536;
 
@@ -101,8 +100,8 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
-        transfer.Transfer(m_Texture, "m_Texture", kFlag1);
-        transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kFlag1);
+        transfer.Transfer(m_Texture, "m_Texture", kMetaFlagHidden);
+        transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kMetaFlagHidden);
     }
     else
     {
@@ -131,27 +130,27 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
             std::vector<CharacterInfo> none;
             transfer.Transfer(IsDynamic() ? none : m_CharacterRects, "m_CharacterRects");
         }
-        transfer.Transfer(m_Texture, "m_Texture", kFlag1);
-        transfer.Transfer(m_KerningValues, "m_KerningValues", kFlag1);
-        transfer.Transfer(m_PixelScale, "m_PixelScale", kFlag1);
+        transfer.Transfer(m_Texture, "m_Texture", kMetaFlagHidden);
+        transfer.Transfer(m_KerningValues, "m_KerningValues", kMetaFlagHidden);
+        transfer.Transfer(m_PixelScale, "m_PixelScale", kMetaFlagHidden);
         transfer.Align();
         if constexpr (TransferFunction::IsReading())
             CloseFaces(); // the open faces point into the bytes about to be replaced
-        transfer.Transfer(m_FontData, "m_FontData", kFlag1);
+        transfer.Transfer(m_FontData, "m_FontData", kMetaFlagHidden);
         transfer.Align();
         float fontSize = (float)m_FontSize;
-        transfer.Transfer(fontSize, "m_FontSize", kFlag1);
+        transfer.Transfer(fontSize, "m_FontSize", kMetaFlagHidden);
         if constexpr (TransferFunction::IsReading())
             m_FontSize =
                 std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f ? (int32_t)fontSize : 0;
-        transfer.Transfer(m_Ascent, "m_Ascent", kFlag1);
+        transfer.Transfer(m_Ascent, "m_Ascent", kMetaFlagHidden);
         if (transfer.IsVersionAtMost(4))
             m_Descent = m_Ascent - m_LineSpacing;
         else
-            transfer.Transfer(m_Descent, "m_Descent", kFlag1);
-        transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kFlag1);
-        transfer.Transfer(m_FontNames, "m_FontNames", kFlag1);
-        transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kFlag1);
+            transfer.Transfer(m_Descent, "m_Descent", kMetaFlagHidden);
+        transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kMetaFlagHidden);
+        transfer.Transfer(m_FontNames, "m_FontNames", kMetaFlagHidden);
+        transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kMetaFlagHidden);
         transfer.Align();
         transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
 

@@ -33,8 +33,6 @@ constexpr uint32_t kGUITextVertexChannels =
 // Resolved by the graphics start-up with the other static formats; a format made at draw time would
 // stay unresolved and leave its address in the start-up list after it is gone.
 const StaticVertexFormat s_GUITextVertexFormat(kGUITextVertexChannels);
-const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
-const TransferMetaFlags kFlag200000 = static_cast<TransferMetaFlags>(0x200000);
 
 // The built-in font and its material for GUI texts, fetched once: null (with the message logged at that
 // fetch) when either is missing.
@@ -88,10 +86,10 @@ template <class TransferFunction> void GUIText::Transfer(TransferFunction& trans
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(m_Text, "m_Text", kFlag800);
-    transfer.Transfer(m_Anchor, "m_Anchor", kFlag800);
-    transfer.Transfer(m_Alignment, "m_Alignment", kFlag800);
-    transfer.Transfer(m_PixelOffset, "m_PixelOffset", kFlag200000);
+    transfer.Transfer(m_Text, "m_Text", kMetaFlagSetting);
+    transfer.Transfer(m_Anchor, "m_Anchor", kMetaFlagSetting);
+    transfer.Transfer(m_Alignment, "m_Alignment", kMetaFlagSetting);
+    transfer.Transfer(m_PixelOffset, "m_PixelOffset", kMetaFlagCompoundValue);
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_TabSize, "m_TabSize");
     transfer.Transfer(m_Font, "m_Font");

@@ -23,7 +23,6 @@ using TextRenderingPrivate::TextRect;
 
 namespace
 {
-const TransferMetaFlags kEditorFlag = static_cast<TransferMetaFlags>(2048);
 constexpr uint32_t kGUIVertexChannels =
     (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 
@@ -142,9 +141,9 @@ void FillGrid(GUIVertex (&grid)[16], const float xs[4], const float us[4], const
 template <class TransferFunction> void GUITexture::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Texture, "m_Texture", kEditorFlag);
+    transfer.Transfer(m_Texture, "m_Texture", kMetaFlagSetting);
     StoredColor color{m_Color};
-    transfer.Transfer(color, "m_Color", kEditorFlag);
+    transfer.Transfer(color, "m_Color", kMetaFlagSetting);
     StoredRect inset{m_PixelInset};
     transfer.Transfer(inset, "m_PixelInset");
     transfer.Transfer(m_LeftBorder, "m_LeftBorder");

@@ -34,9 +34,6 @@ void SwapTexturePixelBytes(uint8_t* bytes, size_t count, int32_t format)
 
 namespace
 {
-constexpr TransferMetaFlags kTexFlag16 = static_cast<TransferMetaFlags>(16);
-constexpr TransferMetaFlags kTexFlag1 = static_cast<TransferMetaFlags>(1);
-
 // The fault of a stored record, or null when its fields agree.
 const char* CheckTextureRecord(int32_t width, int32_t height, int32_t completeImageSize, int32_t format,
                                int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool hasStreamPath,
@@ -113,10 +110,10 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 imageCount = data->GetImageCount();
             }
         }
-        transfer.Transfer(width, "m_Width", kTexFlag16);
-        transfer.Transfer(height, "m_Height", kTexFlag16);
-        transfer.Transfer(completeImageSize, "m_CompleteImageSize", kTexFlag16);
-        transfer.Transfer(format, "m_TextureFormat", kTexFlag1);
+        transfer.Transfer(width, "m_Width", kMetaFlagNotEditable);
+        transfer.Transfer(height, "m_Height", kMetaFlagNotEditable);
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize", kMetaFlagNotEditable);
+        transfer.Transfer(format, "m_TextureFormat", kMetaFlagHidden);
         if (transfer.IsVersionAtMost(1))
         {
             bool mipMap = false;
@@ -126,12 +123,12 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                               : 1;
         }
         else
-            transfer.Transfer(mipCount, "m_MipCount", kTexFlag16);
+            transfer.Transfer(mipCount, "m_MipCount", kMetaFlagNotEditable);
         transfer.Transfer(m_IsReadable, "m_IsReadable");
-        transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kTexFlag16);
+        transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kMetaFlagNotEditable);
         transfer.Align();
-        transfer.Transfer(imageCount, "m_ImageCount", kTexFlag16);
-        transfer.Transfer(m_Dimension, "m_TextureDimension", kTexFlag1);
+        transfer.Transfer(imageCount, "m_ImageCount", kMetaFlagNotEditable);
+        transfer.Transfer(m_Dimension, "m_TextureDimension", kMetaFlagHidden);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_UsageMode, "m_LightmapFormat");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
@@ -144,7 +141,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                                                          (uint64_t)(uint32_t)data->GetImageSize() *
                                                              (uint64_t)data->GetImageCount());
         }
-        transfer.TransferTypeless(&byteCount, "image data", kTexFlag1);
+        transfer.TransferTypeless(&byteCount, "image data", kMetaFlagHidden);
         if constexpr (TransferFunction::IsReading())
         {
             // The pixels are read into a scratch block first: whether they may be kept depends on the

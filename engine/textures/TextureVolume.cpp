@@ -19,8 +19,6 @@ TORVO_IMPLEMENT_CLASS(Texture3D, "Texture3D")
 
 namespace
 {
-constexpr TransferMetaFlags kVolumeFlag16 = static_cast<TransferMetaFlags>(16);
-
 bool IsPowerOfTwoSide3(int32_t v)
 {
     return v > 0 && (v & (v - 1)) == 0;
@@ -273,12 +271,12 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
     {
         transfer.SetVersion(1);
         int32_t mipCount = CountMipmaps();
-        transfer.Transfer(m_Width, "m_Width", kVolumeFlag16);
-        transfer.Transfer(m_Height, "m_Height", kVolumeFlag16);
-        transfer.Transfer(m_Depth, "m_Depth", kVolumeFlag16);
+        transfer.Transfer(m_Width, "m_Width", kMetaFlagNotEditable);
+        transfer.Transfer(m_Height, "m_Height", kMetaFlagNotEditable);
+        transfer.Transfer(m_Depth, "m_Depth", kMetaFlagNotEditable);
         transfer.Transfer(m_Format, "m_Format");
-        transfer.Transfer(mipCount, "m_MipCount", kVolumeFlag16);
-        transfer.Transfer(m_DataSize, "m_DataSize", kVolumeFlag16);
+        transfer.Transfer(mipCount, "m_MipCount", kMetaFlagNotEditable);
+        transfer.Transfer(m_DataSize, "m_DataSize", kMetaFlagNotEditable);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
@@ -417,9 +415,9 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     {
         transfer.SetVersion(2);
         int32_t mipCount = CountMipmaps();
-        transfer.Transfer(m_Width, "m_Width", kVolumeFlag16);
-        transfer.Transfer(m_Height, "m_Height", kVolumeFlag16);
-        transfer.Transfer(m_Depth, "m_Depth", kVolumeFlag16);
+        transfer.Transfer(m_Width, "m_Width", kMetaFlagNotEditable);
+        transfer.Transfer(m_Height, "m_Height", kMetaFlagNotEditable);
+        transfer.Transfer(m_Depth, "m_Depth", kMetaFlagNotEditable);
         transfer.Transfer(m_Format, "m_Format");
         if (transfer.IsVersionAtMost(1))
         {
@@ -428,9 +426,9 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
             mipCount = mipMap ? CalculateMipCount(m_Width, m_Height, m_Depth) : 1;
         }
         else
-            transfer.Transfer(mipCount, "m_MipCount", kVolumeFlag16);
+            transfer.Transfer(mipCount, "m_MipCount", kMetaFlagNotEditable);
         transfer.Align();
-        transfer.Transfer(m_DataSize, "m_DataSize", kVolumeFlag16);
+        transfer.Transfer(m_DataSize, "m_DataSize", kMetaFlagNotEditable);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();

@@ -45,9 +45,6 @@ TORVO_IMPLEMENT_CLASS(Animator, "Animator")
 
 namespace
 {
-// Marks the serialized bools that the type tree shows as toggles.
-constexpr TransferMetaFlags kToggleFlag = 0x800000;
-
 // The pass bits of an animator: set while the step runs.
 constexpr uint32_t kPassRootMotion = 2;
 constexpr uint32_t kPassIK = 4;
@@ -170,8 +167,8 @@ template <class TransferFunction> void Animator::Transfer(TransferFunction& tran
     TRANSFER(m_Controller);
     TRANSFER(m_CullingMode);
     TRANSFER(m_UpdateMode);
-    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kToggleFlag);
-    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kToggleFlag);
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kMetaFlagDoNotAnimate);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kMetaFlagDoNotAnimate);
     transfer.Align();
     // Version 2 and older said whether the animator follows the physics steps.
     if constexpr (TransferFunction::IsSafeBinaryReader())
@@ -181,9 +178,9 @@ template <class TransferFunction> void Animator::Transfer(TransferFunction& tran
             transfer.Transfer(animatePhysics, "m_AnimatePhysics");
             m_UpdateMode = animatePhysics ? kUpdateAnimatePhysics : kUpdateNormal;
         }
-    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kToggleFlag);
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kMetaFlagDoNotAnimate);
     transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization",
-                      kToggleFlag);
+                      kMetaFlagDoNotAnimate);
     transfer.Align();
 }
 

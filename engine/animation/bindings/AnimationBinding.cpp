@@ -110,13 +110,13 @@ void DestroyCache(void*)
 // Children inherit their father's flags: a field is marked itself only when its father is not.
 int32_t ValueKind(const TypeTreeIterator& node, uint32_t fatherFlags)
 {
-    if ((node->m_MetaFlag & kMetaFlagDontAnimate) && !(fatherFlags & kMetaFlagDontAnimate))
+    if ((node->m_MetaFlag & kMetaFlagDoNotAnimate) && !(fatherFlags & kMetaFlagDoNotAnimate))
         return 0;
     const char* type = node.Type();
     if (std::strcmp(type, "float") == 0)
         return kBindFloat;
     if (std::strcmp(type, "bool") == 0 ||
-        (std::strcmp(type, "UInt8") == 0 && (node->m_MetaFlag & kMetaFlagTreatIntegerValueAsBoolean)))
+        (std::strcmp(type, "UInt8") == 0 && (node->m_MetaFlag & kMetaFlagTreatAsBoolean)))
         return kBindBool;
     return 0;
 }

@@ -37,11 +37,6 @@ constexpr int32_t kBindingMissed = -1;
 // A bool target takes true for values further than this from 0.
 constexpr float kBoolThreshold = 0.001f;
 
-// Field flags of the type tree that binding reads: a byte field that holds a boolean, and a field that
-// animation never binds (its children still may be).
-constexpr uint32_t kMetaFlagTreatIntegerValueAsBoolean = 0x100;
-constexpr uint32_t kMetaFlagDontAnimate = 0x800000;
-
 constexpr int32_t kCustomBindingTypeCount = 29;
 constexpr int32_t kNativeFieldTableCount = 327;
 constexpr uint8_t kMuscleBindingType = 8;

@@ -25,8 +25,6 @@ TORVO_IMPLEMENT_CLASS(AnimationClip, "AnimationClip")
 namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-// The recorded flag word of the compression and curve-quality settings.
-constexpr TransferMetaFlags kClipSettingMetaFlags = 0x10;
 // The log mode of the negative-time warning of compression.
 constexpr uint32_t kNegativeTimeLogMode = 4;
 
@@ -441,8 +439,8 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     Super::Transfer(transfer);
     transfer.SetVersion(6);
     TRANSFER(m_Legacy);
-    transfer.Transfer(m_Compressed, "m_Compressed", kClipSettingMetaFlags);
-    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kClipSettingMetaFlags);
+    transfer.Transfer(m_Compressed, "m_Compressed", kMetaFlagNotEditable);
+    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kMetaFlagNotEditable);
     transfer.Align();
     TransferRotationCurves(transfer);
     transfer.Transfer(m_EulerCurves, "m_EulerCurves", kMetaFlagHidden);

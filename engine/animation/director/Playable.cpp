@@ -424,20 +424,45 @@ ScriptingObjectPtr Playable::CreateScriptObject(ScriptingClassPtr klass)
     const PlayableHandle handle = GetHandle();
     if (Scripting::ClassIsValueType(klass))
     {
-        // The node and version go into the first two instance fields, where the handle type keeps them.
-        std::vector<ScriptingFieldPtr> fields;
-        Scripting::ClassGetFields(klass, fields);
-        std::vector<ScriptingFieldPtr> instance;
-        for (ScriptingFieldPtr field : fields)
-            if ((Scripting::FieldGetFlags(field) & 0x10) == 0)
-                instance.push_back(field);
+        // The node and version go into the first two instance fields, where the handle type keeps them;
+        // a type whose first field is itself a handle (the animation playable's) keeps them in that one.
+        const auto instanceFields = [](ScriptingClassPtr c)
+        {
+            std::vector<ScriptingFieldPtr> fields;
+            Scripting::ClassGetFields(c, fields);
+            std::vector<ScriptingFieldPtr> instance;
+            for (ScriptingFieldPtr field : fields)
+                if ((Scripting::FieldGetFlags(field) & 0x10) == 0)
+                    instance.push_back(field);
+            return instance;
+        };
         uint8_t* base = reinterpret_cast<uint8_t*>(object);
         const int32_t size = Scripting::ClassGetInstanceSize(klass);
-        if (instance.size() >= 2 && Scripting::FieldGetOffset(instance[0]) + int32_t(sizeof(void*)) <= size &&
-            Scripting::FieldGetOffset(instance[1]) + int32_t(sizeof(int32_t)) <= size)
+        std::vector<ScriptingFieldPtr> instance = instanceFields(klass);
+        int32_t nodeOffset = -1;
+        int32_t versionOffset = -1;
+        const ScriptingClassPtr handleClass = Scripting::ClassFromName(kDirectorNamespace, "Playable");
+        if (!instance.empty() && handleClass != nullptr && handleClass != klass &&
+            Scripting::ClassFromType(Scripting::FieldGetType(instance[0])) == handleClass)
         {
-            std::memcpy(base + Scripting::FieldGetOffset(instance[0]), &handle.node, sizeof(void*));
-            std::memcpy(base + Scripting::FieldGetOffset(instance[1]), &handle.version, sizeof(int32_t));
+            // The nested handle's fields are at their offsets within the handle, past its boxed header.
+            const std::vector<ScriptingFieldPtr> inner = instanceFields(handleClass);
+            const int32_t header = Scripting::FieldGetOffset(inner[0]);
+            nodeOffset =
+                Scripting::FieldGetOffset(instance[0]) + Scripting::FieldGetOffset(inner[0]) - header;
+            versionOffset =
+                Scripting::FieldGetOffset(instance[0]) + Scripting::FieldGetOffset(inner[1]) - header;
+        }
+        else if (instance.size() >= 2)
+        {
+            nodeOffset = Scripting::FieldGetOffset(instance[0]);
+            versionOffset = Scripting::FieldGetOffset(instance[1]);
+        }
+        if (nodeOffset >= 0 && nodeOffset + int32_t(sizeof(void*)) <= size &&
+            versionOffset + int32_t(sizeof(int32_t)) <= size)
+        {
+            std::memcpy(base + nodeOffset, &handle.node, sizeof(void*));
+            std::memcpy(base + versionOffset, &handle.version, sizeof(int32_t));
         }
     }
     else

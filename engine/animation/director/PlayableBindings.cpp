@@ -1,5 +1,6 @@
 #include "engine/animation/director/PlayableBindings.h"
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -10,6 +11,15 @@ namespace icall = TorvoEngine::icall;
 using icall::Id;
 using ScriptPlayable = TorvoEngine::Experimental::Director::Playable;
 using TorvoEngine::Experimental::Director::PlayState;
+
+// A playable's lock flags refuse the edit with the error that names the flag.
+bool InputsMayChange(const ::Playable* playable)
+{
+    if ((playable->GetLockFlags() & kPlayableLockInputs) == 0)
+        return true;
+    TORVO_ERROR("Cannot change inputs on playables where canChangeInputs is false.");
+    return false;
+}
 
 PlayableHandle ToHandle(const ScriptPlayable* handle)
 {
@@ -50,7 +60,9 @@ float GetInputWeightInternal(ScriptPlayable* self, int32_t index)
 void SetInputWeightFromIndexInternal(ScriptPlayable* self, int32_t index, float weight)
 {
     ::Playable* playable = CheckPlayable(self);
-    if ((playable->GetLockFlags() & kPlayableLockWeights) == 0)
+    if ((playable->GetLockFlags() & kPlayableLockWeights) != 0)
+        TORVO_ERROR("Cannot change weights on playables where canSetWeights is false.");
+    else
         SetInputWeight(playable, index, weight);
 }
 PlayState GetPlayStateInternal(ScriptPlayable* self)
@@ -80,21 +92,23 @@ void SetDurationInternal(ScriptPlayable* self, double duration)
 void InternalDestroy(ScriptPlayable* self)
 {
     ::Playable* playable = CheckPlayable(self);
-    if ((playable->GetLockFlags() & kPlayableLockDestroy) == 0)
+    if ((playable->GetLockFlags() & kPlayableLockDestroy) != 0)
+        TORVO_ERROR("Cannot destroy playables where canDestroy is false.");
+    else
         DestroyPlayableFromScript(playable);
 }
 bool ConnectInternal(ScriptPlayable* source, ScriptPlayable* target, int32_t sourcePort, int32_t targetPort)
 {
+    ::Playable* to = CheckPlayable(target);
     ::Playable* from = CheckPlayableArgument(source, true);
-    ::Playable* to = CheckPlayableArgument(target, true);
-    if (to != nullptr && (to->GetLockFlags() & kPlayableLockInputs) != 0)
+    if (!InputsMayChange(to))
         return false;
     return Connect(from, to, sourcePort, targetPort);
 }
 void DisconnectInternal(ScriptPlayable* target, int32_t index)
 {
     ::Playable* playable = CheckPlayable(target);
-    if ((playable->GetLockFlags() & kPlayableLockInputs) == 0)
+    if (InputsMayChange(playable))
         Disconnect(playable, index);
 }
 // The mixer script code makes: a generic playable of kind 3, which animation evaluation looks through to

@@ -38,7 +38,6 @@ TORVO_IMPLEMENT_CLASS(Animation, "Animation")
 
 namespace
 {
-const TransferMetaFlags kFlag800 = static_cast<TransferMetaFlags>(0x800);
 constexpr uint32_t kLegacyWarningLogMode = 512;
 constexpr int32_t kTypeVersion = 3;
 constexpr int32_t kMaterialClassID = 21;
@@ -136,10 +135,10 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
             m_CullingType = onlyIfVisible ? kCullBasedOnRenderers : kCullAlwaysAnimate;
         }
     }
-    transfer.Transfer(m_Animation, "m_Animation", kFlag800);
-    transfer.Transfer(m_Animations, "m_Animations", kFlag800);
+    transfer.Transfer(m_Animation, "m_Animation", kMetaFlagSetting);
+    transfer.Transfer(m_Animations, "m_Animations", kMetaFlagSetting);
     transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", kFlag800);
+    transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", kMetaFlagSetting);
     transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
     transfer.Align();
     transfer.Transfer(m_CullingType, "m_CullingType");
@@ -761,7 +760,7 @@ bool BindTypeTreeField(const char* attribute, Object& object, BoundCurve& bound)
     if (std::strcmp(type, "float") == 0)
         kind = kBindFloat;
     else if (std::strcmp(type, "bool") == 0 ||
-             (std::strcmp(type, "UInt8") == 0 && (node->m_MetaFlag & kMetaFlagTreatIntegerValueAsBoolean) != 0))
+             (std::strcmp(type, "UInt8") == 0 && (node->m_MetaFlag & kMetaFlagTreatAsBoolean) != 0))
         kind = kBindBool;
     else
         return false;

@@ -50,11 +50,11 @@ template <class TransferFunction> void AnimatedComponent::Transfer(TransferFunct
 {
     Super::Transfer(transfer);
     TRANSFER(m_Speed);
-    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagTreatIntegerValueAsBoolean);
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagTreatAsBoolean);
     transfer.Align();
-    transfer.Transfer(m_Locked, "m_Locked", kMetaFlagDontAnimate);
+    transfer.Transfer(m_Locked, "m_Locked", kMetaFlagDoNotAnimate);
     // Not animatable itself, but its fields are.
-    transfer.Transfer(m_Settings, "m_Settings", kMetaFlagDontAnimate);
+    transfer.Transfer(m_Settings, "m_Settings", kMetaFlagDoNotAnimate);
 }
 } // namespace animation_test
 

@@ -103,7 +103,7 @@ TEST(AnimationStateScriptTest, ADeadStateRaisesGetRef)
 
 // The wrapper of a state is of the table's "AnimationState" class; the silent entries are the classes
 // of those names or null without a word; a reported entry missing from the image (the image has no
-// SkeletonBone and no director playables) logs once, when it is first asked for, and again only after the
+// SkeletonBone) logs once, when it is first asked for, and again only after the
 // runtime's tear-down and set-up rebuilt the table.
 TEST(AnimationScriptClassesTest, SilentEntriesAtOnceReportedOnesWhenAsked)
 {
@@ -137,7 +137,7 @@ TEST(AnimationScriptClassesTest, SilentEntriesAtOnceReportedOnesWhenAsked)
                   Scripting::ClassFromNameNested("TorvoEngine.dll", c.nameSpace, c.name))
             << c.name;
     EXPECT_NE(GetAnimationScriptClass(kScriptAnimatorClipInfo), nullptr);
-    EXPECT_EQ(GetAnimationScriptClass(kScriptAnimationPlayable), nullptr);
+    EXPECT_NE(GetAnimationScriptClass(kScriptAnimationPlayable), nullptr);
     EXPECT_EQ(log.Entries().size(), 0u) << "wrapping states and the silent lookups log nothing";
 
     const char* missing = "Unable to find type [TorvoEngine.dll]TorvoEngine.SkeletonBone";
@@ -145,13 +145,13 @@ TEST(AnimationScriptClassesTest, SilentEntriesAtOnceReportedOnesWhenAsked)
     EXPECT_EQ(log.Count(missing), 1u);
     EXPECT_EQ(GetAnimationScriptClass(kScriptSkeletonBone), nullptr);
     EXPECT_EQ(log.Count(missing), 1u) << "looked up once";
-    EXPECT_EQ(GetAnimationScriptClass(kScriptCustomAnimationPlayable), nullptr);
-    EXPECT_EQ(log.Count("TorvoEngine.Experimental.Director.CustomAnimationPlayable"), 1u);
+    EXPECT_NE(GetAnimationScriptClass(kScriptCustomAnimationPlayable), nullptr);
+    EXPECT_EQ(log.Count("TorvoEngine.Experimental.Director.CustomAnimationPlayable"), 0u);
     EXPECT_EQ(GetAnimationScriptClass(kScriptAnimationEvent),
               Scripting::ClassFromNameNested("TorvoEngine.dll", "TorvoEngine", "AnimationEvent"));
     EXPECT_NE(GetAnimationScriptClass(kScriptAnimationEvent), nullptr);
     EXPECT_EQ(GetAnimationScriptClass(kAnimationScriptClassCount), nullptr);
-    EXPECT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries().size(), 1u);
 
     RunScriptingClassCacheClearCallbacks();
     EXPECT_FALSE(HasAnimationScriptClasses());

@@ -6,6 +6,7 @@
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
+#include "platform/runtime/List.h"
 #include "platform/runtime/Runtime.h"
 
 #include <functional>
@@ -138,5 +139,92 @@ TEST(PlayableScriptHandleTest, ScriptMadeMixerMixesAndIsDestroyed)
     EXPECT_FALSE(ScriptPlayable{m}.IsValid());
     EXPECT_FALSE(s.IsValid());
     EXPECT_TRUE(log.Entries().empty());
+}
+// The input edits that script code makes on a target through the playables' static forms and the
+// animation playable: ports are filled, replaced, reweighted and emptied, and every refusal is the
+// exception or the error line it should be.
+TEST(PlayableScriptHandleTest, InputEditsFillReplaceReweightAndEmptyThePorts)
+{
+    namespace Director = TorvoEngine::Experimental::Director;
+    using Director::Playables;
+    objects_test::LogCapture log;
+    ::Playable* mixer = new NativePlayable();
+    ::Playable* a = new NativePlayable();
+    ::Playable* b = new NativePlayable();
+    ::Playable* c = new NativePlayable();
+    const ScriptPlayable m = ToScript(mixer);
+    const ScriptPlayable sa = ToScript(a);
+    const ScriptPlayable sb = ToScript(b);
+    const ScriptPlayable sc = ToScript(c);
+    const Director::AnimationPlayable animation{m};
+
+    Director::AnimationPlayable edited = animation;
+    EXPECT_EQ(edited.AddInput(sa), 0);
+    EXPECT_EQ(Playables::AddInput(m, sb), 1);
+    EXPECT_EQ(Playables::GetInputCount(m), 2);
+    EXPECT_EQ(Playables::GetInput(m, 1).m_Handle, sb.m_Handle);
+    EXPECT_EQ(Playables::GetOutput(sb, 0).m_Handle, m.m_Handle);
+
+    // SetInput empties the port first, so the replaced source has no output left.
+    EXPECT_TRUE(edited.SetInput(sc, 0));
+    EXPECT_EQ(Playables::GetInput(m, 0).m_Handle, sc.m_Handle);
+    EXPECT_EQ(Playables::GetOutput(sa, 0).m_Handle, nullptr);
+
+    // Fewer sources than ports: the ports past them stay at weight 0.
+    rt::List<ScriptPlayable>* sources = rt::NewList<ScriptPlayable>();
+    sources->Add(sb);
+    EXPECT_TRUE(Playables::SetInputs(m, reinterpret_cast<rt::IEnumerable*>(sources)));
+    EXPECT_EQ(Playables::GetInput(m, 0).m_Handle, sb.m_Handle);
+    EXPECT_EQ(Playables::GetInput(m, 1).m_Handle, nullptr);
+    EXPECT_FLOAT_EQ(Playables::GetInputWeight(m, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Playables::GetInputWeight(m, 1), 0.0f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* name;
+        const char* text; // the start of the message
+    };
+    const Case cases[] = {
+        {"set at -1", [&] { edited.SetInput(sa, -1); }, "IndexOutOfRangeException", "Index must be"},
+        {"set past the ports", [&] { edited.SetInput(sa, 2); }, "IndexOutOfRangeException",
+         "inputIndex 2 is"},
+        {"remove past the ports", [&] { Playables::RemoveInput(m, 5); }, "IndexOutOfRangeException",
+         "inputIndex 5 is"},
+        {"add a cycle", [&] { Playables::AddInput(sb, m); }, "InvalidOperationException", "AddInput failed"},
+        {"null sources", [&] { Playables::SetInputs(m, nullptr); }, "NullReferenceException", "(null)"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Raised(k.call, "System", k.name).rfind(k.text, 0), 0u)
+            << k.what << ": " << Raised(k.call, "System", k.name);
+    EXPECT_TRUE(Playables::CheckInputBounds(m, -1, true));
+
+    EXPECT_TRUE(edited.RemoveInput(0));
+    EXPECT_EQ(Playables::GetInput(m, 0).m_Handle, nullptr);
+    EXPECT_TRUE(Playables::SetInput(m, sa, 1));
+    EXPECT_TRUE(edited.RemoveAllInputs());
+    EXPECT_EQ(Playables::GetInput(m, 1).m_Handle, nullptr);
+    EXPECT_EQ(Playables::GetOutput(sa, 0).m_Handle, nullptr);
+
+    // A playable that locks its inputs, weights and life refuses each edit with the line naming the lock.
+    mixer->SetLockFlags(kPlayableLockInputs | kPlayableLockWeights | kPlayableLockDestroy);
+    EXPECT_EQ(
+        Raised([&] { edited.AddInput(sa); }, "System", "InvalidOperationException").rfind("AddInput", 0), 0u);
+    EXPECT_FALSE(Playables::SetInput(m, sa, 0));
+    Playables::RemoveInput(m, 0);
+    const float weight = Playables::GetInputWeight(m, 0);
+    Playables::SetInputWeight(m, 0, 0.5f);
+    EXPECT_FLOAT_EQ(Playables::GetInputWeight(m, 0), weight);
+    ScriptPlayable{m}.Destroy();
+    EXPECT_EQ(DrainDeferredPlayableDestroys(), 0);
+    EXPECT_TRUE(Playables::IsValid(m));
+    EXPECT_EQ(log.CountExact("Cannot change inputs on playables where canChangeInputs is false."), 3u);
+    EXPECT_EQ(log.CountExact("Cannot change weights on playables where canSetWeights is false."), 1u);
+    EXPECT_EQ(log.CountExact("Cannot destroy playables where canDestroy is false."), 1u);
+    EXPECT_EQ(Playables::GetOutput(sa, 0).m_Handle, nullptr) << "a refused connection leaves the source free";
+    mixer->SetLockFlags(0);
+    for (::Playable* p : {mixer, a, b, c})
+        delete p;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/director/DirectorManager.h"
 #include "engine/animation/director/PlayableBindings.h"
+#include "engine/animation/playables/AnimationPlayable.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -114,6 +115,12 @@ struct ValuePlayable
     int32_t m_Extra;
 };
 
+// A game's animation playable: made only by the director, which hands it its handle first.
+struct CustomTestPlayable : Director::CustomAnimationPlayable
+{
+    void OnSetTime(float time) { Log(Format("custom time %.2f", time)); }
+};
+
 void RegisterScriptPlayableClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("ScriptPlayableTests.dll");
@@ -137,6 +144,10 @@ void RegisterScriptPlayableClasses()
         .method<&MismatchedPlayable::PrepareFrame>("PrepareFrame")
         .method<&MismatchedPlayable::OnSetTime>("OnSetTime")
         .method<&MismatchedPlayable::OnDestroy>("OnDestroy");
+    rt::ClassBuilder<CustomTestPlayable, Director::CustomAnimationPlayable>(image, "Tests",
+                                                                            "CustomTestPlayable")
+        .method<&CustomTestPlayable::OnSetTime>("OnSetTime",
+                                                rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<ValuePlayable>(image, "Tests", "ValuePlayable")
         .field("m_Node", &ValuePlayable::m_Node)
         .field("m_Version", &ValuePlayable::m_Version)
@@ -348,6 +359,67 @@ TEST_F(ScriptPlayableTest, AHandleCastsOnlyToTheClassOfItsPlayable)
     EXPECT_EQ(raised(Handle{nullptr, 10}, logging), "NullReferenceException: (null)");
     DestroySubtree(engine);
     DestroySubtree(valued);
+    DrainDeferredPlayableDestroys();
+}
+// The animation playable's script value gets the handle in its handle field; a custom animation playable
+// is refused when script code constructs it and accepted when the director made it with its handle, whose
+// input edits and callbacks then reach the native playable.
+TEST_F(ScriptPlayableTest, AnimationPlayablesTakeTheirHandleFromTheDirectorOnly)
+{
+    auto typeOf = [](ScriptingClassPtr klass)
+    { return reinterpret_cast<rt::Object*>(Scripting::ClassGetTypeObject(klass)); };
+    ScriptingClassPtr animationClass =
+        Scripting::ClassFromName("TorvoEngine.Experimental.Director", "AnimationPlayable");
+    ASSERT_NE(animationClass, nullptr);
+    ::AnimationPlayable* native = new ::AnimationPlayable();
+    const PlayableHandle nativeHandle = native->GetHandle();
+    rt::Object* boxed =
+        Director::Playables::CastTo(typeOf(animationClass), {nativeHandle.node, nativeHandle.version});
+    ASSERT_NE(boxed, nullptr);
+    const auto* value = static_cast<const Director::AnimationPlayable*>(rt::Unbox(boxed));
+    EXPECT_EQ(value->m_Playable.m_Handle, nativeHandle.node);
+    EXPECT_EQ(value->m_Playable.m_Version, nativeHandle.version);
+    EXPECT_TRUE(Director::AnimationPlayable{value->m_Playable}.IsValid());
+
+    // Constructed by script code: no handle, so the constructor refuses, naming the class.
+    std::string refused;
+    try
+    {
+        rt::NewObject<CustomTestPlayable>();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        EXPECT_TRUE(e.Is(rt::ClassFromName("System", "InvalidOperationException")));
+        refused = e.Message();
+    }
+    size_t named = 0;
+    for (size_t at = refused.find("CustomTestPlayable"); at != std::string::npos;
+         at = refused.find("CustomTestPlayable", at + 1))
+        ++named;
+    EXPECT_EQ(named, 3u) << refused;
+
+    // Made by the director: the handle is set before the constructor, which then accepts it.
+    ScriptingClassPtr customClass = TestClass("CustomTestPlayable");
+    Playable* custom = new Playable(0, Scripting::ObjectNew(customClass));
+    const PlayableHandle customHandle = custom->GetHandle();
+    rt::Object* made =
+        Director::Playables::CastTo(typeOf(customClass), {customHandle.node, customHandle.version});
+    ASSERT_NE(made, nullptr);
+    auto* script = static_cast<CustomTestPlayable*>(made);
+    const Handle asHandle = Director::CustomAnimationPlayable::op_Implicit(script);
+    EXPECT_EQ(asHandle.m_Handle, customHandle.node);
+    EXPECT_EQ(script->AddInput(Handle{nativeHandle.node, nativeHandle.version}), 0);
+    EXPECT_EQ(custom->GetInput(0), native);
+    EXPECT_TRUE(script->RemoveAllInputs());
+    EXPECT_EQ(custom->GetInput(0), nullptr);
+    // The subclass's callback is the one the director calls; the base's empty bodies stand for the rest.
+    s_Calls.clear();
+    custom->SetTime(1.5);
+    FrameData frame;
+    custom->PrepareFrame(frame);
+    EXPECT_EQ(s_Calls, std::vector<std::string>({"custom time 1.50"}));
+    DestroySubtree(custom);
+    DestroySubtree(native);
     DrainDeferredPlayableDestroys();
 }
 } // namespace

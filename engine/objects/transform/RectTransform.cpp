@@ -31,8 +31,6 @@ struct __attribute__((may_alias)) SerializedVector2
 };
 static_assert(sizeof(SerializedVector2) == sizeof(Vector2f), "layout view");
 
-constexpr uint32_t kLayoutAddedFlags = 0x200000;
-
 // A layout field: begun with meta flags 0, with 0x200000 added to its node.
 template <class TransferFunction>
 void TransferLayout(Vector2f& value, const char* name, TransferFunction& transfer)
@@ -40,17 +38,15 @@ void TransferLayout(Vector2f& value, const char* name, TransferFunction& transfe
     SerializedVector2& view = reinterpret_cast<SerializedVector2&>(value);
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer(name, SerializedVector2::GetTypeString(), &view,
-                               static_cast<TransferMetaFlags>(0));
+        transfer.BeginTransfer(name, SerializedVector2::GetTypeString(), &view, kNoTransferFlags);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= kLayoutAddedFlags;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         view.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
     {
-        transfer.TransferWithTypeString(view, name, SerializedVector2::GetTypeString(),
-                                        static_cast<TransferMetaFlags>(0));
+        transfer.TransferWithTypeString(view, name, SerializedVector2::GetTypeString(), kNoTransferFlags);
     }
 }
 

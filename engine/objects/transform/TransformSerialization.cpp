@@ -41,24 +41,21 @@ struct __attribute__((may_alias)) SerializedVector3
 static_assert(sizeof(SerializedQuaternion) == sizeof(Quaternionf), "pose view layout");
 static_assert(sizeof(SerializedVector3) == sizeof(Vector3f), "pose view layout");
 
-constexpr TransferMetaFlags kPoseBeginFlags = static_cast<TransferMetaFlags>(0x800);
-constexpr uint32_t kPoseAddedFlags = 0x200000;
-
 // A pose field: begun with 0x800, with 0x200000 added to its node right after it is begun.
 template <class View, class TransferFunction>
 void TransferPose(View& view, const char* name, TransferFunction& transfer)
 {
     if constexpr (TransferFunction::IsTypeTreeWriter())
     {
-        transfer.BeginTransfer(name, View::GetTypeString(), &view, kPoseBeginFlags);
+        transfer.BeginTransfer(name, View::GetTypeString(), &view, kMetaFlagSetting);
         const uint32_t index = transfer.GetActiveNode().GetIndex();
-        transfer.GetTree().GetNode(index).m_MetaFlag |= kPoseAddedFlags;
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kMetaFlagCompoundValue;
         view.Transfer(transfer);
         transfer.EndTransfer();
     }
     else
     {
-        transfer.TransferWithTypeString(view, name, View::GetTypeString(), kPoseBeginFlags);
+        transfer.TransferWithTypeString(view, name, View::GetTypeString(), kMetaFlagSetting);
     }
 }
 
@@ -89,8 +86,9 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
         if (m_Children.capacity() == 0)
             m_Children.set_label(transfer.GetMemoryLabel());
     }
-    transfer.Transfer(m_Children, "m_Children", static_cast<TransferMetaFlags>(0x10041));
-    transfer.Transfer(m_Father, "m_Father", static_cast<TransferMetaFlags>(0x10001));
+    transfer.Transfer(m_Children, "m_Children",
+                      kMetaFlagHierarchyLink | kMetaFlagOwningReference | kMetaFlagHidden);
+    transfer.Transfer(m_Father, "m_Father", kMetaFlagHierarchyLink | kMetaFlagHidden);
     if constexpr (TransferFunction::IsReading())
         StructureVersion::NoteChanged();
 }

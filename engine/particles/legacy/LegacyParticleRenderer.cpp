@@ -18,17 +18,15 @@ TORVO_IMPLEMENT_CLASS(ParticleRenderer, "ParticleRenderer")
 
 namespace
 {
-// The type-tree flag of the settings shown in the inspector's simple view.
-constexpr TransferMetaFlags kLegacyRendererFieldFlag = 0x800;
 // Half the diagonal of a unit square: the margin a particle of size s adds around its centre.
 constexpr float kHalfDiagonal = 0.70710677f;
 } // namespace
 
 template <class TransferFunction> void LegacyUVAnimation::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(xTile, "x Tile", kLegacyRendererFieldFlag);
-    transfer.Transfer(yTile, "y Tile", kLegacyRendererFieldFlag);
-    transfer.Transfer(cycles, "cycles", kLegacyRendererFieldFlag);
+    transfer.Transfer(xTile, "x Tile", kMetaFlagSetting);
+    transfer.Transfer(yTile, "y Tile", kMetaFlagSetting);
+    transfer.Transfer(cycles, "cycles", kMetaFlagSetting);
 }
 
 ParticleRenderer::ParticleRenderer(MemoryLabel label, CreationRegistration mode)
@@ -44,8 +42,8 @@ template <class TransferFunction> void ParticleRenderer::Transfer(TransferFuncti
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(cameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(renderMode, "m_StretchParticles", kLegacyRendererFieldFlag);
-    transfer.Transfer(lengthScale, "m_LengthScale", kLegacyRendererFieldFlag);
+    transfer.Transfer(renderMode, "m_StretchParticles", kMetaFlagSetting);
+    transfer.Transfer(lengthScale, "m_LengthScale", kMetaFlagSetting);
     transfer.Transfer(velocityScale, "m_VelocityScale");
     transfer.Transfer(maxParticleSize, "m_MaxParticleSize");
     if constexpr (TransferFunction::IsSafeBinaryReader())

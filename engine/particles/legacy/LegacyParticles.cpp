@@ -23,9 +23,6 @@ TORVO_IMPLEMENT_CLASS(ParticleAnimator, "ParticleAnimator")
 
 namespace
 {
-// The type-tree flag of the legacy settings shown in the inspector's simple view.
-constexpr TransferMetaFlags kLegacyFieldFlag = 0x800;
-constexpr TransferMetaFlags kEllipsoidNodeFlag = 0x200000;
 constexpr float kTwoPi = 6.28318530718f;
 
 // A colour key in its stored form "ColorRGBA": one packed word.
@@ -165,22 +162,22 @@ template <class TransferFunction> void ParticleEmitter::Transfer(TransferFunctio
     transfer.SetVersion(2);
     LegacyEmitterSettings& s = m_Settings;
     transfer.Transfer(s.enabled, "m_Enabled", kMetaFlagHidden);
-    transfer.Transfer(s.emit, "m_Emit", kLegacyFieldFlag);
+    transfer.Transfer(s.emit, "m_Emit", kMetaFlagSetting);
     transfer.Align();
-    transfer.Transfer(s.minSize, "minSize", kLegacyFieldFlag);
-    transfer.Transfer(s.maxSize, "maxSize", kLegacyFieldFlag);
-    transfer.Transfer(s.minEnergy, "minEnergy", kLegacyFieldFlag);
-    transfer.Transfer(s.maxEnergy, "maxEnergy", kLegacyFieldFlag);
-    transfer.Transfer(s.minEmission, "minEmission", kLegacyFieldFlag);
-    transfer.Transfer(s.maxEmission, "maxEmission", kLegacyFieldFlag);
-    TransferVector(transfer, s.worldVelocity, "worldVelocity", kLegacyFieldFlag);
-    TransferVector(transfer, s.localVelocity, "localVelocity", kLegacyFieldFlag);
-    TransferVector(transfer, s.rndVelocity, "rndVelocity", kLegacyFieldFlag);
+    transfer.Transfer(s.minSize, "minSize", kMetaFlagSetting);
+    transfer.Transfer(s.maxSize, "maxSize", kMetaFlagSetting);
+    transfer.Transfer(s.minEnergy, "minEnergy", kMetaFlagSetting);
+    transfer.Transfer(s.maxEnergy, "maxEnergy", kMetaFlagSetting);
+    transfer.Transfer(s.minEmission, "minEmission", kMetaFlagSetting);
+    transfer.Transfer(s.maxEmission, "maxEmission", kMetaFlagSetting);
+    TransferVector(transfer, s.worldVelocity, "worldVelocity", kMetaFlagSetting);
+    TransferVector(transfer, s.localVelocity, "localVelocity", kMetaFlagSetting);
+    TransferVector(transfer, s.rndVelocity, "rndVelocity", kMetaFlagSetting);
     transfer.Transfer(s.emitterVelocityScale, "emitterVelocityScale");
     TransferVector(transfer, s.tangentVelocity, "tangentVelocity");
-    transfer.Transfer(s.angularVelocity, "angularVelocity", kLegacyFieldFlag);
-    transfer.Transfer(s.rndAngularVelocity, "rndAngularVelocity", kLegacyFieldFlag);
-    transfer.Transfer(s.rndRotation, "rndRotation", kLegacyFieldFlag);
+    transfer.Transfer(s.angularVelocity, "angularVelocity", kMetaFlagSetting);
+    transfer.Transfer(s.rndAngularVelocity, "rndAngularVelocity", kMetaFlagSetting);
+    transfer.Transfer(s.rndRotation, "rndRotation", kMetaFlagSetting);
     transfer.Transfer(s.useWorldSpace, "Simulate in Worldspace?");
     transfer.Transfer(s.oneShot, "m_OneShot");
 }
@@ -387,7 +384,7 @@ template <class TransferFunction> void EllipsoidParticleEmitter::Transfer(Transf
 {
     Super::Transfer(transfer);
     transfer.Align();
-    TransferVector(transfer, ellipsoid, "m_Ellipsoid", kLegacyFieldFlag | kEllipsoidNodeFlag);
+    TransferVector(transfer, ellipsoid, "m_Ellipsoid", kMetaFlagSetting | kMetaFlagCompoundValue);
     transfer.Transfer(minEmitterRange, "m_MinEmitterRange");
 }
 
@@ -526,14 +523,14 @@ template <class TransferFunction> void ParticleAnimator::Transfer(TransferFuncti
     for (int32_t i = 0; i < 5; ++i)
     {
         StoredColor key{s.colorAnimation[i]};
-        transfer.Transfer(key, kKeyNames[i], kLegacyFieldFlag);
+        transfer.Transfer(key, kKeyNames[i], kMetaFlagSetting);
     }
     TransferVector(transfer, s.worldRotationAxis, "worldRotationAxis");
     TransferVector(transfer, s.localRotationAxis, "localRotationAxis");
-    transfer.Transfer(s.sizeGrow, "sizeGrow", kLegacyFieldFlag);
-    TransferVector(transfer, s.rndForce, "rndForce", kLegacyFieldFlag);
-    TransferVector(transfer, s.force, "force", kLegacyFieldFlag);
-    transfer.Transfer(s.damping, "damping", kLegacyFieldFlag);
+    transfer.Transfer(s.sizeGrow, "sizeGrow", kMetaFlagSetting);
+    TransferVector(transfer, s.rndForce, "rndForce", kMetaFlagSetting);
+    TransferVector(transfer, s.force, "force", kMetaFlagSetting);
+    transfer.Transfer(s.damping, "damping", kMetaFlagSetting);
     transfer.Transfer(s.stopSimulation, "stopSimulation", kMetaFlagHidden);
     bool autodestruct = m_Autodestruct != 0;
     transfer.Transfer(autodestruct, "autodestruct");

@@ -115,7 +115,7 @@ struct LayerMaskProxy
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(bits, "m_Bits", TransferMetaFlags(0x400001));
+        transfer.Transfer(bits, "m_Bits", kMetaFlagBitMask | kMetaFlagHidden);
     }
 };
 } // namespace particle_module_detail

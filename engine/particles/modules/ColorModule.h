@@ -5,6 +5,7 @@
 #include "engine/particles/MinMaxCurve.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/serialize/TransferFlags.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,7 +70,7 @@ public:
         TransferModuleBase(transfer);
         transfer.Transfer(gradient, "gradient");
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-            transfer.Transfer(range, "range", kVector2MetaFlags);
+            transfer.Transfer(range, "range", kMetaFlagCompoundValue);
     }
 
     MinMaxGradient gradient = particle_module_detail::OneGradient();

@@ -12,9 +12,6 @@
 
 class ParticleStore;
 
-// The meta flag every stored "Vector2f" node carries.
-constexpr TransferMetaFlags kVector2MetaFlags = 0x200000;
-
 namespace particle_module_detail
 {
 // A factor curve: one curve at scalar 1 over the default curves.
@@ -82,7 +79,7 @@ public:
     {
         TransferCurves(transfer);
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-            transfer.Transfer(range, "range", kVector2MetaFlags);
+            transfer.Transfer(range, "range", kMetaFlagCompoundValue);
         TransferSeparateAxes(transfer);
     }
 

@@ -9,6 +9,7 @@
 #include "engine/particles/ParticleRandom.h"
 #include "engine/particles/modules/ParticleSystemModule.h"
 #include "engine/particles/modules/SizeModule.h"
+#include "engine/serialize/TransferFlags.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -94,7 +95,7 @@ public:
     {
         RotationModule::Transfer(transfer);
         if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-            transfer.Transfer(range, "range", kVector2MetaFlags);
+            transfer.Transfer(range, "range", kMetaFlagCompoundValue);
     }
 
     Vector2f range{0.0f, 1.0f};

@@ -164,6 +164,9 @@ void LoadOperation::Perform()
     ExportQueue();
     m_InstanceIDs.clear();
     m_InstanceIDs.shrink_to_fit();
+    // The procedural generation already under way finishes before the load does; its link snapshots count
+    // in the progress.
+    GetPreloadServices().ProceduralWaitForAll(progress);
     SetProgress(1.0f);
 }
 
@@ -322,6 +325,9 @@ void LoadSceneOperation::Perform()
     if (!sharedPath.empty() && !manager.HasExternalStream(sharedPath))
         manager.UnloadStream(sharedPath, false);
     manager.Unlock();
+    // Outside the persistent manager's lock, which the main thread's integration takes while it runs the
+    // generation system's steps.
+    services.ProceduralWaitForAll(progress);
     SetProgress(0.9f);
 }
 

@@ -254,6 +254,20 @@ public:
         if (ISubstanceSystem* system = GetSubstanceSystem())
             system->Update(blocking);
     }
+    void ProceduralWaitForAll(LoadProgress& progress) override
+    {
+        ISubstanceSystem* system = GetSubstanceSystem();
+        if (system == nullptr)
+            return;
+        SubstanceWaitProgress wait;
+        wait.progress = progress.progressOut;
+        wait.scale = progress.scale;
+        wait.total = static_cast<int32_t>(progress.total);
+        wait.done = static_cast<int32_t>(progress.current);
+        system->WaitForAll(&wait);
+        progress.total = static_cast<float>(wait.total);
+        progress.current = static_cast<float>(wait.done);
+    }
 
     void HideOnScreenKeyboard() override
     {
@@ -298,7 +312,7 @@ void InstallPlayerServices()
     SetPreloadServices(&s_PreloadServices);
 }
 
-// Module registrars, run once by InitializeEngine.
+// Module registrars, run by the first InitializeEngine of the process.
 constexpr int32_t kMaxModuleRegistrars = 64;
 void (*s_ModuleRegistrars[kMaxModuleRegistrars])() = {};
 int32_t s_ModuleRegistrarCount = 0;
@@ -329,18 +343,23 @@ std::string DeviceGraphicsAPIUnsupportedReason()
     return CheckGraphicsAPIRequirement(GetGraphicsCaps(), GetRealGfxDevice().GetRenderer());
 }
 
+// The registration runs at the first start only: the registrars fill the player-loop hooks and the
+// module callback arrays, which stay for the process. Every start then runs the modules' start-up
+// callbacks, whose objects the stop's clean-up callbacks destroyed, so a second start in one process has
+// its physics, audio, animation and other modules again.
 void RunModuleRegistration()
 {
-    if (s_ModulesRegistered)
-        return;
-    s_ModulesRegistered = true;
-    for (int32_t i = 0; i < s_ModuleRegistrarCount; ++i)
-        s_ModuleRegistrars[i]();
-    RegisterVRDeviceInterfaceStartup();
-    // What registered itself in the static callback list is created now.
-    GetStaticCallbackList().RunCreate();
     EngineInitCallbacks& modules = GetEngineInitCallbacks();
-    modules.RunFirstStageOnce();
+    if (!s_ModulesRegistered)
+    {
+        s_ModulesRegistered = true;
+        for (int32_t i = 0; i < s_ModuleRegistrarCount; ++i)
+            s_ModuleRegistrars[i]();
+        RegisterVRDeviceInterfaceStartup();
+        // What registered itself in the static callback list is created now.
+        GetStaticCallbackList().RunCreate();
+        modules.RunFirstStageOnce();
+    }
     modules.initialize.Invoke();
 }
 

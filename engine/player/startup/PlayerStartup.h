@@ -40,8 +40,10 @@ void CleanupAllObjects();
 // and the temporary render textures are gone.
 void DestroyRunTimeScriptAssets();
 
-// A module registrar fills the module's player-loop hooks and interfaces; InitializeEngine runs every
-// registrar once, then the static callback list, then the module initialisation callbacks. Add before
+// A module registrar fills the module's player-loop hooks and interfaces; the first InitializeEngine of
+// the process runs every registrar, then the static callback list, then the module initialisation
+// callbacks. Every InitializeEngine then invokes the modules' start-up callbacks, which CleanupEngine's
+// clean-up callbacks undo, so each start of the process has every module. Add before the first
 // InitializeEngine (later additions are ignored).
 void AddEngineModuleRegistrar(void (*registrar)());
 // The platform's screen manager is created by InitializeEngine through the factory the shell sets.

@@ -7,6 +7,7 @@
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/SerializeTraits.h"
+#include "engine/serialize/TransferFlags.h"
 
 // Left, right, top, bottom.
 struct RectOffset
@@ -168,7 +169,7 @@ struct GUIStyle
         transfer.Transfer(textClipping, "m_TextClipping");
         transfer.Transfer(imagePosition, "m_ImagePosition");
         guistyle_detail::Vector2Proxy offset{{contentOffset}};
-        transfer.Transfer(offset, "m_ContentOffset", 0x200000);
+        transfer.Transfer(offset, "m_ContentOffset", kMetaFlagCompoundValue);
         transfer.Transfer(fixedWidth, "m_FixedWidth");
         transfer.Transfer(fixedHeight, "m_FixedHeight");
         transfer.Transfer(stretchWidth, "m_StretchWidth");

@@ -149,10 +149,11 @@ struct ProceduralMaterialData
 // none is installed nothing is queued (the material still loads and keeps its placeholders).
 // What a wait for the generation reports while it waits: the link snapshots it waits for are added to
 // `total`, those linked since to `done` (at most the total), and `*progress` (when set) becomes
-// done x scale / total, or 1 while the total is 0.
+// done x scale / total, or 1 while the total is 0. A load waiting on the preload thread hands over its
+// operation's progress, which the main thread reads meanwhile.
 struct SubstanceWaitProgress
 {
-    float* progress = nullptr;
+    std::atomic<float>* progress = nullptr;
     float scale = 1.0f;
     int32_t total = 0;
     int32_t done = 0;

@@ -475,9 +475,10 @@ void SubstanceSystem::WaitForAll(SubstanceWaitProgress* progress)
             progress->done = std::min(progress->total, progress->done + (pending - now));
         pending = now;
         if (progress->progress != nullptr)
-            *progress->progress = progress->total == 0
-                                      ? 1.0f
-                                      : float(progress->done) * progress->scale / float(progress->total);
+            progress->progress->store(progress->total == 0
+                                          ? 1.0f
+                                          : float(progress->done) * progress->scale / float(progress->total),
+                                      std::memory_order_relaxed);
     };
     const bool main = CurrentThread::IsMainThread();
     while (IsBusy())

@@ -181,7 +181,8 @@ private:
     std::vector<int32_t> m_Animated;
     std::atomic<SubstanceLinkedData*> m_ActivePackage{nullptr};
     int32_t m_ProcessorUsage = 0;
-    bool m_Waiting = false;
+    // Set while a wait runs, on the main thread or on the preload thread for a load.
+    std::atomic<bool> m_Waiting{false};
     std::map<void*, std::set<int32_t>> m_HandleUsers;
     std::atomic<bool> m_Stopping{false};
     std::thread m_Worker;

@@ -110,7 +110,7 @@ template <class TransferFunction> void Canvas::Transfer(TransferFunction& transf
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_RenderMode, "m_RenderMode");
-    transfer.Transfer(m_Camera, "m_Camera", static_cast<TransferMetaFlags>(0x800));
+    transfer.Transfer(m_Camera, "m_Camera", kMetaFlagSetting);
     transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
     transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
     transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");

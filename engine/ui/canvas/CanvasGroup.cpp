@@ -30,7 +30,7 @@ template <class TransferFunction> void CanvasGroup::Transfer(TransferFunction& t
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
-    transfer.Transfer(m_Alpha, "m_Alpha", static_cast<TransferMetaFlags>(0x800));
+    transfer.Transfer(m_Alpha, "m_Alpha", kMetaFlagSetting);
     transfer.Transfer(m_Interactable, "m_Interactable");
     transfer.Transfer(m_BlocksRaycasts, "m_BlocksRaycasts");
     transfer.Transfer(m_IgnoreParentGroups, "m_IgnoreParentGroups");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -125,7 +126,21 @@ public:
     void FinishSceneLoad() override { calls.push_back("finish"); }
     void SendLevelWasLoaded(int32_t index) override { calls.push_back("level" + std::to_string(index)); }
     void UnloadUnusedAssets(bool) override { calls.push_back("collect"); }
+    // The wait for the procedural generation: what the load handed over, on which thread.
+    void ProceduralWaitForAll(LoadProgress& progress) override
+    {
+        char thread[32] = {0};
+        pthread_getname_np(pthread_self(), thread, sizeof(thread));
+        char line[128];
+        std::snprintf(line, sizeof(line), "%s scale %.1f, %g of %g, %s", thread, progress.scale,
+                      progress.current, progress.total,
+                      progress.progressOut != nullptr ? "with output" : "no output");
+        waits.push_back(line);
+        waitOutput = progress.progressOut;
+    }
 
+    std::vector<std::string> waits;
+    std::atomic<float>* waitOutput = nullptr;
     int32_t uploadSettings = 0;
     bool uploadTextures = false;
     std::atomic<bool> uploadsComplete{true};
@@ -532,6 +547,27 @@ TEST_F(PreloadTest, LoadOperationIntegratesOneObjectPerStepWithANoTimeBudget)
     load->Release();
 }
 
+// Both loads wait for the procedural generation on the preload thread once their objects are read, outside
+// the persistent manager's lock, handing over their progress record (its output is the operation's
+// progress, at the scale the load reports with).
+TEST_F(PreloadTest, LoadsWaitForTheProceduralGenerationWithTheirProgress)
+{
+    std::vector<StoredObject> objects;
+    for (int64_t pathID = 1; pathID <= 2; ++pathID)
+        objects.push_back({pathID, NewRecord((int32_t)pathID)});
+    WriteObjectsFile("waiting.assets", objects);
+    LoadOperation* load = NewPreloadOperation<LoadOperation>(kMemDefault);
+    for (int64_t pathID = 1; pathID <= 2; ++pathID)
+        load->GetInstanceIDs().push_back(Id("waiting.assets", pathID));
+    PreloadManager& manager = GetPreloadManager();
+    manager.QueueOperation(load);
+    WaitForState(*load, PreloadManagerOperation::kPerformed);
+    ASSERT_EQ(m_Services.waits, std::vector<std::string>({"TorvoPreload scale 0.9, 2 of 2, with output"}));
+    EXPECT_EQ(m_Services.waitOutput, &load->GetProgressField());
+    manager.CompleteAllOperations();
+    load->Release();
+}
+
 TEST_F(PreloadTest, SceneLoadRunsOnThePreloadThreadWithBlockIdsPreloadDataAndCrossFileReferences)
 {
     // Shared assets: preload data at path ID 1 listing a texture, the texture, and a record.
@@ -572,6 +608,10 @@ TEST_F(PreloadTest, SceneLoadRunsOnThePreloadThreadWithBlockIdsPreloadDataAndCro
     PreloadManager& manager = GetPreloadManager();
     WaitForState(*load, PreloadManagerOperation::kPerformed);
     EXPECT_FLOAT_EQ(0.9f, load->GetProgress());
+    // It waited for the procedural generation with its whole progress record, every object counted.
+    ASSERT_EQ(m_Services.waits.size(), 1u);
+    EXPECT_EQ(m_Services.waits[0].rfind("TorvoPreload scale 0.9, ", 0), 0u) << m_Services.waits[0];
+    EXPECT_EQ(m_Services.waitOutput, &load->GetProgressField());
     // All its objects are integrated by this step; the final integration comes one step later.
     manager.IntegrateStep(0, 1000);
     EXPECT_FALSE(load->IsDone());

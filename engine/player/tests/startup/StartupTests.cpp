@@ -43,6 +43,7 @@
 #include "engine/objects/ObjectFileWriter.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PreloadData.h"
+#include "engine/objects/PreloadServices.h"
 #include "engine/objects/SerializedFile.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -74,6 +75,7 @@
 #include "engine/shaders/parser/ParserTree.h"
 #include "engine/textures/LowerResBlitTexture.h"
 #include "engine/textures/TextureClasses.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
 
 namespace
 {
@@ -476,6 +478,87 @@ TEST(PlayerStartup, TheStopLetsGoOfTheScreenManagerAndItsBlitTexture)
     EXPECT_TRUE(IsScreenManagerCreated());
     EXPECT_TRUE(PlayerStop(true));
     screen.DestroyLowerResBlitTexture();
+}
+
+// Each start of the process has the modules the stop took down: the clean-up callbacks destroy the physics,
+// audio, animation and the other modules' objects, and the next start makes them again (the registrars
+// themselves run only once).
+TEST(PlayerStartup, ASecondStartInTheProcessHasEveryModuleAgain)
+{
+    struct Module
+    {
+        const char* name;
+        bool (*present)();
+    };
+    const Module modules[] = {
+        {"physics", [] { return GetPhysicsModule() != nullptr; }},
+        {"physics 2D", [] { return GetPhysics2DModule() != nullptr; }},
+        {"audio", [] { return GetAudioModule() != nullptr; }},
+        {"animation", [] { return Kinemor::GetKinemorAnimation() != nullptr; }},
+        {"text", [] { return GetTextRenderingModule() != nullptr; }},
+        {"particles", [] { return GetParticlesModule() != nullptr; }},
+        {"realtime GI", [] { return GetEnlightenModule() != nullptr; }},
+    };
+    WriteStartupFiles();
+    const int registrations = g_ModuleRegistrations;
+    for (int start = 1; start <= 2; ++start)
+    {
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/..")) << "start " << start;
+        for (const Module& m : modules)
+            EXPECT_TRUE(m.present()) << m.name << " after start " << start;
+        EXPECT_TRUE(PlayerStop(true));
+        for (const Module& m : modules)
+            EXPECT_FALSE(m.present()) << m.name << " after stop " << start;
+    }
+    EXPECT_EQ(g_ModuleRegistrations, registrations) << "the registrars ran at the first start only";
+}
+
+// The player's load services hand a load's progress record to the generation system's wait and take back
+// what it counted: the snapshots it waited for join the total and the done count, and the operation's
+// progress is written through the record's output at its scale.
+TEST(PlayerStartup, ALoadsWaitForTheProceduralGenerationCountsInItsProgress)
+{
+    class WaitingSystem : public ISubstanceSystem
+    {
+    public:
+        void QueueSubstance(ProceduralMaterial&) override {}
+        bool QueueLinking(ProceduralMaterial&) override { return false; }
+        void AddAnimated(ProceduralMaterial&) override {}
+        void RemoveAnimated(ProceduralMaterial&) override {}
+        void RemoveUser(ProceduralMaterial&, void*) override {}
+        // Two snapshots to link: the wait counts them in and ends with both linked.
+        void WaitForAll(SubstanceWaitProgress* progress) override
+        {
+            ++waits;
+            ASSERT_NE(progress, nullptr);
+            progress->total += 2;
+            progress->done += 2;
+            if (progress->progress != nullptr)
+                progress->progress->store(float(progress->done) * progress->scale / float(progress->total));
+        }
+        void Update(bool) override {}
+        bool IsBusy() const override { return true; }
+        void BeginLoad() override {}
+        int waits = 0;
+    };
+    WriteStartupFiles();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    ISubstanceSystem* installed = GetSubstanceSystem();
+    WaitingSystem system;
+    SetSubstanceSystem(&system);
+    std::atomic<float> output{0.0f};
+    LoadProgress progress;
+    progress.progressOut = &output;
+    progress.scale = 0.9f;
+    progress.total = 6.0f;
+    progress.current = 6.0f;
+    GetPreloadServices().ProceduralWaitForAll(progress);
+    SetSubstanceSystem(installed);
+    EXPECT_EQ(system.waits, 1);
+    EXPECT_FLOAT_EQ(progress.total, 8.0f);
+    EXPECT_FLOAT_EQ(progress.current, 8.0f);
+    EXPECT_FLOAT_EQ(output.load(), 0.9f);
+    EXPECT_TRUE(PlayerStop(true));
 }
 
 // The material made at run time for renderers without one is kept loaded, so the object cleanup passes it

@@ -221,6 +221,144 @@ rt::Object* Playables::CastTo(rt::Object* type, Playable handle)
 {
     return Call<Id::Playables_CastToInternal>(type, handle.m_Handle, handle.m_Version);
 }
+
+int32_t Playables::AddInput(Playable target, Playable input)
+{
+    if (!Playable::Connect(input, target, -1, -1))
+        rt::RaiseInvalidOperationException("%s",
+                                           "AddInput failed: the playable could not be connected to a new "
+                                           "input of the target.");
+    return target.get_inputCount() - 1;
+}
+
+bool Playables::SetInput(Playable target, Playable source, int32_t index)
+{
+    target.CheckInputBounds(index);
+    if (target.GetInput(index).IsValid())
+        Playable::Disconnect(target, index);
+    return Playable::Connect(source, target, -1, index);
+}
+
+bool Playables::SetInputs(Playable target, rt::IEnumerable* sources)
+{
+    for (int32_t j = 0; j < target.get_inputCount(); ++j)
+    {
+        target.CheckInputBounds(j);
+        Playable::Disconnect(target, j);
+    }
+    if (sources == nullptr)
+        rt::RaiseNullReferenceException("%s", "(null)");
+    rt::IEnumerator* it = sources->GetEnumerator();
+    // The enumerator is disposed however the walk ends.
+    struct DisposeAtEnd
+    {
+        rt::IEnumerator* it;
+        ~DisposeAtEnd()
+        {
+            if (it != nullptr && rt::ObjectIsInstance(it, rt::ClassOf<rt::IDisposable>()))
+                reinterpret_cast<rt::IDisposable*>(it)->Dispose();
+        }
+    } dispose{it};
+    int32_t i = 0;
+    bool connected = false;
+    while (it != nullptr && it->MoveNext())
+    {
+        const Playable source = rt::UnboxValue<Playable>(it->get_Current());
+        const bool ok = Playable::Connect(source, target, -1, i < target.get_inputCount() ? i : -1);
+        connected = connected || ok;
+        target.CheckInputBounds(i);
+        target.SetInputWeight(i, 1.0f);
+        ++i;
+    }
+    for (; i < target.get_inputCount(); ++i)
+    {
+        target.CheckInputBounds(i);
+        target.SetInputWeight(i, 0.0f);
+    }
+    return connected;
+}
+
+bool Playables::RemoveInput(Playable target, int32_t index)
+{
+    target.CheckInputBounds(index);
+    Playable::Disconnect(target, index);
+    return true;
+}
+
+bool Playables::RemoveAllInputs(Playable target)
+{
+    const int32_t count = target.get_inputCount();
+    for (int32_t i = 0; i < count; ++i)
+        RemoveInput(target, i);
+    return true;
+}
+
+int32_t AnimationPlayable::AddInput(Playable input)
+{
+    return Playables::AddInput(m_Playable, input);
+}
+
+bool AnimationPlayable::SetInput(Playable source, int32_t index)
+{
+    return Playables::SetInput(m_Playable, source, index);
+}
+
+bool AnimationPlayable::SetInputs(rt::IEnumerable* sources)
+{
+    return Playables::SetInputs(m_Playable, sources);
+}
+
+bool AnimationPlayable::RemoveInput(int32_t index)
+{
+    return Playables::RemoveInput(m_Playable, index);
+}
+
+bool AnimationPlayable::RemoveAllInputs()
+{
+    return Playables::RemoveAllInputs(m_Playable);
+}
+
+void CustomAnimationPlayable::Ctor()
+{
+    if (m_Playable.IsValid())
+        return;
+    const char* name = rt::ClassGetName(rt::ObjectGetClass(this));
+    rt::RaiseInvalidOperationException("A %s is made by the director, which hands it its handle: no %s is "
+                                       "constructed directly, so ask the director for the %s instead.",
+                                       name, name, name);
+}
+
+int32_t CustomAnimationPlayable::AddInput(Playable input)
+{
+    return Playables::AddInput(m_Playable, input);
+}
+
+bool CustomAnimationPlayable::SetInput(Playable source, int32_t index)
+{
+    return Playables::SetInput(m_Playable, source, index);
+}
+
+bool CustomAnimationPlayable::SetInputs(rt::IEnumerable* sources)
+{
+    return Playables::SetInputs(m_Playable, sources);
+}
+
+bool CustomAnimationPlayable::RemoveInput(int32_t index)
+{
+    return Playables::RemoveInput(m_Playable, index);
+}
+
+bool CustomAnimationPlayable::RemoveAllInputs()
+{
+    return Playables::RemoveAllInputs(m_Playable);
+}
+
+Playable CustomAnimationPlayable::op_Implicit(CustomAnimationPlayable* playable)
+{
+    if (playable == nullptr)
+        rt::RaiseNullReferenceException("%s", "(null)");
+    return playable->m_Playable;
+}
 } // namespace Experimental::Director
 
 // --- registration ------------------------------------------------------------------------------------
@@ -337,15 +475,79 @@ void RegisterAnimatorClasses(rt::Image* image)
             "CheckInputBounds", MethodAttr::Private)
         .method<&Playable::Connect>("Connect", S)
         .method<&Playable::Disconnect>("Disconnect", S);
-    ClassBuilder<Experimental::Director::Playables>(image, director, "Playables")
-        .method<&Experimental::Director::Playables::CastTo>("CastTo", S);
+    using Experimental::Director::Playables;
+    ClassBuilder<Playables>(image, director, "Playables")
+        .method<&Playables::CastTo>("CastTo", S)
+        .method<&Playables::IsValid>("IsValid", S)
+        .method<&Playables::GetInputCount>("GetInputCount", S)
+        .method<&Playables::GetOutputCount>("GetOutputCount", S)
+        .method<&Playables::GetPlayState>("GetPlayState", S)
+        .method<&Playables::SetPlayState>("SetPlayState", S)
+        .method<&Playables::GetTime>("GetTime", S)
+        .method<&Playables::SetTime>("SetTime", S)
+        .method<&Playables::GetDuration>("GetDuration", S)
+        .method<&Playables::SetDuration>("SetDuration", S)
+        .method<&Playables::GetInput>("GetInput", S)
+        .method<&Playables::GetOutput>("GetOutput", S)
+        .method<&Playables::GetInputWeight>("GetInputWeight", S)
+        .method<&Playables::SetInputWeight>("SetInputWeight", S)
+        .method<&Playables::CheckInputBounds>("CheckInputBounds", S)
+        .method<&Playables::Equals>("Equals", S)
+        .method<&Playables::AddInput>("AddInput", S)
+        .method<&Playables::SetInput>("SetInput", S)
+        .method<&Playables::SetInputs>("SetInputs", S)
+        .method<&Playables::RemoveInput>("RemoveInput", S)
+        .method<&Playables::RemoveAllInputs>("RemoveAllInputs", S);
     using Experimental::Director::GenericMixerPlayable;
     ClassBuilder<GenericMixerPlayable>(image, director, "GenericMixerPlayable")
         .field("m_Playable", &GenericMixerPlayable::m_Playable, FieldAttr::Private)
         .method<&GenericMixerPlayable::Create>("Create", S)
         .method<&GenericMixerPlayable::Destroy>("Destroy")
         .method<&GenericMixerPlayable::op_Implicit>("op_Implicit", S);
+    using Experimental::Director::AnimationPlayable;
+    ClassBuilder<AnimationPlayable>(image, director, "AnimationPlayable")
+        .field("m_Playable", &AnimationPlayable::m_Playable, FieldAttr::Private)
+        .method<&AnimationPlayable::IsValid>("IsValid")
+        .method<&AnimationPlayable::Destroy>("Destroy")
+        .method<&AnimationPlayable::get_inputCount>("get_inputCount")
+        .method<&AnimationPlayable::GetInput>("GetInput")
+        .method<&AnimationPlayable::AddInput>("AddInput")
+        .method<&AnimationPlayable::SetInput>("SetInput")
+        .method<&AnimationPlayable::SetInputs>("SetInputs")
+        .method<&AnimationPlayable::RemoveInput>("RemoveInput")
+        .method<&AnimationPlayable::RemoveAllInputs>("RemoveAllInputs")
+        .method<&AnimationPlayable::Equals>("Equals", V)
+        .method<&AnimationPlayable::GetHashCode>("GetHashCode", V)
+        .method<&AnimationPlayable::op_Implicit>("op_Implicit", S);
     using Experimental::Director::ScriptPlayable;
     ClassBuilder<ScriptPlayable>(image, director, "ScriptPlayable").constructor<&ScriptPlayable::Ctor>();
+    using Experimental::Director::CustomAnimationPlayable;
+    using CA = CustomAnimationPlayable;
+    ClassBuilder<CA, ScriptPlayable>(image, director, "CustomAnimationPlayable")
+        .field("m_Playable", &CA::m_Playable, FieldAttr::Private)
+        .constructor<&CA::Ctor>()
+        .method<&CA::SetHandle>("SetHandle", P)
+        .method<&CA::Destroy>("Destroy")
+        .method<&CA::get_inputCount>("get_inputCount")
+        .method<&CA::GetInput>("GetInput")
+        .method<&CA::get_outputCount>("get_outputCount")
+        .method<&CA::GetOutput>("GetOutput")
+        .method<&CA::GetInputWeight>("GetInputWeight")
+        .method<&CA::SetInputWeight>("SetInputWeight")
+        .method<&CA::get_state>("get_state")
+        .method<&CA::set_state>("set_state")
+        .method<&CA::get_time>("get_time")
+        .method<&CA::set_time>("set_time")
+        .method<&CA::get_duration>("get_duration")
+        .method<&CA::set_duration>("set_duration")
+        .method<&CA::AddInput>("AddInput")
+        .method<&CA::SetInput>("SetInput")
+        .method<&CA::SetInputs>("SetInputs")
+        .method<&CA::RemoveInput>("RemoveInput")
+        .method<&CA::RemoveAllInputs>("RemoveAllInputs")
+        .method<&CA::PrepareFrame>("PrepareFrame", V)
+        .method<&CA::OnSetTime>("OnSetTime", V)
+        .method<&CA::OnSetPlayState>("OnSetPlayState", V)
+        .method<&CA::op_Implicit>("op_Implicit", S);
 }
 } // namespace TorvoEngine

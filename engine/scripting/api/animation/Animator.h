@@ -166,10 +166,63 @@ struct GenericMixerPlayable
     static Playable op_Implicit(GenericMixerPlayable mixer) { return mixer.m_Playable; }
 };
 
+// An animation playable of the engine (a clip, a mixer, a controller) as script code holds it: one
+// playable handle, with the input edits on it.
+struct AnimationPlayable
+{
+    Playable m_Playable;
+
+    bool IsValid() { return m_Playable.IsValid(); }
+    void Destroy() { m_Playable.Destroy(); }
+    int32_t get_inputCount() { return m_Playable.get_inputCount(); }
+    Playable GetInput(int32_t index) { return m_Playable.GetInput(index); }
+    int32_t AddInput(Playable input);
+    bool SetInput(Playable source, int32_t index);
+    bool SetInputs(rt::IEnumerable* sources);
+    bool RemoveInput(int32_t index);
+    bool RemoveAllInputs();
+    bool Equals(rt::Object* other) const { return m_Playable.Equals(other); }
+    int32_t GetHashCode() const { return m_Playable.GetHashCode(); }
+    static Playable op_Implicit(AnimationPlayable playable) { return playable.m_Playable; }
+};
+
 // The base class of the playables that game scripts define; the director calls their callbacks by name.
 struct ScriptPlayable : rt::Object
 {
     void Ctor() {}
+};
+
+// A script-defined animation playable. Only the director makes these: it hands the object its handle
+// (SetHandle) before the constructor runs, and a constructor that finds no valid handle raises
+// InvalidOperationException. The callbacks the director calls by name have empty bodies here.
+struct CustomAnimationPlayable : ScriptPlayable
+{
+    Playable m_Playable;
+
+    void Ctor();
+    void SetHandle(Playable handle) { m_Playable = handle; }
+    void Destroy() { m_Playable.Destroy(); }
+    int32_t get_inputCount() { return m_Playable.get_inputCount(); }
+    Playable GetInput(int32_t index) { return m_Playable.GetInput(index); }
+    int32_t get_outputCount() { return m_Playable.get_outputCount(); }
+    Playable GetOutput(int32_t index) { return m_Playable.GetOutput(index); }
+    float GetInputWeight(int32_t index) { return m_Playable.GetInputWeight(index); }
+    void SetInputWeight(int32_t index, float weight) { m_Playable.SetInputWeight(index, weight); }
+    PlayState get_state() { return m_Playable.get_state(); }
+    void set_state(PlayState value) { m_Playable.set_state(value); }
+    double get_time() { return m_Playable.get_time(); }
+    void set_time(double value) { m_Playable.set_time(value); }
+    double get_duration() { return m_Playable.get_duration(); }
+    void set_duration(double value) { m_Playable.set_duration(value); }
+    int32_t AddInput(Playable input);
+    bool SetInput(Playable source, int32_t index);
+    bool SetInputs(rt::IEnumerable* sources);
+    bool RemoveInput(int32_t index);
+    bool RemoveAllInputs();
+    void PrepareFrame(FrameData) {}
+    void OnSetTime(float) {}
+    void OnSetPlayState(PlayState) {}
+    static Playable op_Implicit(CustomAnimationPlayable* playable);
 };
 
 struct Playables
@@ -178,6 +231,41 @@ struct Playables
     // InvalidCastException "Invalid cast between unrelated Playable types" when the playable is not of
     // that type, NullReferenceException for a null handle.
     static rt::Object* CastTo(rt::Object* type, Playable handle);
+
+    // The handle's operations with the handle taken by value.
+    static bool IsValid(Playable playable) { return playable.IsValid(); }
+    static int32_t GetInputCount(Playable playable) { return playable.get_inputCount(); }
+    static int32_t GetOutputCount(Playable playable) { return playable.get_outputCount(); }
+    static PlayState GetPlayState(Playable playable) { return playable.get_state(); }
+    static void SetPlayState(Playable playable, PlayState value) { playable.set_state(value); }
+    static double GetTime(Playable playable) { return playable.get_time(); }
+    static void SetTime(Playable playable, double value) { playable.set_time(value); }
+    static double GetDuration(Playable playable) { return playable.get_duration(); }
+    static void SetDuration(Playable playable, double value) { playable.set_duration(value); }
+    static Playable GetInput(Playable playable, int32_t index) { return playable.GetInput(index); }
+    static Playable GetOutput(Playable playable, int32_t index) { return playable.GetOutput(index); }
+    static float GetInputWeight(Playable playable, int32_t index) { return playable.GetInputWeight(index); }
+    static void SetInputWeight(Playable playable, int32_t index, float weight)
+    {
+        playable.SetInputWeight(index, weight);
+    }
+    static bool CheckInputBounds(Playable playable, int32_t index, bool acceptAny)
+    {
+        return playable.CheckInputBounds(index, acceptAny);
+    }
+    static bool Equals(Playable playable, rt::Object* other) { return playable.Equals(other); }
+
+    // Input edits on a target. AddInput connects the input to a new port and answers its index
+    // (InvalidOperationException when the connection fails); SetInput replaces what the port holds and
+    // answers whether the new source connected; SetInputs disconnects every input, connects the sources in
+    // order at weight 1, leaves the ports past them at weight 0 and answers whether any connected;
+    // RemoveInput and RemoveAllInputs disconnect. An index outside the inputs raises
+    // IndexOutOfRangeException.
+    static int32_t AddInput(Playable target, Playable input);
+    static bool SetInput(Playable target, Playable source, int32_t index);
+    static bool SetInputs(Playable target, rt::IEnumerable* sources);
+    static bool RemoveInput(Playable target, int32_t index);
+    static bool RemoveAllInputs(Playable target);
 };
 } // namespace Experimental::Director
 

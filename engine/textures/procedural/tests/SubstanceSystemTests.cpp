@@ -265,7 +265,7 @@ TEST_F(Generation, AWaitWithAProgressRecordEndsWithItFull)
 {
     for (int i = 0; i < 3; ++i)
         MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
-    float progress = -1.0f;
+    std::atomic<float> progress{-1.0f};
     SubstanceWaitProgress record;
     record.progress = &progress;
     record.scale = 0.5f;
@@ -274,7 +274,7 @@ TEST_F(Generation, AWaitWithAProgressRecordEndsWithItFull)
     EXPECT_GE(record.total, 0);
     EXPECT_LE(record.total, 3);
     EXPECT_EQ(record.total, record.done);
-    EXPECT_EQ(record.total == 0 ? 1.0f : 0.5f, progress);
+    EXPECT_EQ(record.total == 0 ? 1.0f : 0.5f, progress.load());
 
     // Nothing left to wait for: no snapshots counted, and a total of 0 reads as done.
     SubstanceWaitProgress idle;
@@ -282,7 +282,7 @@ TEST_F(Generation, AWaitWithAProgressRecordEndsWithItFull)
     progress = -1.0f;
     system->WaitForAll(&idle);
     EXPECT_EQ(0, idle.total);
-    EXPECT_EQ(1.0f, progress) << "a total of 0 reads as done";
+    EXPECT_EQ(1.0f, progress.load()) << "a total of 0 reads as done";
 }
 
 // A replacement output starts with a placeholder of its own on the device: it is its to delete, at unloading
