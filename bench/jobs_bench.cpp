@@ -255,6 +255,31 @@ void BM_ForEachTiny_JobQueue(benchmark::State& state)
 }
 BENCHMARK(BM_ForEachTiny_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 
+// The same parallel-for handed over in runs: the job's loop over its run is the caller's own.
+void TinyForEachRangeJob(void* data, unsigned begin, unsigned end)
+{
+    for (unsigned i = begin; i != end; ++i)
+        TinyForEachJob(data, i);
+}
+
+void BM_ForEachTinyRuns_JobQueue(benchmark::State& state)
+{
+    JobQueue& queue = ForEachQueue();
+    const int32_t count = (int32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize((size_t)count);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJobForEachRange(fence, &TinyForEachRangeJob, &jobs, count, nullptr,
+                                      kJobScheduleImmediate);
+        queue.SyncFence(fence);
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, count);
+}
+BENCHMARK(BM_ForEachTinyRuns_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
 // A plain pool: 7 threads woken by a condition variable claim indices one at a time from an
 // atomic counter; the caller claims too and then waits for the last index to finish.
 class AtomicIndexPool
