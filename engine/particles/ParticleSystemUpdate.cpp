@@ -647,35 +647,38 @@ namespace
 // The box of the positions of particles [0, count), count > 0: min xyz, max xyz.
 void PositionBounds(const ParticleStore& store, size_t count, float* b)
 {
-    const float* p[3] = {store.positionX.data(), store.positionY.data(), store.positionZ.data()};
+    const float* px = store.positionX.data();
+    const float* py = store.positionY.data();
+    const float* pz = store.positionZ.data();
+    b[0] = b[3] = px[0];
+    b[1] = b[4] = py[0];
+    b[2] = b[5] = pz[0];
     size_t i = 0;
-    for (int k = 0; k < 3; ++k)
-        b[k] = b[k + 3] = p[k][0];
     if (count >= 4)
     {
-        ParticleLanes lo[3], hi[3];
-        for (int k = 0; k < 3; ++k)
-            lo[k] = hi[k] = LoadLanes(p[k]);
+        // One named accumulator per axis and end, so that they stay in registers.
+        ParticleLanes loX = LoadLanes(px), loY = LoadLanes(py), loZ = LoadLanes(pz);
+        ParticleLanes hiX = loX, hiY = loY, hiZ = loZ;
         for (i = 4; i + 4 <= count; i += 4)
-            for (int k = 0; k < 3; ++k)
-            {
-                const ParticleLanes x = LoadLanes(p[k] + i);
-                lo[k] = MinLanes(x, lo[k]);
-                hi[k] = MaxLanes(x, hi[k]);
-            }
-        for (int k = 0; k < 3; ++k)
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                b[k] = std::min(b[k], lo[k][lane]);
-                b[k + 3] = std::max(b[k + 3], hi[k][lane]);
-            }
+        {
+            const ParticleLanes x = LoadLanes(px + i), y = LoadLanes(py + i), z = LoadLanes(pz + i);
+            loX = MinLanes(x, loX), hiX = MaxLanes(x, hiX);
+            loY = MinLanes(y, loY), hiY = MaxLanes(y, hiY);
+            loZ = MinLanes(z, loZ), hiZ = MaxLanes(z, hiZ);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            b[0] = std::min(b[0], loX[lane]), b[3] = std::max(b[3], hiX[lane]);
+            b[1] = std::min(b[1], loY[lane]), b[4] = std::max(b[4], hiY[lane]);
+            b[2] = std::min(b[2], loZ[lane]), b[5] = std::max(b[5], hiZ[lane]);
+        }
     }
     for (; i < count; ++i)
-        for (int k = 0; k < 3; ++k)
-        {
-            b[k] = std::min(b[k], p[k][i]);
-            b[k + 3] = std::max(b[k + 3], p[k][i]);
-        }
+    {
+        b[0] = std::min(b[0], px[i]), b[3] = std::max(b[3], px[i]);
+        b[1] = std::min(b[1], py[i]), b[4] = std::max(b[4], py[i]);
+        b[2] = std::min(b[2], pz[i]), b[5] = std::max(b[5], pz[i]);
+    }
 }
 
 // Grows the box b by the tail of each stretched particle: position - v x (velocityScale + size x
