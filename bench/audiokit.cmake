@@ -1,6 +1,8 @@
 # The audio kit's mixer: 32 mono 44.1 kHz voices to 48 kHz stereo, panned, through two groups each,
 # 10 s on the capture output; against a reference in the same program: speexdsp's resampler at
-# quality 0 for the same voices plus a pan-and-sum loop (speexdsp is a benchmark-only reference).
+# quality 0 for the same voices plus a pan-and-sum loop (speexdsp is a benchmark-only reference). And 8, 32
+# and 128 mono 48 kHz PCM16 voices without a rate change against a plain float loop (int16 to float, two
+# gains, sum).
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(SPEEXDSP QUIET IMPORTED_TARGET speexdsp)

@@ -255,6 +255,31 @@ void BM_ForEachTiny_JobQueue(benchmark::State& state)
 }
 BENCHMARK(BM_ForEachTiny_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 
+// The same parallel-for handed over in runs: the job's loop over its run is the caller's own.
+void TinyForEachRangeJob(void* data, unsigned begin, unsigned end)
+{
+    for (unsigned i = begin; i != end; ++i)
+        TinyForEachJob(data, i);
+}
+
+void BM_ForEachTinyRuns_JobQueue(benchmark::State& state)
+{
+    JobQueue& queue = ForEachQueue();
+    const int32_t count = (int32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize((size_t)count);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJobForEachRange(fence, &TinyForEachRangeJob, &jobs, count, nullptr,
+                                      kJobScheduleImmediate);
+        queue.SyncFence(fence);
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, count);
+}
+BENCHMARK(BM_ForEachTinyRuns_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
 // A plain pool: 7 threads woken by a condition variable claim indices one at a time from an
 // atomic counter; the caller claims too and then waits for the last index to finish.
 class AtomicIndexPool
@@ -371,7 +396,45 @@ void BM_ForEachTiny_TBB(benchmark::State& state)
     SetPerJob(state, (int64_t)count);
 }
 BENCHMARK(BM_ForEachTiny_TBB)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
+// TBB as it is used by default: the range split by its auto partitioner, 8 threads in all.
+void BM_ForEachTiny_TBBDefault(benchmark::State& state)
+{
+    static tbb::global_control threads(tbb::global_control::max_allowed_parallelism, kForEachWorkers + 1);
+    const size_t count = (size_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize(count);
+    for (auto _ : state)
+    {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, count),
+                          [&](const tbb::blocked_range<size_t>& r)
+                          {
+                              for (size_t i = r.begin(); i != r.end(); ++i)
+                                  TinyForEachJob(&jobs, (unsigned)i);
+                          });
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, (int64_t)count);
+}
+BENCHMARK(BM_ForEachTiny_TBBDefault)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 #endif
+
+// The same jobs as one loop on the calling thread.
+void BM_ForEachTiny_Serial(benchmark::State& state)
+{
+    const uint32_t count = (uint32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize(count);
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            TinyForEachJob(&jobs, i);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, (int64_t)count);
+}
+BENCHMARK(BM_ForEachTiny_Serial)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

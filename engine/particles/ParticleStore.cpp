@@ -3,29 +3,40 @@
 #include "engine/core/memory/MemoryManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
 namespace
 {
-// Sets an array created by a switch to the store's capacity and count, every element value.
-template <typename Array, typename T> void CreateFilled(Array& array, size_t capacity, size_t count, T value)
-{
-    array.reserve(capacity);
-    array.resize_uninitialized(count);
-    std::fill(array.begin(), array.end(), value);
-}
+// Where successive arrays start in the block, modulo 4 KiB: 896 bytes (7 of 32 slots of 128 bytes) apart,
+// so that up to 32 arrays all start apart and the arrays one loop uses together (neighbours in declaration
+// order) are at least 384 bytes apart.
+constexpr size_t kPageBytes = 4096;
+constexpr size_t kStreamOffsetStep = 896;
+constexpr size_t kBlockAlignment = 64;
 } // namespace
+
+size_t ParticleStore::StreamStride(size_t capacity)
+{
+    // Every per-particle value is 4 bytes wide (floats, colours, seeds).
+    const size_t bytes = capacity * 4;
+    return bytes + (kStreamOffsetStep + kPageBytes - bytes % kPageBytes) % kPageBytes;
+}
+
+std::array<ParticleStore::FloatArray*, 15> ParticleStore::OptionalArrays()
+{
+    return {&emitterVelocityAtBirthX, &emitterVelocityAtBirthY, &emitterVelocityAtBirthZ, &axisOfRotationX,
+            &axisOfRotationY, &axisOfRotationZ, &rotationX, &rotationY, &angularVelocityX, &angularVelocityY,
+            &angularVelocityZ, &sizeY, &sizeZ, &subEmitterAccumulators[0], &subEmitterAccumulators[1]};
+}
 
 ParticleStore::ParticleStore()
 {
     const MemoryLabel label = kMemParticles;
     ForEachPresentArray([label](auto& array) { array.set_label(label); });
-    for (FloatArray* array :
-         {&emitterVelocityAtBirthX, &emitterVelocityAtBirthY, &emitterVelocityAtBirthZ, &axisOfRotationX,
-          &axisOfRotationY, &axisOfRotationZ, &rotationX, &rotationY, &angularVelocityX, &angularVelocityY,
-          &angularVelocityZ, &sizeY, &sizeZ, &subEmitterAccumulators[0], &subEmitterAccumulators[1]})
+    for (FloatArray* array : OptionalArrays())
         array->set_label(label);
     collisionEvents.set_label(label);
     for (auto& list : triggerEvents)
@@ -34,9 +45,11 @@ ParticleStore::ParticleStore()
 
 ParticleStore::~ParticleStore()
 {
-    // The bit set goes first, with its own label; the arrays follow in reverse declaration order as
-    // members.
+    // The bit set goes first, with its own label; then the block the arrays borrow (the arrays, members in
+    // reverse declaration order, free nothing of it).
     FreeTriggerBits();
+    if (m_Block != nullptr)
+        LabeledFree(m_Block, kMemParticles);
 }
 
 template <typename F> void ParticleStore::ForEachPresentArray(F&& f)
@@ -91,11 +104,52 @@ template <typename F> void ParticleStore::ForEachPresentArray(F&& f)
         f(subEmitterAccumulators[i]);
 }
 
+void ParticleStore::LayOut(size_t capacity)
+{
+    const size_t count = array_size();
+    size_t arrays = 0;
+    ForEachPresentArray([&arrays](auto&) { ++arrays; });
+    const size_t stride = StreamStride(capacity);
+    const uint64_t bytes = uint64_t(arrays) * stride;
+    auto* block = static_cast<char*>(
+        LabeledAllocate(bytes, int32_t(kBlockAlignment), kMemParticles, 0, __FILE__, __LINE__));
+    if (block == nullptr)
+        DynamicArrayOutOfMemory(bytes, kMemParticles);
+    char* next = block;
+    ForEachPresentArray(
+        [&](auto& array)
+        {
+            using T = std::remove_reference_t<decltype(array[0])>;
+            T* fresh = reinterpret_cast<T*>(next);
+            next += stride;
+            const size_t kept = std::min(array.size(), count);
+            if (kept != 0)
+                std::memcpy(static_cast<void*>(fresh), array.data(), kept * sizeof(T));
+            array.assign_external(fresh, fresh + capacity);
+            array.resize_uninitialized(count);
+        });
+    // An array switched off may still point into the old block: it becomes empty before the block goes.
+    if (m_Block != nullptr)
+    {
+        const char* oldBegin = static_cast<const char*>(m_Block);
+        const char* oldEnd = oldBegin + m_BlockBytes;
+        for (FloatArray* array : OptionalArrays())
+        {
+            const char* data = reinterpret_cast<const char*>(array->data());
+            if (!array->owns_data() && data >= oldBegin && data < oldEnd)
+                *array = FloatArray(kMemParticles);
+        }
+        LabeledFree(m_Block, kMemParticles);
+    }
+    m_Block = block;
+    m_BlockBytes = size_t(bytes);
+}
+
 void ParticleStore::Reserve(size_t capacity)
 {
     capacity = RoundParticleCapacity(capacity);
     if (capacity > array_capacity())
-        ForEachPresentArray([capacity](auto& array) { array.reserve(capacity); });
+        LayOut(capacity);
     if (usesTriggerBits && triggerBits.bitCount < capacity)
         GrowTriggerBits(capacity);
 }
@@ -164,16 +218,22 @@ void ParticleStore::KillParticle(size_t index, size_t& count)
     --count;
 }
 
+void ParticleStore::AddSwitchedOnArrays()
+{
+    // A store without capacity has nothing to lay out: the arrays join the next reservation, empty.
+    if (array_capacity() != 0)
+        LayOut(array_capacity());
+}
+
 void ParticleStore::EnableAxisOfRotation()
 {
     if (usesAxisOfRotation)
         return;
     usesAxisOfRotation = true;
-    const size_t capacity = array_capacity();
-    const size_t count = array_size();
-    CreateFilled(axisOfRotationX, capacity, count, 0.0f);
-    CreateFilled(axisOfRotationY, capacity, count, 1.0f);
-    CreateFilled(axisOfRotationZ, capacity, count, 0.0f);
+    AddSwitchedOnArrays();
+    std::fill(axisOfRotationX.begin(), axisOfRotationX.end(), 0.0f);
+    std::fill(axisOfRotationY.begin(), axisOfRotationY.end(), 1.0f);
+    std::fill(axisOfRotationZ.begin(), axisOfRotationZ.end(), 0.0f);
 }
 
 void ParticleStore::EnableAngularVelocity()
@@ -181,14 +241,11 @@ void ParticleStore::EnableAngularVelocity()
     if (usesAngularVelocity)
         return;
     usesAngularVelocity = true;
-    const size_t capacity = array_capacity();
-    const size_t count = array_size();
-    CreateFilled(angularVelocityZ, capacity, count, 0.0f);
+    AddSwitchedOnArrays();
+    std::fill(angularVelocityZ.begin(), angularVelocityZ.end(), 0.0f);
     if (uses3DRotation)
-    {
-        CreateFilled(angularVelocityX, capacity, count, 0.0f);
-        CreateFilled(angularVelocityY, capacity, count, 0.0f);
-    }
+        for (FloatArray* array : {&angularVelocityX, &angularVelocityY})
+            std::fill(array->begin(), array->end(), 0.0f);
 }
 
 void ParticleStore::Enable3DRotation()
@@ -196,15 +253,12 @@ void ParticleStore::Enable3DRotation()
     if (uses3DRotation)
         return;
     uses3DRotation = true;
-    const size_t capacity = array_capacity();
-    const size_t count = array_size();
-    CreateFilled(rotationX, capacity, count, 0.0f);
-    CreateFilled(rotationY, capacity, count, 0.0f);
+    AddSwitchedOnArrays();
+    for (FloatArray* array : {&rotationX, &rotationY})
+        std::fill(array->begin(), array->end(), 0.0f);
     if (usesAngularVelocity)
-    {
-        CreateFilled(angularVelocityX, capacity, count, 0.0f);
-        CreateFilled(angularVelocityY, capacity, count, 0.0f);
-    }
+        for (FloatArray* array : {&angularVelocityX, &angularVelocityY})
+            std::fill(array->begin(), array->end(), 0.0f);
 }
 
 void ParticleStore::Disable3DRotation()
@@ -230,12 +284,9 @@ void ParticleStore::Enable3DSize()
     if (uses3DSize)
         return;
     uses3DSize = true;
-    const size_t capacity = array_capacity();
-    for (FloatArray* array : {&sizeY, &sizeZ})
-    {
-        array->reserve(capacity);
-        array->assign(sizeX.begin(), sizeX.end());
-    }
+    AddSwitchedOnArrays();
+    std::copy(sizeX.begin(), sizeX.end(), sizeY.begin());
+    std::copy(sizeX.begin(), sizeX.end(), sizeZ.begin());
 }
 
 void ParticleStore::EnableEmitterVelocity()
@@ -243,11 +294,9 @@ void ParticleStore::EnableEmitterVelocity()
     if (usesEmitterVelocity)
         return;
     usesEmitterVelocity = true;
-    const size_t capacity = array_capacity();
-    const size_t count = array_size();
-    CreateFilled(emitterVelocityAtBirthX, capacity, count, 0.0f);
-    CreateFilled(emitterVelocityAtBirthY, capacity, count, 0.0f);
-    CreateFilled(emitterVelocityAtBirthZ, capacity, count, 0.0f);
+    AddSwitchedOnArrays();
+    for (FloatArray* array : {&emitterVelocityAtBirthX, &emitterVelocityAtBirthY, &emitterVelocityAtBirthZ})
+        std::fill(array->begin(), array->end(), 0.0f);
 }
 
 void ParticleStore::SetKeepsCollisionEvents(bool keep)
@@ -274,11 +323,19 @@ void ParticleStore::SetUsesTriggerBits(bool use)
 void ParticleStore::SetSubEmitterAccumulatorCount(int32_t count)
 {
     count = std::clamp(count, int32_t(0), int32_t(2));
-    const size_t capacity = array_capacity();
-    const size_t size = array_size();
-    for (int32_t i = subEmitterAccumulatorCount; i < count; ++i)
-        CreateFilled(subEmitterAccumulators[i], capacity, size, 0.0f);
+    const int32_t before = subEmitterAccumulatorCount;
+    if (count <= before)
+    {
+        subEmitterAccumulatorCount = count;
+        return;
+    }
+    // The arrays switched on start empty, whatever they held while off.
+    for (int32_t i = before; i < count; ++i)
+        subEmitterAccumulators[i] = FloatArray(kMemParticles);
     subEmitterAccumulatorCount = count;
+    AddSwitchedOnArrays();
+    for (int32_t i = before; i < count; ++i)
+        std::fill(subEmitterAccumulators[i].begin(), subEmitterAccumulators[i].end(), 0.0f);
 }
 
 void ParticleStore::ClearTriggerEvents()

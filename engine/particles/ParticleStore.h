@@ -6,6 +6,11 @@
 // Capacity is always reserved in multiples of 64, so loops in groups of 4 may run to the count rounded up
 // to 4. Particles have no identity: killing one moves the last particle into its slot.
 //
+// The per-particle arrays borrow their storage from one block of the store, laid out so that no two of
+// them start at the same address modulo 4 KiB: separate allocations of equal size land at the same offset
+// in their pages, and a loop over a dozen such arrays then stalls on false store-to-load matches (4K
+// aliasing) and on a dozen streams competing for the same L1 sets.
+//
 // The store is written by its system's simulation job, or by the main thread while no job of that system
 // runs; the render job reads it afterwards. The component and the render job each hold a reference; the
 // side that drops the last one deletes the store.
@@ -13,6 +18,7 @@
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/core/utilities/DynamicArray.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -124,9 +130,22 @@ public:
     // every present array gathered through one scratch array.
     void GatherParticles(const uint32_t* order, size_t count);
 
+    // Bytes from the start of one per-particle array to the next in the store's block, for a capacity.
+    static size_t StreamStride(size_t capacity);
+
 private:
     // Calls f on every present per-particle array.
     template <typename F> void ForEachPresentArray(F&& f);
+    // Moves every present array into a new block of room for capacity particles each, keeping the count
+    // and the values of the particles present (an array switched on since has the count, unset).
+    void LayOut(size_t capacity);
+    // Lays out again after a switch turned arrays on: they get the count, their values unset.
+    void AddSwitchedOnArrays();
+    // The arrays only some settings use.
+    std::array<FloatArray*, 15> OptionalArrays();
     void GrowTriggerBits(size_t bitCount);
     void FreeTriggerBits();
+
+    void* m_Block = nullptr;
+    size_t m_BlockBytes = 0;
 };

@@ -288,8 +288,21 @@ void ParticleSystem::RefreshRendererMode()
     GameObject* gameObject = GetGameObjectPtr();
     const ParticleSystemRenderer* renderer =
         gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
-    m_RunState.rendererStretched =
-        renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderStretch;
+    ParticleSystemRunState& rs = m_RunState;
+    if (renderer == nullptr)
+    {
+        rs.rendererStretched = false;
+        rs.rendererVelocityScale = rs.rendererLengthScale = rs.rendererMeshExtent = rs.rendererPivotMargin =
+            0.0f;
+        return;
+    }
+    const ParticleRendererSettings& settings = renderer->GetSettings();
+    rs.rendererStretched = settings.renderMode == kParticleRenderStretch;
+    rs.rendererVelocityScale = settings.velocityScale;
+    rs.rendererLengthScale = settings.lengthScale;
+    rs.rendererMeshExtent = settings.renderMode == kParticleRenderMesh ? settings.largestMeshExtent : 0.0f;
+    rs.rendererPivotMargin =
+        std::max({std::fabs(settings.pivot.x), std::fabs(settings.pivot.y), std::fabs(settings.pivot.z)});
 }
 
 void ParticleSystem::SuspendWhileCulled()

@@ -50,6 +50,13 @@ struct ParticleSystemRunState
     // The renderer draws stretched particles (their tails follow the velocity): never culled. Taken on the
     // main thread, so the job's bounds read no component.
     bool rendererStretched = false;
+    // What the bounds need of the renderer, taken with rendererStretched (all 0 without a renderer): a
+    // stretched particle's tail (velocity and length scales), the mesh extent that scales the size margin
+    // in mesh mode (0 in other modes), and the largest absolute component of the pivot.
+    float rendererVelocityScale = 0.0f;
+    float rendererLengthScale = 0.0f;
+    float rendererMeshExtent = 0.0f;
+    float rendererPivotMargin = 0.0f;
     bool firstUpdate = true;
     double cullTime = 0.0;
     double stopTime = 0.0;

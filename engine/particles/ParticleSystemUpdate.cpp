@@ -13,6 +13,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/particles/ParticleCollisionEvents.h"
+#include "engine/particles/ParticleLanes.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/physics/IPhysics.h"
@@ -555,6 +556,42 @@ void ParticleSystem::CloseBatchGap(size_t old, size_t first, size_t n)
     store.Resize(old + n);
 }
 
+namespace
+{
+// Ages and moves particles [from, count) by dt; answers the first whose age passed 100 (count when none).
+size_t IntegrateParticles(ParticleStore& store, size_t from, size_t count, float dt)
+{
+    const float ageScale = dt * 100.0f;
+    float* age = store.agePercent.data();
+    const float* inv = store.invStartLifetime.data();
+    float* p[3] = {store.positionX.data(), store.positionY.data(), store.positionZ.data()};
+    const float* v[3] = {store.velocityX.data(), store.velocityY.data(), store.velocityZ.data()};
+    const float* a[3] = {store.animatedVelocityX.data(), store.animatedVelocityY.data(),
+                         store.animatedVelocityZ.data()};
+    size_t firstDead = count;
+    size_t i = from;
+    const ParticleLanes ageScale4 = SplatLanes(ageScale), dt4 = SplatLanes(dt), limit4 = SplatLanes(100.0f);
+    for (; i + 4 <= count; i += 4)
+    {
+        const ParticleLanes age4 = LoadLanes(age + i) + ageScale4 * LoadLanes(inv + i);
+        StoreLanes(age + i, age4);
+        for (int k = 0; k < 3; ++k)
+            StoreLanes(p[k] + i, LoadLanes(p[k] + i) + (LoadLanes(v[k] + i) + LoadLanes(a[k] + i)) * dt4);
+        if (AnyLane(age4 > limit4) && firstDead == count) [[unlikely]]
+            firstDead = i;
+    }
+    for (; i < count; ++i)
+    {
+        age[i] += ageScale * inv[i];
+        for (int k = 0; k < 3; ++k)
+            p[k][i] += (v[k][i] + a[k][i]) * dt;
+        if (age[i] > 100.0f && firstDead == count)
+            firstDead = i;
+    }
+    return firstDead;
+}
+} // namespace
+
 void ParticleSystem::StepParticles(size_t from, float dt)
 {
     ParticleStore& store = *m_Store;
@@ -577,15 +614,8 @@ void ParticleSystem::StepParticles(size_t from, float dt)
         m_Modules.clampVelocityModule.Update(m.settings, m_RunState, store, from, count, dt);
     if (m.rotationBySpeedModule.enabled)
         m_Modules.rotationBySpeedModule.Update(store, from, count, rotationDirection);
-    const float ageScale = dt * 100.0f;
-    for (size_t i = from; i < count; ++i)
-    {
-        store.agePercent[i] += ageScale * store.invStartLifetime[i];
-        store.positionX[i] += (store.velocityX[i] + store.animatedVelocityX[i]) * dt;
-        store.positionY[i] += (store.velocityY[i] + store.animatedVelocityY[i]) * dt;
-        store.positionZ[i] += (store.velocityZ[i] + store.animatedVelocityZ[i]) * dt;
-    }
-    for (size_t i = from; i < count;)
+    // The kill pass starts at the first particle that can have died.
+    for (size_t i = IntegrateParticles(store, from, count, dt); i < count;)
     {
         if (store.agePercent[i] > 100.0f)
             KillParticle(m.settings, m_RunState, store, i, count);
@@ -611,6 +641,69 @@ void ParticleSystem::StepParticles(size_t from, float dt)
     if (m.triggerModule.enabled)
         m.triggerModule.Update(m.settings, m_RunState, store, from, dt);
 }
+
+namespace
+{
+// The box of the positions of particles [0, count), count > 0: min xyz, max xyz.
+void PositionBounds(const ParticleStore& store, size_t count, float* b)
+{
+    const float* px = store.positionX.data();
+    const float* py = store.positionY.data();
+    const float* pz = store.positionZ.data();
+    b[0] = b[3] = px[0];
+    b[1] = b[4] = py[0];
+    b[2] = b[5] = pz[0];
+    size_t i = 0;
+    if (count >= 4)
+    {
+        // One named accumulator per axis and end, so that they stay in registers.
+        ParticleLanes loX = LoadLanes(px), loY = LoadLanes(py), loZ = LoadLanes(pz);
+        ParticleLanes hiX = loX, hiY = loY, hiZ = loZ;
+        for (i = 4; i + 4 <= count; i += 4)
+        {
+            const ParticleLanes x = LoadLanes(px + i), y = LoadLanes(py + i), z = LoadLanes(pz + i);
+            loX = MinLanes(x, loX), hiX = MaxLanes(x, hiX);
+            loY = MinLanes(y, loY), hiY = MaxLanes(y, hiY);
+            loZ = MinLanes(z, loZ), hiZ = MaxLanes(z, hiZ);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            b[0] = std::min(b[0], loX[lane]), b[3] = std::max(b[3], hiX[lane]);
+            b[1] = std::min(b[1], loY[lane]), b[4] = std::max(b[4], hiY[lane]);
+            b[2] = std::min(b[2], loZ[lane]), b[5] = std::max(b[5], hiZ[lane]);
+        }
+    }
+    for (; i < count; ++i)
+    {
+        b[0] = std::min(b[0], px[i]), b[3] = std::max(b[3], px[i]);
+        b[1] = std::min(b[1], py[i]), b[4] = std::max(b[4], py[i]);
+        b[2] = std::min(b[2], pz[i]), b[5] = std::max(b[5], pz[i]);
+    }
+}
+
+// Grows the box b by the tail of each stretched particle: position - v x (velocityScale + size x
+// lengthScale / |v|), v its velocity plus animated velocity, the second term 0 when |v|^2 <= 1e-5.
+void AddStretchedTails(const ParticleStore& store, size_t count, float velocityScale, float lengthScale,
+                       float* b)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float v[3] = {store.velocityX[i] + store.animatedVelocityX[i],
+                            store.velocityY[i] + store.animatedVelocityY[i],
+                            store.velocityZ[i] + store.animatedVelocityZ[i]};
+        const float speed2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        const float scale =
+            velocityScale + (speed2 > 1e-5f ? store.sizeX[i] * lengthScale / std::sqrt(speed2) : 0.0f);
+        const float p[3] = {store.positionX[i], store.positionY[i], store.positionZ[i]};
+        for (int k = 0; k < 3; ++k)
+        {
+            const float tail = p[k] - v[k] * scale;
+            b[k] = std::min(b[k], tail);
+            b[k + 3] = std::max(b[k + 3], tail);
+        }
+    }
+}
+} // namespace
 
 void ParticleSystem::UpdateBounds()
 {
@@ -655,13 +748,10 @@ void ParticleSystem::UpdateBounds()
         std::fill(b, b + 6, 0.0f);
     else
     {
-        const ParticleStore::FloatArray* axes[3] = {&store.positionX, &store.positionY, &store.positionZ};
-        for (int a = 0; a < 3; ++a)
-        {
-            const auto [lo, hi] = std::minmax_element(axes[a]->begin(), axes[a]->begin() + count);
-            b[a] = *lo;
-            b[a + 3] = *hi;
-        }
+        PositionBounds(store, count, b);
+        if (m_RunState.rendererStretched)
+            AddStretchedTails(store, count, m_RunState.rendererVelocityScale, m_RunState.rendererLengthScale,
+                              b);
     }
     if (count == 0 && !MayCull())
         return;
@@ -683,7 +773,12 @@ void ParticleSystem::UpdateBounds()
         margin *= largest(m.sizeModule);
     if (m.sizeBySpeedModule.enabled)
         margin *= largest(m.sizeBySpeedModule);
+    // A mesh particle reaches as far as its mesh's extent times its size.
+    if (m_RunState.rendererMeshExtent != 0.0f)
+        margin *= m_RunState.rendererMeshExtent;
     margin *= 0.71f;
+    // The renderer's pivot moves each particle's drawing off its position.
+    margin += m_RunState.rendererPivotMargin;
     for (int a = 0; a < 3; ++a)
     {
         b[a] -= margin;

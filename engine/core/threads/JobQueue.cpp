@@ -49,6 +49,8 @@ struct alignas(64) JobGroup
     // rangeCount is 0 for groups of single jobs.
     uint32_t rangeCount;
     uint32_t rangeGrain;
+    // The nodes' function takes each claimed step whole (JobForEachRangeFunc), not index by index.
+    uint32_t rangeInRuns;
     // The group's first job node lives in the group record, so a single job takes no node
     // from the shared free list and gives none back.
     JobNode inlineNode;
@@ -795,6 +797,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     group->dependencyVersion = dependency.version;
     group->rangeCount = 0;
     group->rangeGrain = 0;
+    group->rangeInRuns = 0;
     AtomicStoreRelaxed(&group->rangeNext, 0u);
     if (jobCount <= 0)
         return group;
@@ -912,6 +915,20 @@ void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, u
     PushReady(first, last);
 }
 
+template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, RunFunction&& run)
+{
+    const uint32_t count = group->rangeCount;
+    const uint32_t grain = group->rangeGrain;
+    for (;;)
+    {
+        const uint32_t end = AtomicAdd(&group->rangeNext, grain);
+        const uint32_t begin = end - grain;
+        if (begin >= count)
+            break;
+        run(begin, end < count ? end : count);
+    }
+}
+
 int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement)
 {
     AtomicIncrement(&m_TakenJobs);
@@ -928,21 +945,22 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
     const uint32_t rangeCount = group->rangeCount;
     if (AtomicLoad(&m_CancelJobs) == 0)
     {
-        if (rangeCount != 0)
+        if (rangeCount != 0 && group->rangeInRuns != 0)
+        {
+            JobForEachRangeFunc* function = reinterpret_cast<JobForEachRangeFunc*>(node->function);
+            void* data = node->data;
+            ClaimRange(group, [function, data](uint32_t begin, uint32_t end) { function(data, begin, end); });
+        }
+        else if (rangeCount != 0)
         {
             JobForEachFunc* function = reinterpret_cast<JobForEachFunc*>(node->function);
-            const uint32_t grain = group->rangeGrain;
-            for (;;)
-            {
-                uint32_t end = AtomicAdd(&group->rangeNext, grain);
-                const uint32_t begin = end - grain;
-                if (begin >= rangeCount)
-                    break;
-                if (end > rangeCount)
-                    end = rangeCount;
-                for (uint32_t i = begin; i < end; ++i)
-                    function(node->data, i);
-            }
+            void* data = node->data;
+            ClaimRange(group,
+                       [function, data](uint32_t begin, uint32_t end)
+                       {
+                           for (uint32_t i = begin; i < end; ++i)
+                               function(data, i);
+                       });
         }
         else if (node->index & kIndexFlag)
             reinterpret_cast<JobForEachFunc*>(node->function)(node->data, node->index & ~kIndexFlag);
@@ -1353,6 +1371,21 @@ void JobQueue::ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, voi
 void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
                                          const JobFence& dependency, JobFunc* combine, int32_t mode)
 {
+    fence = ScheduleRangeGroup(fence, reinterpret_cast<void (*)()>(function), false, data, count, dependency,
+                               combine, mode);
+}
+
+void JobQueue::ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data,
+                                       int32_t count, JobFunc* combine, int32_t mode)
+{
+    fence = ScheduleRangeGroup(fence, reinterpret_cast<void (*)()>(function), true, data, count, JobFence(),
+                               combine, mode);
+}
+
+JobFence JobQueue::ScheduleRangeGroup(JobFence& fence, void (*function)(), bool inRuns, void* data,
+                                      int32_t count, const JobFence& dependency, JobFunc* combine,
+                                      int32_t mode)
+{
     SyncFence(fence);
     // One claiming node per thread that can run at once (the workers and the waiter); each claims
     // steps of about an eighth of its share, so a slow thread leaves its work to the others.
@@ -1364,12 +1397,13 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
         const uint32_t grain = (uint32_t)count / ((uint32_t)nodes * 8u);
         group->rangeCount = (uint32_t)count;
         group->rangeGrain = grain > 0 ? grain : 1u;
+        group->rangeInRuns = inRuns ? 1u : 0u;
     }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
          node = static_cast<JobNode*>(node->GetNext()))
     {
-        node->function = reinterpret_cast<void (*)()>(function);
+        node->function = function;
         node->data = data;
         node->index = index++ | kIndexFlag;
     }
@@ -1379,7 +1413,7 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
         group->combineData = data;
         AtomicIncrement(&group->remaining);
     }
-    fence = ScheduleGroup(group, mode);
+    return ScheduleGroup(group, mode);
 }
 
 void JobQueue::ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count,
@@ -1644,6 +1678,22 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* 
     for (int32_t i = 0; i < count; ++i)
         function(data, (unsigned)i);
     if (combine != nullptr && count > 0)
+        combine(data);
+}
+
+void ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data, int32_t count,
+                             JobFunc* combine, int32_t mode)
+{
+    if (JobQueue* queue = GetJobQueue())
+    {
+        queue->ScheduleJobForEachRange(fence, function, data, count, combine, mode);
+        return;
+    }
+    fence.Clear();
+    if (count <= 0)
+        return;
+    function(data, 0u, (unsigned)count);
+    if (combine != nullptr)
         combine(data);
 }
 

@@ -17,6 +17,8 @@ struct JobReadyStack;
 
 typedef void JobFunc(void* data);
 typedef void JobForEachFunc(void* data, unsigned index);
+// A run of a parallel-for's indices, begin to end - 1, in one call.
+typedef void JobForEachRangeFunc(void* data, unsigned begin, unsigned end);
 
 // How a group is handed to the queue.
 enum JobScheduleMode : int32_t
@@ -79,6 +81,11 @@ public:
     void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
                                    const JobFence& dependency, JobFunc* combine = nullptr,
                                    int32_t mode = kJobScheduleImmediate);
+    // The same parallel-for with the indices handed over in runs: each index 0 to count - 1 lies in
+    // exactly one call, so a job of a few instructions per index runs as the caller's own loop
+    // instead of costing a call each.
+    void ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data, int32_t count,
+                                 JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
     // count single jobs in one group; count 0 schedules nothing and leaves the fence as it is.
     void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count,
                           const JobFence& dependency, int32_t mode = kJobScheduleImmediate);
@@ -125,8 +132,14 @@ private:
 
     JobGroup* CreateGroup(int32_t jobCount, const JobFence& dependency);
     JobFence ScheduleGroup(JobGroup* group, int32_t mode);
+    // A parallel-for group over count indices; function is a JobForEachRangeFunc when inRuns, else a
+    // JobForEachFunc.
+    JobFence ScheduleRangeGroup(JobFence& fence, void (*function)(), bool inRuns, void* data, int32_t count,
+                                const JobFence& dependency, JobFunc* combine, int32_t mode);
     void AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, uint32_t dependencyVersion);
     int ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement);
+    // Hands run (begin, end) every step of a parallel-for group this thread claims.
+    template <typename RunFunction> void ClaimRange(JobGroup* group, RunFunction&& run);
     void CompleteGroup(JobGroup* group, uint64_t completionVersion);
     int KickGroup(JobGroup* group, JobNode* list, uint64_t version, uint32_t decrement);
     void HelpDependency(JobGroup* dependency, uint32_t fenceVersion);
@@ -237,6 +250,8 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* data, i
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
                                const JobFence& dependency, JobFunc* combine = nullptr,
                                int32_t mode = kJobScheduleImmediate);
+void ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data, int32_t count,
+                             JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
 void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count, const JobFence& dependency,
                       int32_t mode = kJobScheduleImmediate);
 void WaitForFence(const JobFence& fence);

@@ -1,6 +1,7 @@
 #include "engine/particles/modules/InitialModule.h"
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/particles/ParticleLanes.h"
 #include "engine/particles/ParticleStore.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemSettings.h"
@@ -190,12 +191,9 @@ void InitialModule::Update(ParticleStore& store, size_t from, size_t to, const V
     const Vector3f a = gravity * dt;
     if (SqrMagnitude(a) > 9.999999e-9f)
     {
-        for (size_t i = from; i < to; ++i)
-        {
-            store.velocityX[i] += a.x;
-            store.velocityY[i] += a.y;
-            store.velocityZ[i] += a.z;
-        }
+        AddToEach(store.velocityX.data(), from, to, a.x);
+        AddToEach(store.velocityY.data(), from, to, a.y);
+        AddToEach(store.velocityZ.data(), from, to, a.z);
     }
     std::fill(store.animatedVelocityX.begin() + from, store.animatedVelocityX.begin() + to, 0.0f);
     std::fill(store.animatedVelocityY.begin() + from, store.animatedVelocityY.begin() + to, 0.0f);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace
 {
 TEST(ParticleRandomTests, SeedZeroGivesTheKnownWordsAndDraws)
@@ -146,6 +150,80 @@ TEST(ParticleStoreTests, SwitchesFillTheirArraysForThePresentParticles)
     store.axisOfRotationY[2] = 5.0f;
     store.EnableAxisOfRotation();
     EXPECT_EQ(store.axisOfRotationY[2], 5.0f);
+}
+
+// Every per-particle array of a store starts at its own address modulo 4 KiB, none overlapping another,
+// whatever the capacity and whichever arrays are on; values survive the moves a growth or a switch makes.
+TEST(ParticleStoreTests, NoTwoArraysStartAtTheSameAddressModulo4KiB)
+{
+    for (size_t capacity : {size_t(64), size_t(1024), size_t(4096), size_t(50048)})
+    {
+        SCOPED_TRACE(capacity);
+        ParticleStore store;
+        Fill(store, 6);
+        store.Enable3DRotation();
+        store.EnableAngularVelocity();
+        store.Enable3DSize();
+        store.EnableAxisOfRotation();
+        store.EnableEmitterVelocity();
+        store.SetSubEmitterAccumulatorCount(2);
+        store.Reserve(capacity);
+        ASSERT_EQ(store.array_capacity(), capacity);
+        std::vector<std::pair<uintptr_t, size_t>> arrays;
+        for (const auto* a :
+             {&store.positionX, &store.positionY, &store.positionZ, &store.velocityX, &store.velocityY,
+              &store.velocityZ, &store.animatedVelocityX, &store.animatedVelocityY, &store.animatedVelocityZ,
+              &store.emitterVelocityAtBirthX, &store.emitterVelocityAtBirthY, &store.emitterVelocityAtBirthZ,
+              &store.axisOfRotationX, &store.axisOfRotationY, &store.axisOfRotationZ, &store.rotationX,
+              &store.rotationY, &store.rotationZ, &store.angularVelocityX, &store.angularVelocityY,
+              &store.angularVelocityZ, &store.sizeX, &store.sizeY, &store.sizeZ, &store.agePercent,
+              &store.invStartLifetime, &store.subEmitterAccumulators[0], &store.subEmitterAccumulators[1]})
+        {
+            ASSERT_EQ(a->size(), 6u);
+            ASSERT_GE(a->capacity(), capacity);
+            arrays.emplace_back(uintptr_t(a->data()), a->capacity() * 4);
+        }
+        arrays.emplace_back(uintptr_t(store.color.data()), store.color.capacity() * 4);
+        arrays.emplace_back(uintptr_t(store.randomSeed.data()), store.randomSeed.capacity() * 4);
+        for (size_t i = 0; i < arrays.size(); ++i)
+            for (size_t j = i + 1; j < arrays.size(); ++j)
+            {
+                EXPECT_NE(arrays[i].first % 4096, arrays[j].first % 4096) << i << " " << j;
+                const bool apart = arrays[i].first + arrays[i].second <= arrays[j].first ||
+                                   arrays[j].first + arrays[j].second <= arrays[i].first;
+                EXPECT_TRUE(apart) << i << " " << j;
+            }
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(store.positionX[i], float(i));
+            EXPECT_EQ(store.sizeZ[i], store.sizeX[i]);
+            EXPECT_EQ(store.randomSeed[i], uint32_t(i));
+            EXPECT_EQ(store.axisOfRotationY[i], 1.0f);
+        }
+    }
+}
+
+// An array switched off and on again across a growth starts anew, at 0, for the particles present.
+TEST(ParticleStoreTests, AnArraySwitchedOffAcrossAGrowthStartsAtZero)
+{
+    ParticleStore store;
+    Fill(store, 5);
+    store.SetSubEmitterAccumulatorCount(2);
+    store.subEmitterAccumulators[1][3] = 7.0f;
+    store.SetSubEmitterAccumulatorCount(1);
+    store.Enable3DRotation();
+    store.rotationX[2] = 4.0f;
+    store.Disable3DRotation();
+    store.Reserve(1000);
+    store.SetSubEmitterAccumulatorCount(2);
+    store.Enable3DRotation();
+    ASSERT_EQ(store.subEmitterAccumulators[1].size(), 5u);
+    ASSERT_EQ(store.rotationX.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(store.subEmitterAccumulators[1][i], 0.0f);
+        EXPECT_EQ(store.rotationX[i], 0.0f);
+    }
 }
 
 TEST(ParticleStoreTests, KillingMovesTheLastParticleIntoTheSlot)

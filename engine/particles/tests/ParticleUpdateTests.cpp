@@ -10,6 +10,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/WindZone.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -1807,6 +1808,79 @@ TEST_F(ParticleUpdate, ACulledSystemStopsUpdatingAndCatchesUpWhenSeenAgain)
         else
             EXPECT_EQ(system.GetParticleCount(), 0u);
     }
+}
+
+// The renderer draws past the particles' centres: a stretched particle's tail trails behind it by
+// velocity x (velocity scale + size x length scale / speed), a mesh particle reaches its mesh's extent
+// times its size, and every particle is moved by the pivot. The world bounds the renderer culls with hold
+// all of it: one particle of size 1 at z after a frame, moving along z at 10.
+TEST_F(ParticleUpdate, TheWorldBoundsHoldStretchedTailsMeshExtentsAndThePivot)
+{
+    // A triangle whose bounds have an extent of length 5.
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    mesh->ResizeVertices(3, 0x01u);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    SubMesh sub;
+    sub.indexCount = 3;
+    data.m_IndexBuffer.clear();
+    for (uint8_t index : {0, 0, 1, 0, 2, 0})
+        data.m_IndexBuffer.push_back(index);
+    data.m_SubMeshes.clear();
+    data.m_SubMeshes.push_back(sub);
+    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(3, 4, 0)));
+    struct Case
+    {
+        const char* name;
+        uint16_t renderMode;
+        bool withMesh;
+        Vector3f pivot;
+        float margin;   // around the particle's position
+        float tailBack; // how far behind the position (along -z) the box reaches besides
+    };
+    const Case cases[] = {
+        {"billboard", kParticleRenderBillboard, false, Vector3f(0, 0, 0), 0.71f, 0.0f},
+        // Behind by 10 x (0.5 + 1 x 2 / 10).
+        {"stretched", kParticleRenderStretch, false, Vector3f(0, 0, 0), 0.71f, 7.0f},
+        {"mesh", kParticleRenderMesh, true, Vector3f(0, 0, 0), 0.71f * 5.0f, 0.0f},
+        {"mesh mode without a mesh", kParticleRenderMesh, false, Vector3f(0, 0, 0), 0.71f, 0.0f},
+        {"pivot", kParticleRenderBillboard, false, Vector3f(0.5f, -3.0f, 1.0f), 0.71f + 3.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = Make(c.name);
+        ParticleSystemModules& m = system.GetModules();
+        system.GetRunState().canUseProcedural = false; // the box of the particle itself
+        SetMinMaxConstants(m.emissionModule.rate, 0.0f, 0.0f);
+        SetMinMaxConstants(m.initialModule.startSpeed, 10.0f, 10.0f);
+        SetMinMaxConstants(m.initialModule.startSize, 1.0f, 1.0f);
+        SetMinMaxConstants(m.initialModule.startLifetime, 100.0f, 100.0f);
+        ParticleSystemRenderer& renderer = *system.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        ParticleRendererSettings& settings = renderer.GetSettings();
+        settings.renderMode = c.renderMode;
+        settings.velocityScale = 0.5f;
+        settings.lengthScale = 2.0f;
+        settings.pivot = c.pivot;
+        if (c.withMesh)
+            renderer.SetMesh(0, mesh->GetInstanceID());
+        system.Emit(1);
+        Frame();
+        ASSERT_EQ(system.GetParticleCount(), 1u);
+        const ParticleStore& store = system.GetStore();
+        const float z = store.positionZ[0];
+        ASSERT_NEAR(z, 1.0f, 1e-4f);
+        ASSERT_EQ(store.velocityZ[0], 10.0f);
+        const AABB bounds = renderer.GetWorldBounds();
+        const Vector3f lo = bounds.GetCenter() - bounds.GetExtent();
+        const Vector3f hi = bounds.GetCenter() + bounds.GetExtent();
+        EXPECT_NEAR(lo.x, -c.margin, 1e-4f);
+        EXPECT_NEAR(hi.x, c.margin, 1e-4f);
+        EXPECT_NEAR(lo.y, -c.margin, 1e-4f);
+        EXPECT_NEAR(hi.y, c.margin, 1e-4f);
+        EXPECT_NEAR(lo.z, z - c.tailBack - c.margin, 1e-4f);
+        EXPECT_NEAR(hi.z, z + c.margin, 1e-4f);
+    }
+    DestroyObject(mesh);
 }
 
 // A system stopped while culled emits up to its stop, then plays out stopping: culled and played again

@@ -201,6 +201,7 @@ void SystemImpl::mixSimple(Voice& v, const SoundImpl* s, float* out, float tl, f
                            bool loop) const
 {
     constexpr double kOne = 4294967296.0;
+    constexpr uint64_t kWholeFrame = uint64_t(1) << 32;
     uint64_t fp = uint64_t(v.pos * kOne);
     const uint64_t sfp = std::max<uint64_t>(1, uint64_t(step * kOne + 0.5));
     const long last = loop ? long(v.loopEnd) : long(s->frames) - 1;
@@ -213,7 +214,23 @@ void SystemImpl::mixSimple(Voice& v, const SoundImpl* s, float* out, float tl, f
     while (i < kBlockFrames)
     {
         uint64_t k = fp >> 32;
-        if (k >= 1 && fp < direct)
+        if (k >= 1 && fp < direct && sfp == kWholeFrame && uint32_t(fp) == 0)
+        {
+            // At the output rate on whole frames every point is a frame of the sound: the cubic
+            // through it gives the frame itself, as sampleAt does.
+            uint64_t n = (direct - fp + sfp - 1) / sfp;
+            unsigned end = unsigned(std::min<uint64_t>(kBlockFrames, i + n));
+            const float* __restrict p = data + k;
+            float* __restrict o = out + 2 * std::size_t(i);
+            for (unsigned j = 0; j < end - i; ++j)
+            {
+                o[2 * std::size_t(j)] += p[j] * tl;
+                o[2 * std::size_t(j) + 1] += p[j] * tr;
+            }
+            fp += uint64_t(end - i) << 32;
+            i = end;
+        }
+        else if (k >= 1 && fp < direct)
         {
             uint64_t n = (direct - fp + sfp - 1) / sfp;
             unsigned end = unsigned(std::min<uint64_t>(kBlockFrames, i + n));

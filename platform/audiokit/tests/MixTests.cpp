@@ -210,6 +210,51 @@ TEST_F(AudioKitMix, LoopsKeepTheirPeriod)
     EXPECT_EQ(bad, 0u);
 }
 
+// At the output rate a mono voice is heard frame for frame: each output frame is the sound's frame times
+// the voice's left and right gains, bit for bit, through a loop's wrap in the middle of a block and up
+// to the end of a one-shot sound.
+TEST_F(AudioKitMix, AtTheOutputRateEachFrameIsTheSoundsFrameTimesItsGains)
+{
+    struct Case
+    {
+        const char* name;
+        FMOD_MODE mode;
+        float pan, volume;
+    };
+    const Case cases[] = {
+        {"looping, left of centre", FMOD_LOOP_NORMAL, -0.4f, 0.8f},
+        {"looping, right", FMOD_LOOP_NORMAL, 0.9f, 1.0f},
+        {"one shot", FMOD_DEFAULT, 0.25f, 0.5f},
+    };
+    // 1500 frames of uneven 16-bit values (as the kit reads them): the loop wraps inside the second block.
+    std::vector<float> frames(1500);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = float(int(i * 7919 % 65535) - 32767) / 32768.0f;
+    std::vector<float> written(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        written[i] = frames[i] * 32768.0f / 32767.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        init();
+        FMOD::Sound* s = load(written, 1, 48000, c.mode, 16, false);
+        FMOD::Channel* ch = play(s, c.volume);
+        ASSERT_EQ(ch->setPan(c.pan), FMOD_OK);
+        const float angle = (c.pan + 1.0f) * 0.785398163f;
+        const float tl = std::cos(angle) * c.volume, tr = std::sin(angle) * c.volume;
+        const auto out = render(4096);
+        std::size_t bad = 0;
+        for (std::size_t i = 0; i < 4096; ++i)
+        {
+            const bool heard = c.mode == FMOD_LOOP_NORMAL || i < frames.size();
+            const float x = heard ? frames[i % frames.size()] : 0.0f;
+            bad += out[2 * i] != x * tl || out[2 * i + 1] != x * tr ? 1 : 0;
+        }
+        EXPECT_EQ(bad, 0u);
+        ASSERT_EQ(system->close(), FMOD_OK);
+    }
+}
+
 // Which frames of a 1000-frame ramp whose frame k holds (k + 1) / 1000 were heard (-1: silence).
 std::vector<long> rampFrames(const std::vector<float>& left)
 {

@@ -53,6 +53,16 @@ void ForEachHit(void* data, unsigned index)
     state->done.fetch_add(1);
 }
 
+// Each run is counted once; every index inside it is hit.
+void ForEachRunHit(void* data, unsigned begin, unsigned end)
+{
+    ForEachState* state = static_cast<ForEachState*>(data);
+    if (begin >= end || end > unsigned(ForEachState::kCount))
+        state->hits[0].fetch_add(1000); // an empty or outside run shows as a wrong count
+    for (unsigned i = begin; i < end; ++i)
+        ForEachHit(data, i);
+}
+
 void ForEachCombine(void* data)
 {
     ForEachState* state = static_cast<ForEachState*>(data);
@@ -124,6 +134,30 @@ TEST_P(JobQueueTest, ForEachRunsEveryIndexOnceThenCombineOnce)
         EXPECT_EQ(1, state.combines.load());
         EXPECT_EQ(ForEachState::kCount, state.doneAtCombine.load());
     }
+}
+
+// Handed over in runs, the indices 0 to count - 1 are each in one run of some call, whatever the count
+// against the threads, and the combine step follows them all once.
+TEST_P(JobQueueTest, ForEachInRunsRunsEveryIndexOnceThenCombineOnce)
+{
+    for (int32_t count : {1, 3, 7, ForEachState::kCount})
+        for (int32_t mode : {kJobScheduleQueued, kJobScheduleImmediate})
+        {
+            SCOPED_TRACE(count);
+            ForEachState state;
+            JobFence fence;
+            queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &state, count, &ForEachCombine, mode);
+            queue->SyncFence(fence);
+            for (int i = 0; i < ForEachState::kCount; ++i)
+                ASSERT_EQ(i < count ? 1 : 0, state.hits[i].load()) << i;
+            EXPECT_EQ(1, state.combines.load());
+            EXPECT_EQ(count, state.doneAtCombine.load());
+        }
+    ForEachState none;
+    JobFence fence;
+    queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &none, 0, &ForEachCombine, kJobScheduleImmediate);
+    EXPECT_FALSE(fence.HasJob());
+    EXPECT_EQ(0, none.combines.load());
 }
 
 TEST_P(JobQueueTest, ForEachOfZeroAnswersEmptyFence)
