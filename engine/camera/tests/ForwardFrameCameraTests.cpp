@@ -52,6 +52,7 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -61,6 +62,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -234,9 +236,11 @@ std::string FlatGlsl(float r, float g, float b)
 
 // A baked sky shader of one pass per program (each the whole GLSL file), read from its stored record; with
 // `sphereMark` the bake marks it as no box.
-Shader* MakeSkyShaderFromPrograms(const char* name, const std::vector<std::string>& programs, bool sphereMark)
+Shader* MakeSkyShaderFromPrograms(const char* name, const std::vector<std::string>& programs, bool sphereMark,
+                                  const char* leadingPasses = "")
 {
     std::string text = std::string("Shader \"") + name + "\" {\nSubShader { Tags { \"Queue\"=\"Background\" }\n";
+    text += leadingPasses;
     std::vector<std::vector<uint8_t>> records;
     for (size_t i = 0; i < programs.size(); ++i)
     {
@@ -518,6 +522,44 @@ TEST(ForwardFrameSkybox, TheSunLightsASunDrivenSky)
     EXPECT_NEAR(lightColor.y, 0.6f, 1e-5f);
     EXPECT_NEAR(lightColor.z, 0.2f, 1e-5f);
     settings->SetSunID(0);
+}
+
+// A grab pass takes its texture from the temporary render-texture pool and gives it back when the camera's
+// rendering ends: the next frame's grab of the same size reuses it, and no device surface is made per grab.
+TEST(ForwardFrameSkybox, AGrabPassBorrowsItsTextureFromThePool)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    RenderTexturePool* pool = GetRenderTexturePool();
+    ASSERT_NE(nullptr, settings);
+    ASSERT_NE(nullptr, pool);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    scene.KeepCamera(MakeCamera("Grab", *target, 0, 1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    Shader* shader = scene.Keep(MakeSkyShaderFromPrograms("Test/GrabSky", {FlatGlsl(0.0f, 0.5f, 1.0f)}, false,
+                                                          "GrabPass { }\n"));
+    Material* sky = scene.Keep(Material::CreateMaterial(shader, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    const FastPropertyName grabName("_GrabTexture");
+    auto grabbed = [&]() -> RenderTexture*
+    {
+        const ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+        const int32_t i = globals.FindProperty(kShaderPropTexture, grabName);
+        if (i < 0)
+            return nullptr;
+        const auto* value = static_cast<const ShaderSheetTextureValue*>(globals.GetValue(i));
+        return dynamic_cast<RenderTexture*>(FindTextureByID(TextureID(value->textureID)));
+    };
+    RenderOneFrame();
+    RenderTexture* first = grabbed();
+    ASSERT_NE(nullptr, first) << "the grab's texture is a pooled render texture";
+    EXPECT_STREQ("GrabPass Temp", first->GetName());
+    EXPECT_EQ(kSize, first->GetDataWidth());
+    EXPECT_FALSE(pool->IsTaken(first->GetInstanceID())) << "given back at the end of the camera's rendering";
+    const int32_t created = pool->GetCreatedCount();
+    RenderOneFrame();
+    EXPECT_EQ(first, grabbed()) << "the next frame's grab reuses the same texture";
+    EXPECT_EQ(created, pool->GetCreatedCount());
+    ExpectPixel(Read(*target), 128, 128, 0, 128, 255, "the sky pass after the grab");
 }
 
 // The sphere is the subdivided octahedron with extra rows near the horizon, every vertex on the unit sphere.
