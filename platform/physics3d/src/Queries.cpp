@@ -290,8 +290,18 @@ struct KitContactCallback : btCollisionWorld::ContactResultCallback
     {
         if (cp.getDistance() > 0)
             return 0;
+        // The kit's shape: the wrapper's own, or for a triangle of a height field the field's (its nearest
+        // parent with a shape).
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
         ShapeImpl* shape = static_cast<ShapeImpl*>(other->getCollisionShape()->getUserPointer());
+        for (const btCollisionObjectWrapper* up = other->m_parent; shape == nullptr && up != nullptr;
+             up = up->m_parent)
+            if (auto* owner = static_cast<ShapeImpl*>(up->getCollisionShape()->getUserPointer()))
+            {
+                if (owner->m_Type == PxGeometryType::eHEIGHTFIELD)
+                    shape = owner;
+                break;
+            }
         if (shape == nullptr || shape->m_QueryStamp == stamp)
             return 0;
         shape->m_QueryStamp = stamp;

@@ -1872,6 +1872,25 @@ TEST_F(PhysicsKit, AHeightFieldCollidesWhereItsGridLies)
     EXPECT_NEAR(bounds.maximum.y, 4.0f, 1e-5f);
     EXPECT_NEAR(bounds.maximum.z, 8.0f, 1e-5f);
 
+    // A flat field: a box across it overlaps it, a sphere swept down stops one radius above it.
+    PxHeightField* flatField = MakeField(*physics, 5, 5, [](PxU32, PxU32) { return PxI16(0); });
+    const PxHeightFieldGeometry flat(flatField, 1.0f, 1.0f, 1.0f);
+    PxRigidStatic* plain = physics->createRigidStatic(PxTransform(PxVec3(20, 0, 0)));
+    actors.push_back(plain);
+    PxShape* plainShape = plain->createShape(flat, *material);
+    scene->addActor(*plain);
+    flatField->release();
+    AcceptAll touch(PxQueryHitType::eTOUCH);
+    Collect found;
+    scene->overlap(PxBoxGeometry(PxVec3(1, 3, 1)), PxTransform(PxVec3(22, 0.5f, 2)), found,
+                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &touch);
+    EXPECT_EQ(found.shapes, (std::vector<const PxShape*>{plainShape}));
+    const PxHitFlags located = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const PxTransform above(PxVec3(23.5f, 5, 3.5f));
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, -1, 0), 7, PxSphereGeometry(0.1f), above, flat,
+                                       PxTransform(PxVec3(20, 0, 0)), hit, located));
+    EXPECT_NEAR(hit.distance, 4.9f, 1e-2f);
+
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
     actors.push_back(body);
     errors.codes.clear();
