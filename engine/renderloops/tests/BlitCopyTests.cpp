@@ -150,11 +150,12 @@ SubShader { Pass { Cull Off ZWrite Off ZTest Always
 // The left half of the target in the colour.
 std::string HalfGlsl(const char* colour, bool leftOnly)
 {
-    return std::string("#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+    const std::string cut = "  if (gl_FragCoord.x > float(" + std::to_string(kPatternWidth / 2) + ")) discard;\n";
+    return std::string("#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\n"
+                       "uniform mat4 glstate_matrix_mvp;\n"
                        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
                        "#ifdef FRAGMENT\nprecision highp float;\nout vec4 fragColor;\nvoid main() {\n") +
-           (leftOnly ? "  if (gl_FragCoord.x > float(" + std::to_string(kPatternWidth / 2) + ")) discard;\n" : "") +
-           "  fragColor = " + colour + "; }\n#endif\n";
+           (leftOnly ? cut : "") + "  fragColor = " + colour + "; }\n#endif\n";
 }
 } // namespace
 
