@@ -521,6 +521,40 @@ TEST(ForwardFrameSkybox, TheSunLightsASunDrivenSky)
     EXPECT_NEAR(lightColor.x, 0.8f, 1e-5f);
     EXPECT_NEAR(lightColor.y, 0.6f, 1e-5f);
     EXPECT_NEAR(lightColor.z, 0.2f, 1e-5f);
+
+    // While a reflection probe renders its faces the sky's light is black (the sun keeps its direction).
+    static Vector4f s_ProbeLight, s_ProbeDirection;
+    ReflectionProbeStepHooks hooks;
+    hooks.renderFaces = [](ReflectionProbe&, int32_t)
+    {
+        GfxDevice& device = GetGfxDevice();
+        SetupSkyboxLighting(device);
+        const auto& values = device.GetBuiltinParamValues();
+        s_ProbeLight = values.vectors[FindBuiltinShaderParam(kBuiltinVector, "_LightColor0")];
+        s_ProbeDirection = values.vectors[FindBuiltinShaderParam(kBuiltinVector, "_WorldSpaceLightPos0")];
+    };
+    hooks.convolve = [](ReflectionProbe&) {};
+    hooks.finish = [](ReflectionProbe&) {};
+    SetReflectionProbeStepHooks(hooks);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    QualitySetting& level = quality->GetLevels()[(size_t)quality->GetCurrentIndex()];
+    const bool realtime = level.realtimeReflectionProbes;
+    level.realtimeReflectionProbes = true;
+    GameObject* probeObject = MakeObject("Probe", {"Transform", "ReflectionProbe"});
+    scene.Keep(probeObject);
+    ReflectionProbe* probe = probeObject->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = 1;
+    s_ProbeLight = Vector4f(9, 9, 9, 9);
+    GetReflectionProbesPtr()->RenderProbe(*probe, 2, 0, false);
+    GetReflectionProbesPtr()->Update();
+    SetReflectionProbeStepHooks(ReflectionProbeStepHooks());
+    level.realtimeReflectionProbes = realtime;
+    EXPECT_EQ(s_ProbeLight.x, 0.0f);
+    EXPECT_EQ(s_ProbeLight.y, 0.0f);
+    EXPECT_EQ(s_ProbeLight.z, 0.0f);
+    EXPECT_NEAR(s_ProbeDirection.z, Normalize(Vector3f(0.3f, 0.2f, 1.0f)).z, 1e-4f);
+    EXPECT_FALSE(ReflectionProbes::IsRenderingFaces());
     settings->SetSunID(0);
 }
 
