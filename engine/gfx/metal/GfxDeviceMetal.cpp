@@ -1104,17 +1104,24 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode
         return;
     buffer->SetUsage(usage);
     buffer->SetBufferSize(size);
-    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+    const bool index = buffer->GetTarget() == kGfxBufferTargetIndex;
+    if (index)
         static_cast<IndexBufferMetal*>(buffer)->UpdateBuffer(usage, mode, size, data);
     else
         static_cast<VertexBufferMetal*>(buffer)->UpdateBuffer(usage, mode, size, data);
+    // An update without data (a reallocation) uploads nothing.
+    if (data != nullptr)
+        GetFrameStats().AddBufferUpload(index, int64_t(size));
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
     if (buffer == nullptr)
         return nullptr;
-    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+    // A mapped write counts the whole buffer.
+    const bool index = buffer->GetTarget() == kGfxBufferTargetIndex;
+    GetFrameStats().AddBufferUpload(index, int64_t(buffer->GetBufferSize()));
+    if (index)
         return static_cast<IndexBufferMetal*>(buffer)->BeginBufferWrite(offset, size);
     return static_cast<VertexBufferMetal*>(buffer)->BeginBufferWrite(offset, size);
 }
