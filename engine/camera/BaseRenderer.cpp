@@ -1,5 +1,6 @@
 #include "engine/camera/BaseRenderer.h"
 
+#include "engine/camera/LODGroup.h"
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/ReflectionProbes.h"
@@ -33,6 +34,12 @@ BaseRenderer::BaseRenderer(uint32_t rendererType)
     // reflection and light probe usage 0.
     m_Data.m_RendererFlags = (rendererType & kRendererTypeMask) | (1u << kRendererCastShadowsShift) |
                              kRendererReceiveShadowsBit | kRendererMotionVectorsBit;
+}
+
+BaseRenderer::~BaseRenderer()
+{
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveRenderer(*this);
 }
 
 void BaseRenderer::RefreshIfStale()

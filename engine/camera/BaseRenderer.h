@@ -10,6 +10,7 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4.h"
 
+class LODGroup;
 class ShaderPropertySheet;
 struct RenderNode;
 class RenderNodePageBlock;
@@ -72,7 +73,8 @@ class BaseRenderer
 {
 public:
     explicit BaseRenderer(uint32_t rendererType);
-    virtual ~BaseRenderer() {}
+    // Leaves its level-of-detail group, which would otherwise keep a pointer to it.
+    virtual ~BaseRenderer();
 
     // Writes the node at the arguments' index; answers the index, or -1 when no node is written.
     virtual int32_t AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments);
@@ -96,6 +98,16 @@ public:
     virtual int32_t GetRendererInstanceID() const { return 0; }
     // The renderer scene moved this renderer's node to another handle.
     virtual void SetSceneHandle(int32_t handle) { (void)handle; }
+
+    // The level-of-detail group that lists this renderer, or null. The group calls the two hooks when it
+    // lists the renderer (with the levels it is drawn at) and when it lets it go or is destroyed.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    virtual void LODGroupAssigned(LODGroup* group, uint32_t levelMask)
+    {
+        (void)levelMask;
+        m_LODGroup = group;
+    }
+    virtual void LODGroupReleased() { m_LODGroup = nullptr; }
 
     uint32_t GetRendererType() const { return FlagsWord().load(std::memory_order_relaxed) & kRendererTypeMask; }
     // Shadow caster culling jobs read these while the main thread flips the visible bit of the same word.
@@ -206,6 +218,7 @@ private:
     }
 
     std::atomic<int32_t> m_LastLightProbeTetIndex;
+    LODGroup* m_LODGroup = nullptr;
     uint8_t m_TransformDirty;
     uint8_t m_BoundsDirty;
 };

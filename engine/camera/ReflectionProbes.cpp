@@ -816,10 +816,12 @@ void ReflectionProbes::RenderFaces(ReflectionProbe& probe, int32_t faceMask)
         for (ReflectionProbeCubeEntry& entry : m_CullingData.cubes)
             ResolveProbeTexture(LookUpEngineTexture("TorvoBlackCube"), 1.0f, true, entry.textureID,
                                 entry.hdr);
+    ++s_RenderingFaces;
     if (s_StepHooks.renderFaces != nullptr)
         s_StepHooks.renderFaces(probe, faceMask);
     else
         RenderProbeFaces(probe, faceMask);
+    --s_RenderingFaces;
     if (oneBounce)
         RebuildCullingData();
 }

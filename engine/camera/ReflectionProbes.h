@@ -218,8 +218,11 @@ public:
     void ReleaseRenderData(bool destroyTextures);
     const std::vector<ReflectionProbeRenderData*>& GetRenderDataCache() const { return m_RenderDataCache; }
     static void OnActiveSceneChanged(Scene* previous, Scene* next);
+    // Whether a probe's faces are being rendered at this moment (the sky then draws without the sun).
+    static bool IsRenderingFaces() { return s_RenderingFaces > 0; }
 
 private:
+    static inline int32_t s_RenderingFaces = 0;
     void RenderFaces(ReflectionProbe& probe, int32_t faceMask);
     void Convolve(ReflectionProbe& probe, bool resolve);
     void ExecuteUpdateStep(const ReflectionProbeUpdateStep& step);

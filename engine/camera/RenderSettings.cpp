@@ -407,6 +407,13 @@ Material* RenderSettings::GetSkyboxMaterial() const
     return dynamic_instanceID_cast<Material>(DereferencePPtr(m_SkyboxMaterial.GetInstanceID()));
 }
 
+Light* RenderSettings::GetSun() const
+{
+    if (m_Sun.GetInstanceID() == 0)
+        return nullptr;
+    return dynamic_instanceID_cast<Light>(DereferencePPtr(m_Sun.GetInstanceID()));
+}
+
 int32_t RenderSettings::GetFogModeInUse()
 {
     return s_FogModeInUse;

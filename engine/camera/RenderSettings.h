@@ -12,6 +12,7 @@
 #include "engine/objects/PPtr.h"
 
 class GfxDevice;
+class Light;
 class Material;
 
 class RenderSettings : public LevelGameManager
@@ -91,6 +92,9 @@ public:
     int32_t GetDefaultReflectionResolution() const { return m_DefaultReflectionResolution; }
     int32_t GetReflectionBounces() const { return m_ReflectionBounces; }
     int32_t GetSunID() const { return m_Sun.GetInstanceID(); }
+    void SetSunID(int32_t lightInstanceID) { m_Sun.SetInstanceID(lightInstanceID); }
+    // The sun light, or null when the reference does not resolve to a light.
+    Light* GetSun() const;
 
     // The fog mode in force: 0 when fog is off.
     static int32_t GetFogModeInUse();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/camera/ActiveLights.h"
+#include "engine/camera/CullingTypes.h"
 #include "engine/camera/Light.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"

@@ -15,6 +15,11 @@ struct GfxDrawCounters
     int32_t shadowCasters = 0;
     int32_t grabCopies = 0; // screen copies made for grab passes
     int32_t renderTargetChanges = 0; // render-target setups handed to the framebuffers
+    // Buffer data handed to the device (updates with data and mapped writes), by buffer kind.
+    int32_t vertexBufferUploads = 0;
+    int64_t vertexBufferUploadBytes = 0;
+    int32_t indexBufferUploads = 0;
+    int64_t indexBufferUploadBytes = 0;
 };
 
 class GfxDeviceStats
@@ -47,6 +52,20 @@ public:
     // Adds one copy of the current target into a grab texture.
     void AddGrabCopy() { m_Draw.grabCopies++; }
     void AddRenderTargetChange() { m_Draw.renderTargetChanges++; }
+    // One upload of `bytes` into an index buffer (`index`) or a vertex buffer.
+    void AddBufferUpload(bool index, int64_t bytes)
+    {
+        if (index)
+        {
+            m_Draw.indexBufferUploads++;
+            m_Draw.indexBufferUploadBytes += bytes;
+        }
+        else
+        {
+            m_Draw.vertexBufferUploads++;
+            m_Draw.vertexBufferUploadBytes += bytes;
+        }
+    }
     void AddDynamicBatchTicks(int64_t ticks) { m_DynamicBatchTicks += ticks; }
     // Device time outside draws and batching (the cameras' clears), in monotonic ticks; a part of the
     // frame time like the batching ticks, not added to it.

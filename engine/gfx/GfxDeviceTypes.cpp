@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -425,3 +426,65 @@ void DynamicVBO::DrawInternal(const DynamicVBOChunk&, const ShaderChannelsRecord
 }
 
 void DynamicVBO::EndWrite(const DynamicVBOChunk&, uint32_t, uint32_t) {}
+
+std::vector<SkinStreamSegment> GetSkinStreamSegments(uint32_t stride, uint32_t flags)
+{
+    const bool normals = (flags & kSkinChannelNormals) != 0;
+    const bool tangents = (flags & kSkinChannelTangents) != 0;
+    std::vector<SkinStreamSegment> segments;
+    if ((flags & kSkinChannelWholeStream) == 0)
+    {
+        uint32_t at = 0;
+        segments.push_back({SkinStreamSegment::kPosition, at, 3});
+        at += 12;
+        if (normals)
+        {
+            segments.push_back({SkinStreamSegment::kNormal, at, 3});
+            at += 12;
+        }
+        if (tangents)
+            segments.push_back({SkinStreamSegment::kTangent, at, 4});
+        return segments;
+    }
+    if (stride == 0 || stride % 4 != 0)
+        return {};
+    const uint32_t words = stride / 4;
+    constexpr int8_t kFree = -1;
+    std::vector<int8_t> owner(words, kFree);
+    auto claim = [&](SkinStreamSegment::Kind kind, uint32_t first, uint32_t count)
+    {
+        if (first + count > words)
+            return false;
+        for (uint32_t w = first; w < first + count; ++w)
+        {
+            if (owner[w] != kFree)
+                return false;
+            owner[w] = (int8_t)kind;
+        }
+        return true;
+    };
+    if (!claim(SkinStreamSegment::kPosition, (flags >> 8) & 0xFFu, 3) ||
+        (normals && !claim(SkinStreamSegment::kNormal, (flags >> 16) & 0xFFu, 3)) ||
+        (tangents && !claim(SkinStreamSegment::kTangent, (flags >> 24) & 0xFFu, 4)))
+        return {};
+    int32_t copied = 0;
+    for (uint32_t w = 0; w < words;)
+    {
+        if (owner[w] != kFree)
+        {
+            const auto kind = (SkinStreamSegment::Kind)owner[w];
+            const uint32_t count = kind == SkinStreamSegment::kTangent ? 4u : 3u;
+            segments.push_back({kind, w * 4, count});
+            w += count;
+            continue;
+        }
+        uint32_t count = 0;
+        while (w + count < words && owner[w + count] == kFree && count < 4)
+            ++count;
+        segments.push_back({SkinStreamSegment::kCopied, w * 4, count});
+        w += count;
+        if (++copied > kSkinCopiedSlots)
+            return {};
+    }
+    return segments;
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/threads/JobQueue.h"
@@ -606,6 +607,38 @@ public:
 constexpr uint32_t kSkinChannelPositions = 1u;
 constexpr uint32_t kSkinChannelNormals = 2u;
 constexpr uint32_t kSkinChannelTangents = 128u;
+// With the skin in a buffer of its own, the source stream may hold more than the deformed channels: the
+// destination then gets the whole stride, the deformed channels at their offsets and every other 4-byte
+// word copied as it is. The position's, normal's and tangent's byte offsets (multiples of 4, below 1024)
+// ride in bits 8-15, 16-23 and 24-31 as word counts. Without this flag the deformed channels lie packed
+// from offset 0 and the destination holds only them.
+constexpr uint32_t kSkinChannelWholeStream = 4u;
+constexpr uint32_t SkinChannelOffsets(uint32_t position, uint32_t normal, uint32_t tangent)
+{
+    return kSkinChannelWholeStream | ((position / 4) & 0xFFu) << 8 | ((normal / 4) & 0xFFu) << 16 |
+           ((tangent / 4) & 0xFFu) << 24;
+}
+// A run of 4-byte words of a skinned stream as the device captures it: a deformed channel, or up to four
+// words copied as they are.
+struct SkinStreamSegment
+{
+    enum Kind : uint8_t
+    {
+        kPosition,
+        kNormal,
+        kTangent,
+        kCopied
+    };
+    Kind kind;
+    uint32_t offset;
+    uint32_t words;
+};
+// Copied runs that fit beside the deformed channels and the skin.
+constexpr int32_t kSkinCopiedSlots = 11;
+// The captured segments in stream order: the deformed channels packed from 0 without
+// kSkinChannelWholeStream, else the whole stride. Empty when the layout cannot be captured (a stride or
+// offset not on a word, channels that overlap or pass the stride, more copied runs than kSkinCopiedSlots).
+std::vector<SkinStreamSegment> GetSkinStreamSegments(uint32_t stride, uint32_t flags);
 
 // An API compute program handle.
 struct ComputeProgramHandle

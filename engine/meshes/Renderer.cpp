@@ -1,5 +1,6 @@
 #include "engine/meshes/Renderer.h"
 
+#include "engine/camera/LODGroup.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
@@ -44,6 +45,9 @@ Renderer::~Renderer()
 void Renderer::CleanupBeforeDestroy()
 {
     UnlinkPending();
+    // The group's lists would keep a pointer to a destroyed renderer.
+    if (LODGroup* group = GetLODGroup())
+        group->RemoveRenderer(*this);
     if (m_SceneHandle != -1)
         if (RendererScene* scene = GetRendererScenePtr())
             scene->RemoveRenderer(m_SceneHandle);
@@ -205,17 +209,29 @@ void Renderer::RefreshSceneNode()
         gameObject != nullptr && (gameObject->GetWantedMessageFlags() & kWillRenderObjectMessageGroup) != 0;
     node.layer = GetLayer();
     node.lodDataSet = m_LODDataSet;
-    node.lodGroup = m_LODGroup;
+    node.lodGroup = m_LODGroupIndex;
     node.lodMask = m_LODMask;
 }
 
 void Renderer::SetLODGroupMembership(int16_t dataSet, int16_t group, uint32_t mask)
 {
     m_LODDataSet = dataSet;
-    m_LODGroup = group;
+    m_LODGroupIndex = group;
     m_LODMask = mask;
     if (m_SceneHandle != -1)
         RefreshSceneNode();
+}
+
+void Renderer::LODGroupAssigned(LODGroup* group, uint32_t levelMask)
+{
+    BaseRenderer::LODGroupAssigned(group, levelMask);
+    SetLODGroupMembership(group->GetDataSet(), group->GetIndex(), levelMask);
+}
+
+void Renderer::LODGroupReleased()
+{
+    BaseRenderer::LODGroupReleased();
+    SetLODGroupMembership(0, 0, 0);
 }
 
 void Renderer::LinkInto(Renderer*& head)

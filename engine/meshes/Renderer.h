@@ -12,6 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PPtr.h"
 
+class LODGroup;
 class Material;
 class ShaderPropertySheet;
 class Transform;
@@ -90,6 +91,9 @@ public:
 
     // The level-of-detail group membership written into the scene node (no group: 0, 0, 0).
     void SetLODGroupMembership(int16_t dataSet, int16_t group, uint32_t mask);
+    // A group listing this renderer sets its membership; letting it go clears it.
+    void LODGroupAssigned(LODGroup* group, uint32_t levelMask) override;
+    void LODGroupReleased() override;
 
     // Local bounds; geometry subclasses compute them in UpdateLocalAABB.
     void SetLocalAABB(const AABB& bounds);
@@ -125,7 +129,7 @@ private:
     int16_t m_SortingOrder = 0;
     int16_t m_SortingLayerValue = 0;
     int16_t m_LODDataSet = 0;
-    int16_t m_LODGroup = 0;
+    int16_t m_LODGroupIndex = 0;
     uint32_t m_LODMask = 0;
 
     // Membership in the pending or the deferred list (intrusive, no allocation).

@@ -72,32 +72,37 @@ bool HasFloatDeformableChannels(const VertexData& data)
     return true;
 }
 
-// Whether the device's skinning can write this mesh's first stream: it captures position, then the normal
-// and the tangent when present, tightly packed, so the stream must hold exactly those (the deformable split
-// of a skinned mesh does).
-bool HasGPUSkinnableStream(const VertexData& data)
+// The channel flags with which the device skins this mesh's first stream: the deformed channels packed from
+// offset 0 when the stream holds only them, else the whole stream, the deformed channels at their offsets
+// and the others carried over; 0 when the device cannot capture the stream's layout.
+uint32_t GPUSkinChannelFlags(const VertexData& data)
 {
     const VertexStreamInfo& stream = data.m_Streams[0];
-    const uint32_t deformed = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) |
-                              ChannelBit(kShaderChannelTangent);
-    if ((stream.channelMask & ~deformed) != 0 || data.GetChannel(kShaderChannelVertex).offset != 0)
-        return false;
-    uint32_t packed = 12;
+    const ChannelInfo& position = data.GetChannel(kShaderChannelVertex);
     const ChannelInfo& normal = data.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = data.GetChannel(kShaderChannelTangent);
+    uint32_t flags = kSkinChannelPositions;
+    uint32_t packed = 12;
+    bool packedFromZero = position.offset == 0;
     if (normal.IsValid())
     {
-        if (normal.offset != packed)
-            return false;
+        flags |= kSkinChannelNormals;
+        packedFromZero = packedFromZero && normal.offset == packed;
         packed += 12;
     }
-    const ChannelInfo& tangent = data.GetChannel(kShaderChannelTangent);
     if (tangent.IsValid())
     {
-        if (tangent.offset != packed)
-            return false;
+        flags |= kSkinChannelTangents;
+        packedFromZero = packedFromZero && tangent.offset == packed;
         packed += 16;
     }
-    return stream.stride == packed;
+    const uint32_t deformed = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) |
+                              ChannelBit(kShaderChannelTangent);
+    // A stride is at most 255 bytes, so the offsets fit their 8-bit word counts.
+    if (!packedFromZero || stream.stride != packed || (stream.channelMask & ~deformed) != 0)
+        flags |= SkinChannelOffsets(position.offset, normal.IsValid() ? normal.offset : 0,
+                                    tangent.IsValid() ? tangent.offset : 0);
+    return GetSkinStreamSegments(stream.stride, flags).empty() ? 0 : flags;
 }
 
 GPUSkinningCounts s_GPUSkinningCounts;
@@ -127,12 +132,14 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& base, Matrix4x
 {
     if (!GetBoneWorldMatrices(out, count))
         return false;
-    const dynamic_array<Matrix4x4f>& bindPoses = m_CachedMesh->GetSharedData().m_BindPose;
+    // Without a mesh (the particle system asks for the bone matrices of any renderer) no bind pose applies.
+    const dynamic_array<Matrix4x4f>* bindPoses =
+        m_CachedMesh != nullptr ? &m_CachedMesh->GetSharedData().m_BindPose : nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
         out[i] = base * out[i];
-        if (static_cast<size_t>(i) < bindPoses.size())
-            out[i] = out[i] * bindPoses[i];
+        if (bindPoses != nullptr && static_cast<size_t>(i) < bindPoses->size())
+            out[i] = out[i] * (*bindPoses)[i];
     }
     return true;
 }
@@ -187,10 +194,10 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
         return nullptr;
     }
     const int32_t bonesPerVertex = skinning ? GetBonesPerVertex() : 0;
-    // The device skins when allowed, without active blend shapes, and when it can write the first stream.
+    // The device skins when allowed, without active blend shapes, and when it can capture the first stream.
     // The mesh's skin buffer comes first: making it uploads what is dirty, which drops the skin forms.
     VertexBuffer* skinBuffer = nullptr;
-    if (skinning && allowGPU && active == 0 && MaySkinOnGPU() && HasGPUSkinnableStream(vertices))
+    if (skinning && allowGPU && active == 0 && MaySkinOnGPU() && GPUSkinChannelFlags(vertices) != 0)
         skinBuffer = mesh->GetSkinBuffer(bonesPerVertex);
     SkinningTask* task = SkinningTask::Allocate(bones, active, bones == 0 && active == 0 ? 1 : 0);
     task->vertexCount = static_cast<int32_t>(vertices.GetVertexCount());
@@ -339,11 +346,7 @@ void SkinnedMeshRenderer::SubmitGPUSkin(SkinningTask* task, bool lastInBatch)
                                      m_CachedMesh->GetSharedData().vertexData.m_Streams[0].channelMask) &&
         buffers.streamCount > 0)
     {
-        uint32_t flags = kSkinChannelPositions;
-        if (task->hasNormals)
-            flags |= kSkinChannelNormals;
-        if (task->hasTangents)
-            flags |= kSkinChannelTangents;
+        const uint32_t flags = GPUSkinChannelFlags(m_CachedMesh->GetSharedData().vertexData);
         device.SkinOnGPU(buffers.streams[0], task->skinBuffer, m_PoseBuffer, m_SkinHolder->buffer,
                          task->vertexCount, task->bonesPerVertex, flags, lastInBatch);
         // Skinning runs on the main thread.

@@ -6,6 +6,7 @@ void RegisterPhysicsClassCallbacks()
 {
     RegisterRigidbodyClassCallbacks();
     RegisterColliderClassCallbacks();
+    RegisterTerrainColliderClassCallbacks();
     RegisterConstantForceClassCallbacks();
     RegisterJointClassCallbacks();
     TORVO_PHYSICS_CLASSES(TORVO_PLACEHOLDER_REGISTER)

@@ -10,6 +10,7 @@
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/TerrainCollider.h"
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
 // No rows left: every 3D physics class has its own behaviour now.

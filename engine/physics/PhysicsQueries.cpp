@@ -108,31 +108,49 @@ struct OverlapCollector : PxOverlapCallback
 // The broad phase of the batched casts: records every accepted shape and keeps no hit itself.
 // Waits for height-field shapes (terrain colliders over the kit's height fields): those would keep the
 // last candidate places however many other shapes are found.
-class CollectBroadphaseCandidates : public CastFilter
+// The broad phase of a batched sphere cast: accepted shapes in two lists of the caller's capacity, height
+// fields (terrain) apart from the others, so that terrain is never crowded out (MergeInto).
+class CollectBroadphaseTerrain : public CastFilter
 {
 public:
-    CollectBroadphaseCandidates(uint32_t layerMask, int32_t triggerMode,
-                                std::vector<PxOverlapHit>& candidates, size_t capacity)
-        : CastFilter(PxQueryHitType::eTOUCH, layerMask, triggerMode), m_Candidates(candidates),
+    CollectBroadphaseTerrain(uint32_t layerMask, int32_t triggerMode, std::vector<PxOverlapHit>& candidates,
+                             size_t capacity)
+        : CastFilter(PxQueryHitType::eTOUCH, layerMask, triggerMode), m_Others(candidates),
           m_Capacity(capacity)
     {
+        m_HeightFields.reserve(capacity);
     }
     PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor,
                                    PxHitFlags&) override
     {
-        if (Accepts(shape, actor) && m_Candidates.size() < m_Capacity)
+        if (!Accepts(shape, actor))
+            return PxQueryHitType::eNONE;
+        std::vector<PxOverlapHit>& list =
+            shape->getGeometryType() == PxGeometryType::eHEIGHTFIELD ? m_HeightFields : m_Others;
+        if (list.size() < m_Capacity)
         {
             PxOverlapHit candidate;
             candidate.actor = const_cast<PxRigidActor*>(actor);
             candidate.shape = const_cast<PxShape*>(shape);
             candidate.faceIndex = 0xFFFFFFFFu;
-            m_Candidates.push_back(candidate);
+            list.push_back(candidate);
         }
         return PxQueryHitType::eNONE;
     }
+    // The candidate list: min(others + height fields, capacity) entries, the height fields written from the
+    // last place downwards (the first recorded last) over the others past the capacity.
+    void MergeInto(std::vector<PxOverlapHit>& candidates)
+    {
+        const size_t n = std::min(m_Others.size() + m_HeightFields.size(), m_Capacity);
+        candidates.resize(n);
+        const size_t fields = std::min(m_HeightFields.size(), m_Capacity);
+        for (size_t k = 0; k < fields; ++k)
+            candidates[n - 1 - k] = m_HeightFields[k];
+    }
 
 private:
-    std::vector<PxOverlapHit>& m_Candidates;
+    std::vector<PxOverlapHit>& m_Others;
+    std::vector<PxOverlapHit> m_HeightFields;
     size_t m_Capacity;
 };
 
@@ -411,13 +429,13 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
         return 0;
     std::vector<PxOverlapHit> candidates;
     candidates.reserve(static_cast<size_t>(maxCandidates));
-    CollectBroadphaseCandidates filter(layerMask, triggerMode, candidates,
-                                       static_cast<size_t>(maxCandidates));
+    CollectBroadphaseTerrain filter(layerMask, triggerMode, candidates, static_cast<size_t>(maxCandidates));
     PxOverlapBuffer none;
     const PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER |
                                (includeDynamic ? static_cast<PxQueryFlags>(PxQueryFlag::eDYNAMIC) : 0u);
     scene->overlap(PxBoxGeometry(Kit(batchExtents)), PxTransform(Kit(batchCenter)), none,
                    PxQueryFilterData(PxFilterData(), flags), &filter);
+    filter.MergeInto(candidates);
     const size_t n = candidates.size();
     if (n == 0)
         return 0;

@@ -159,7 +159,7 @@ void Blit(Texture* source, RenderTexture* destination)
 }
 
 bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int32_t pass,
-                      int32_t face, bool setTarget)
+                      int32_t face, bool setTarget, bool keepStencil)
 {
     if (!IsGfxDevice())
         return false;
@@ -187,7 +187,8 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
     IdentityMatrices matrices(device);
     for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? pass + 1 : passCount); ++p)
     {
-        const Tintwork::ChannelAssignment* applied = material.SetPass(p, GetGlobalShaderState(), subShader);
+        const Tintwork::ChannelAssignment* applied =
+            material.SetPass(p, GetGlobalShaderState(), subShader, !keepStencil);
         if (applied == nullptr)
             continue;
         device.SetShaderPropertiesCopied(sheet);
@@ -206,7 +207,7 @@ void BlitCommandPasses(RenderTexture* destination, SharedMaterialData& material,
     IdentityMatrices matrices(device);
     for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? std::min(pass + 1, passCount) : passCount); ++p)
         if (const Tintwork::ChannelAssignment* applied =
-                material.ApplyPass(p, subShader, GetGlobalShaderState(), true))
+                material.ApplyPass(p, subShader, GetGlobalShaderState(), true, true))
             DrawFullTargetQuad(device, applied->sourceMask);
 }
 

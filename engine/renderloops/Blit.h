@@ -25,9 +25,10 @@ void Blit(Texture* source, RenderTexture* destination);
 // over face `face` of a cube destination (-1: none), with "_MainTex" the source when the material has it.
 // A pass out of range logs "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)"
 // and draws nothing; false then, or when the destination cannot be made. Without `setTarget` the quad
-// goes to the active target instead, unless that one is anti-aliased.
+// goes to the active target instead, unless that one is anti-aliased. Each pass's stencil state (its
+// Stencil block, or none) goes to the device, unless `keepStencil` leaves the caller's in force.
 bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int32_t pass,
-                      int32_t face = -1, bool setTarget = true);
+                      int32_t face = -1, bool setTarget = true, bool keepStencil = false);
 
 // The command buffer's blit: the passes of the command's material data (-1: all of them) over the
 // destination; the source reached the data's "_MainTex" when the buffer was prepared

@@ -578,7 +578,7 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
     covered.writeMask = 0;
     covered.stencilFuncFront = covered.stencilFuncBack = 3; // equal
     device.SetStencilState(device.CreateStencilState(covered), (int32_t)kDeferredStencilNonBackground);
-    BlitWithMaterial(nullptr, CameraTarget(camera), material, 1, -1, false);
+    BlitWithMaterial(nullptr, CameraTarget(camera), material, 1, -1, false, true);
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
         RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterFinalPass, context.m_Nodes);

@@ -10,6 +10,7 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/player/BuildSettings.h"
@@ -23,110 +24,8 @@
 namespace
 {
 constexpr int32_t kEntriesPerSlice = 256;
-constexpr ptrdiff_t kInsertionSortLimit = 31;
 constexpr int32_t kQueueGeometryLast = 2500;
 constexpr uint32_t kShadowsOnlyMode = 3;
-
-// ---- introsort ----
-
-template <class T, class Less> void InsertionSort(T* first, T* last, Less less)
-{
-    for (T* i = first + 1; i < last; ++i)
-    {
-        T value = *i;
-        T* j = i;
-        while (j > first && less(value, *(j - 1)))
-        {
-            *j = *(j - 1);
-            --j;
-        }
-        *j = value;
-    }
-}
-
-template <class T, class Less> void SiftDown(T* base, ptrdiff_t start, ptrdiff_t count, Less less)
-{
-    ptrdiff_t root = start;
-    for (;;)
-    {
-        ptrdiff_t child = 2 * root + 1;
-        if (child >= count)
-            return;
-        if (child + 1 < count && less(base[child], base[child + 1]))
-            ++child;
-        if (!less(base[root], base[child]))
-            return;
-        std::swap(base[root], base[child]);
-        root = child;
-    }
-}
-
-template <class T, class Less> void HeapSort(T* first, T* last, Less less)
-{
-    const ptrdiff_t count = last - first;
-    for (ptrdiff_t start = count / 2 - 1; start >= 0; --start)
-        SiftDown(first, start, count, less);
-    for (ptrdiff_t end = count - 1; end > 0; --end)
-    {
-        std::swap(first[0], first[end]);
-        SiftDown(first, 0, end, less);
-    }
-}
-
-template <class T, class Less> const T& MedianOfThree(const T& a, const T& b, const T& c, Less less)
-{
-    if (less(a, b))
-        return less(b, c) ? b : (less(a, c) ? c : a);
-    return less(a, c) ? a : (less(b, c) ? c : b);
-}
-
-template <class T, class Less> void IntroSortLoop(T* first, T* last, ptrdiff_t budget, Less less)
-{
-    while (last - first > kInsertionSortLimit)
-    {
-        if (budget <= 0)
-        {
-            HeapSort(first, last, less);
-            return;
-        }
-        budget = budget * 3 / 4;
-        const T pivot = MedianOfThree(*first, first[(last - first) / 2], *(last - 1), less);
-        T* i = first;
-        T* j = last - 1;
-        for (;;)
-        {
-            while (less(*i, pivot))
-                ++i;
-            while (less(pivot, *j))
-                --j;
-            if (i >= j)
-                break;
-            std::swap(*i, *j);
-            ++i;
-            --j;
-        }
-        T* split = j + 1;
-        // Recurse into the smaller part, loop on the larger one.
-        if (split - first < last - split)
-        {
-            IntroSortLoop(first, split, budget, less);
-            first = split;
-        }
-        else
-        {
-            IntroSortLoop(split, last, budget, less);
-            last = split;
-        }
-    }
-    InsertionSort(first, last, less);
-}
-
-template <class T, class Less> void IntroSort(T* first, size_t count, Less less)
-{
-    if (count < 2)
-        return;
-    IntroSortLoop(first, first + count, (ptrdiff_t)count, less);
-}
 
 // ---- drawing ----
 
@@ -359,14 +258,12 @@ bool ReplacementPassEntryLess(const ReplacementPassEntry& a, const ReplacementPa
 
 void SortDepthPassEntries(DepthPassEntry* entries, size_t count)
 {
-    IntroSort(entries, count, [](const DepthPassEntry& a, const DepthPassEntry& b) { return a.key < b.key; });
+    BoundedIntroSort(entries, entries + count, DepthPassEntryLess);
 }
 
 void SortReplacementPassEntries(ReplacementPassEntry* entries, size_t count)
 {
-    IntroSort(entries, count,
-              [](const ReplacementPassEntry& a, const ReplacementPassEntry& b)
-              { return ReplacementPassEntryLess(a, b); });
+    BoundedIntroSort(entries, entries + count, ReplacementPassEntryLess);
 }
 
 int32_t CalculatePassSliceCount(int32_t entryCount, int32_t workerCount)

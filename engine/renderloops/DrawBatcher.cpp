@@ -40,6 +40,9 @@ const ShaderChannelsRecord* ApplyPass(DrawBatcher& batcher, const SharedMaterial
     context.keywords.bits[1] |= material.keywords.bits[1];
     context.globals = &state.properties;
     context.jobified = batcher.m_Jobified;
+    // The pass's Stencil block (or its absence) is in force for the draw; loops that keep a stencil scheme
+    // of their own (the G-buffer) set it after the pass.
+    context.applyStencil = true;
     const Tintwork::ChannelAssignment* channels =
         Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), material.stateKey, &material.properties, context,
                                   shader.GetInstanceID(), grabs, nullptr, *batcher.m_Device);

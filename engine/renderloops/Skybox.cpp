@@ -8,14 +8,19 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CubemapGPU.h"
 #include "engine/camera/DeviceMatrices.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/ReflectionProbes.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
 #include "engine/textures/TextureClasses.h"
@@ -258,14 +263,34 @@ void ReleaseSkyboxBuffers()
     s_SphereVertexCount = 0;
 }
 
-void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection)
+void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection, const Vector4f& lightColor)
 {
-    // The light is black; without a sun it comes from the front.
     WriteVector(device, "_WorldSpaceLightPos0", lightDirection);
-    WriteVector(device, "_LightColor0", Vector4f(0, 0, 0, 0));
+    WriteVector(device, "_LightColor0", lightColor);
+    // No vertex lights reach the sky; the light keywords of the passes drawn next stay as they are.
+    GlobalShaderState passState = GetGlobalShaderState();
+    SetVertexLights(0, nullptr, passState, device);
     // The sky has no ambient probe of its own: all-zero harmonics, which leave "torvo_SHC" (0, 0, 0, 1).
     const float noAmbient[kSHCoefficientCount] = {};
     SetSHConstants(device.GetBuiltinParamValues(), noAmbient);
+}
+
+void SetupSkyboxLighting(GfxDevice& device)
+{
+    Vector4f direction(0, 0, -1, 0);
+    Vector4f color(0, 0, 0, 0);
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    if (Light* sun = settings != nullptr ? settings->GetSun() : nullptr)
+    {
+        const SharedLightData& light = sun->GetSharedLightData();
+        const Vector3f toward = light.m_LocalToWorld.MultiplyVector3(Vector3f(0, 0, -1));
+        direction = Vector4f(toward.x, toward.y, toward.z, 0.0f);
+        // A probe's faces see the sky without the sun's light.
+        if (!ReflectionProbes::IsRenderingFaces())
+            color = Vector4f(light.m_FinalColor.r, light.m_FinalColor.g, light.m_FinalColor.b,
+                             light.m_FinalColor.a);
+    }
+    SetupSkyboxLighting(device, direction, color);
 }
 
 void DrawSkyboxFace(Material& material, int32_t face)
@@ -303,6 +328,18 @@ void DrawSkyboxMesh(Material& material)
     }
 }
 
+bool DrawsSkyboxFaces(Material& material)
+{
+    Shader* shader = material.GetShader();
+    if (shader == nullptr || shader->GetPassCount() != 6)
+        return false;
+    // The compiled shader's mark: its passes are not a box's faces.
+    Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    return parsed == nullptr ||
+           parsed->GetTag(Tintwork::GetShaderTagID(shader_bake::kSkyboxFacesTag), true) !=
+               Tintwork::GetShaderTagID(shader_bake::kSkyboxFacesOff);
+}
+
 Matrix4x4f GetSkyboxProjection(Camera& camera)
 {
     // The camera's projection with an infinite far plane and a near plane a hundred times closer; the
@@ -333,9 +370,7 @@ void RenderSkybox(Material& material, Camera& camera)
     device.SetWorldMatrix(translate * scale);
 
     SetupSkyboxLighting(device);
-    Shader* shader = material.GetShader();
-    // The compiled shader data carries no mark that forbids the box yet: six passes always draw the faces.
-    if (shader != nullptr && shader->GetPassCount() == 6)
+    if (DrawsSkyboxFaces(material))
         for (int32_t face = 0; face < 6; ++face)
             DrawSkyboxFace(material, face);
     else
@@ -386,12 +421,12 @@ bool CaptureSkyboxFaces(Material& skybox, int32_t resolution, const float sunDir
         Matrix4x4f perspective;
         perspective.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
         device.SetProjectionMatrix(perspective);
-        SetupSkyboxLighting(device, Vector4f(sunDirection[0], sunDirection[1], sunDirection[2], sunDirection[3]));
+        const Vector4f sun(sunDirection[0], sunDirection[1], sunDirection[2], sunDirection[3]);
+        SetupSkyboxLighting(device, sun, Vector4f(0, 0, 0, 0));
         // Rows read back bottom first, unless the device's projection flips them.
         const bool flipped =
             device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
-        Shader* shader = skybox.GetShader();
-        const bool sixPasses = shader != nullptr && shader->GetPassCount() == 6;
+        const bool sixPasses = DrawsSkyboxFaces(skybox);
         const size_t faceTexels = size_t(resolution) * size_t(resolution);
         faces.assign(faceTexels * 4 * 6, 0);
         std::vector<uint8_t> rgba(faceTexels * 4);

@@ -19,8 +19,15 @@ void RenderSkybox(Material& material, Camera& camera);
 // That projection: the camera's non-oblique one (identity for an orthographic camera) with elements
 // (2, 2) = -0.999999, (2, 3) = -1.999999 x near x 0.01 and (3, 2) = -1.
 Matrix4x4f GetSkyboxProjection(Camera& camera);
-// The sky's lighting constants: a black light from `lightDirection` (w 0) and no ambient harmonics.
-void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection = Vector4f(0, 0, -1, 0));
+// The sky's lighting constants from the render settings' sun: "_WorldSpaceLightPos0" = (its transform
+// applied to (0, 0, -1), 0) and "_LightColor0" its final colour (black while a reflection probe renders
+// its faces); without a sun a black light from (0, 0, -1, 0). No vertex lights, no ambient harmonics.
+void SetupSkyboxLighting(GfxDevice& device);
+// The same constants with the light given.
+void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection, const Vector4f& lightColor);
+// Whether the material draws as the six faces of a box: its shader has exactly six passes and its compiled
+// data does not mark it otherwise (shader_bake::MarkSkyboxSphere).
+bool DrawsSkyboxFaces(Material& material);
 void DrawSkyboxFace(Material& material, int32_t face);
 void DrawSkyboxMesh(Material& material);
 

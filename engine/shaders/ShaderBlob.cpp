@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/files/archive/Compression.h"
 #include "engine/gfx/GfxDeviceTypes.h"
@@ -251,5 +253,34 @@ std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::s
     for (const std::string& define : defines)
         add(define);
     return WriteShaderRecord(name, source, MakeSubProgramBlob(records), {}, true);
+}
+std::string MarkSkyboxSphere(const std::string& source)
+{
+    const std::string tag = std::string(" Tags { \"") + kSkyboxFacesTag + "\"=\"" + kSkyboxFacesOff + "\" }";
+    auto isWordChar = [](char c) { return std::isalnum((unsigned char)c) != 0 || c == '_'; };
+    std::string out;
+    out.reserve(source.size() + tag.size() * 2);
+    size_t i = 0;
+    while (i < source.size())
+    {
+        // The keyword "SubShader" (any letter case) as a whole word, then its opening brace.
+        if ((i == 0 || !isWordChar(source[i - 1])) && source.size() - i >= 9 &&
+            strncasecmp(source.c_str() + i, "SubShader", 9) == 0 &&
+            (i + 9 == source.size() || !isWordChar(source[i + 9])))
+        {
+            size_t brace = i + 9;
+            while (brace < source.size() && std::isspace((unsigned char)source[brace]) != 0)
+                ++brace;
+            if (brace < source.size() && source[brace] == '{')
+            {
+                out.append(source, i, brace + 1 - i);
+                out += tag;
+                i = brace + 1;
+                continue;
+            }
+        }
+        out += source[i++];
+    }
+    return out;
 }
 } // namespace shader_bake

@@ -70,4 +70,10 @@ std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::s
                                            const std::string& es3, const std::string& es2, uint32_t sourceMask,
                                            const std::vector<std::string>& defines,
                                            const std::vector<std::string>& keywordDefines = {});
+// The mark of a sky shader whose passes are not the six faces of a box, whatever their count: the sub-shader
+// tag "SkyboxFaces" = "Off". The sky then draws as a sphere with every eligible pass.
+constexpr const char* kSkyboxFacesTag = "SkyboxFaces";
+constexpr const char* kSkyboxFacesOff = "Off";
+// The source with that tag added at the start of every sub-shader.
+std::string MarkSkyboxSphere(const std::string& source);
 } // namespace shader_bake

@@ -523,7 +523,7 @@ public:
     RenderPassColorAttachmentDescriptor* colorAttachment(uint32_t index) const;
     RenderPassDepthAttachmentDescriptor* depthAttachment() const { return m_Depth.Get(); }
     RenderPassStencilAttachmentDescriptor* stencilAttachment() const { return m_Stencil.Get(); }
-    static constexpr uint32_t kColorAttachments = 4;
+    static constexpr uint32_t kColorAttachments = 8;
 
 private:
     Ref<RenderPassColorAttachmentDescriptor> m_Color[kColorAttachments];
@@ -727,7 +727,7 @@ public:
     bool alphaToCoverage = false;
 
 private:
-    Ref<RenderPipelineColorAttachmentDescriptor> m_Color[4];
+    Ref<RenderPipelineColorAttachmentDescriptor> m_Color[RenderPassDescriptor::kColorAttachments];
 };
 
 struct VertexAttributeBinding
@@ -751,8 +751,8 @@ public:
     // The program's uniform blocks: binding (vertex buffer index i, or 16 + i for fragment buffer index i)
     // and size.
     std::vector<std::pair<uint32_t, uint32_t>> m_UniformBlocks;
-    BlendBinding m_Blend[4]{};
-    uint32_t m_ColorFormats[4]{};
+    BlendBinding m_Blend[RenderPassDescriptor::kColorAttachments]{};
+    uint32_t m_ColorFormats[RenderPassDescriptor::kColorAttachments]{};
     bool m_AlphaToCoverage = false;
 };
 

@@ -394,6 +394,23 @@ struct PxActorFlag
     };
 };
 
+// A height field placed with its first sample at the shape's origin: row r, column c lies at
+// (r x rowScale, height x heightScale, c x columnScale).
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(heightScale_),
+          rowScale(rowScale_), columnScale(columnScale_)
+    {
+    }
+    PxHeightField* heightField = nullptr;
+    PxReal heightScale = 1;
+    PxReal rowScale = 1;
+    PxReal columnScale = 1;
+};
+
 // One geometry of any primitive kind.
 class PxGeometryHolder
 {
@@ -413,6 +430,8 @@ public:
     const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
     PxTriangleMeshGeometry& triangleMesh() { return mTriangles; }
     const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
+    PxHeightFieldGeometry& heightField() { return mHeightField; }
+    const PxHeightFieldGeometry& heightField() const { return mHeightField; }
 
 private:
     PxGeometryType::Enum mType = PxGeometryType::eINVALID;
@@ -421,6 +440,7 @@ private:
     PxCapsuleGeometry mCapsule;
     PxConvexMeshGeometry mConvex;
     PxTriangleMeshGeometry mTriangles;
+    PxHeightFieldGeometry mHeightField;
 };
 
 struct PxBounds3
@@ -449,6 +469,11 @@ public:
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
     virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
     virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
+    virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& out) const
+    {
+        (void)out;
+        return false;
+    }
     virtual PxGeometryHolder getGeometry() const = 0;
     // Refused (kit error 4) for another kind or invalid dimensions.
     virtual void setGeometry(const PxGeometry& geometry) = 0;
@@ -1064,8 +1089,8 @@ struct PxHeightFieldSample
     PxU8 materialIndex0 = 0;
     PxU8 materialIndex1 = 0;
 };
-// The heights of a grid of rows x columns samples, kept as the kit read them (no shape of this kit
-// collides with a height field: terrain uses triangle meshes).
+// The heights of a grid of rows x columns samples, kept as the kit read them; a shape of height-field
+// geometry collides with the grid's two triangles per cell.
 class PxHeightField : public PxBase
 {
 public:

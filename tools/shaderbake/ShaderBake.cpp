@@ -2,10 +2,12 @@
 // the engine reads (program records, offset table, LZ4-compressed blob, baked flag).
 //
 //   torvo_shaderbake [--name NAME] [--es2 PROGRAM.es2.glsl] [--metal] [--metal-libraries PREFIX]
-//                    SOURCE.shader PROGRAM.glsl OUTPUT
+//                    [--sky-sphere] SOURCE.shader PROGRAM.glsl OUTPUT
 //
-// The name defaults to the source's file name. --metal adds the Metal device's programs, made from the
-// GLSL ES 3.00 program (its library sources), and the source's "metal " sub-programs naming them;
+// The name defaults to the source's file name. --sky-sphere marks a sky shader that is never drawn as the
+// six faces of a box, whatever its pass count (its sub-shaders get the "SkyboxFaces" = "Off" tag). --metal
+// adds the Metal device's programs, made from the GLSL ES 3.00 program (its library sources), and the
+// source's "metal " sub-programs naming them;
 // --metal-libraries also writes the two library sources to PREFIX.vertex.glsl and PREFIX.fragment.glsl.
 // Exit code 0 on success, 1 on a bad command line, 2 when an input cannot be read or the output cannot be
 // written, 3 when the program does not translate for Metal.
@@ -33,7 +35,7 @@ bool ReadFile(const std::string& path, std::string& out)
 int Usage()
 {
     std::fprintf(stderr, "usage: torvo_shaderbake [--name NAME] [--es2 PROGRAM.es2.glsl] [--metal] "
-                         "[--metal-libraries PREFIX] SOURCE.shader PROGRAM.glsl OUTPUT\n");
+                         "[--metal-libraries PREFIX] [--sky-sphere] SOURCE.shader PROGRAM.glsl OUTPUT\n");
     return 1;
 }
 } // namespace
@@ -42,6 +44,7 @@ int main(int argc, char** argv)
 {
     std::string name, es2Path, libraryPrefix;
     bool metal = false;
+    bool skySphere = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i)
     {
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
             (arg == "--name" ? name : es2Path) = argv[++i];
         else if (arg == "--metal")
             metal = true;
+        else if (arg == "--sky-sphere")
+            skySphere = true;
         else if (arg == "--metal-libraries" && i + 1 < argc)
         {
             libraryPrefix = argv[++i];
@@ -80,6 +85,8 @@ int main(int argc, char** argv)
         const size_t slash = positional[0].find_last_of('/');
         name = slash == std::string::npos ? positional[0] : positional[0].substr(slash + 1);
     }
+    if (skySphere)
+        source = shader_bake::MarkSkyboxSphere(source);
     std::vector<uint8_t> record;
     if (metal)
     {

@@ -1,8 +1,8 @@
 #!/bin/bash
-# Bakes a sample shader and checks the record's start (the name as a length-prefixed string), then the
-# exit codes of a bad command line and of a missing input; with --metal, the Metal libraries written beside
-# the record (the vertex library with both stages, uniforms in std140 blocks, inputs at channel locations)
-# and the exit code of a program that does not translate.
+# Bakes a sample shader and checks the record's start (the name as a length-prefixed string), the sky-sphere
+# mark, then the exit codes of a bad command line and of a missing input; with --metal, the Metal libraries
+# written beside the record (the vertex library with both stages, uniforms in std140 blocks, inputs at channel
+# locations) and the exit code of a program that does not translate.
 set -u
 tool="$1"
 shaders="$2"
@@ -20,6 +20,12 @@ head=$(od -An -tx1 -N18 "$out/diffuse.bin" | tr -d ' \n')
 "$tool" "$shaders/Legacy-Diffuse.shader" "$shaders/unlit-color.glsl" "$out/default-name.bin" || fail "no name"
 head=$(od -An -tx1 -N4 "$out/default-name.bin" | tr -d ' \n')
 [ "$head" = "15000000" ] || fail "the default name is not the file name: $head"
+
+# --sky-sphere marks every sub-shader of the stored source; without it no mark is written.
+"$tool" --sky-sphere "$shaders/Legacy-Diffuse.shader" "$shaders/unlit-color.glsl" "$out/sphere.bin" ||
+  fail "baking a sky sphere exited $?"
+grep -qaF 'Tags { "SkyboxFaces"="Off" }' "$out/sphere.bin" || fail "the sky sphere's source carries no mark"
+grep -qaF 'SkyboxFaces' "$out/diffuse.bin" && fail "a shader baked without --sky-sphere carries the mark"
 
 "$tool" "$shaders/Legacy-Diffuse.shader" "$out/diffuse.bin"
 [ $? -eq 1 ] || fail "a short command line does not exit 1"

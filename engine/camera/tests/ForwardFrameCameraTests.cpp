@@ -21,6 +21,7 @@
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
@@ -51,6 +52,7 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -60,6 +62,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -231,14 +234,17 @@ std::string FlatGlsl(float r, float g, float b)
            colour + "; }\n#endif\n";
 }
 
-// A baked sky shader of one flat-colour pass per colour, read from its stored record.
-Shader* MakeSkyShader(const char* name, const std::vector<ColorRGBAf>& colours)
+// A baked sky shader of one pass per program (each the whole GLSL file), read from its stored record; with
+// `sphereMark` the bake marks it as no box.
+Shader* MakeSkyShaderFromPrograms(const char* name, const std::vector<std::string>& programs, bool sphereMark,
+                                  const char* leadingPasses = "")
 {
     std::string text = std::string("Shader \"") + name + "\" {\nSubShader { Tags { \"Queue\"=\"Background\" }\n";
+    text += leadingPasses;
     std::vector<std::vector<uint8_t>> records;
-    for (size_t i = 0; i < colours.size(); ++i)
+    for (size_t i = 0; i < programs.size(); ++i)
     {
-        const std::string glsl = FlatGlsl(colours[i].r, colours[i].g, colours[i].b);
+        const std::string& glsl = programs[i];
         records.push_back(shader_bake::MakeProgramRecord(4, {}, glsl));
         records.push_back(shader_bake::MakeProgramRecord(4, {}, glsl));
         text += "Pass { Cull Off ZWrite Off\n  Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex " +
@@ -246,6 +252,8 @@ Shader* MakeSkyShader(const char* name, const std::vector<ColorRGBAf>& colours)
                 std::to_string(2 * i + 1) + " } } }\n";
     }
     text += "} }\n";
+    if (sphereMark)
+        text = shader_bake::MarkSkyboxSphere(text);
     const std::vector<uint8_t> record =
         shader_bake::WriteShaderRecord(std::string(name) + ".shader", text, shader_bake::MakeSubProgramBlob(records), {});
     Shader* shader = static_cast<Shader*>(Object::CreateByClassId(Shader::kClassID, 0, kMemBaseObject, kRegisterNow));
@@ -258,6 +266,15 @@ Shader* MakeSkyShader(const char* name, const std::vector<ColorRGBAf>& colours)
     reader.GetCachedReader().EndReading();
     shader->AfterLoad(0);
     return shader;
+}
+
+// A baked sky shader of one flat-colour pass per colour.
+Shader* MakeSkyShader(const char* name, const std::vector<ColorRGBAf>& colours, bool sphereMark = false)
+{
+    std::vector<std::string> programs;
+    for (const ColorRGBAf& c : colours)
+        programs.push_back(FlatGlsl(c.r, c.g, c.b));
+    return MakeSkyShaderFromPrograms(name, programs, sphereMark);
 }
 
 struct TestScene
@@ -421,6 +438,162 @@ TEST(ForwardFrameSkybox, SixPassMaterialDrawsOneFacePerPassAndOnePassDrawsTheSph
     CompareWithGolden(image, "ForwardFrameSkyboxSphere.png");
     for (int32_t p : {8, 128, 247})
         ExpectPixel(image, p, p, 64, 128, 191, "sky sphere");
+}
+
+// A six-pass material whose compiled shader carries the sky-sphere mark is drawn as the sphere with every
+// eligible pass: the last pass's colour everywhere, in every view direction.
+TEST(ForwardFrameSkybox, ASixPassShaderMarkedAsNoBoxDrawsTheSphere)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Sky", *target, 0, 1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    Shader* six = scene.Keep(MakeSkyShader("Test/SixPassSphere", kFaceColours, true));
+    ASSERT_EQ(6, six->GetPassCount());
+    Material* sky = scene.Keep(Material::CreateMaterial(six, 0));
+    EXPECT_FALSE(DrawsSkyboxFaces(*sky));
+    Shader* box = scene.Keep(MakeSkyShader("Test/SixPassBox", kFaceColours));
+    Material* boxSky = scene.Keep(Material::CreateMaterial(box, 0));
+    EXPECT_TRUE(DrawsSkyboxFaces(*boxSky)) << "without the mark six passes are the box";
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    Transform* transform = camera->GetGameObject().GetTransform();
+    for (const Vector3f& forward : {Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, 0, -1)})
+    {
+        Quaternionf rotation;
+        ASSERT_TRUE(LookRotationToQuaternion(forward, Vector3f(0, 1, 0), &rotation));
+        transform->SetRotation(rotation);
+        RenderOneFrame();
+        const imagediff::Image image = Read(*target);
+        for (int32_t p : {8, 128, 247})
+            ExpectPixel(image, p, p, 255, 0, 255, "the last pass over the whole sphere");
+    }
+}
+
+// A sun-driven sky: the render settings' sun gives "_WorldSpaceLightPos0" (its transform applied to
+// (0, 0, -1)) and "_LightColor0" (its final colour), so the sky is brightest towards the sun in its colour;
+// without a sun the light is black and the sky keeps only its own base.
+TEST(ForwardFrameSkybox, TheSunLightsASunDrivenSky)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Sky", *target, 0, 1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    camera->SetFieldOfView(90.0f);
+    const std::string sunSky =
+        "#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\nout vec3 "
+        "dir;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; dir = _glesVertex.xyz; }\n#endif\n"
+        "#ifdef FRAGMENT\nprecision highp float;\nuniform vec4 _WorldSpaceLightPos0;\nuniform vec4 "
+        "_LightColor0;\n"
+        "in vec3 dir;\nout vec4 fragColor;\nvoid main() {\n"
+        "  float s = max(dot(normalize(dir), _WorldSpaceLightPos0.xyz), 0.0);\n"
+        "  fragColor = vec4(_LightColor0.rgb * s * s + vec3(0.05, 0.05, 0.15), 1.0); }\n#endif\n";
+    Shader* shader = scene.Keep(MakeSkyShaderFromPrograms("Test/SunSky", {sunSky}, false));
+    Material* sky = scene.Keep(Material::CreateMaterial(shader, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+
+    // Without a sun: the base colour only.
+    ASSERT_EQ(nullptr, settings->GetSun());
+    RenderOneFrame();
+    ExpectPixel(Read(*target), 128, 128, 13, 13, 38, "no sun");
+
+    GameObject* sunObject = MakeObject("Sun", {"Transform", "Light"});
+    scene.Keep(sunObject);
+    Light* sun = sunObject->QueryComponent<Light>();
+    sun->SetType(kLightDirectional);
+    sun->SetColor(ColorRGBAf(1.0f, 0.75f, 0.25f, 1.0f));
+    sun->SetIntensity(0.8f);
+    // Turned so that its transform takes (0, 0, -1) to the camera's view axis, a little up and right.
+    Quaternionf rotation;
+    ASSERT_TRUE(
+        LookRotationToQuaternion(Normalize(Vector3f(-0.3f, -0.2f, -1.0f)), Vector3f(0, 1, 0), &rotation));
+    sunObject->GetTransform()->SetRotation(rotation);
+    settings->SetSunID(sun->GetInstanceID());
+    ASSERT_EQ(sun, settings->GetSun());
+    RenderOneFrame();
+    const imagediff::Image image = Read(*target);
+    CompareWithGolden(image, "ForwardFrameSkyboxSun.png");
+    const Vector4f& lightColor = GetGfxDevice()
+                                     .GetBuiltinParamValues()
+                                     .vectors[FindBuiltinShaderParam(kBuiltinVector, "_LightColor0")];
+    EXPECT_NEAR(lightColor.x, 0.8f, 1e-5f);
+    EXPECT_NEAR(lightColor.y, 0.6f, 1e-5f);
+    EXPECT_NEAR(lightColor.z, 0.2f, 1e-5f);
+
+    // While a reflection probe renders its faces the sky's light is black (the sun keeps its direction).
+    static Vector4f s_ProbeLight, s_ProbeDirection;
+    ReflectionProbeStepHooks hooks;
+    hooks.renderFaces = [](ReflectionProbe&, int32_t)
+    {
+        GfxDevice& device = GetGfxDevice();
+        SetupSkyboxLighting(device);
+        const auto& values = device.GetBuiltinParamValues();
+        s_ProbeLight = values.vectors[FindBuiltinShaderParam(kBuiltinVector, "_LightColor0")];
+        s_ProbeDirection = values.vectors[FindBuiltinShaderParam(kBuiltinVector, "_WorldSpaceLightPos0")];
+    };
+    hooks.convolve = [](ReflectionProbe&) {};
+    hooks.finish = [](ReflectionProbe&) {};
+    SetReflectionProbeStepHooks(hooks);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    QualitySetting& level = quality->GetLevels()[(size_t)quality->GetCurrentIndex()];
+    const bool realtime = level.realtimeReflectionProbes;
+    level.realtimeReflectionProbes = true;
+    GameObject* probeObject = MakeObject("Probe", {"Transform", "ReflectionProbe"});
+    scene.Keep(probeObject);
+    ReflectionProbe* probe = probeObject->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = 1;
+    s_ProbeLight = Vector4f(9, 9, 9, 9);
+    GetReflectionProbesPtr()->RenderProbe(*probe, 2, 0, false);
+    GetReflectionProbesPtr()->Update();
+    SetReflectionProbeStepHooks(ReflectionProbeStepHooks());
+    level.realtimeReflectionProbes = realtime;
+    EXPECT_EQ(s_ProbeLight.x, 0.0f);
+    EXPECT_EQ(s_ProbeLight.y, 0.0f);
+    EXPECT_EQ(s_ProbeLight.z, 0.0f);
+    EXPECT_NEAR(s_ProbeDirection.z, Normalize(Vector3f(0.3f, 0.2f, 1.0f)).z, 1e-4f);
+    EXPECT_FALSE(ReflectionProbes::IsRenderingFaces());
+    settings->SetSunID(0);
+}
+
+// A grab pass takes its texture from the temporary render-texture pool and gives it back when the camera's
+// rendering ends: the next frame's grab of the same size reuses it, and no device surface is made per grab.
+TEST(ForwardFrameSkybox, AGrabPassBorrowsItsTextureFromThePool)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    RenderTexturePool* pool = GetRenderTexturePool();
+    ASSERT_NE(nullptr, settings);
+    ASSERT_NE(nullptr, pool);
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    scene.KeepCamera(MakeCamera("Grab", *target, 0, 1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    Shader* shader = scene.Keep(MakeSkyShaderFromPrograms("Test/GrabSky", {FlatGlsl(0.0f, 0.5f, 1.0f)}, false,
+                                                          "GrabPass { }\n"));
+    Material* sky = scene.Keep(Material::CreateMaterial(shader, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    const FastPropertyName grabName("_GrabTexture");
+    auto grabbed = [&]() -> RenderTexture*
+    {
+        const ShaderPropertySheet& globals = GetGlobalShaderState().properties;
+        const int32_t i = globals.FindProperty(kShaderPropTexture, grabName);
+        if (i < 0)
+            return nullptr;
+        const auto* value = static_cast<const ShaderSheetTextureValue*>(globals.GetValue(i));
+        return dynamic_cast<RenderTexture*>(FindTextureByID(TextureID(value->textureID)));
+    };
+    RenderOneFrame();
+    RenderTexture* first = grabbed();
+    ASSERT_NE(nullptr, first) << "the grab's texture is a pooled render texture";
+    EXPECT_STREQ("GrabPass Temp", first->GetName());
+    EXPECT_EQ(kSize, first->GetDataWidth());
+    EXPECT_FALSE(pool->IsTaken(first->GetInstanceID())) << "given back at the end of the camera's rendering";
+    const int32_t created = pool->GetCreatedCount();
+    RenderOneFrame();
+    EXPECT_EQ(first, grabbed()) << "the next frame's grab reuses the same texture";
+    EXPECT_EQ(created, pool->GetCreatedCount());
+    ExpectPixel(Read(*target), 128, 128, 0, 128, 255, "the sky pass after the grab");
 }
 
 // The sphere is the subdivided octahedron with extra rows near the horizon, every vertex on the unit sphere.

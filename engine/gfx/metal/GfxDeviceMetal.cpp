@@ -230,6 +230,10 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device)
       m_Textures(m_TexturePool), m_Passes(&m_BackBufferColor, &m_BackBufferDepth)
 {
     m_Device->retain();
+    m_Passes.SetSeparateDepthMaker(
+        [](void* owner, RenderSurfaceMetal& surface)
+        { static_cast<GfxDeviceMetal*>(owner)->CreateSeparateDepthTextures(surface); },
+        this);
     if (g_MetalDevice != nullptr)
         g_MetalDevice->release();
     g_MetalDevice = m_Device;
@@ -1100,17 +1104,24 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode
         return;
     buffer->SetUsage(usage);
     buffer->SetBufferSize(size);
-    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+    const bool index = buffer->GetTarget() == kGfxBufferTargetIndex;
+    if (index)
         static_cast<IndexBufferMetal*>(buffer)->UpdateBuffer(usage, mode, size, data);
     else
         static_cast<VertexBufferMetal*>(buffer)->UpdateBuffer(usage, mode, size, data);
+    // An update without data (a reallocation) uploads nothing.
+    if (data != nullptr)
+        GetFrameStats().AddBufferUpload(index, int64_t(size));
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
     if (buffer == nullptr)
         return nullptr;
-    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+    // A mapped write counts the whole buffer.
+    const bool index = buffer->GetTarget() == kGfxBufferTargetIndex;
+    GetFrameStats().AddBufferUpload(index, int64_t(buffer->GetBufferSize()));
+    if (index)
         return static_cast<IndexBufferMetal*>(buffer)->BeginBufferWrite(offset, size);
     return static_cast<VertexBufferMetal*>(buffer)->BeginBufferWrite(offset, size);
 }
@@ -1182,7 +1193,7 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
         }
     for (int32_t s = 0; s < streamCount; ++s)
         key.strides[s] = uint8_t(std::min<uint32_t>(streams[s].stride, 255));
-    key.colorCount = uint32_t(std::clamp(setup.colorCount, 0, 4));
+    key.colorCount = uint32_t(std::clamp(setup.colorCount, 0, kMaxColorRenderTargets));
     for (uint32_t i = 0; i < key.colorCount; ++i)
     {
         const RenderSurfaceMetal* c = Surface(setup.color[i]);
@@ -1541,7 +1552,23 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t 
         return false;
     if (s->textureID.IsValid() && samples == 1)
         m_Textures.Register(s->textureID, s->mainTexture.Get());
+    s->sampleDepthTexture.Reset();
+    s->sampleStencilTexture.Reset();
+    if (samples > 1 && s->SingleSample())
+        CreateSeparateDepthTextures(*s);
     return true;
+}
+
+void GfxDeviceMetal::CreateSeparateDepthTextures(RenderSurfaceMetal& surface)
+{
+    const int32_t kind = surface.depthFormatKind != 0 ? surface.depthFormatKind : 2;
+    const uint32_t usage = mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead;
+    // Depth with stencil is one packed texture here too: it serves as both separate attachments.
+    surface.sampleDepthTexture = mtl::Ref<mtl::Texture>::Adopt(
+        NewTexture(mtl::kTextureType2D, kind == 2 ? kMetalPackedDepthStencilFormat : kMetalDepthPixelFormat,
+                   surface.width, surface.height, 1, 1, 1, usage));
+    if (kind == 2)
+        surface.sampleStencilTexture = surface.sampleDepthTexture;
 }
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurface* surface)

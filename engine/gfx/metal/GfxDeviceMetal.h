@@ -148,6 +148,9 @@ public:
     void DeallocRenderSurface(RenderSurface* surface) override;
     bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t format) override;
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
+    // The separate single-sample depth (and stencil) textures of a multisampled depth surface rendered under
+    // its single-sample flag.
+    void CreateSeparateDepthTextures(RenderSurfaceMetal& surface);
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
     void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;

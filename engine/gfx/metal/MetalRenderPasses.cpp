@@ -73,7 +73,7 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
     const uint32_t slice = PassSlice();
     mtl::Ref<mtl::RenderPassDescriptor> pass =
         NewMetalObject<mtl::RenderPassDescriptor>(classes.renderPassDescriptor);
-    for (int32_t i = 0; i < m_Setup.colorCount && i < 4; ++i)
+    for (int32_t i = 0; i < m_Setup.colorCount && i < kMaxColorRenderTargets; ++i)
     {
         RenderSurfaceMetal* s = Color(i);
         if (s == nullptr || !s->mainTexture)
@@ -114,7 +114,11 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
     }
     if (RenderSurfaceMetal* d = Depth())
     {
-        const uint8_t depthStore = m_Setup.depthStoreAction;
+        // A multisampled depth target under the single-sample flag renders into separate single-sample
+        // textures, made on its first such pass; multisampled depth is never kept past its pass.
+        if (d->samples >= 2 && d->SingleSample() && !d->sampleDepthTexture && m_SeparateDepthMaker != nullptr)
+            m_SeparateDepthMaker(m_SeparateDepthOwner, *d);
+        const uint8_t depthStore = d->samples >= 2 ? uint8_t(1) : m_Setup.depthStoreAction;
         const uint8_t load = m_Setup.depthLoadAction;
         if (d->mainTexture)
         {

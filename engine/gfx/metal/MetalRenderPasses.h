@@ -58,6 +58,14 @@ public:
     // The slice the pass renders to: the depth slice of 3D and array targets, else the cube face (0 to 5).
     uint32_t PassSlice() const;
     int32_t TargetChanges() const { return m_TargetChanges; }
+    // Makes the separate single-sample depth (and stencil) textures of a multisampled depth surface that
+    // renders under its single-sample flag (the device's, which knows the formats and the texture pool).
+    using SeparateDepthMaker = void (*)(void* owner, RenderSurfaceMetal& surface);
+    void SetSeparateDepthMaker(SeparateDepthMaker maker, void* owner)
+    {
+        m_SeparateDepthMaker = maker;
+        m_SeparateDepthOwner = owner;
+    }
 
 private:
     RenderSurfaceMetal* Color(int32_t i) const { return static_cast<RenderSurfaceMetal*>(m_Setup.color[i]); }
@@ -73,4 +81,6 @@ private:
     MetalRect m_Viewport{0, 0, 0, 0}, m_Scissor{0, 0, 0, 0};
     MetalRect m_CurrentViewport{0, 0, 0, 0}, m_CurrentScissor{0, 0, 0, 0};
     int32_t m_TargetChanges = 0;
+    SeparateDepthMaker m_SeparateDepthMaker = nullptr;
+    void* m_SeparateDepthOwner = nullptr;
 };

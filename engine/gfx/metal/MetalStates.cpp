@@ -150,7 +150,7 @@ mtl::RenderPipelineState* MetalPipelineCache::Build(const MetalPipelineKey& key)
     desc->setSampleCount(key.sampleCount > 0 ? key.sampleCount : 1);
     if (key.sampleCount > 1 && key.blend != nullptr)
         desc->setAlphaToCoverageEnabled(key.blend->sourceState.alphaToMask != 0);
-    for (uint32_t i = 0; i < key.colorCount && i < 4; ++i)
+    for (uint32_t i = 0; i < key.colorCount && i < uint32_t(kMaxColorRenderTargets); ++i)
     {
         mtl::RenderPipelineColorAttachmentDescriptor* c = desc->colorAttachment(i);
         c->setPixelFormat(uint32_t(key.colorFormats[i]));

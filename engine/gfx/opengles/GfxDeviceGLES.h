@@ -427,7 +427,8 @@ private:
     void BindImageTexture(TextureID texture, uint32_t unit);
     void BindRandomWriteTargets();
     void ReleaseComputeResources();
-    const SkinProgramGLES* SkinProgram(int32_t bonesPerVertex, uint32_t flags, int32_t capacity, int32_t kind);
+    const SkinProgramGLES* SkinProgram(int32_t bonesPerVertex, uint32_t flags, int32_t capacity, int32_t kind,
+                                       uint32_t stride);
     void RunSkinJobs();
     // Deletes the skinning programs; with `contextLost` their names are only forgotten.
     void ReleaseSkinPrograms(bool contextLost);
@@ -483,7 +484,8 @@ private:
     uint32_t m_RandomWriteTextures[kRandomWriteTargetsGLES] = {};
     uint32_t m_RandomWriteBuffers[kRandomWriteTargetsGLES] = {};
     int32_t m_MaxRandomWriteIndex = -1;
-    std::map<uint64_t, SkinProgramGLES> m_SkinPrograms;
+    // Keyed by the program key and, for whole-stream programs, the channel offsets and the stride.
+    std::map<std::pair<uint64_t, uint64_t>, SkinProgramGLES> m_SkinPrograms;
     uint32_t m_SkinFragmentShader = 0;
     std::vector<SkinJobGLES> m_SkinJobs;
 

@@ -174,8 +174,38 @@ std::string SkinFragmentShaderSourceGLES(bool es)
     return s;
 }
 
+namespace
+{
+// Copied run k: attribute slot 1, then the slots after the skin's 4 and 5.
+int32_t CopiedSlotGLES(int32_t k)
+{
+    return k == 0 ? 1 : 5 + k;
+}
+
+const char* CopiedTypeGLES(uint32_t words)
+{
+    static const char* const kTypes[] = {"uint", "uint", "uvec2", "uvec3", "uvec4"};
+    return kTypes[words <= 4 ? words : 4];
+}
+
+const char* VaryingNameGLES(const SkinStreamSegment& segment)
+{
+    switch (segment.kind)
+    {
+    case SkinStreamSegment::kPosition:
+        return "out_pos";
+    case SkinStreamSegment::kNormal:
+        return "out_normal";
+    case SkinStreamSegment::kTangent:
+        return "out_tangent";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 std::string SkinVertexShaderSourceGLES(int32_t capacity, int32_t kind, int32_t bonesPerVertex, uint32_t flags,
-                                       bool es)
+                                       bool es, const std::vector<SkinStreamSegment>& segments)
 {
     const bool normals = (flags & kSkinChannelNormals) != 0;
     const bool tangents = (flags & kSkinChannelTangents) != 0;
@@ -207,11 +237,28 @@ std::string SkinVertexShaderSourceGLES(int32_t capacity, int32_t kind, int32_t b
     }
     else
         s += "layout(location=4) in int in_boneIndices;\n";
-    s += "out vec3 out_pos;\n";
-    if (normals)
-        s += "out vec3 out_normal;\n";
-    if (tangents)
-        s += "out vec4 out_tangent;\n";
+    // The words carried over unchanged, in stream order, between the deformed outputs.
+    int32_t copied = 0;
+    std::string copies;
+    for (const SkinStreamSegment& segment : segments)
+    {
+        if (segment.kind == SkinStreamSegment::kCopied)
+        {
+            const std::string k = std::to_string(copied);
+            const std::string type = CopiedTypeGLES(segment.words);
+            s += "layout(location=" + std::to_string(CopiedSlotGLES(copied)) + ") in " + type + " in_copy" +
+                 k + ";\n";
+            s += "flat out " + type + " out_copy" + k + ";\n";
+            copies += "\tout_copy" + k + " = in_copy" + k + ";\n";
+            ++copied;
+        }
+        else if (segment.kind == SkinStreamSegment::kPosition)
+            s += "out vec3 out_pos;\n";
+        else if (segment.kind == SkinStreamSegment::kNormal)
+            s += "out vec3 out_normal;\n";
+        else
+            s += "out vec4 out_tangent;\n";
+    }
     s += "\n";
     if (kind == kSkinMethodUniformBuffer)
         s += "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n";
@@ -250,6 +297,7 @@ std::string SkinVertexShaderSourceGLES(int32_t capacity, int32_t kind, int32_t b
     if (tangents)
         s += "\tout_tangent = vec4(normalize((vec4(in_tangent.xyz, 0.0) * localToWorldMatrix).xyz), "
              "in_tangent.w);\n";
+    s += copies;
     s += "}\n";
     return s;
 }
@@ -312,9 +360,15 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix
 }
 
 const SkinProgramGLES* GfxDeviceGLES::SkinProgram(int32_t bonesPerVertex, uint32_t flags, int32_t capacity,
-                                                  int32_t kind)
+                                                  int32_t kind, uint32_t stride)
 {
-    const uint64_t key = SkinProgramKeyGLES(bonesPerVertex, flags, capacity, kind);
+    // The offsets and the stride only shape whole-stream programs.
+    const bool whole = (flags & kSkinChannelWholeStream) != 0;
+    const std::pair<uint64_t, uint64_t> key{SkinProgramKeyGLES(bonesPerVertex, flags & 0xFFu, capacity, kind),
+                                            whole ? (uint64_t)(flags >> 8) | (uint64_t)stride << 32 : 0};
+    const std::vector<SkinStreamSegment> segments = GetSkinStreamSegments(stride, flags);
+    if (segments.empty())
+        return nullptr;
     auto found = m_SkinPrograms.find(key);
     if (found != m_SkinPrograms.end())
         return &found->second;
@@ -333,8 +387,8 @@ const SkinProgramGLES* GfxDeviceGLES::SkinProgram(int32_t bonesPerVertex, uint32
         }
         m_SkinFragmentShader = fragment;
     }
-    uint32_t vertex =
-        m_Api.CreateShader(0, SkinVertexShaderSourceGLES(capacity, kind, bonesPerVertex, flags, es).c_str());
+    uint32_t vertex = m_Api.CreateShader(
+        0, SkinVertexShaderSourceGLES(capacity, kind, bonesPerVertex, flags, es, segments).c_str());
     GLint compiled = 0;
     if (IsValidNameGLES(vertex))
         m_Api.glGetShaderiv(vertex, GL_COMPILE_STATUS, &compiled);
@@ -347,15 +401,17 @@ const SkinProgramGLES* GfxDeviceGLES::SkinProgram(int32_t bonesPerVertex, uint32
     uint32_t program = m_Api.CreateProgram();
     m_Api.glAttachShader(program, vertex);
     m_Api.glAttachShader(program, m_SkinFragmentShader);
-    const char* varyings[3];
-    GLsizei varyingCount = 0;
-    if ((flags & kSkinChannelPositions) != 0)
-        varyings[varyingCount++] = "out_pos";
-    if ((flags & kSkinChannelNormals) != 0)
-        varyings[varyingCount++] = "out_normal";
-    if ((flags & kSkinChannelTangents) != 0)
-        varyings[varyingCount++] = "out_tangent";
-    m_Api.glTransformFeedbackVaryings(program, varyingCount, varyings, GL_INTERLEAVED_ATTRIBS);
+    // The outputs in stream order: interleaved capture writes them one after the other.
+    std::vector<std::string> names;
+    int32_t copied = 0;
+    for (const SkinStreamSegment& segment : segments)
+        names.push_back(segment.kind == SkinStreamSegment::kCopied ? "out_copy" + std::to_string(copied++)
+                                                                   : std::string(VaryingNameGLES(segment)));
+    std::vector<const char*> varyings;
+    for (const std::string& name : names)
+        varyings.push_back(name.c_str());
+    m_Api.glTransformFeedbackVaryings(program, (GLsizei)varyings.size(), varyings.data(),
+                                      GL_INTERLEAVED_ATTRIBS);
     m_Api.LinkProgram(program);
     GLint linked = 0;
     m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -408,11 +464,13 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sk
                               uint32_t channelFlags, bool runNow)
 {
     auto* pose = dynamic_cast<TransformFeedbackSkinPoseBuffer*>(poses);
-    if (pose != nullptr && pose->m_Method && vertexCount > 0 &&
+    // The whole stream is captured only with the skin in a buffer of its own.
+    const bool whole = (channelFlags & kSkinChannelWholeStream) != 0;
+    if (pose != nullptr && pose->m_Method && vertexCount > 0 && (!whole || skin != nullptr) &&
         (bonesPerVertex == 1 || bonesPerVertex == 2 || bonesPerVertex == 4))
     {
-        const SkinProgramGLES* program =
-            SkinProgram(bonesPerVertex, channelFlags, pose->m_BoneCapacity, pose->m_Method->Kind());
+        const SkinProgramGLES* program = SkinProgram(bonesPerVertex, channelFlags, pose->m_BoneCapacity,
+                                                     pose->m_Method->Kind(), source.stride);
         // A job whose program did not build is not queued: its destination keeps its old contents.
         if (program != nullptr)
             m_SkinJobs.push_back(SkinJobGLES{*program, source, skin, destination, pose, vertexCount,
@@ -440,25 +498,29 @@ void GfxDeviceGLES::RunSkinJobs()
         m_Api.UseProgram(job.program.program, false);
         job.poses->m_Method->Bind(job.program.boneLocation);
 
-        // Position, then the normal and the tangent when present, then the skin: the weights (2 or 4
-        // floats) and the bone indices (1, 2 or 4 32-bit integers).
+        // The captured segments (position, the normal and the tangent when present, copied words), then
+        // the skin: the weights (2 or 4 floats) and the bone indices (1, 2 or 4 32-bit integers), after the
+        // packed channels in the same stream or in the skin buffer.
         const uint32_t stride = job.source.stride;
         const uint32_t buffer = vertices->GLName();
-        uint64_t at = job.source.offset + vertices->GLOffset();
+        const uint64_t base = job.source.offset + vertices->GLOffset();
+        uint64_t at = base;
         DisableVertexAttributes();
-        m_Api.SetVertexAttribute(0, buffer, kVertexAttribFloat, 3, kChannelFormatFloat, (int32_t)stride, at);
-        at += 12;
-        if ((job.flags & kSkinChannelNormals) != 0)
+        int32_t copied = 0;
+        for (const SkinStreamSegment& segment : GetSkinStreamSegments(stride, job.flags))
         {
-            m_Api.SetVertexAttribute(2, buffer, kVertexAttribFloat, 3, kChannelFormatFloat, (int32_t)stride,
-                                     at);
-            at += 12;
-        }
-        if ((job.flags & kSkinChannelTangents) != 0)
-        {
-            m_Api.SetVertexAttribute(3, buffer, kVertexAttribFloat, 4, kChannelFormatFloat, (int32_t)stride,
-                                     at);
-            at += 16;
+            const uint64_t offset = base + segment.offset;
+            at = std::max(at, offset + segment.words * 4u);
+            if (segment.kind == SkinStreamSegment::kCopied)
+                m_Api.SetVertexAttribute((uint32_t)CopiedSlotGLES(copied++), buffer, kVertexAttribInteger,
+                                         (int32_t)segment.words, kChannelFormatUInt32, (int32_t)stride,
+                                         offset);
+            else
+                m_Api.SetVertexAttribute(segment.kind == SkinStreamSegment::kPosition ? 0u
+                                         : segment.kind == SkinStreamSegment::kNormal ? 2u
+                                                                                      : 3u,
+                                         buffer, kVertexAttribFloat, (int32_t)segment.words,
+                                         kChannelFormatFloat, (int32_t)stride, offset);
         }
         // The mesh's skin form: 4 bytes per vertex for one bone (its index), else the weights and then the
         // indices, 8 bytes per bone.

@@ -129,7 +129,8 @@ inline uint64_t SkinProgramKeyGLES(int32_t bonesPerVertex, uint32_t flags, int32
            (uint64_t)(uint32_t)capacity * 33554432ull + (uint64_t)(uint32_t)kind * 524288ull;
 }
 
-// The generated skinning shaders: "300 es" forms on ES, "150" forms elsewhere.
+// The generated skinning shaders: "300 es" forms on ES, "150" forms elsewhere. The segments say what the
+// program captures, in order (GetSkinStreamSegments).
 std::string SkinFragmentShaderSourceGLES(bool es);
 std::string SkinVertexShaderSourceGLES(int32_t capacity, int32_t kind, int32_t bonesPerVertex, uint32_t flags,
-                                       bool es);
+                                       bool es, const std::vector<SkinStreamSegment>& segments);

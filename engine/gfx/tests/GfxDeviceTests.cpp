@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -618,4 +620,58 @@ TEST(ImageLevelSize, LargeLevelsSaturateInsteadOfWrapping)
     EXPECT_EQ(CalculateImageLevelSize(16384, 8192, kRGBAFloat), 2147483648u);
     EXPECT_EQ(CalculateImageLevelSize(5, 3, kRGBA32), 60u);
     EXPECT_EQ(CalculateImageLevelSize(0, 3, kRGBA32), 0u);
+}
+
+// The segments the device captures of a skinned stream: packed deformed channels, or the whole stride with
+// the words between them copied in runs of up to four.
+TEST(SkinStreamSegments, TheWholeStrideSplitsIntoDeformedChannelsAndCopiedRuns)
+{
+    using S = SkinStreamSegment;
+    const uint32_t pnt = kSkinChannelPositions | kSkinChannelNormals | kSkinChannelTangents;
+    const struct
+    {
+        const char* what;
+        uint32_t stride;
+        uint32_t flags;
+        std::vector<std::pair<int, uint32_t>> segments; // kind, words
+    } cases[] = {
+        {"packed: position, normal, tangent",
+         40,
+         pnt,
+         {{S::kPosition, 3}, {S::kNormal, 3}, {S::kTangent, 4}}},
+        {"packed positions alone", 12, kSkinChannelPositions, {{S::kPosition, 3}}},
+        {"a colour between position and normal",
+         28,
+         kSkinChannelPositions | kSkinChannelNormals | SkinChannelOffsets(0, 16, 0),
+         {{S::kPosition, 3}, {S::kCopied, 1}, {S::kNormal, 3}}},
+        {"six words after the position: runs of four and two",
+         36,
+         kSkinChannelPositions | SkinChannelOffsets(0, 0, 0),
+         {{S::kPosition, 3}, {S::kCopied, 4}, {S::kCopied, 2}}},
+        {"uv and colour, then the tangent",
+         52,
+         pnt | SkinChannelOffsets(0, 12, 36),
+         {{S::kPosition, 3}, {S::kNormal, 3}, {S::kCopied, 3}, {S::kTangent, 4}}},
+        {"a stride off the word", 14, kSkinChannelPositions | SkinChannelOffsets(0, 0, 0), {}},
+        {"the tangent past the stride", 40, pnt | SkinChannelOffsets(0, 12, 28), {}},
+        {"the normal over the position", 40, pnt | SkinChannelOffsets(0, 8, 24), {}},
+        {"more copied runs than free slots",
+         12 + 11 * 16 + 4,
+         kSkinChannelPositions | SkinChannelOffsets(0, 0, 0),
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<SkinStreamSegment> got = GetSkinStreamSegments(c.stride, c.flags);
+        ASSERT_EQ(got.size(), c.segments.size());
+        uint32_t at = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ((int)got[i].kind, c.segments[i].first) << "segment " << i;
+            EXPECT_EQ(got[i].words, c.segments[i].second) << "segment " << i;
+            EXPECT_EQ(got[i].offset, at) << "segment " << i;
+            at += got[i].words * 4;
+        }
+    }
 }

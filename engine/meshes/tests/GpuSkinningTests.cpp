@@ -294,6 +294,89 @@ TEST_F(GlesTransformFeedbackSkinning, TheSkinComesFromTheMeshsSkinBufferInEachFo
     }
 }
 
+// A first stream that holds more than the deformed channels: position, normal, a texture coordinate and a
+// colour, then the tangent. The device writes the whole stride: the deformed channels as the processor
+// skins them, the other words as they were.
+TEST_F(GlesTransformFeedbackSkinning, TheWholeStreamIsWrittenWithTheOtherChannelsCarriedOver)
+{
+    struct Wide
+    {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        uint8_t colour[4];
+        float tangent[4];
+    };
+    static_assert(sizeof(Wide) == 52);
+    const std::vector<Vertex> vertices = Vertices();
+    std::vector<Matrix4x4f> bones = Bones(kBones);
+    std::vector<Wide> wide(kVertices);
+    std::vector<BoneInfluence2> skins(kVertices);
+    for (int32_t i = 0; i < kVertices; ++i)
+    {
+        Wide& w = wide[(size_t)i];
+        std::memcpy(w.position, vertices[(size_t)i].position, 12);
+        std::memcpy(w.normal, vertices[(size_t)i].normal, 12);
+        std::memcpy(w.tangent, vertices[(size_t)i].tangent, 16);
+        w.uv[0] = 0.125f * (float)i;
+        w.uv[1] = -3.5f + (float)i;
+        for (int k = 0; k < 4; ++k)
+            w.colour[k] = (uint8_t)(i * 7 + k * 60);
+        const BoneInfluence skin = Influence(i, 2);
+        for (int k = 0; k < 2; ++k)
+        {
+            skins[(size_t)i].weight[k] = skin.weight[k];
+            skins[(size_t)i].boneIndex[k] = skin.boneIndex[k];
+        }
+    }
+    GPUSkinPoseBuffer* pose = m_Device->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(pose, nullptr);
+    m_Device->UpdateSkinPoseBuffer(pose, bones.data(), kBones);
+    VertexStreamSource source;
+    source.buffer = Buffer(wide.data(), sizeof(Wide) * kVertices);
+    source.stride = (uint32_t)sizeof(Wide);
+    VertexBuffer* skin = Buffer(skins.data(), skins.size() * sizeof(BoneInfluence2));
+    VertexBuffer* destination = Buffer(nullptr, sizeof(Wide) * kVertices);
+    const uint32_t flags =
+        kSkinChannelPositions | kSkinChannelNormals | kSkinChannelTangents | SkinChannelOffsets(0, 12, 36);
+    m_Device->SkinOnGPU(source, skin, pose, destination, kVertices, 2, flags, true);
+    const std::vector<Wide> gpu = ReadBack<Wide>(destination, kVertices);
+
+    std::vector<Wide> cpu = wide;
+    SkinningTask task;
+    task.bonesPerVertex = 2;
+    task.boneWeights = skins.data();
+    task.boneCount = kBones;
+    task.sourceVertices = wide.data();
+    task.destinationVertices = cpu.data();
+    task.sourceStride = task.destinationStride = (int32_t)sizeof(Wide);
+    task.normalOffset = 12;
+    task.tangentOffset = 36;
+    task.hasNormals = task.hasTangents = true;
+    task.vertexCount = kVertices;
+    task.boneMatrices = bones.data();
+    SkinVerticesGeneric(task, reinterpret_cast<const uint8_t*>(wide.data()),
+                        reinterpret_cast<uint8_t*>(cpu.data()));
+    for (int32_t i = 0; i < kVertices; ++i)
+    {
+        SCOPED_TRACE(i);
+        Wide want = cpu[(size_t)i];
+        Normalize3(want.normal);
+        Normalize3(want.tangent);
+        const Wide& got = gpu[(size_t)i];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(got.position[k], want.position[k], 1e-5f);
+            EXPECT_NEAR(got.normal[k], want.normal[k], 1e-5f);
+            EXPECT_NEAR(got.tangent[k], want.tangent[k], 1e-5f);
+        }
+        EXPECT_EQ(got.tangent[3], want.tangent[3]);
+        EXPECT_EQ(std::memcmp(got.uv, wide[(size_t)i].uv, 8), 0) << "the texture coordinate is carried over";
+        EXPECT_EQ(std::memcmp(got.colour, wide[(size_t)i].colour, 4), 0) << "the colour is carried over";
+    }
+    m_Device->DeleteGPUSkinPoseBuffer(pose);
+}
+
 TEST_F(GlesTransformFeedbackSkinning, EachCapacityGetsTheMethodThatHoldsIt)
 {
     const struct

@@ -183,6 +183,39 @@ TEST(SkinnedMeshRendererComponent, BoneBoundsRefuseBonesPastTheMesh)
     EXPECT_TRUE(r.GetBoneWorldMatrices(out, 2));
 }
 
+// base x bone world matrix x bind pose; a renderer whose mesh went (the particle system asks any
+// renderer) applies no bind pose instead of reading a mesh it does not have.
+TEST(SkinnedMeshRendererComponent, SkinMatricesApplyTheMeshsBindPosesWhenThereIsAMesh)
+{
+    Rig rig;
+    SkinnedMeshRenderer& r = *rig.renderer;
+    rig.bones[1]->GetTransform()->SetLocalPosition(Vector3f(4, 0, 0));
+    Matrix4x4f pose[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
+    pose[1].SetTranslate(Vector3f(-4, 0, 0));
+    SetMeshBindposes(*rig.mesh, pose, 2);
+    Matrix4x4f base(Matrix4x4f::kIdentity);
+    base.SetTranslate(Vector3f(0, 2, 0));
+    const struct
+    {
+        const char* what;
+        bool withMesh;
+        float bone1X;
+    } cases[] = {
+        {"the bind pose takes bone 1 back to the origin", true, 0.0f},
+        {"no mesh: the bone's own place", false, 4.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        r.SetMesh(c.withMesh ? rig.mesh->GetInstanceID() : 0);
+        Matrix4x4f out[2];
+        ASSERT_TRUE(r.CalculateSkinMatrices(base, out, 2));
+        EXPECT_FLOAT_EQ(out[1].Get(0, 3), c.bone1X);
+        EXPECT_FLOAT_EQ(out[1].Get(1, 3), 2.0f);
+        EXPECT_FLOAT_EQ(out[0].Get(0, 3), 0.0f);
+    }
+}
+
 TEST(SkinnedMeshRendererComponent, VisibleEnabledRenderersAreListed)
 {
     Rig rig;

@@ -200,7 +200,7 @@ protected:
     {
         ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
         m_Setting = GetPlayerSettingsPtr()->gpuSkinning;
-        SetUpRig(true);
+        SetUpRig(DeformableFirst());
         if (!GetGraphicsCaps().hasGPUSkinning)
             GTEST_SKIP() << "not on this machine: an OpenGL ES context with transform feedback";
     }
@@ -209,8 +209,31 @@ protected:
         GetPlayerSettingsPtr()->gpuSkinning = m_Setting;
         SkinnedRigScene::TearDown();
     }
+    virtual bool DeformableFirst() const { return true; }
     bool m_Setting = false;
 };
+
+// The arm's colours share the first stream with its positions: the device captures the whole stream, the
+// positions skinned and the colours carried over.
+class SkinnedRigOnTheDeviceWholeStream : public SkinnedRigOnTheDevice
+{
+protected:
+    bool DeformableFirst() const override { return false; }
+};
+
+TEST_F(SkinnedRigOnTheDeviceWholeStream, ColoursInTheFirstStreamStillSkinOnTheDevice)
+{
+    ASSERT_NE(m_Mesh->GetSharedData().vertexData.m_Streams[0].channelMask & ChannelBit(kShaderChannelColor),
+              0u);
+    GetPlayerSettingsPtr()->gpuSkinning = true;
+    m_Bones[1]->GetTransform()->SetPosition(Vector3f(1, 1, 0));
+    ASSERT_TRUE(m_Renderer->SkinImmediately());
+    EXPECT_EQ(m_Device->SkinProgramCount(), 1u) << "the device built the skinning program";
+    EXPECT_TRUE(m_Renderer->GetSkinnedVertices().empty()) << "nothing was skinned on the processor";
+    // Bent as the processor bends it, in the same colours.
+    gles_test::ExpectMatchesGolden(Render(), TORVO_MESHES_TEST_DATA, "SkinnedRigScene.png", 8, 0.5,
+                                   "mesh-golden-failures");
+}
 
 TEST_F(SkinnedRigOnTheDevice, TheDeviceBendsTheArmAsTheProcessorDoes)
 {

@@ -23,6 +23,7 @@
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/tests/PhysicsRecorder.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
+#include "engine/physics/TerrainCollider.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/physics/tests/TestMeshes.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -583,6 +584,62 @@ TEST(PhysicsBodiesE2E, ConstantForcePushesItsBodyAndAsksForOneWithoutIt)
     lonely->FixedUpdate();
     Object::DeleteInstance(lonely);
     EXPECT_EQ(log.CountExact("ConstantForce requires a Rigidbody component, but non is present."), 2u);
+}
+
+// A terrain collider's height field keeps its place among the broad phase's candidates: with room for two,
+// the candidates are the first box the scene reports and the terrain, so one of three particles over
+// three boxes stops on its box, the other two fall through to the terrain, and a particle over open ground
+// still lands on it. With room for all, each particle stops on the box under it.
+TEST(PhysicsQueries, BatchedSphereCastsKeepTheTerrainAmongTheirCandidates)
+{
+    MessageWorld w;
+    GameObject* ground = w.Make("Terrain", {"Transform", "TerrainCollider"}, Vector3f(-4, 0, -4));
+    TerrainCollider* terrain = Get<TerrainCollider>(ground);
+    ASSERT_TRUE(terrain->SetHeights(9, 9, std::vector<int16_t>(81, 0), Vector3f(1, 1, 1)));
+    ASSERT_NE(terrain->GetShape(), nullptr);
+    EXPECT_EQ(terrain->GetShape()->getGeometryType(), physx::PxGeometryType::eHEIGHTFIELD);
+    for (const float x : {-2.0f, 0.0f, 2.0f})
+        Get<BoxCollider>(w.Make("Box", {"Transform", "BoxCollider"}, Vector3f(x, 3, 0)))
+            ->SetSize(Vector3f(1, 1, 1));
+    IRaycast* raycaster = GetRaycastModule();
+    ASSERT_NE(raycaster, nullptr);
+    SphereCastQuery queries[4];
+    const Vector3f starts[4] = {Vector3f(-2, 5, 0), Vector3f(0, 5, 0), Vector3f(2, 5, 0),
+                                Vector3f(3.5f, 5, 3.5f)};
+    for (int i = 0; i < 4; ++i)
+    {
+        queries[i].from = starts[i];
+        queries[i].to = starts[i] - Vector3f(0, 7, 0);
+        queries[i].radius = 0.1f;
+    }
+    const float onBox = 3.5f + 0.1f, onTerrain = 0.1f;
+    SphereCastHit hits[4];
+    ASSERT_EQ(raycaster->BatchSphereCast(queries, 4, hits, 0xFFFFFFFFu, true, 8, 0, false), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(hits[i].point.y + 0.1f, i < 3 ? onBox : onTerrain, 1e-2f) << "particle " << i;
+    EXPECT_EQ(hits[3].colliderId, terrain->GetInstanceID());
+
+    ASSERT_EQ(raycaster->BatchSphereCast(queries, 4, hits, 0xFFFFFFFFu, true, 2, 0, false), 4);
+    int boxes = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const bool box = std::fabs(hits[i].point.y + 0.1f - onBox) < 1e-2f;
+        boxes += box ? 1 : 0;
+        if (!box)
+        {
+            EXPECT_EQ(hits[i].colliderId, terrain->GetInstanceID()) << "particle " << i;
+        }
+    }
+    EXPECT_EQ(boxes, 1) << "one box among the two candidates";
+    EXPECT_EQ(hits[3].colliderId, terrain->GetInstanceID()) << "the terrain kept its place";
+
+    // Under a Rigidbody the terrain makes no shape.
+    GameObject* moving = w.Make("Moving", {"Transform", "Rigidbody", "TerrainCollider"}, Vector3f(20, 0, 0));
+    LogCapture log;
+    EXPECT_TRUE(Get<TerrainCollider>(moving)->SetHeights(2, 2, {0, 0, 0, 0}, Vector3f(1, 1, 1)));
+    EXPECT_EQ(Get<TerrainCollider>(moving)->GetShape(), nullptr);
+    const char* refused = "A terrain collider cannot be moved by a Rigidbody; it makes no shape under one";
+    EXPECT_EQ(log.CountExact(refused), 1u);
 }
 
 TEST(PhysicsQueries, BatchedSphereCastsFindTheFirstColliderPerParticle)

@@ -9,6 +9,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/renderloops/GrabTexturePool.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -52,6 +53,16 @@ public:
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr && settings->m_ActiveColorSpace == 1;
     }
+    // Grab textures come from the temporary render-texture pool and go back to it.
+    Tintwork::GrabTexture* AcquireGrabTexture(int32_t width, int32_t height, int32_t format) override
+    {
+        return m_PooledGrabs.Acquire(width, height, format);
+    }
+    void ReleaseGrabTexture(Tintwork::GrabTexture* texture) override { m_PooledGrabs.Release(texture); }
+    void ReleaseAllGrabTextures() { m_PooledGrabs.ReleaseAll(); }
+
+private:
+    PooledGrabTextures m_PooledGrabs;
 };
 
 PlayerShaderHost* s_Host = nullptr;

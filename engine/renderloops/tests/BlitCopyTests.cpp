@@ -127,3 +127,75 @@ TEST(BlitCopy, WithoutASourceTheCurrentCamerasRectangleIsCopied)
         }
     }
 }
+
+namespace
+{
+const char* const kStencilMarkText = R"(Shader "Test/StencilMark" {
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Stencil { Ref 1 Comp Always Pass Replace }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+const char* const kStencilMaskedText = R"(Shader "Test/StencilMasked" {
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Stencil { Ref 1 Comp NotEqual }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+const char* const kPlainText = R"(Shader "Test/Plain" {
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+// The left half of the target in the colour.
+std::string HalfGlsl(const char* colour, bool leftOnly)
+{
+    const std::string cut = "  if (gl_FragCoord.x > float(" + std::to_string(kPatternWidth / 2) + ")) discard;\n";
+    return std::string("#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\n"
+                       "uniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                       "#ifdef FRAGMENT\nprecision highp float;\nout vec4 fragColor;\nvoid main() {\n") +
+           (leftOnly ? cut : "") + "  fragColor = " + colour + "; }\n#endif\n";
+}
+} // namespace
+
+// A blit applies its pass's Stencil block: one pass marks the left half with reference 1, a second blit
+// whose pass draws only where the stencil is not 1 leaves that half alone, and a pass without a block
+// (stencil off) draws everywhere again.
+TEST(BlitCopy, ABlitAppliesItsPassesStencilBlock)
+{
+    FrameObjects scene;
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(kPatternWidth);
+    target->SetHeight(kPatternHeight);
+    target->SetDepthFormat(2);
+    ASSERT_TRUE(target->Create());
+    scene.targets.push_back(target);
+    const std::string red = HalfGlsl("vec4(1.0, 0.0, 0.0, 1.0)", true);
+    const std::string green = HalfGlsl("vec4(0.0, 1.0, 0.0, 1.0)", false);
+    const std::string blue = HalfGlsl("vec4(0.0, 0.0, 1.0, 1.0)", false);
+    Material* mark = MakeGlslShaderMaterial(kStencilMarkText, red.c_str(), scene.objects);
+    Material* masked = MakeGlslShaderMaterial(kStencilMaskedText, green.c_str(), scene.objects);
+    Material* plain = MakeGlslShaderMaterial(kPlainText, blue.c_str(), scene.objects);
+    ASSERT_NE(nullptr, mark);
+    ASSERT_NE(nullptr, masked);
+    ASSERT_NE(nullptr, plain);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    const float black[4] = {0, 0, 0, 1};
+    GetGfxDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+
+    ASSERT_TRUE(BlitWithMaterial(nullptr, target, *mark, 0));
+    ASSERT_TRUE(BlitWithMaterial(nullptr, target, *masked, 0));
+    std::vector<ColorRGBA32> texels = ReadTexels(*target);
+    const auto at = [&](int32_t x, int32_t y) { return texels[(size_t)y * kPatternWidth + x]; };
+    for (int32_t y : {0, kPatternHeight - 1})
+    {
+        EXPECT_EQ(at(0, y).r, 255) << "the marked half keeps the first pass";
+        EXPECT_EQ(at(0, y).g, 0) << "the stencil test kept the second pass off the marked half";
+        EXPECT_EQ(at(kPatternWidth - 1, y).g, 255) << "the unmarked half takes the second pass";
+    }
+    ASSERT_TRUE(BlitWithMaterial(nullptr, target, *plain, 0));
+    texels = ReadTexels(*target);
+    EXPECT_EQ(at(0, 0).b, 255) << "a pass without a Stencil block turns the test off";
+    EXPECT_EQ(at(kPatternWidth - 1, 0).b, 255);
+}

@@ -230,6 +230,18 @@ bool SkipSubProgramForPlatform(int32_t rendererKind, const char* platform)
     return skip;
 }
 
+int32_t SubProgramPlatformRank(int32_t rendererKind, const char* platform)
+{
+    if (platform == nullptr || (rendererKind != 8 && rendererKind != 11 && rendererKind != 17))
+        return 0;
+    const std::string text(platform);
+    const ShaderSupportCaps caps = GetShaderSupportCaps();
+    for (size_t i = 0; i < caps.shaderPlatformNames.size(); ++i)
+        if (text.find(caps.shaderPlatformNames[i]) != std::string::npos)
+            return (int32_t)i;
+    return (int32_t)caps.shaderPlatformNames.size();
+}
+
 int32_t ProgramKindFromName(const char* name)
 {
     static const char* const kNames[] = {"vp", "fp", "gp", "hp", "dp"};

@@ -145,6 +145,8 @@ struct ParserSubProgram
     int32_t programType = 0;
     std::vector<uint8_t> text;
     int32_t gpuProgramIndex = -1;
+    // SubProgramPlatformRank of its platform string.
+    int32_t platformRank = 0;
     ChannelBindings bindings;
     ShaderKeywordSet keywords;
     std::vector<ParserValueParam> valueParams, matrixParams;
@@ -257,6 +259,10 @@ struct ParserShader
 
 // Whether a SubProgram block of `platform` is dropped on this device (null: never).
 bool SkipSubProgramForPlatform(int32_t rendererKind, const char* platform);
+// How well a kept sub-program's platform string fits the device: the position in the device's platform
+// names of the first one the string contains (0 is the device's own, "gles3 " on OpenGL ES 3); 0 for
+// renderer kinds that test no names. Of two variants with the same keywords the lower rank is built.
+int32_t SubProgramPlatformRank(int32_t rendererKind, const char* platform);
 
 // The program kind of a Program block's name ("vp" 1 ... "dp" 5, exact), else 0.
 int32_t ProgramKindFromName(const char* name);

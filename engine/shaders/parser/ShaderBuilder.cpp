@@ -284,6 +284,9 @@ Program* BuildProgram(const ParserProgramList& list, int32_t kind, int32_t gpuPr
     Program* program = Program::Create((int32_t)list.subPrograms.size(), kind);
     program->SetGpuProgramID(gpuProgramID);
     GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    // Every variant first, each with its platform rank: of variants with the same keywords (an ES 2 and an
+    // ES 3 program of one pass on an ES 3 device) only the one made for the device is kept.
+    std::vector<std::pair<SubProgram*, int32_t>> made;
     for (size_t i = 0; i < list.subPrograms.size(); ++i)
     {
         SubProgram* sp = CreateSubProgram(*list.subPrograms[i], usedProperties, shaderID);
@@ -294,9 +297,24 @@ Program* BuildProgram(const ParserProgramList& list, int32_t kind, int32_t gpuPr
             delete sp;
             continue;
         }
-        if (i == 0)
-            sp->EnsureGpuProgram(*device);
-        program->AddSubProgram(sp, *device);
+        made.emplace_back(sp, list.subPrograms[i]->platformRank);
+    }
+    bool first = true;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        bool better = false;
+        for (size_t j = 0; j < made.size() && !better; ++j)
+            better = j != i && made[j].first->GetKeywords() == made[i].first->GetKeywords() &&
+                     (made[j].second < made[i].second || (made[j].second == made[i].second && j < i));
+        if (better)
+        {
+            delete made[i].first;
+            continue;
+        }
+        if (first)
+            made[i].first->EnsureGpuProgram(*device);
+        first = false;
+        program->AddSubProgram(made[i].first, *device);
     }
     return program;
 }

@@ -756,7 +756,10 @@ subprogram_list:
         {
             $$ = $1;
             if ($6 != nullptr)
+            {
+                $6->platformRank = SubProgramPlatformRank(g_RendererKind, $3);
                 $$->subPrograms.push_back($6);
+            }
             g_SkipSubProgram = false;
             FreeTempString($3);
         }

@@ -470,3 +470,46 @@ TEST_F(Runtime, GammaMarkedDefaultsAreConvertedLikeColours)
     EXPECT_NEAR(0.5f, back, 1e-5f);
 }
 } // namespace
+
+// A pass with an ES 2 and an ES 3 variant of the same keywords: an ES 3 device builds only the ES 3
+// program, whichever comes first in the source; an ES 2 device the ES 2 one. A variant only one platform
+// has is kept.
+TEST_F(Runtime, AnEs3DeviceBuildsTheEs3VariantOfAPassWithoutKeywords)
+{
+    const std::string text = R"(Shader "Both" { SubShader { Pass {
+  Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 }
+                 SubProgram "gles " { Keywords { "FOG_ON" } GpuProgramIndex 4 } }
+  Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } } } } })";
+    const std::vector<uint8_t> blob = MakeSubProgramBlob(
+        {MakeProgramRecord(4, {}, "vertex es3"), MakeProgramRecord(4, {}, "fragment es3"),
+         MakeProgramRecord(5, {}, "vertex es2"), MakeProgramRecord(5, {}, "fragment es2"),
+         MakeProgramRecord(5, {"FOG_ON"}, "vertex es2 fog")});
+    const struct
+    {
+        int32_t renderer;
+        int32_t programType;
+        int32_t vertexVariants;
+    } cases[] = {{11, 4, 2}, {8, 5, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.renderer);
+        SetShaderSupportCaps(MakeShaderSupportCaps(c.renderer));
+        host->rendererKind = c.renderer;
+        const std::string name = "Both" + std::to_string(c.renderer);
+        host->Add(name, text, blob);
+        RuntimeShader* s = host->Load(name);
+        ASSERT_NE(nullptr, s);
+        Program* vertex = s->GetSubShader(0).GetPass(0)->state.GetProgram(kStageVertex);
+        Program* fragment = s->GetSubShader(0).GetPass(0)->state.GetProgram(kStageFragment);
+        ASSERT_NE(nullptr, vertex);
+        ASSERT_NE(nullptr, fragment);
+        ASSERT_EQ(vertex->GetSubProgramCount(), c.vertexVariants);
+        ASSERT_EQ(fragment->GetSubProgramCount(), 1);
+        EXPECT_EQ(fragment->GetSubProgram(0)->GetProgramType(), c.programType);
+        ShaderKeywordSet none, matched;
+        int32_t status = 0;
+        SubProgram* chosen = vertex->FindSubProgram(none, matched, status, *device);
+        ASSERT_NE(nullptr, chosen);
+        EXPECT_EQ(chosen->GetProgramType(), c.programType) << "a pass without keywords";
+    }
+}

@@ -3,7 +3,9 @@
 // completion handlers (now, or held back by the test hooks).
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -442,7 +444,8 @@ void RenderCommandEncoder::Pass::Begin()
 {
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    GLenum drawBuffers[RenderPassDescriptor::kColorAttachments] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    GLenum drawBuffers[RenderPassDescriptor::kColorAttachments];
+    std::fill(std::begin(drawBuffers), std::end(drawBuffers), GLenum(GL_NONE));
     GLsizei drawCount = 0;
     for (uint32_t i = 0; i < RenderPassDescriptor::kColorAttachments; ++i)
         if (color[i].texture)

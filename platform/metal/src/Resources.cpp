@@ -93,7 +93,7 @@ RenderPipelineDescriptor::RenderPipelineDescriptor() : Object(classes::kRenderPi
 }
 RenderPipelineColorAttachmentDescriptor* RenderPipelineDescriptor::colorAttachment(uint32_t index) const
 {
-    return index < 4 ? m_Color[index].Get() : nullptr;
+    return index < RenderPassDescriptor::kColorAttachments ? m_Color[index].Get() : nullptr;
 }
 StencilDescriptor::StencilDescriptor() : Object(classes::kStencilDescriptor) {}
 DepthStencilDescriptor::DepthStencilDescriptor() : Object(classes::kDepthStencilDescriptor) {}
@@ -842,7 +842,7 @@ RenderPipelineState* Device::newRenderPipelineStateWithDescriptor(const RenderPi
             state->m_Attributes.push_back(VertexAttributeBinding{i, a->format, a->offset, a->bufferIndex,
                                                                  l->stride, l->stepFunction, l->stepRate});
         }
-    for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t i = 0; i < RenderPassDescriptor::kColorAttachments; ++i)
     {
         const RenderPipelineColorAttachmentDescriptor* c = desc->colorAttachment(i);
         state->m_ColorFormats[i] = c->pixelFormat;

@@ -182,6 +182,12 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::createShape: invalid local pose");
         return nullptr;
     }
+    // A height field has no mass to move with: only static actors carry one.
+    if (geometry.getType() == PxGeometryType::eHEIGHTFIELD && m_Dynamic)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::createShape: a height field belongs to a static actor");
+        return nullptr;
+    }
     btCollisionShape* shape = MakeBulletShape(geometry);
     if (shape == nullptr)
     {

@@ -31,12 +31,24 @@ class HeightFieldImpl final : public PxHeightField
 {
 public:
     HeightFieldImpl(PxU32 rows, PxU32 columns, std::vector<PxI16> heights)
-        : m_Rows(rows), m_Columns(columns), m_Heights(std::move(heights))
+        : m_Rows(rows), m_Columns(columns), m_Heights(std::move(heights)), m_ByColumn(m_Heights.size())
     {
+        // Bullet walks its grid x first: x along the rows, z along the columns, so column c's samples
+        // lie one after the other.
+        for (PxU32 r = 0; r < rows; ++r)
+            for (PxU32 c = 0; c < columns; ++c)
+                m_ByColumn[size_t(c) * rows + r] = m_Heights[size_t(r) * columns + c];
+        const auto [low, high] = std::minmax_element(m_Heights.begin(), m_Heights.end());
+        m_MinHeight = low != m_Heights.end() ? *low : 0;
+        m_MaxHeight = high != m_Heights.end() ? *high : 0;
         s_LiveObjects++;
     }
     ~HeightFieldImpl() override { s_LiveObjects--; }
-    void release() override { delete this; }
+    void release() override
+    {
+        if (--m_References == 0)
+            delete this;
+    }
     PxU32 getNbRows() const override { return m_Rows; }
     PxU32 getNbColumns() const override { return m_Columns; }
     PxReal getHeight(PxU32 row, PxU32 column) const override
@@ -44,9 +56,11 @@ public:
         return row < m_Rows && column < m_Columns ? m_Heights[size_t(row) * m_Columns + column] : 0.0f;
     }
 
-private:
     PxU32 m_Rows, m_Columns;
     std::vector<PxI16> m_Heights;
+    std::vector<PxI16> m_ByColumn;
+    PxI16 m_MinHeight = 0, m_MaxHeight = 0;
+    PxU32 m_References = 1;
 };
 
 class TriangleMeshImpl final : public PxTriangleMesh
@@ -96,6 +110,10 @@ public:
 PxBase* MeshOf(const PxGeometry& geometry);
 void AcquireMesh(PxBase* mesh);
 btCollisionShape* MakeMeshShape(const PxGeometry& geometry);
+// The Bullet shape of a height-field geometry: the grid's terrain shape, scaled and moved so that sample
+// (0, 0) at height 0 is the shape's origin (Bullet centres its terrain on its bounds). Null for a field
+// or scales it cannot use.
+btCollisionShape* MakeHeightFieldShape(const PxHeightFieldGeometry& geometry);
 bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices,
                 std::vector<PxU32>& triangles);
 } // namespace physx::kit

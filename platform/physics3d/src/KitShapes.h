@@ -46,6 +46,13 @@ public:
         out = m_Geometry.triangleMesh();
         return true;
     }
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eHEIGHTFIELD)
+            return false;
+        out = m_Geometry.heightField();
+        return true;
+    }
     PxBase* m_Mesh = nullptr;
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const override

@@ -28,6 +28,8 @@ PxBase* MeshOf(const PxGeometry& geometry)
         return static_cast<const PxConvexMeshGeometry&>(geometry).convexMesh;
     if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         return static_cast<const PxTriangleMeshGeometry&>(geometry).triangleMesh;
+    if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+        return static_cast<const PxHeightFieldGeometry&>(geometry).heightField;
     return nullptr;
 }
 
@@ -37,6 +39,46 @@ void AcquireMesh(PxBase* mesh)
         c->m_References++;
     else if (auto* t = dynamic_cast<TriangleMeshImpl*>(mesh))
         t->m_References++;
+    else if (auto* h = dynamic_cast<HeightFieldImpl*>(mesh))
+        h->m_References++;
+}
+
+namespace
+{
+// The terrain shape as the compound's one child, freed with it.
+class HeightFieldCompound final : public btCompoundShape
+{
+public:
+    HeightFieldCompound(btHeightfieldTerrainShape* terrain, const btTransform& place)
+        : btCompoundShape(false, 1), m_Terrain(terrain)
+    {
+        addChildShape(place, terrain);
+    }
+    ~HeightFieldCompound() override { delete m_Terrain; }
+
+private:
+    btHeightfieldTerrainShape* m_Terrain;
+};
+} // namespace
+
+btCollisionShape* MakeHeightFieldShape(const PxHeightFieldGeometry& g)
+{
+    HeightFieldImpl* field = static_cast<HeightFieldImpl*>(g.heightField);
+    if (field == nullptr || !std::isfinite(g.heightScale) || !std::isfinite(g.rowScale) ||
+        !std::isfinite(g.columnScale) || g.heightScale <= 0 || g.rowScale <= 0 || g.columnScale <= 0)
+        return nullptr;
+    const int rows = static_cast<int>(field->m_Rows), columns = static_cast<int>(field->m_Columns);
+    auto* terrain =
+        new btHeightfieldTerrainShape(rows, columns, field->m_ByColumn.data(), 1.0f, field->m_MinHeight,
+                                      field->m_MaxHeight, 1, PHY_SHORT, false);
+    terrain->setLocalScaling(btVector3(g.rowScale, g.heightScale, g.columnScale));
+    // Bullet puts the middle of the grid's bounds at the shape's origin.
+    const btVector3 middle(0.5f * float(rows - 1) * g.rowScale,
+                           0.5f * float(field->m_MinHeight + field->m_MaxHeight) * g.heightScale,
+                           0.5f * float(columns - 1) * g.columnScale);
+    btTransform place = btTransform::getIdentity();
+    place.setOrigin(middle);
+    return new HeightFieldCompound(terrain, place);
 }
 
 namespace

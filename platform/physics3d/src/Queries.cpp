@@ -2,6 +2,8 @@
 // bounds of posed primitives, and the geometry sweep of two shapes.
 #include "platform/physics3d/src/KitScene.h"
 
+#include <memory>
+
 namespace physx
 {
 namespace kit
@@ -91,10 +93,24 @@ bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVecto
         extents = axis + btVector3(c.radius, c.radius, c.radius);
         return true;
     }
-    default:
-        extents = btVector3(0, 0, 0);
-        return false;
+    case PxGeometryType::eHEIGHTFIELD:
+    {
+        const PxHeightFieldGeometry& g = static_cast<const PxHeightFieldGeometry&>(geometry);
+        const HeightFieldImpl* field = static_cast<const HeightFieldImpl*>(g.heightField);
+        if (field == nullptr)
+            break;
+        const btVector3 low(0, float(field->m_MinHeight) * g.heightScale, 0);
+        const btVector3 high(float(field->m_Rows - 1) * g.rowScale, float(field->m_MaxHeight) * g.heightScale,
+                             float(field->m_Columns - 1) * g.columnScale);
+        centre = pose * ((low + high) * 0.5f);
+        extents = r.absolute() * ((high - low) * 0.5f);
+        return true;
     }
+    default:
+        break;
+    }
+    extents = btVector3(0, 0, 0);
+    return false;
 }
 
 namespace
@@ -109,6 +125,9 @@ ShapeImpl* ShapeOfResult(const btCollisionObject* object, int childIndex)
     if (link->trigger != nullptr)
         return link->trigger;
     const btCollisionShape* shape = object->getCollisionShape();
+    // A shape of the kit names itself (a height field's shape is a compound of its own).
+    if (shape->getUserPointer() != nullptr)
+        return static_cast<ShapeImpl*>(shape->getUserPointer());
     if (shape->isCompound())
     {
         const btCompoundShape* c = static_cast<const btCompoundShape*>(shape);
@@ -271,8 +290,18 @@ struct KitContactCallback : btCollisionWorld::ContactResultCallback
     {
         if (cp.getDistance() > 0)
             return 0;
+        // The kit's shape: the wrapper's own, or for a triangle of a height field the field's (its nearest
+        // parent with a shape).
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
         ShapeImpl* shape = static_cast<ShapeImpl*>(other->getCollisionShape()->getUserPointer());
+        for (const btCollisionObjectWrapper* up = other->m_parent; shape == nullptr && up != nullptr;
+             up = up->m_parent)
+            if (auto* owner = static_cast<ShapeImpl*>(up->getCollisionShape()->getUserPointer()))
+            {
+                if (owner->m_Type == PxGeometryType::eHEIGHTFIELD)
+                    shape = owner;
+                break;
+            }
         if (shape == nullptr || shape->m_QueryStamp == stamp)
             return 0;
         shape->m_QueryStamp = stamp;
@@ -507,6 +536,71 @@ bool SweepSphereAgainstRoundSegment(const btVector3& centre, float r0, const btV
 } // namespace
 } // namespace kit
 
+namespace kit
+{
+namespace
+{
+// A convex shape swept against the triangles of a height field under its swept bounds: the earliest
+// triangle hit. A start touching the field is a hit at distance 0 (no depth is measured against a field).
+bool SweepAgainstHeightField(btConvexShape& moving, const btTransform& from, const btVector3& dir,
+                             float distance, const PxHeightFieldGeometry& geometry, const btTransform& pose,
+                             PxHitFlags hitFlags, PxSweepHit& hit)
+{
+    std::unique_ptr<btCollisionShape> made(MakeHeightFieldShape(geometry));
+    auto* compound = static_cast<btCompoundShape*>(made.get());
+    if (compound == nullptr || compound->getNumChildShapes() != 1)
+        return false;
+    auto* terrain = static_cast<btHeightfieldTerrainShape*>(compound->getChildShape(0));
+    const btTransform place = pose * compound->getChildTransform(0);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + dir * distance);
+    // The swept bounds in the terrain's own space.
+    btVector3 min0, max0, min1, max1;
+    moving.getAabb(place.inverse() * from, min0, max0);
+    moving.getAabb(place.inverse() * to, min1, max1);
+    min0.setMin(min1);
+    max0.setMax(max1);
+    struct Triangles : btTriangleCallback
+    {
+        btConvexShape* moving;
+        btTransform from, to, place;
+        float best = 2.0f;
+        btVector3 point, normal;
+        void processTriangle(btVector3* corners, int, int) override
+        {
+            btTriangleShape triangle(corners[0], corners[1], corners[2]);
+            triangle.setMargin(0);
+            btVoronoiSimplexSolver simplex;
+            btGjkConvexCast cast(moving, &triangle, &simplex);
+            btConvexCast::CastResult result;
+            if (cast.calcTimeOfImpact(from, to, place, place, result) && result.m_fraction <= 1 &&
+                result.m_fraction < best)
+            {
+                best = result.m_fraction;
+                point = result.m_hitPoint;
+                normal = result.m_normal;
+            }
+        }
+    } triangles;
+    triangles.moving = &moving;
+    triangles.from = from;
+    triangles.to = to;
+    triangles.place = place;
+    terrain->processAllTriangles(&triangles, min0, max0);
+    if (triangles.best > 1)
+        return false;
+    btVector3 n = triangles.normal;
+    if (n.length2() > 0)
+        n.normalize();
+    hit.flags = hitFlags;
+    hit.distance = triangles.best * distance;
+    hit.position = ToPx(triangles.point);
+    hit.normal = ToPx(n);
+    return true;
+}
+} // namespace
+} // namespace kit
+
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                             const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
                             PxSweepHit& sweepHit, PxHitFlags hitFlags, PxReal)
@@ -514,6 +608,15 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
     if (!unitDir.isFinite() || !pose0.isFinite() || !pose1.isFinite() || !std::isfinite(distance) ||
         distance < 0)
         return false;
+    if (geometry1.getType() == PxGeometryType::eHEIGHTFIELD)
+    {
+        TempShape moving;
+        btConvexShape* a = moving.Build(geometry0);
+        return a != nullptr &&
+               SweepAgainstHeightField(*a, ToBt(pose0), ToBt(unitDir), distance,
+                                       static_cast<const PxHeightFieldGeometry&>(geometry1), ToBt(pose1),
+                                       hitFlags, sweepHit);
+    }
     if (geometry0.getType() == PxGeometryType::eSPHERE &&
         (geometry1.getType() == PxGeometryType::eSPHERE || geometry1.getType() == PxGeometryType::eCAPSULE))
     {

@@ -553,7 +553,8 @@ void SceneImpl::BuildReports()
     m_NowCount = 0;
     auto child = [](const btCollisionShape* shape, int index) -> ShapeImpl*
     {
-        if (!shape->isCompound())
+        // A kit shape names itself, also a height field's, which is a compound of its own.
+        if (!shape->isCompound() || shape->getUserPointer() != nullptr)
             return static_cast<ShapeImpl*>(shape->getUserPointer());
         const btCompoundShape* c = static_cast<const btCompoundShape*>(shape);
         if (c->getNumChildShapes() == 0)

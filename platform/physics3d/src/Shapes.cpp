@@ -40,6 +40,8 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
         return MakeMeshShape(geometry);
+    case PxGeometryType::eHEIGHTFIELD:
+        return MakeHeightFieldShape(static_cast<const PxHeightFieldGeometry&>(geometry));
     default:
         return nullptr;
     }
@@ -179,6 +181,9 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
     case PxGeometryType::eTRIANGLEMESH:
         mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
         break;
+    case PxGeometryType::eHEIGHTFIELD:
+        mHeightField = static_cast<const PxHeightFieldGeometry&>(geometry);
+        break;
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -197,6 +202,8 @@ const PxGeometry& PxGeometryHolder::any() const
         return mConvex;
     case PxGeometryType::eTRIANGLEMESH:
         return mTriangles;
+    case PxGeometryType::eHEIGHTFIELD:
+        return mHeightField;
     default:
         return mBox;
     }

@@ -917,3 +917,27 @@ TEST_F(GfxDeviceMetalTest, AMultisampledRenderTextureKeepsItsSamplesBetweenPasse
     d.EndFrame();
     d.PresentFrame();
 }
+
+// Buffer uploads are counted by buffer kind: an update with data counts its size, a mapped write the whole
+// buffer, an update without data nothing.
+TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.GetFrameStats().ResetFrameStats();
+    VertexBuffer* vertices = d.CreateVertexBuffer();
+    IndexBuffer* indices = d.CreateIndexBuffer();
+    const std::vector<uint8_t> bytes(96, 7);
+    d.UpdateBuffer(vertices, 0, 0, 96, bytes.data(), 0);
+    d.UpdateBuffer(vertices, 0, 0, 64, nullptr, 0);
+    d.UpdateBuffer(indices, 0, 0, 24, bytes.data(), 0);
+    void* mapped = d.BeginBufferWrite(vertices, 0, 16);
+    ASSERT_NE(mapped, nullptr);
+    d.EndBufferWrite(vertices, 16);
+    const GfxDrawCounters& counts = d.GetFrameStats().GetDrawCounters();
+    EXPECT_EQ(counts.vertexBufferUploads, 2);
+    EXPECT_EQ(counts.vertexBufferUploadBytes, 96 + 64) << "the mapped write counts the whole 64-byte buffer";
+    EXPECT_EQ(counts.indexBufferUploads, 1);
+    EXPECT_EQ(counts.indexBufferUploadBytes, 24);
+    d.DeleteBuffer(vertices);
+    d.DeleteBuffer(indices);
+}

@@ -182,3 +182,91 @@ TEST_F(MetalRenderPassTest, AttachmentsTakeTheAskedActionsAndMultisampleChoices)
     }
     context.CommitCommandBuffer(true);
 }
+
+// Eight colour targets become eight colour attachments.
+TEST_F(MetalRenderPassTest, EveryColourTargetOfTheSetupIsAnAttachment)
+{
+    MetalRenderPassState passes(&m_BackColor, &m_BackDepth);
+    MetalCommandContext context;
+    context.AcquireCommandBuffer(m_Queue.Get());
+    RenderSurfaceMetal targets[kMaxColorRenderTargets];
+    RenderTargetSetup s;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+    {
+        MakeSurface(targets[i], kPixelFormatRGBA8Unorm, 4, 4, 1);
+        s.color[i] = &targets[i];
+        s.colorLoadAction[i] = 1;
+    }
+    s.colorCount = kMaxColorRenderTargets;
+    passes.SetRenderTargets(context, s);
+    passes.BeginRenderPassIfNeeded(context);
+    RenderPassDescriptor* desc = context.GetPassDescriptor();
+    ASSERT_NE(desc, nullptr);
+    for (uint32_t i = 0; i < uint32_t(kMaxColorRenderTargets); ++i)
+    {
+        ASSERT_NE(desc->colorAttachment(i), nullptr) << i;
+        EXPECT_EQ(desc->colorAttachment(i)->texture.Get(), targets[i].mainTexture.Get()) << i;
+        EXPECT_EQ(desc->colorAttachment(i)->loadAction, uint32_t(kLoadActionClear)) << i;
+    }
+    passes.EndRenderPass(context);
+    context.CommitCommandBuffer(true);
+}
+
+// A multisampled depth target under the single-sample flag renders into separate single-sample textures,
+// made once on its first such pass; multisampled depth is never stored past its pass.
+TEST_F(MetalRenderPassTest, MultisampledDepthUnderTheSingleSampleFlagTakesItsSeparateTextures)
+{
+    MetalRenderPassState passes(&m_BackColor, &m_BackDepth);
+    struct Maker
+    {
+        Ref<Texture> made;
+        int calls = 0;
+    } maker;
+    maker.made = MakeTexture(kPixelFormatDepth32Float, 4, 4, 1);
+    passes.SetSeparateDepthMaker(
+        [](void* owner, RenderSurfaceMetal& surface)
+        {
+            auto* m = static_cast<Maker*>(owner);
+            ++m->calls;
+            surface.sampleDepthTexture = m->made;
+        },
+        &maker);
+    MetalCommandContext context;
+    context.AcquireCommandBuffer(m_Queue.Get());
+    const uint32_t samples = m_Device->supportsTextureSampleCount(4) ? 4 : 2;
+    RenderSurfaceMetal color, depth;
+    MakeSurface(color, kPixelFormatRGBA8Unorm, 4, 4, int32_t(samples));
+    color.metalFlags |= 4;
+    depth.width = depth.height = 4;
+    depth.samples = int32_t(samples);
+    depth.dimension = 2;
+    depth.depthFormatKind = 1;
+    depth.mainTexture = MakeTexture(kPixelFormatDepth32Float, 4, 4, samples);
+    RenderTargetSetup s;
+    s.color[0] = &color;
+    s.colorCount = 1;
+    s.depth = &depth;
+    const struct
+    {
+        const char* what;
+        bool singleSample;
+    } cases[] = {{"multisampled", false}, {"single-sample flag", true}, {"again", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        depth.metalFlags = c.singleSample ? 4 : 0;
+        color.metalFlags = c.singleSample ? 4 : 0;
+        passes.SetRenderTargets(context, s);
+        passes.BeginRenderPassIfNeeded(context);
+        RenderPassDescriptor* desc = context.GetPassDescriptor();
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(desc->depthAttachment()->texture.Get(),
+                  c.singleSample ? depth.sampleDepthTexture.Get() : depth.mainTexture.Get());
+        EXPECT_EQ(desc->depthAttachment()->storeAction, uint32_t(kStoreActionDontCare));
+        passes.EndRenderPass(context);
+    }
+    EXPECT_EQ(maker.calls, 1) << "made on the first single-sample pass only";
+    ASSERT_TRUE(depth.sampleDepthTexture);
+    EXPECT_EQ(depth.sampleDepthTexture->sampleCount(), 1u);
+    context.CommitCommandBuffer(true);
+}
