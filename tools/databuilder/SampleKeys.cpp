@@ -256,6 +256,18 @@ const SampleKey kSampleKeys[] = {
     {"audioclip.10", ""},
     {"audioclip.11", ""},
     {"audioclip.12", ""},
+    {"audioclip.13", ""},
+    {"audioclip.14", ""},
+    {"audioclip.15", ""},
+    {"audioclip.16", ""},
+    {"audioclip.17", ""},
+    {"audioclip.18", ""},
+    {"audioclip.19", ""},
+    {"audioclip.20", ""},
+    {"audioclip.21", ""},
+    {"audioclip.22", ""},
+    {"audioclip.23", ""},
+    {"audioclip.24", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the

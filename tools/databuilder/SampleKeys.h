@@ -15,7 +15,7 @@ constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
 constexpr int kMaterialCount = 4;
-constexpr int kAudioClipCount = 12;
+constexpr int kAudioClipCount = 24;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
