@@ -676,13 +676,23 @@ void VideoRewardButton::UpdateCooldownText()
     }
 }
 
+void VideoRewardOwner::OnEnable()
+{
+    if (!TE::Object::op_Implicit(m_button))
+        return;
+    m_button->set_Owner(this);
+    m_button->Activate();
+}
+
 void VideoRewardOwner::RegisterClass(rt::Image* image)
 {
     using O = VideoRewardOwner;
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoRewardOwner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_rewardFlags", &O::m_rewardFlags, rt::FieldAttr::Public)
+        .field("m_button", &O::m_button, rt::FieldAttr::Public)
         .constructor<&O::Ctor>()
+        .method<&O::OnEnable>("OnEnable")
         .method<&O::get_RewardFlags>("get_RewardFlags")
         .method<&O::set_RewardFlags>("set_RewardFlags");
 }

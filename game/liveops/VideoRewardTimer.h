@@ -167,12 +167,17 @@ struct VideoCooldownLabel : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct VideoRewardButton;
+
 // The screen that shows a rewarded-video button: its flag bits 0, 1 and 2 select the three extra rewards.
+// Each time the screen is shown it makes itself the button's owner and has the button look at the timer.
 struct VideoRewardOwner : TorvoEngine::MonoBehaviour
 {
     int32_t m_rewardFlags;
+    VideoRewardButton* m_button;
 
     void Ctor() { MonoBehaviour::Ctor(); }
+    void OnEnable();
     int32_t get_RewardFlags() { return m_rewardFlags; }
     void set_RewardFlags(int32_t flags) { m_rewardFlags = flags; }
 
