@@ -57,9 +57,10 @@ void DebugOverlay::OnTestDeviceAnswer(bool registering, bool success)
     }
     else if (success) // the overlay's scene went before the answer: the service's state is still stored
         GameProgress::SetBool(S(kRegisteredKey), registering, GameProgress::kLocal);
-    TE::Debug::Log(rt::StringNew((std::string("Debug overlay: test device ") + (registering ? "registered: " : "unregistered: ") +
-                                  (success ? "yes" : "no"))
-                                     .c_str()));
+    TE::Debug::Log(
+        rt::StringNew((std::string("Debug overlay: test device ") +
+                       (registering ? "registered: " : "unregistered: ") + (success ? "yes" : "no"))
+                          .c_str()));
 }
 
 void DebugOverlay::OnTestDeviceRegistered(bool success)
@@ -116,6 +117,7 @@ void DebugOverlay::CollectAllButLast()
 
 void DebugOverlay::ScheduleTestNotification(int32_t seconds)
 {
-    const rt::DateTime at = rt::DateTime::get_Now().Add(rt::TimeSpan::FromTicks(seconds * rt::kTicksPerSecond));
+    const rt::DateTime at =
+        rt::DateTime::get_Now().Add(rt::TimeSpan::FromTicks(seconds * rt::kTicksPerSecond));
     NotificationScheduler::Schedule(S(kNotificationTitle), S(kNotificationBody), at, 0, 0);
 }

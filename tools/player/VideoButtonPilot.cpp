@@ -34,7 +34,8 @@ struct VideoButtonPilot : TE::MonoBehaviour
     int32_t m_effects;
 
     static constexpr int32_t kHiddenFrames = 60; // the button stays hidden this long without a video
-    static constexpr int32_t kGiveUpFrames = 6000; // a step waits at most this long (the connection check takes real time)
+    static constexpr int32_t kGiveUpFrames =
+        6000; // a step waits at most this long (the connection check takes real time)
 
     static std::string RewardId() { return rt::StringToUtf8(AdPlacements::get_RewardPlacementId()); }
 
@@ -44,15 +45,17 @@ struct VideoButtonPilot : TE::MonoBehaviour
     {
         rt::Array<TE::Collider*>* colliders = button->m_colliders;
         TE::GameObject* frame = button->Child(1);
-        return colliders != nullptr && colliders->Length() > 0 && (*colliders)[0]->get_enabled() && frame != nullptr &&
-               frame->GetComponent<TE::Renderer>() != nullptr && frame->GetComponent<TE::Renderer>()->get_enabled();
+        return colliders != nullptr && colliders->Length() > 0 && (*colliders)[0]->get_enabled() &&
+               frame != nullptr && frame->GetComponent<TE::Renderer>() != nullptr &&
+               frame->GetComponent<TE::Renderer>()->get_enabled();
     }
 
     void PressIt()
     {
         auto* press = button->get_gameObject()->GetComponent<PressButton>();
         MethodReference* link = press->get_Target();
-        std::printf("VideoButtonPilot: pressing the button (bound to %s)\n", rt::StringToUtf8(link->m_methodName).c_str());
+        std::printf("VideoButtonPilot: pressing the button (bound to %s)\n",
+                    rt::StringToUtf8(link->m_methodName).c_str());
         link->Invoke();
     }
 
@@ -77,14 +80,15 @@ struct VideoButtonPilot : TE::MonoBehaviour
         if (!TE::Object::op_Implicit(button) || !TE::Object::op_Implicit(timer) || m_frames > kGiveUpFrames)
         {
             if (m_step < 9)
-                std::printf("VideoButtonPilot: gave up at step %d (button %s, timer %s: available %s, requesting %s, "
-                            "cooling %s, owner %s)\n",
-                            m_step, TE::Object::op_Implicit(button) ? "yes" : "no",
-                            TE::Object::op_Implicit(timer) ? "yes" : "no",
-                            timer != nullptr && timer->get_IsVideoAvailable() ? "yes" : "no",
-                            timer != nullptr && timer->get_IsRequesting() ? "yes" : "no",
-                            timer != nullptr && timer->get_IsCoolingDown() ? "yes" : "no",
-                            button != nullptr && TE::Object::op_Implicit(button->get_Owner()) ? "yes" : "no");
+                std::printf(
+                    "VideoButtonPilot: gave up at step %d (button %s, timer %s: available %s, requesting %s, "
+                    "cooling %s, owner %s)\n",
+                    m_step, TE::Object::op_Implicit(button) ? "yes" : "no",
+                    TE::Object::op_Implicit(timer) ? "yes" : "no",
+                    timer != nullptr && timer->get_IsVideoAvailable() ? "yes" : "no",
+                    timer != nullptr && timer->get_IsRequesting() ? "yes" : "no",
+                    timer != nullptr && timer->get_IsCoolingDown() ? "yes" : "no",
+                    button != nullptr && TE::Object::op_Implicit(button->get_Owner()) ? "yes" : "no");
             m_step = 9;
             TE::Application::Quit();
             return;
@@ -134,7 +138,8 @@ struct VideoButtonPilot : TE::MonoBehaviour
                             rt::StringToUtf8(p->get_Item(rt::StringNew("amount")));
                     break;
                 }
-            std::printf("VideoButtonPilot: watched: balance +%d, granted %d, %d amounts shown (the last %d), event %s\n",
+            std::printf("VideoButtonPilot: watched: balance +%d, granted %d, %d amounts shown (the last %d), "
+                        "event %s\n",
                         GameProgress::GetBalance() - m_balance, button->m_granted,
                         presenter != nullptr ? presenter->m_rewardEffects - m_effects : -1,
                         presenter != nullptr ? presenter->m_rewardCount : -1, event.c_str());
@@ -169,9 +174,10 @@ struct VideoButtonPilot : TE::MonoBehaviour
         else if (m_step == 6 && AdPlacements::IsAnyAdShowing())
         {
             ta::TorvoAds::FinishForTests(RewardId(), ta::kFinishSkipped);
-            std::printf("VideoButtonPilot: a skipped view: failure dialog %s, unavailable dialog %s, balance +%d\n",
-                        Open(button->m_failureDialog), Open(button->m_unavailableDialog),
-                        GameProgress::GetBalance() - m_balance);
+            std::printf(
+                "VideoButtonPilot: a skipped view: failure dialog %s, unavailable dialog %s, balance +%d\n",
+                Open(button->m_failureDialog), Open(button->m_unavailableDialog),
+                GameProgress::GetBalance() - m_balance);
             std::printf("VideoButtonPilot: done\n");
             m_step = 9;
             TE::Application::Quit();

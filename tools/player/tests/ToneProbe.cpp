@@ -43,7 +43,8 @@ bool ReadWave(const char* path, Wave& wave)
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return false;
     int channels = 0, bits = 0;
     for (size_t at = 12; at + 8 <= bytes.size();)
@@ -123,7 +124,8 @@ int main(int argc, char** argv)
             const double at = Amplitude(wave, from, window, hz);
             if (at < kFloor)
                 continue;
-            const double side = std::max(Amplitude(wave, from, window, hz - kSideHz), Amplitude(wave, from, window, hz + kSideHz));
+            const double side = std::max(Amplitude(wave, from, window, hz - kSideHz),
+                                         Amplitude(wave, from, window, hz + kSideHz));
             if (at < kContrast * side)
                 continue;
             if (first < 0)
@@ -135,8 +137,9 @@ int main(int argc, char** argv)
         if (first < 0)
             std::printf("tone %s %g Hz: not heard\n", name.c_str(), hz);
         else
-            std::printf("tone %s %g Hz: heard from %.2f s to %.2f s in %ld windows, peak %.3f\n", name.c_str(), hz,
-                        static_cast<double>(first) / wave.rate, static_cast<double>(last) / wave.rate, windows, peak);
+            std::printf("tone %s %g Hz: heard from %.2f s to %.2f s in %ld windows, peak %.3f\n",
+                        name.c_str(), hz, static_cast<double>(first) / wave.rate,
+                        static_cast<double>(last) / wave.rate, windows, peak);
     }
     return 0;
 }
