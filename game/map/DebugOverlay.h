@@ -126,6 +126,11 @@ struct DebugOverlay : GameBehaviour
     // draws' pool, bit 2 in the event draw's), in list order; the whole kind takes filter 7.
     static void CollectAllOfKind(int32_t kind);
     static void CollectMatching(int32_t kind, int32_t filter);
+    // A random pair of test values: the first in 0 to 4, the second in 1 to 3 (drawn in that order).
+    static void DrawVariantPair();
+    // Gifts: a random number (1 to n - 1) of random draws from the game data's n reward items, each adding
+    // 1 to 5 to the item's count; nothing without items.
+    static void GiveRandomGifts();
     // Tiers 1 to 3: all but the last of the uncollected parts in both pools, when there are two or more.
     static void CollectAllButLast();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Nimbrel/source/core/TestDevice.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/platform/GameCenter.h"
 #include "game/audio/NotificationScheduler.h"
@@ -12,9 +13,11 @@
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/map/DebugOverlay.h"
+#include "game/map/VariantConfig.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/lib/Time.h"
 
@@ -120,4 +123,28 @@ void DebugOverlay::ScheduleTestNotification(int32_t seconds)
     const rt::DateTime at =
         rt::DateTime::get_Now().Add(rt::TimeSpan::FromTicks(seconds * rt::kTicksPerSecond));
     NotificationScheduler::Schedule(S(kNotificationTitle), S(kNotificationBody), at, 0, 0);
+}
+
+void DebugOverlay::DrawVariantPair()
+{
+    const int32_t a = DrawRange(0, 5);
+    const int32_t b = DrawRange(1, 4);
+    VariantConfig::SetPair(a, b);
+}
+
+void DebugOverlay::GiveRandomGifts()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    rt::List<TE::GameObject*>* gifts = TE::Deref(data)->m_rewardItems;
+    const int32_t n = gifts != nullptr ? gifts->get_Count() : 0;
+    if (n == 0)
+        return;
+    const int32_t draws = DrawRange(1, n);
+    for (int32_t i = 0; i < draws; ++i)
+    {
+        TE::GameObject* gift = gifts->get_Item(DrawRange(0, n));
+        const int32_t amount = DrawRange(1, 6);
+        if (TE::Object::op_Implicit(gift))
+            GameProgress::AddItemCount(gift->get_name(), amount);
+    }
 }

@@ -1,10 +1,10 @@
 // The developer overlay's drawing pass: styles on the first pass, a scrolling grid of buttons, the
 // version label and the close button. Each button runs its testing action in the pass that reports its
 // press; labels read the stores in every pass. Actions whose services this build does not have (the
-// content version tracker, the linked service, the level copies' items and entries, the gift list, the
-// variant configuration, the tier rules, the kind counters) log one line naming the button and change
-// nothing.
+// content version tracker, the linked service, the level copies' items and entries, the tier rules, the
+// kind counters) log one line naming the button and change nothing.
 #include "game/map/DebugOverlay.h"
+#include "game/map/VariantConfig.h"
 #include "game/ui/LevelResult.h"
 
 #include <cstdio>
@@ -267,7 +267,7 @@ void DebugOverlay::DrawCounterButtons()
                   Delete(kKey23);
               });
     AddButton("First episode 3 stars", [] { MarkFirstLevels(); });
-    AddButton("Random gifts", [] { Unavailable("Random gifts"); });
+    AddButton("Random gifts", [] { GiveRandomGifts(); });
     AddButton("Flag 26", [] { SetB(kFlag26Key, true); });
     AddButton("State 3", [] { SetI(kStateKey, 3); });
     AddButton("State 1", [] { SetI(kStateKey, 1); });
@@ -300,7 +300,13 @@ void DebugOverlay::MarkFirstLevels()
 
 void DebugOverlay::DrawServiceButtons()
 {
-    AddButton("Variant pair", [] { Unavailable("Variant pair"); });
+    if (Singleton<VariantConfig>::IsInstantiated())
+    {
+        const char* name = VariantConfig::VariantName(VariantConfig::get_Current());
+        AddButton(std::string("Variant ") + (name != nullptr ? name : ""),
+                  [] { Singleton<VariantConfig>::s_instance->CycleCurrent(); });
+    }
+    AddButton("Variant pair", [] { DrawVariantPair(); });
     const bool registered = GetB(kRegisteredKey, false);
     AddButton(std::string(m_registering ? "Registering" : registered ? "Unregister" : "Register") + kDeviceSeparator +
                   rt::StringToUtf8(OnlineServicesManager::get_TestDeviceName()),
@@ -355,7 +361,12 @@ void DebugOverlay::DrawServiceButtons()
     if (Has(kInfoKey))
         AddButton("Info: " + rt::StringToUtf8(GameProgress::GetString(S(kInfoKey), S("none"), L, nullptr)), nullptr);
     AddButton("Delete player prefs", [] { TE::PlayerPrefs::DeleteAll(); });
-    AddButton(Singleton<NotificationScheduler>::IsInstantiated() ? "No stored prompt" : "No scheduler", nullptr);
+    if (!Singleton<NotificationScheduler>::IsInstantiated())
+        AddButton("No scheduler", nullptr);
+    else if (NotificationScheduler::HasStoredPrompt())
+        AddButton("Forget the prompts shown", [] { Delete(NotificationScheduler::kPromptCountKey); });
+    else
+        AddButton("No stored prompt", nullptr);
     AddButton("Collect all but last", [] { CollectAllButLast(); });
     AddButton("Nothing", [] {});
     AddButton("Race at 1", [] { SetRace(1); });

@@ -19,6 +19,9 @@
 #include "game/audio/NotificationScheduler.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/map/VariantConfig.h"
+#include "game/flow/BuildConfig.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/tests/AchievementSetup.h"
@@ -365,5 +368,65 @@ TEST_F(DebugOverlayServices, AnalyticsLogAndTestNotifications)
     NotificationScheduler::s_post = nullptr;
     NotificationScheduler::s_scheduled = nullptr;
     Singleton<NotificationScheduler>::s_instance = nullptr;
+}
+
+// The variant cycles through its five values only in a build with the variant option (else it goes back
+// to 0), is stored and marks the instance changed; the pair is stored as drawn; the gifts add 1 to 5 to
+// the counts of items drawn from the game data's reward items (nothing without items); the prompt button
+// sees a stored prompt count.
+TEST_F(DebugOverlayServices, VariantsGiftsAndTheStoredPrompt)
+{
+    static std::vector<int32_t> s_draws;
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Random_RandomRangeInt>(
+        [](int32_t min, int32_t max) -> int32_t
+        {
+            const int32_t next = s_draws.empty() ? 0 : s_draws.front();
+            if (!s_draws.empty())
+                s_draws.erase(s_draws.begin());
+            return max > min ? min + next % (max - min) : min;
+        });
+    BuildConfig* config = gametest::InstallBuildConfig();
+    auto* variants = gametest::Create<VariantConfig>();
+    variants->Awake();
+    EXPECT_EQ(VariantConfig::get_Current(), 0);
+    variants->CycleCurrent();
+    EXPECT_EQ(VariantConfig::get_Current(), 0) << "no variant option";
+    EXPECT_TRUE(variants->m_changed);
+    config->Data()->m_option12 = true;
+    std::string seen;
+    for (int i = 0; i < 6; ++i)
+    {
+        variants->CycleCurrent();
+        seen += VariantConfig::VariantName(VariantConfig::get_Current());
+    }
+    EXPECT_EQ(seen, "BCDEAB");
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kVariantKey), -1, 1, nullptr), 1);
+    EXPECT_EQ(VariantConfig::VariantName(5), nullptr);
+    s_draws = {4, 2};
+    DebugOverlay::DrawVariantPair();
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kPairKeys[0]), -1, 1, nullptr), 4);
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kPairKeys[1]), -1, 1, nullptr), 3);
+
+    DebugOverlay::GiveRandomGifts(); // no items: nothing drawn
+    m_data->m_rewardItems = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    DebugOverlay::GiveRandomGifts();
+    for (const char* name : {"Crate", "Wheel Pack", "Gem"})
+    {
+        auto* item = gametest::Create<DebugOverlay>()->get_gameObject();
+        item->set_name(rt::StringNew(name));
+        m_data->m_rewardItems->Add(item);
+    }
+    s_draws = {1, 2, 4, 0, 0}; // two gifts: Gem +5, Crate +1
+    DebugOverlay::GiveRandomGifts();
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Gem")), 5);
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Crate")), 1);
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Wheel Pack")), 0);
+
+    EXPECT_FALSE(NotificationScheduler::HasStoredPrompt());
+    GameProgress::SetInt(rt::StringNew(NotificationScheduler::kPromptCountKey), 2, 1);
+    EXPECT_TRUE(NotificationScheduler::HasStoredPrompt());
+    Singleton<VariantConfig>::s_instance = nullptr;
+    VariantConfig::s_current = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace debug_overlay_tests
