@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AdPlacements.h"
@@ -79,7 +80,7 @@ struct VideoButtonPilot : TE::MonoBehaviour
         VideoRewardTimer* timer = Singleton<VideoRewardTimer>::s_instance;
         if (!TE::Object::op_Implicit(button) || !TE::Object::op_Implicit(timer) || m_frames > kGiveUpFrames)
         {
-            if (m_step < 9)
+            if (m_step != 9)
                 std::printf(
                     "VideoButtonPilot: gave up at step %d (button %s, timer %s: available %s, requesting %s, "
                     "cooling %s, owner %s)\n",
@@ -148,8 +149,21 @@ struct VideoButtonPilot : TE::MonoBehaviour
         }
         else if (m_step == 4 && timer->get_IsCoolingDown())
         {
+            m_frames = 0;
             std::printf("VideoButtonPilot: cooling down %d s; the button is %s\n",
                         static_cast<int>(timer->get_SecondsLeft() + 0.5f), Revealed() ? "shown" : "hidden");
+            m_step = 10;
+        }
+        else if (m_step == 10 && m_frames > 2)
+        {
+            // The label counts in the frames after the timer shows it.
+            VideoCooldownLabel* label = VideoCooldownLabel::get_Instance();
+            TE::TextMesh* text = label != nullptr && label->m_texts != nullptr && label->m_texts->Length() > 0
+                                     ? (*label->m_texts)[0]
+                                     : nullptr;
+            std::printf("VideoButtonPilot: cooldown label %s, showing %s\n",
+                        label != nullptr && label->get_gameObject()->get_activeSelf() ? "shown" : "hidden",
+                        text != nullptr ? rt::StringToUtf8(text->get_text()).c_str() : "nothing");
             m_balance = GameProgress::GetBalance();
             button->Press();
             std::printf("VideoButtonPilot: a press while it cools down: unavailable dialog %s, balance +%d\n",
