@@ -187,6 +187,7 @@
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
 #include "game/map/DebugOverlay.h"
+#include "game/map/VariantConfig.h"
 #include "game/map/MapCarousel.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -794,6 +795,7 @@ void RegisterGameClasses(rt::Image* image)
     DailyChallengeMapButton::RegisterClass(image);
     DailyChallengeCard::RegisterClass(image);
     DebugOverlay::RegisterClass(image);
+    VariantConfig::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);

@@ -43,6 +43,11 @@ bool NotificationScheduler::get_HasAnswered()
     return GameProgress::HasKey(RT_STR(kPermissionKey), GameProgress::kLocal, nullptr);
 }
 
+bool NotificationScheduler::HasStoredPrompt()
+{
+    return GameProgress::HasKey(RT_STR(kPromptCountKey), GameProgress::kLocal, nullptr);
+}
+
 int32_t NotificationScheduler::get_PromptCount()
 {
     return GameProgress::GetInt(RT_STR(kPromptCountKey), 0, GameProgress::kLocal, nullptr);

@@ -61,6 +61,8 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     bool get_IsPermitted();
     static bool get_HasAnswered();
     static int32_t get_PromptCount();
+    // The permission prompt's count is stored (it was shown or asked for at least once).
+    static bool HasStoredPrompt();
     void add_EnabledChanged(PermissionAnswerCallback* handler) { rt::EventAdd(m_enabledChanged, handler); }
     void remove_EnabledChanged(PermissionAnswerCallback* handler)
     {

@@ -137,6 +137,9 @@ void PersistentTimer::OnCheckReply(int64_t serverSeconds)
     SessionTimerManager* manager = SessionTimerManager::get_Instance();
     const int32_t offset = manager != nullptr ? manager->GetClockOffset() : 0;
     m_confirmed = SessionTimerManager::UnixTimeToDate(serverSeconds + offset).CompareTo(m_endTime) >= 0;
+    // The reply is the server's time too: the clock goes on from it.
+    if (manager != nullptr && manager->HasServerTime())
+        manager->TakeServerTime(serverSeconds);
     m_lastCheckClock = static_cast<float>(SessionTimerManager::s_clock);
     m_checkPending = false;
 }
@@ -183,28 +186,30 @@ bool SessionTimerManager::HasServerTime()
     return m_serverTime > 0 && m_syncSessionTime > 0.0f;
 }
 
+int64_t SessionTimerManager::SecondsSinceSync()
+{
+    return static_cast<int64_t>(ServerClock::ElapsedSince(m_syncSessionTime, m_syncMachineTicks, SessionSeconds()));
+}
+
 rt::DateTime SessionTimerManager::ServerNow()
 {
     if (!HasServerTime())
         return UnixTimeToDate(0);
-    const int64_t elapsed = static_cast<int64_t>(SessionSeconds() - m_syncSessionTime);
-    return UnixTimeToDate(int64_t{m_serverTime} + m_clockOffset + elapsed);
+    return UnixTimeToDate(int64_t{m_serverTime} + m_clockOffset + SecondsSinceSync());
 }
 
 rt::DateTime SessionTimerManager::ServerNowUtc()
 {
     if (!HasServerTime())
         return UnixTimeToDate(0);
-    const int64_t elapsed = static_cast<int64_t>(SessionSeconds() - m_syncSessionTime);
-    return UnixTimeToDate(int64_t{m_serverTime} + elapsed);
+    return UnixTimeToDate(int64_t{m_serverTime} + SecondsSinceSync());
 }
 
 int32_t SessionTimerManager::ServerNowSeconds()
 {
     if (!HasServerTime())
         return 0;
-    const int64_t elapsed = static_cast<int64_t>(SessionSeconds() - m_syncSessionTime);
-    return ClampToInt32(int64_t{m_serverTime} + m_clockOffset + elapsed);
+    return ClampToInt32(int64_t{m_serverTime} + m_clockOffset + SecondsSinceSync());
 }
 
 int32_t SessionTimerManager::NowSeconds()
@@ -282,10 +287,16 @@ bool SessionTimerManager::RequestServerTime()
     return true;
 }
 
-void SessionTimerManager::OnServerTime(int64_t serverSeconds)
+void SessionTimerManager::TakeServerTime(int64_t serverSeconds)
 {
     m_syncSessionTime = SessionSeconds();
+    m_syncMachineTicks = ServerClock::MachineTicksNow();
     m_serverTime = ClampToInt32(serverSeconds);
+}
+
+void SessionTimerManager::OnServerTime(int64_t serverSeconds)
+{
+    TakeServerTime(serverSeconds);
     m_syncPending = false;
     m_clockOffset = GetClockOffset();
     ServerClock::s_offset = m_clockOffset;
@@ -596,6 +607,7 @@ void SessionTimerManager::RegisterClass(rt::Image* image)
         .field("TimersLoadedEvent", &M::m_timersLoadedEvent, Priv)
         .field("m_syncRequestTime", &M::m_syncRequestTime, Priv)
         .field("m_generation", &M::m_generation, Priv)
+        .field("m_syncMachineTicks", &M::m_syncMachineTicks, Priv)
         .staticField("Clock", &M::s_clock, rt::FieldAttr::Private)
         .staticField("s_receiver", &M::s_receiver, rt::FieldAttr::Private)
         .constructor<&M::Ctor>()

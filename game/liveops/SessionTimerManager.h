@@ -1,5 +1,6 @@
 // The live events' clock: a session clock that advances only while the game runs, the server's time
-// from the online services' network-time service (asked once, then carried on by the session clock),
+// from the online services' network-time service (asked once, then carried on by the session clock, never
+// further than the machine's own clock went, and taken again from every later server answer),
 // the server time moved onto the player's local calendar by a clock offset fixed per player progress,
 // named persistent timers that survive restarts in the progress store and fire only once a server reply
 // confirms that their end has passed, and in-memory session timers tied to an owner object.
@@ -83,6 +84,8 @@ struct SessionTimerManager : Singleton<SessionTimerManager>
     // replies of an earlier generation (before a time-out or a progress switch) are dropped.
     float m_syncRequestTime;
     int32_t m_generation;
+    // The machine clock's ticks at the last server answer (ServerClock::MachineTicksNow).
+    int64_t m_syncMachineTicks;
 
     // The unscaled frame times of every manager update since the process started.
     static inline double s_clock = 0.0;
@@ -113,6 +116,10 @@ struct SessionTimerManager : Singleton<SessionTimerManager>
     rt::DateTime ServerNow();
     rt::DateTime ServerNowUtc();
     int32_t ServerNowSeconds();
+    // Whole seconds since the last server answer: the session clock's, held to the machine clock's.
+    int64_t SecondsSinceSync();
+    // A server time from any answer (the sync's or a timer check's): the clock goes on from it.
+    void TakeServerTime(int64_t serverSeconds);
     int32_t get_ServerTime() { return m_serverTime; }
     float get_SyncSessionTime() { return m_syncSessionTime; }
     int32_t GetClockOffset();

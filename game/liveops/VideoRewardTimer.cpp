@@ -21,6 +21,11 @@
 #include "game/ui/TextMeshHelper.h"
 #include "game/core/GameProgress.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/SkeletonAnimation.h"
+#include "game/level/SnapshotCamera.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/GameData.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/map/FormattedText.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -415,7 +420,10 @@ void VideoRewardButton::Awake()
         if (TE::Transform* child = get_transform()->Find(video_reward::S(kChildNames[i])); !TE::Object::RtIsNull(child))
             (*m_children)[i] = child->get_gameObject();
     m_colliders = get_gameObject()->GetComponentsInChildren<TE::Collider>(true);
-    // The dialogs are scene objects under the screen: closed until a video fails.
+    // The unavailable dialog is made from the game data's prefab in front of the main camera, closed
+    // until a video cannot be shown (a screen whose game data has none keeps the dialog it was given).
+    if (DialogWindow* made = MakeDialog(true))
+        m_unavailableDialog = made;
     if (!TE::Object::RtIsNull(m_unavailableDialog))
         m_unavailableDialog->Close();
     if (TE::GameObject* amounts = Child(5))
@@ -488,8 +496,28 @@ void VideoRewardButton::OnConnectionChecked(bool online)
         StartCoroutine(Reveal());
 }
 
+DialogWindow* VideoRewardButton::MakeDialog(bool unavailable)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    TE::GameObject* prefab = data == nullptr ? nullptr
+                             : unavailable   ? data->m_videoUnavailableDialogPrefab
+                                             : data->m_videoFailedDialogPrefab;
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(camera))
+        return nullptr;
+    auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(
+        prefab, camera->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, 1.0f}, TE::Quaternion{0, 0, 0, 1}));
+    DialogWindow* dialog = made != nullptr ? made->GetComponent<DialogWindow>() : nullptr;
+    if (!TE::Object::op_Implicit(dialog))
+        return nullptr;
+    dialog->Close();
+    return dialog;
+}
+
 rt::Iterator VideoRewardButton::Reveal()
 {
+    if (auto* skeleton = rt::As<SkeletonAnimation>(m_skeleton); TE::Object::op_Implicit(skeleton))
+        skeleton->SetAnimation(0, video_reward::S(kRevealAnimation), false);
     co_yield nullptr;
     SetChildRenderers(3, true);
     SetChildRenderers(1, true);
@@ -561,8 +589,20 @@ void VideoRewardButton::EndVideo()
 void VideoRewardButton::OnVideoClosed()
 {
     m_busy = false;
-    if (!TE::Object::RtIsNull(m_failureDialog) && !m_failureDialog->get_IsOpen() &&
-        !(!TE::Object::RtIsNull(m_unavailableDialog) && m_unavailableDialog->get_IsOpen()))
+    // The failure dialog is made on first use (a screen whose game data has none keeps the one it was
+    // given); it opens unless the unavailable dialog already is.
+    if (!m_failureDialogMade)
+    {
+        m_failureDialogMade = true;
+        if (DialogWindow* made = MakeDialog(false))
+            m_failureDialog = made;
+    }
+    if (!TE::Object::RtIsNull(m_unavailableDialog) && m_unavailableDialog->get_IsOpen())
+    {
+        Refresh();
+        return;
+    }
+    if (!TE::Object::RtIsNull(m_failureDialog))
         m_failureDialog->Open();
     Refresh();
 }
@@ -570,14 +610,27 @@ void VideoRewardButton::OnVideoClosed()
 void VideoRewardButton::OnVideoCompleted()
 {
     VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    int32_t extras[3];
+    for (int32_t bit = 0; bit < 3; ++bit)
+        extras[bit] = GameConfiguration::GetValue<int32_t>(video_reward::S(kExtraSection), video_reward::S(kExtraKeys[bit]));
     int32_t total = TE::Object::RtIsNull(timer) ? 0 : timer->get_RewardAmount();
+    // The reward presenter throws each amount from where it is shown: the base from the button, each
+    // extra the owner's flags select from its own target.
+    SnapshotCamera* presenter = SnapshotCamera::get_Instance();
+    if (TE::Object::op_Implicit(presenter))
+        presenter->PlayRewardEffect(get_gameObject(), total, 0.0f);
     const int32_t flags = TE::Object::RtIsNull(m_owner) ? 0 : m_owner->get_RewardFlags();
+    TE::GameObject* targets[3] = {m_extraTarget1, m_extraTarget2, m_extraTarget3};
     for (int32_t bit = 0; bit < 3; ++bit)
         if ((flags & (1 << bit)) != 0)
-            total += GameConfiguration::GetValue<int32_t>(video_reward::S(kExtraSection),
-                                                         video_reward::S(kExtraKeys[bit]));
+        {
+            if (TE::Object::op_Implicit(presenter))
+                presenter->PlayRewardEffect(targets[bit], extras[bit], 0.0f);
+            total += extras[bit];
+        }
     m_granted = total;
     GameProgress::AddToStoredCount(total);
+    AnalyticsReporter::ReportLevelEvent(video_reward::S(kRewardEvent), total);
     EndVideo();
     HideAll();
     if (!TE::Object::RtIsNull(timer))
@@ -623,13 +676,23 @@ void VideoRewardButton::UpdateCooldownText()
     }
 }
 
+void VideoRewardOwner::OnEnable()
+{
+    if (!TE::Object::op_Implicit(m_button))
+        return;
+    m_button->set_Owner(this);
+    m_button->Activate();
+}
+
 void VideoRewardOwner::RegisterClass(rt::Image* image)
 {
     using O = VideoRewardOwner;
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoRewardOwner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_rewardFlags", &O::m_rewardFlags, rt::FieldAttr::Public)
+        .field("m_button", &O::m_button, rt::FieldAttr::Public)
         .constructor<&O::Ctor>()
+        .method<&O::OnEnable>("OnEnable")
         .method<&O::get_RewardFlags>("get_RewardFlags")
         .method<&O::set_RewardFlags>("set_RewardFlags");
 }
@@ -655,6 +718,7 @@ void VideoRewardButton::RegisterClass(rt::Image* image)
         .field("m_children", &B::m_children, P)
         .field("m_owner", &B::m_owner, P)
         .field("m_busy", &B::m_busy, P)
+        .field("m_failureDialogMade", &B::m_failureDialogMade, P)
         .field("m_granted", &B::m_granted, P)
         .field("m_refreshHandler", &B::m_refreshHandler, P)
         .field("m_availabilityHandler", &B::m_availabilityHandler, P)

@@ -167,12 +167,17 @@ struct VideoCooldownLabel : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct VideoRewardButton;
+
 // The screen that shows a rewarded-video button: its flag bits 0, 1 and 2 select the three extra rewards.
+// Each time the screen is shown it makes itself the button's owner and has the button look at the timer.
 struct VideoRewardOwner : TorvoEngine::MonoBehaviour
 {
     int32_t m_rewardFlags;
+    VideoRewardButton* m_button;
 
     void Ctor() { MonoBehaviour::Ctor(); }
+    void OnEnable();
     int32_t get_RewardFlags() { return m_rewardFlags; }
     void set_RewardFlags(int32_t flags) { m_rewardFlags = flags; }
 
@@ -190,6 +195,7 @@ struct VideoRewardButton : GameBehaviour
     static constexpr float kTextDelaySeconds = 0.1f;
     static constexpr const char* kExtraSection = "rewarded_video";
     static constexpr const char* kExtraKeys[3] = {"extra_a", "extra_b", "extra_c"};
+    static constexpr const char* kRewardEvent = "RewardedVideoReward";
 
     TorvoEngine::GameObject* m_extraTarget1;
     TorvoEngine::GameObject* m_extraTarget2;
@@ -204,6 +210,7 @@ struct VideoRewardButton : GameBehaviour
     rt::Array<TorvoEngine::GameObject*>* m_children; // the five named children (null where absent)
     VideoRewardOwner* m_owner;
     bool m_busy;
+    bool m_failureDialogMade; // the failure dialog's prefab was tried (it is made on first use)
     int32_t m_granted; // the total of the last reward (read by the screens' texts)
     GameAction* m_refreshHandler;
     VideoAvailabilityHandler* m_availabilityHandler;
@@ -226,6 +233,9 @@ struct VideoRewardButton : GameBehaviour
     void OnVideoCompleted();
     void EndVideo();
     void HideAll();
+    // A dialog made from the game data's prefab (the unavailable one, else the failure one) at the main
+    // camera's position plus (0, 0, 1), closed; null without the prefab or a camera.
+    DialogWindow* MakeDialog(bool unavailable);
     void UpdateCooldownText();
     void WrapText(TorvoEngine::TextMesh* mesh);
     // Writes the provider's text into the mesh and wraps it, then waits 0.1 s (a routine a screen runs

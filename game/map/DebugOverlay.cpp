@@ -130,5 +130,11 @@ void DebugOverlay::RegisterClass(rt::Image* image)
         .method<&D::IsOptionShown>("IsOptionShown", St)
         .method<&D::NextExtra>("NextExtra", St)
         .method<&D::NextCounterA>("NextCounterA", St)
-        .method<&D::NextCounterB>("NextCounterB", St);
+        .method<&D::NextCounterB>("NextCounterB", St)
+        .method<&D::OnTestDeviceRegistered>("OnTestDeviceRegistered")
+        .method<&D::OnTestDeviceUnregistered>("OnTestDeviceUnregistered")
+        .method<&D::ResetAchievements>("ResetAchievements", St)
+        .method<&D::OnAchievementsReset>("OnAchievementsReset", St)
+        .method<&D::CollectAllOfKind>("CollectAllOfKind", St)
+        .method<&D::CollectMatching>("CollectMatching", St);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/scripting/api/math/Vector2.h"
 #include "game/core/GameBehaviour.h"
+#include "game/liveops/League.h"
 
 struct LevelReference;
 
@@ -65,7 +66,7 @@ struct DebugOverlay : GameBehaviour
     static constexpr const char* kRaceKey1 = "DebugRace1";
     static constexpr const char* kRaceKey2 = "DebugRace2";
     static constexpr const char* kRaceKey3 = "DebugRace3";
-    static constexpr const char* kTierKey = "Tier";
+    static constexpr const char* kTierKey = LeagueRules::kTierKey; // the tier the league rules read
     static constexpr const char* kTierOverrideKey = "TierOverride";
     static constexpr const char* kExtraKey = "TierExtra";
     static constexpr const char* kCounterAKey = "DebugCounterA";
@@ -78,6 +79,11 @@ struct DebugOverlay : GameBehaviour
     static constexpr const char* kVersionSeparator = " (";
     static constexpr const char* kVersionSuffix = ")";
     static constexpr const char* kCloseLabel = "Close";
+    static constexpr const char* kCollectSource = "debug";
+    static constexpr const char* kNotificationTitle = "Test notification";
+    static constexpr const char* kNotificationBody = "A notification the developer overlay scheduled";
+    // The overlay whose test-device request waits for the service's answer (null when none waits).
+    static inline DebugOverlay* s_registering = nullptr;
 
     void Ctor();
     void Start();
@@ -99,7 +105,34 @@ struct DebugOverlay : GameBehaviour
     // Every level of the first episode but its last: 3 stars, the level's value 10 and its entry flag.
     static void MarkFirstLevels();
     static void SetRace(int32_t first);
+    // Notification 0 in `seconds` from now, with the test title and body.
     static void ScheduleTestNotification(int32_t seconds);
+
+    // The test-device button: with the SDK's test-device service, marks the request in progress and asks
+    // the service to unregister (when `registered`) or register this device; false (nothing asked)
+    // without the service. The answer arrives on the main thread through OnTestDeviceAnswer.
+    bool PressTestDevice(bool registered);
+    static void OnTestDeviceAnswer(bool registering, bool success);
+    // A successful answer stores the registered flag; every answer ends the request.
+    void OnTestDeviceRegistered(bool success);
+    void OnTestDeviceUnregistered(bool success);
+    // On platform 0 the achievement backend's reset; with the game centre also its reset of every
+    // achievement (OnAchievementsReset, which does nothing, takes its outcome).
+    static void ResetAchievements(bool includeGameCenter);
+    static void OnAchievementsReset(bool success) { (void)success; }
+    // The analytics events' copy into the log file, on or off.
+    static void ToggleAnalyticsLog();
+    // Collects every custom part of a tier passing the filter (bit 0 not collected, bit 1 in the reward
+    // draws' pool, bit 2 in the event draw's), in list order; the whole kind takes filter 7.
+    static void CollectAllOfKind(int32_t kind);
+    static void CollectMatching(int32_t kind, int32_t filter);
+    // A random pair of test values: the first in 0 to 4, the second in 1 to 3 (drawn in that order).
+    static void DrawVariantPair();
+    // Gifts: a random number (1 to n - 1) of random draws from the game data's n reward items, each adding
+    // 1 to 5 to the item's count; nothing without items.
+    static void GiveRandomGifts();
+    // Tiers 1 to 3: all but the last of the uncollected parts in both pools, when there are two or more.
+    static void CollectAllButLast();
 
     // Sizing: below 1 dpi a sixth of the height and 0.3125 of the width with the columns kept; else the
     // columns from the width in inches (3 to 10) and the height split by its inches (3 to 10). A dpi that

@@ -1,10 +1,10 @@
 // The developer overlay's drawing pass: styles on the first pass, a scrolling grid of buttons, the
 // version label and the close button. Each button runs its testing action in the pass that reports its
 // press; labels read the stores in every pass. Actions whose services this build does not have (the
-// achievement tracker, the content version tracker, the linked service, the level copies, the gift list,
-// the variant configuration, the tier rules, the analytics file log, the collectible groups) log one line
-// naming the button and change nothing.
+// content version tracker, the linked service, the level copies' items and entries, the tier rules, the
+// kind counters) log one line naming the button and change nothing.
 #include "game/map/DebugOverlay.h"
+#include "game/map/VariantConfig.h"
 #include "game/ui/LevelResult.h"
 
 #include <cstdio>
@@ -26,6 +26,8 @@
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/render/level/LevelReference.h"
@@ -199,8 +201,7 @@ void DebugOverlay::DrawProgressButtons()
                   GameProgress::Save();
                   UserSettings::DeleteAll();
                   UserSettings::Save();
-                  if (DeviceInfo::get_ActivePlatform() == 0)
-                      Unavailable("Reset achievements");
+                  ResetAchievements(false);
               });
     AddButton("All levels 1 star", [] { ForEachLevelList([](auto* list) { for (auto* e : *list) SetLevelStars(e, 1); }); });
     AddButton("Levels 3 stars but one",
@@ -218,7 +219,7 @@ void DebugOverlay::DrawProgressButtons()
               });
     AddButton("All levels 3 stars", [] { ForEachLevelList([](auto* list) { for (auto* e : *list) SetLevelStars(e, 3); }); });
     AddButton("Collect level items", [] { Unavailable("Collect level items"); });
-    AddButton("Reset achievements", [] { Unavailable("Reset achievements"); });
+    AddButton("Reset achievements", [] { ResetAchievements(true); });
     AddButton("99 of every part",
               []
               {
@@ -232,7 +233,8 @@ void DebugOverlay::DrawProgressButtons()
         AddButton("Frame rate 60", [] { TE::Application::set_targetFrameRate(60); });
     BuildConfig* config = Singleton<BuildConfig>::get_Instance();
     if (TE::Deref(config)->get_IsAnalyticsEnabled())
-        AddButton("Analytics to file", [] { Unavailable("Analytics to file"); });
+        AddButton(AnalyticsEvents::get_DebugLogging() ? "Analytics file log on" : "Analytics file log off",
+                  [] { ToggleAnalyticsLog(); });
     else
     {
         TE::GUI::set_color(TE::Color{0.5f, 0.5f, 0.5f, 1.0f});
@@ -265,7 +267,7 @@ void DebugOverlay::DrawCounterButtons()
                   Delete(kKey23);
               });
     AddButton("First episode 3 stars", [] { MarkFirstLevels(); });
-    AddButton("Random gifts", [] { Unavailable("Random gifts"); });
+    AddButton("Random gifts", [] { GiveRandomGifts(); });
     AddButton("Flag 26", [] { SetB(kFlag26Key, true); });
     AddButton("State 3", [] { SetI(kStateKey, 3); });
     AddButton("State 1", [] { SetI(kStateKey, 1); });
@@ -298,11 +300,17 @@ void DebugOverlay::MarkFirstLevels()
 
 void DebugOverlay::DrawServiceButtons()
 {
-    AddButton("Variant pair", [] { Unavailable("Variant pair"); });
+    if (Singleton<VariantConfig>::IsInstantiated())
+    {
+        const char* name = VariantConfig::VariantName(VariantConfig::get_Current());
+        AddButton(std::string("Variant ") + (name != nullptr ? name : ""),
+                  [] { Singleton<VariantConfig>::s_instance->CycleCurrent(); });
+    }
+    AddButton("Variant pair", [] { DrawVariantPair(); });
     const bool registered = GetB(kRegisteredKey, false);
     AddButton(std::string(m_registering ? "Registering" : registered ? "Unregister" : "Register") + kDeviceSeparator +
-                  rt::StringToUtf8(TE::SystemInfo::get_deviceName()),
-              [] { Unavailable("Test device"); });
+                  rt::StringToUtf8(OnlineServicesManager::get_TestDeviceName()),
+              [this, registered] { PressTestDevice(registered); });
     AddButton("Key 34 to 0", [] { SetI(kKey34, 0); });
     AddButton("+1000 coins", [] { GameProgress::AddToStoredCount(1000); });
     AddButton("+100 gems", [] { GameProgress::AddToSecondBalance(100); });
@@ -326,10 +334,20 @@ void DebugOverlay::DrawServiceButtons()
                   if (VideoRewardTimer* timer = Singleton<VideoRewardTimer>::s_instance; TE::Object::op_Implicit(timer))
                       timer->RequestServerTime();
               });
-    AddButton("Collect all", [] { Unavailable("Collect all"); });
+    AddButton("Collect all",
+              []
+              {
+                  for (int32_t k = 1; k <= 4; ++k)
+                      CollectAllOfKind(k);
+              });
     for (int32_t k = 1; k <= 4; ++k)
-        AddButton("Collect kind " + std::to_string(k), [] { Unavailable("Collect kind"); });
-    AddButton("Collect matching", [] { Unavailable("Collect matching"); });
+        AddButton("Collect kind " + std::to_string(k), [k] { CollectAllOfKind(k); });
+    AddButton("Collect matching",
+              []
+              {
+                  for (int32_t k = 1; k <= 4; ++k)
+                      CollectMatching(k, 3);
+              });
     AddButton("Delete key 46", [] { Delete(kKey46); });
     AddButton("Key 47 off", [] { SetB(kKey47, false); });
     const bool toggle1 = GetB(kToggle1Key, true);
@@ -343,8 +361,13 @@ void DebugOverlay::DrawServiceButtons()
     if (Has(kInfoKey))
         AddButton("Info: " + rt::StringToUtf8(GameProgress::GetString(S(kInfoKey), S("none"), L, nullptr)), nullptr);
     AddButton("Delete player prefs", [] { TE::PlayerPrefs::DeleteAll(); });
-    AddButton(Singleton<NotificationScheduler>::IsInstantiated() ? "No stored prompt" : "No scheduler", nullptr);
-    AddButton("Collect all but last", [] { Unavailable("Collect all but last"); });
+    if (!Singleton<NotificationScheduler>::IsInstantiated())
+        AddButton("No scheduler", nullptr);
+    else if (NotificationScheduler::HasStoredPrompt())
+        AddButton("Forget the prompts shown", [] { Delete(NotificationScheduler::kPromptCountKey); });
+    else
+        AddButton("No stored prompt", nullptr);
+    AddButton("Collect all but last", [] { CollectAllButLast(); });
     AddButton("Nothing", [] {});
     AddButton("Race at 1", [] { SetRace(1); });
     AddButton("Race at 5", [] { SetRace(5); });
@@ -356,12 +379,6 @@ void DebugOverlay::SetRace(int32_t first)
     SetI(kRaceKey1, first);
     SetI(kRaceKey2, 0);
     SetI(kRaceKey3, -1);
-}
-
-void DebugOverlay::ScheduleTestNotification(int32_t seconds)
-{
-    (void)seconds;
-    Unavailable("Test notification");
 }
 
 void DebugOverlay::DrawTierButtons()

@@ -52,6 +52,15 @@ void AnalyticsReporter::ReportSimpleEvent(AnalyticsParameters* parameters)
     ReportBalances();
 }
 
+void AnalyticsReporter::ReportLevelEvent(rt::String* name, int32_t value)
+{
+    if (!IsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(ReportText(kAmountKey), Amount(value));
+    AnalyticsEvents::LogEvent(name, parameters);
+}
+
 void AnalyticsReporter::ReportCoinGain(rt::String* item, int32_t amount)
 {
     if (!IsEnabled())
@@ -148,6 +157,7 @@ void AnalyticsReporter::RegisterClass(rt::Image* image)
         .method<&A::ReportEvent>("ReportEvent", S)
         .method<&A::ReportSimpleEvent>("ReportSimpleEvent", S)
         .method<&A::ReportCoinGain>("ReportCoinGain", S)
+        .method<&A::ReportLevelEvent>("ReportLevelEvent", S)
         .method<&A::ReportItemGained>("ReportItemGained", S)
         .method<&A::ReportBalances>("ReportBalances", S)
         .method<&A::ReportItemFlow>("ReportItemFlow", S)

@@ -50,6 +50,8 @@ struct AnalyticsReporter : rt::Object
     static void ReportEvent(AnalyticsParameters* parameters);
     static void ReportSimpleEvent(AnalyticsParameters* parameters);
     static void ReportCoinGain(rt::String* item, int32_t amount);
+    // An event of its own name with one integer value (under the amount key), when analytics is on.
+    static void ReportLevelEvent(rt::String* name, int32_t value);
     static void ReportItemGained(rt::String* name, rt::String* type, int32_t amount);
     // The balances event: the coin balance, the five power-up counts, the second balance, the total
     // stars and the hint count.

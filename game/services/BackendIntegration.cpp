@@ -1,5 +1,6 @@
 #include "game/services/BackendIntegration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -227,14 +228,23 @@ void ServerClock::Receive(int64_t serverSeconds)
     s_received = true;
     s_serverSeconds = serverSeconds;
     s_receivedAt = TorvoEngine::Time::get_realtimeSinceStartup();
+    s_receivedAtTicks = MachineTicksNow();
+}
+
+double ServerClock::ElapsedSince(double realtimeAt, int64_t machineTicksAt, double realtimeNow)
+{
+    double elapsed = realtimeNow - realtimeAt;
+    if (s_machineTicks != nullptr)
+        elapsed = std::min(elapsed, static_cast<double>(s_machineTicks() - machineTicksAt) / 1e7);
+    return elapsed > 0.0 ? elapsed : 0.0;
 }
 
 int64_t ServerClock::GetServerTime()
 {
     if (!s_received)
         return kDefaultDate;
-    const double elapsed = TorvoEngine::Time::get_realtimeSinceStartup() - s_receivedAt;
-    return s_serverSeconds + static_cast<int64_t>(elapsed > 0.0 ? elapsed : 0.0);
+    const double elapsed = ElapsedSince(s_receivedAt, s_receivedAtTicks, TorvoEngine::Time::get_realtimeSinceStartup());
+    return s_serverSeconds + static_cast<int64_t>(elapsed);
 }
 
 int64_t ServerClock::GetUnixTime()
@@ -247,6 +257,7 @@ void ServerClock::Reset()
     s_received = false;
     s_serverSeconds = 0;
     s_receivedAt = 0.0;
+    s_receivedAtTicks = 0;
     s_offset = 0;
 }
 

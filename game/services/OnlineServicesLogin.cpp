@@ -432,6 +432,11 @@ hxn::Channel* OnlineServicesManager::get_Channel()
     return Sdk().channel.get();
 }
 
+hxn::TestDevice* OnlineServicesManager::get_TestDevice()
+{
+    return Sdk().testDevice.get();
+}
+
 int32_t OnlineServicesManager::InitializePayment(const std::string& provider, const std::string& catalog,
                                                  std::function<void(const std::string&)> onInitialized,
                                                  std::function<void(int32_t, const std::string&)> onError,

@@ -24,6 +24,7 @@ class Ads;
 class Assets;
 class AppTrack;
 class Payment;
+class TestDevice;
 } // namespace hxn
 
 namespace TorvoEngine
@@ -346,6 +347,10 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static hxn::Payment* get_SdkPayment();
     // The video channel (null until the services are made).
     static hxn::Channel* get_Channel();
+    // The test-device service (null until the services are made, and with the test-device option off).
+    static hxn::TestDevice* get_TestDevice();
+    // The name this device registers as a test device under: its short device code.
+    static rt::String* get_TestDeviceName() { return get_TestDeviceId(); }
     // Makes the SDK's payment service over the session (catalog backend 1, bundle `catalog`, provider
     // `provider`) and starts it with the three callbacks: 6 without a session (nothing made), otherwise
     // what the payment's initialize answers. A later call replaces the service.

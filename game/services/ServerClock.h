@@ -1,6 +1,9 @@
 // The server's clock: the last server time the game received (whole Unix seconds, from any answer of
-// the network-time service) moved on by the real time that has passed since it arrived. Before any
-// server time has arrived it answers the default date (GetServerTime) or 0 (GetUnixTime).
+// the network-time service) moved on by the time that has passed since it arrived. Before any server time
+// has arrived it answers the default date (GetServerTime) or 0 (GetUnixTime). The time passed is the
+// engine's real time, but never more than the machine's own monotonic clock measured: a headless run
+// whose virtual clock runs faster than the machine does not carry the server's time ahead of it (every
+// timer of the game measures its time since a server answer through ElapsedSince).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,16 @@ struct ServerClock : rt::Object
     static inline double s_receivedAt = 0.0;
     // Added by GetUnixTime: the stored server-minus-device correction of the timers' manager.
     static inline int64_t s_offset = 0;
+    // The machine's monotonic clock in 100 ns ticks (the player installs the system's steady clock at
+    // start-up); null: the engine's real time alone.
+    static inline int64_t (*s_machineTicks)() = nullptr;
+    static inline int64_t s_receivedAtTicks = 0;
+
+    // The machine clock's reading now (0 without one).
+    static int64_t MachineTicksNow() { return s_machineTicks != nullptr ? s_machineTicks() : 0; }
+    // Seconds passed since a moment read as (engine real time, machine ticks): the engine's real time
+    // passed, held to what the machine clock measured when there is one; never negative.
+    static double ElapsedSince(double realtimeAt, int64_t machineTicksAt, double realtimeNow);
 
     // A server time has arrived (the network-time service's answer).
     static void Receive(int64_t serverSeconds);

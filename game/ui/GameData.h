@@ -273,6 +273,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_topBarPrefab;
     // The daily challenges' dialog, made on first use and kept for the run.
     TorvoEngine::GameObject* m_dailyChallengeDialogPrefab;
+    // The rewarded video button's dialogs: no video to show, and a video that closed unwatched.
+    TorvoEngine::GameObject* m_videoUnavailableDialogPrefab;
+    TorvoEngine::GameObject* m_videoFailedDialogPrefab;
     // The challenge types' prefabs by type (each with the model a challenge card shows).
     rt::List<TorvoEngine::GameObject*>* m_challengePrefabs;
     // The shop screen's purchase dialogs and the special offer's dialog.

@@ -259,6 +259,18 @@ const SampleKey kSampleKeys[] = {
     {"audioclip.10", ""},
     {"audioclip.11", ""},
     {"audioclip.12", ""},
+    {"audioclip.13", ""},
+    {"audioclip.14", ""},
+    {"audioclip.15", ""},
+    {"audioclip.16", ""},
+    {"audioclip.17", ""},
+    {"audioclip.18", ""},
+    {"audioclip.19", ""},
+    {"audioclip.20", ""},
+    {"audioclip.21", ""},
+    {"audioclip.22", ""},
+    {"audioclip.23", ""},
+    {"audioclip.24", ""},
     // Audio mixers in the first scene's assets file, "name | group NAME [PARENT] | snapshot NAME | volume
     // SNAPSHOT GROUP DB | ..." (AudioMixers.h): an audio source plays into a group with "output
     // Mixer/Group".

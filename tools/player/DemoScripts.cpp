@@ -29,6 +29,7 @@
 #include "tools/player/BackendProbe.h"
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
+#include "tools/player/VideoButtonPilot.h"
 #include "tools/player/SlidesPilot.h"
 #include "tools/player/CollectionPilot.h"
 #include "tools/player/RewardMachinePilot.h"
@@ -378,6 +379,7 @@ void RegisterDemoScripts()
     RegisterSelectionPilot(image);
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
+    RegisterVideoButtonPilot(image);
     RegisterSlidesPilot(image);
     RegisterRewardMachinePilot(image);
     RegisterTimedLevelPilot(image);

@@ -70,6 +70,8 @@
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "game/audio/InternetReachability.h"
 #include "game/services/NativeAchievementReporter.h"
+#include "game/services/ServerClock.h"
+#include "platform/runtime/lib/Time.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
@@ -891,6 +893,9 @@ int main(int argc, char** argv)
     // start-up answers with this machine's clock.
     std::unique_ptr<SdkTimeService> timeServer = InstallTimeServer(options.timeServer);
     ApplyDeviceClockSetting();
+    // The game's server time never runs ahead of this machine's own clock (a headless run's virtual clock
+    // can run faster than the machine).
+    ServerClock::s_machineTicks = &rt::Stopwatch::GetTimestamp;
     // The rewarded-video network in its test mode: the game's ads service plays test videos through it,
     // so a person (or a scripted tap) reveals what a video unlocks.
     if (options.testAdsSeconds > 0.0)

@@ -18,6 +18,7 @@
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ServerClock.h"
 #include "game/ui/LocalizationManager.h"
 
 namespace
@@ -155,6 +156,73 @@ protected:
     SessionTimerManager* m_manager = nullptr;
     std::vector<std::pair<std::string, int32_t>> m_fired;
 };
+
+// The machine's monotonic clock of the tests below, in seconds.
+double g_machineSeconds = 0.0;
+int64_t MachineTicks()
+{
+    return static_cast<int64_t>(g_machineSeconds * 1e7);
+}
+
+// The server time goes on from its answer by the session clock, but never further than the machine's own
+// clock went (a headless run's frames can pass faster than the machine's time); every later server answer,
+// a timer check's reply among them, is taken as the time to go on from.
+TEST_F(SessionTimerTest, TheServerTimeNeverRunsAheadOfTheMachinesClockAndFollowsEveryAnswer)
+{
+    g_machineSeconds = 50.0;
+    ServerClock::s_machineTicks = &MachineTicks;
+    Sync(1000);
+    struct Step
+    {
+        int frames;
+        double machine;
+        int32_t now;
+    } steps[] = {
+        {100, 10.0, 1010},  // 100 s of frames in 10 s of the machine: the machine's 10 s
+        {0, 200.0, 1100},   // the machine went on alone: the session's 100 s
+        {20, 230.0, 1120},
+    };
+    for (const Step& step : steps)
+    {
+        Frames(step.frames);
+        g_machineSeconds = 50.0 + step.machine;
+        EXPECT_EQ(m_manager->ServerNowSeconds(), step.now) << step.frames << " frames, " << step.machine << " s";
+    }
+    auto* timer = rt::NewObject<PersistentTimer>(rt::StringNew("day"), SessionTimerManager::UnixTimeToDate(1200), nullptr);
+    timer->OnCheckReply(1150);
+    EXPECT_FALSE(timer->m_confirmed);
+    EXPECT_EQ(m_manager->ServerNowSeconds(), 1150) << "the check's reply is the server's time";
+    ServerClock::s_machineTicks = nullptr;
+}
+
+// A restart across midnight: the first run, synced ten seconds before midnight, plays 60 s of frames in
+// 5 s of the machine; it must not have passed a midnight the server has not, so the restart, synced a
+// moment later by the server, goes on from the same day and never behind the first run's last time.
+TEST_F(SessionTimerTest, ARestartAcrossMidnightNeverGoesBackBeforeTheFirstRunsNow)
+{
+    const int64_t midnight = 1710028800; // 2024-03-10 00:00:00 UTC
+    g_machineSeconds = 0.0;
+    ServerClock::s_machineTicks = &MachineTicks;
+    Sync(midnight - 10);
+    Frames(60);
+    g_machineSeconds = 5.0;
+    const int32_t firstRun = m_manager->ServerNowSeconds();
+    EXPECT_LT(firstRun, midnight) << "the first run is still before midnight";
+    EXPECT_EQ(m_manager->ServerNow().get_Day(), 9);
+    // The restart: a new manager (the process begins again), synced by the server one second later.
+    m_manager->OnDestroy();
+    m_manager = gametest::Create<SessionTimerManager>();
+    m_manager->Awake();
+    ElapsedProbe::s_manager = m_manager;
+    m_time.requests.clear();
+    Sync(midnight - 4);
+    EXPECT_GE(m_manager->ServerNowSeconds(), firstRun);
+    Frames(30);
+    g_machineSeconds = 30.0;
+    EXPECT_GE(m_manager->ServerNowSeconds(), midnight) << "the restart passes midnight with the machine";
+    EXPECT_EQ(m_manager->ServerNow().get_Day(), 10);
+    ServerClock::s_machineTicks = nullptr;
+}
 
 TEST_F(SessionTimerTest, TheFirstRequestGoesOutAtFiveSecondsAndAFailureRetriesSixSecondsLater)
 {

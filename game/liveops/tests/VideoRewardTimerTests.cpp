@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/GameProgress.h"
@@ -25,6 +26,12 @@
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/SnapshotCamera.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -374,6 +381,91 @@ TEST_F(VideoRewardButtonTest, TwoPressesStartOneVideoAndOwnerFlags101GrantBasePl
     EXPECT_FLOAT_EQ(m_timer->get_SecondsLeft(), 600.0f);
     Ad(6);
     EXPECT_EQ(GameProgress::GetBalance() - before, kBase + kA + kC) << "no handler left to grant twice";
+}
+
+// A watched video shows each amount it grants from where it is shown (the base from the button, an
+// extra from its own target) through the reward presenter, and reports the total to analytics.
+TEST_F(VideoRewardButtonTest, AWatchedVideoShowsEachAmountAndReportsTheTotal)
+{
+    Singleton<BuildConfig>::get_Instance()->Data()->m_analyticsEnabled = true;
+    AnalyticsEvents::s_events = nullptr;
+    auto* presenter = gametest::Create<SnapshotCamera>();
+    SnapshotCamera::s_instance = presenter;
+    m_service.Answer(0, 1700000000);
+    auto* owner = gametest::Create<VideoRewardOwner>();
+    owner->set_RewardFlags(0b010);
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->m_extraTarget1 = gametest::Create<VideoRewardOwner>()->get_gameObject();
+    button->m_extraTarget2 = gametest::Create<VideoRewardOwner>()->get_gameObject();
+    button->Awake();
+    button->set_Owner(owner);
+    Ad(3);
+    button->Press();
+    Ad(6);
+    EXPECT_EQ(presenter->m_rewardEffects, 2) << "the base and extra B";
+    EXPECT_EQ(presenter->m_rewardTarget, button->m_extraTarget2);
+    EXPECT_EQ(presenter->m_rewardCount, kB);
+    rt::List<AnalyticsRecord*>* events = AnalyticsEvents::Events();
+    ASSERT_GT(events->get_Count(), 0);
+    AnalyticsRecord* last = events->get_Item(events->get_Count() - 1);
+    EXPECT_EQ(rt::StringToUtf8(last->m_name), VideoRewardButton::kRewardEvent);
+    EXPECT_EQ(rt::StringToUtf8(last->m_parameters->get_Item(rt::StringNew("amount"))), std::to_string(kBase + kB));
+    SnapshotCamera::s_instance = nullptr;
+    AnalyticsEvents::s_events = nullptr;
+}
+
+// The dialogs are made from the game data's prefabs in front of the main camera: the unavailable one when
+// the button wakes (closed), the failure one when a video first closes unwatched (then open); a second
+// unwatched close makes no second dialog.
+TEST_F(VideoRewardButtonTest, TheDialogsAreMadeFromTheGameDataPrefabs)
+{
+    auto* data = gametest::Create<GameData>();
+    data->m_videoUnavailableDialogPrefab = gametest::Create<DialogWindow>()->get_gameObject();
+    data->m_videoFailedDialogPrefab = gametest::Create<DialogWindow>()->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TorvoEngine::Camera>();
+    GameBehaviour::s_mainCamera->get_transform()->set_position(TorvoEngine::Vector3{2.0f, 3.0f, -10.0f});
+    // A clone of a dialog prefab is a new dialog where it was asked for.
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](TorvoEngine::Object*, TorvoEngine::Vector3* position, TorvoEngine::Quaternion*) -> TorvoEngine::Object*
+        {
+            auto* dialog = gametest::Create<DialogWindow>();
+            dialog->get_transform()->set_position(*position);
+            return dialog->get_gameObject();
+        });
+    m_service.Answer(0, 1700000000);
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->Awake();
+    ASSERT_TRUE(TorvoEngine::Object::op_Implicit(button->m_unavailableDialog));
+    EXPECT_NE(button->m_unavailableDialog->get_gameObject(), data->m_videoUnavailableDialogPrefab) << "a copy";
+    EXPECT_FALSE(button->m_unavailableDialog->get_IsOpen());
+    const TorvoEngine::Vector3 at = button->m_unavailableDialog->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, -9.0f);
+    EXPECT_EQ(button->m_failureDialog, nullptr) << "made on first use";
+    Ad(3);
+    button->Press();
+    Ad(4); // closed without being watched
+    ASSERT_TRUE(TorvoEngine::Object::op_Implicit(button->m_failureDialog));
+    EXPECT_TRUE(button->m_failureDialog->get_IsOpen());
+    DialogWindow* failure = button->m_failureDialog;
+    failure->Close();
+    Ad(3);
+    button->Press();
+    Ad(4);
+    EXPECT_EQ(button->m_failureDialog, failure);
+    EXPECT_TRUE(failure->get_IsOpen());
+    // A video that cannot be shown opens the unavailable dialog, and the failure dialog stays shut then.
+    failure->Close();
+    Ad(3);
+    button->Press();
+    Ad(8);
+    EXPECT_TRUE(button->m_unavailableDialog->get_IsOpen());
+    Ad(4);
+    EXPECT_FALSE(failure->get_IsOpen());
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
+    gametest::PutBackBodies();
 }
 
 // A skipped view (closed early) and a failed one leave the button's handlers on the timer; the next press

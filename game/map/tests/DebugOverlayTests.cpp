@@ -14,6 +14,19 @@
 #include "game/map/DebugOverlay.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/GameData.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/map/VariantConfig.h"
+#include "game/flow/BuildConfig.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/ui/tests/AchievementSetup.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/lib/Time.h"
 
 namespace debug_overlay_tests
 {
@@ -151,5 +164,269 @@ TEST_F(DebugOverlayLevels, LevelStarsClampAndCompleteTheLevel)
     EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("E0L0")));
     DebugOverlay::SetLevelStars(entry, -2);
     EXPECT_EQ(Stars("E0L0"), 0);
+}
+
+// The service buttons over a fresh progress store: the test device's answers, the achievements' resets,
+// the analytics file log, the custom-part collections and the test notifications.
+class DebugOverlayServices : public DebugOverlayLevels
+{
+protected:
+    void SetUp() override
+    {
+        DebugOverlayLevels::SetUp();
+        CollectibleProgress::s_collectedCount = -1;
+        CollectibleProgress::s_collected = nullptr;
+        DebugOverlay::s_registering = nullptr;
+    }
+    void TearDown() override
+    {
+        DebugOverlay::s_registering = nullptr;
+        DeviceInfo::s_activePlatform = 0;
+        CollectibleProgress::s_collectedCount = -1;
+        gametest::RemoveAchievements();
+        gametest::PutBackBodies();
+        DebugOverlayLevels::TearDown();
+        gametest::ResetEngine();
+    }
+    static bool Registered() { return GameProgress::GetBool(rt::StringNew(DebugOverlay::kRegisteredKey), false, 1, nullptr); }
+    BasePart* Variant(CustomPartSet* set, const char* name, int32_t tier, bool rewardPool, bool eventPool)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->set_name(rt::StringNew(name));
+        part->m_partType = set->m_partType;
+        part->m_tier = tier;
+        part->m_availableA = rewardPool;
+        part->m_availableB = eventPool;
+        set->m_variants->Add(part);
+        return part;
+    }
+};
+
+// A successful answer stores what the request asked (registered or not); a failed one leaves the flag;
+// every answer ends the request. An overlay gone before the answer still has a success stored. Without
+// the SDK's service the button asks nothing and starts no request.
+TEST_F(DebugOverlayServices, TestDeviceAnswersStoreTheRegistration)
+{
+    auto* overlay = gametest::Create<DebugOverlay>();
+    EXPECT_FALSE(overlay->PressTestDevice(false)) << "no test-device service before the services start";
+    EXPECT_FALSE(overlay->m_registering);
+    const struct
+    {
+        bool registering, success, before, after;
+        bool overlayGone;
+    } cases[] = {
+        {true, true, false, true, false},  {true, false, false, false, false}, {false, true, true, false, false},
+        {false, false, true, true, false}, {true, true, false, true, true},    {false, true, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        GameProgress::SetBool(rt::StringNew(DebugOverlay::kRegisteredKey), c.before, 1);
+        overlay->m_registering = true;
+        DebugOverlay::s_registering = c.overlayGone ? nullptr : overlay;
+        DebugOverlay::OnTestDeviceAnswer(c.registering, c.success);
+        EXPECT_EQ(Registered(), c.after) << c.registering << c.success << c.overlayGone;
+        EXPECT_EQ(overlay->m_registering, c.overlayGone) << "the answer ends the request";
+        EXPECT_EQ(DebugOverlay::s_registering, nullptr);
+    }
+}
+
+// A backend that counts its resets (every other operation does nothing).
+struct ResetCounter : rt::Object
+{
+    static inline int s_resets = 0;
+    void Ctor() {}
+    bool get_IsAvailable() { return true; }
+    void Nothing() {}
+    void NothingBool(bool) {}
+    void NothingProgress(rt::String*, double) {}
+    void NothingScore(rt::String*, int64_t, TorvoEngine::SocialPlatforms::BoolCallback*) {}
+    void ResetAchievements() { ++s_resets; }
+    rt::Object* get_Achievements() { return nullptr; }
+};
+AchievementBackend* MakeResetCounter()
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+        using R = ResetCounter;
+        rt::ClassBuilder<R>(rt::ImageGetOrCreate("DebugOverlayTests.dll"), "DebugOverlayTests", "ResetCounter",
+                            rt::TypeAttr::Public)
+            .implements<AchievementBackend>()
+            .constructor<&R::Ctor>()
+            .method<&R::get_IsAvailable>("get_IsAvailable", V)
+            .method<&R::Nothing>("Authenticate", V)
+            .method<&R::Nothing>("ShowAchievements", V)
+            .method<&R::Nothing>("ShowLeaderboards", V)
+            .method<&R::Nothing>("LoadAchievements", V)
+            .method<&R::Nothing>("LoadLeaderboardScores", V)
+            .method<&R::NothingBool>("OnResetFinished", V)
+            .method<&R::NothingProgress>("ReportProgress", V)
+            .method<&R::NothingScore>("ReportScore", V)
+            .method<&R::ResetAchievements>("ResetAchievements", V)
+            .method<&R::Nothing>("ShowSignInPrompt", V)
+            .method<&R::Nothing>("Shutdown", V)
+            .method<&R::get_Achievements>("get_Achievements", V);
+    }
+    return static_cast<AchievementBackend*>(static_cast<rt::Object*>(rt::NewObject<ResetCounter>()));
+}
+
+// The reset button resets the achievement backend on platform 0 only, and the game centre's achievements
+// with it (the overlay takes the answer); the reset of all progress leaves the game centre alone.
+TEST_F(DebugOverlayServices, AchievementResetsReachTheBackendAndTheGameCentre)
+{
+    static int s_gameCentreResets = 0;
+    gametest::ReplaceBody<TorvoEngine::icall::Id::GameCenterPlatform_Internal_ResetAllAchievements>(
+        [] { ++s_gameCentreResets; });
+    gametest::InstallAchievements().manager->m_backend = MakeResetCounter();
+    using GameCentre = TorvoEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
+    const struct
+    {
+        int32_t platform;
+        bool gameCentre;
+        int backendResets, gameCentreResets;
+    } cases[] = {{0, true, 1, 1}, {0, false, 1, 0}, {1, true, 0, 1}, {2, false, 0, 0}};
+    for (const auto& c : cases)
+    {
+        s_gameCentreResets = 0;
+        ResetCounter::s_resets = 0;
+        GameCentre::resetCallback = nullptr;
+        DeviceInfo::s_activePlatform = c.platform;
+        DebugOverlay::ResetAchievements(c.gameCentre);
+        EXPECT_EQ(ResetCounter::s_resets, c.backendResets) << c.platform << c.gameCentre;
+        EXPECT_EQ(s_gameCentreResets, c.gameCentreResets) << c.platform << c.gameCentre;
+        EXPECT_EQ(GameCentre::resetCallback != nullptr, c.gameCentre) << "the game centre answers the overlay";
+    }
+    GameCentre::resetCallback = nullptr;
+}
+
+// The collections: every custom part of a tier passing the filter becomes owned (filter 7 for a whole
+// kind: uncollected parts in both pools); "all but last" leaves each tier's last such part.
+TEST_F(DebugOverlayServices, CollectionsByTierAndFilter)
+{
+    auto* frames = rt::NewObject<CustomPartSet>();
+    frames->m_partType = 5;
+    m_data->m_customPartSets->Add(frames);
+    BasePart* both1 = Variant(frames, "FrameA", 1, true, true);
+    BasePart* rewardOnly1 = Variant(frames, "FrameB", 1, true, false);
+    BasePart* eventOnly1 = Variant(frames, "FrameC", 1, false, true);
+    BasePart* both1b = Variant(frames, "FrameD", 1, true, true);
+    BasePart* both2 = Variant(frames, "FrameE", 2, true, true);
+    BasePart* both2b = Variant(frames, "FrameF", 2, true, true);
+    BasePart* both3 = Variant(frames, "FrameG", 3, true, true);
+    auto owned = [](std::initializer_list<BasePart*> parts)
+    {
+        std::string text;
+        for (BasePart* p : parts)
+            text += CollectibleProgress::IsCollected(p) ? "1" : "0";
+        return text;
+    };
+    const auto all = {both1, rewardOnly1, eventOnly1, both1b, both2, both2b, both3};
+    DebugOverlay::CollectAllButLast();
+    EXPECT_EQ(owned(all), "1000100") << "tiers 1 and 2 keep their last; tier 3 has one only";
+    DebugOverlay::CollectMatching(1, 3);
+    EXPECT_EQ(owned(all), "1101100") << "uncollected tier-1 parts in the reward pool";
+    DebugOverlay::CollectAllOfKind(2);
+    EXPECT_EQ(owned(all), "1101110");
+    DebugOverlay::CollectAllOfKind(1);
+    EXPECT_EQ(owned(all), "1101110") << "the event-only part is in one pool only";
+    DebugOverlay::CollectMatching(1, 0);
+    EXPECT_EQ(owned(all), "1111110");
+}
+
+// The analytics file log flips; a test notification is number 0 at now plus its seconds, with the test
+// texts, once notifications are permitted.
+TEST_F(DebugOverlayServices, AnalyticsLogAndTestNotifications)
+{
+    const bool before = AnalyticsEvents::get_DebugLogging();
+    DebugOverlay::ToggleAnalyticsLog();
+    EXPECT_EQ(AnalyticsEvents::get_DebugLogging(), !before);
+    DebugOverlay::ToggleAnalyticsLog();
+    EXPECT_EQ(AnalyticsEvents::get_DebugLogging(), before);
+
+    static std::vector<ScheduledNotification*>* s_posted = nullptr;
+    std::vector<ScheduledNotification*> posted;
+    s_posted = &posted;
+    NotificationScheduler::s_post = [](ScheduledNotification* n) { s_posted->push_back(n); };
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    Singleton<NotificationScheduler>::s_instance = scheduler;
+    DebugOverlay::ScheduleTestNotification(60);
+    EXPECT_TRUE(posted.empty()) << "notifications not permitted";
+    GameProgress::SetBool(rt::StringNew(NotificationScheduler::kPermissionKey), true, 1);
+    const rt::DateTime now = rt::DateTime::get_Now();
+    for (int32_t seconds : {60, 90, 120})
+        DebugOverlay::ScheduleTestNotification(seconds);
+    ASSERT_EQ(posted.size(), 3u);
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        const double ahead = posted[i]->m_fireDate.Subtract(now).get_TotalSeconds();
+        EXPECT_NEAR(ahead, 60.0 + 30.0 * static_cast<double>(i), 2.0);
+        EXPECT_EQ(posted[i]->m_number, 0);
+        EXPECT_EQ(rt::StringToUtf8(posted[i]->m_title), DebugOverlay::kNotificationTitle);
+    }
+    NotificationScheduler::s_post = nullptr;
+    NotificationScheduler::s_scheduled = nullptr;
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+}
+
+// The variant cycles through its five values only in a build with the variant option (else it goes back
+// to 0), is stored and marks the instance changed; the pair is stored as drawn; the gifts add 1 to 5 to
+// the counts of items drawn from the game data's reward items (nothing without items); the prompt button
+// sees a stored prompt count.
+TEST_F(DebugOverlayServices, VariantsGiftsAndTheStoredPrompt)
+{
+    static std::vector<int32_t> s_draws;
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Random_RandomRangeInt>(
+        [](int32_t min, int32_t max) -> int32_t
+        {
+            const int32_t next = s_draws.empty() ? 0 : s_draws.front();
+            if (!s_draws.empty())
+                s_draws.erase(s_draws.begin());
+            return max > min ? min + next % (max - min) : min;
+        });
+    BuildConfig* config = gametest::InstallBuildConfig();
+    auto* variants = gametest::Create<VariantConfig>();
+    variants->Awake();
+    EXPECT_EQ(VariantConfig::get_Current(), 0);
+    variants->CycleCurrent();
+    EXPECT_EQ(VariantConfig::get_Current(), 0) << "no variant option";
+    EXPECT_TRUE(variants->m_changed);
+    config->Data()->m_option12 = true;
+    std::string seen;
+    for (int i = 0; i < 6; ++i)
+    {
+        variants->CycleCurrent();
+        seen += VariantConfig::VariantName(VariantConfig::get_Current());
+    }
+    EXPECT_EQ(seen, "BCDEAB");
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kVariantKey), -1, 1, nullptr), 1);
+    EXPECT_EQ(VariantConfig::VariantName(5), nullptr);
+    s_draws = {4, 2};
+    DebugOverlay::DrawVariantPair();
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kPairKeys[0]), -1, 1, nullptr), 4);
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(VariantConfig::kPairKeys[1]), -1, 1, nullptr), 3);
+
+    DebugOverlay::GiveRandomGifts(); // no items: nothing drawn
+    m_data->m_rewardItems = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    DebugOverlay::GiveRandomGifts();
+    for (const char* name : {"Crate", "Wheel Pack", "Gem"})
+    {
+        auto* item = gametest::Create<DebugOverlay>()->get_gameObject();
+        item->set_name(rt::StringNew(name));
+        m_data->m_rewardItems->Add(item);
+    }
+    s_draws = {1, 2, 4, 0, 0}; // two gifts: Gem +5, Crate +1
+    DebugOverlay::GiveRandomGifts();
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Gem")), 5);
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Crate")), 1);
+    EXPECT_EQ(GameProgress::GetItemCountOf(rt::StringNew("Wheel Pack")), 0);
+
+    EXPECT_FALSE(NotificationScheduler::HasStoredPrompt());
+    GameProgress::SetInt(rt::StringNew(NotificationScheduler::kPromptCountKey), 2, 1);
+    EXPECT_TRUE(NotificationScheduler::HasStoredPrompt());
+    Singleton<VariantConfig>::s_instance = nullptr;
+    VariantConfig::s_current = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace debug_overlay_tests

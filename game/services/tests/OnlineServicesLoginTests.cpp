@@ -23,6 +23,7 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/map/DebugOverlay.h"
 #include "game/services/Ads.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/Assets.h"
@@ -329,6 +330,32 @@ void OnFailedHeard()
 // before asking the SDK; after a checker's "connected", because the SDK's registration fails at once),
 // the services are made, the start-up ends once with the ready notification, the session flag follows
 // it, and not one request reaches the transfer machinery.
+// With the test-device option the services make the SDK's test-device service: the developer overlay's
+// button sends its request through it (to the refusing server here), the request stays in progress until
+// the SDK's answer arrives on the game thread, and a refused register or unregister leaves the stored flag.
+TEST_F(OnlineServicesLoginFlowTest, TheOverlaysTestDeviceButtonGoesThroughTheSdksServiceAndARefusalStoresNothing)
+{
+    Singleton<BuildConfig>::get_Instance()->Data()->m_option04 = true;
+    OnlineServicesManager* manager = Wake();
+    manager->RegisterPlayer();
+    ASSERT_TRUE(PumpUntilAborted());
+    ASSERT_TRUE(M::s_servicesCreated);
+    ASSERT_NE(M::get_TestDevice(), nullptr);
+    EXPECT_EQ(Utf8(M::get_TestDeviceName()).size(), 6u) << "the device's short code";
+    auto* overlay = gametest::Create<DebugOverlay>();
+    rt::String* key = rt::StringNew(DebugOverlay::kRegisteredKey);
+    for (bool registered : {false, true})
+    {
+        GameProgress::SetBool(key, registered, GameProgress::kLocal);
+        ASSERT_TRUE(overlay->PressTestDevice(registered));
+        EXPECT_TRUE(overlay->m_registering);
+        EXPECT_TRUE(hxn::Services::pumpUntil([overlay] { return !overlay->m_registering; })) << registered;
+        EXPECT_EQ(GameProgress::GetBool(key, !registered, GameProgress::kLocal, nullptr), registered)
+            << "a refused request changes nothing";
+    }
+    DebugOverlay::s_registering = nullptr;
+}
+
 TEST_F(OnlineServicesLoginFlowTest, WithoutANamedServerTheStartUpAbortsOfflineAndNothingLeavesTheMachine)
 {
     struct Case
