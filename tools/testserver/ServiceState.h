@@ -54,6 +54,7 @@ struct TestServer::ServiceState
     {
         std::string playerId;
         std::chrono::steady_clock::time_point expires;
+        int64_t wallExpires = 0; // the same end in seconds of the wall clock, for the kept state
         bool revoked = false;
     };
     std::map<std::string, std::string> apps;             // id -> client secret
@@ -116,6 +117,14 @@ struct TestServer::ServiceState
     uint64_t messagingSerial = 0;
     // The video channel's sample folder (content.json, video.json).
     std::string channelFolder;
+
+    // The kept state (StateFile.cpp): the folder of its file, why the file found at start was not read,
+    // and the text last written (a write that would not change it is skipped). saveMutex orders the
+    // writes of the listeners' threads; it is taken without the state's mutex held.
+    std::string dataFolder;
+    std::string stateProblem;
+    std::string savedText;
+    std::mutex saveMutex;
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

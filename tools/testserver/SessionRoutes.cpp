@@ -421,6 +421,10 @@ std::string sessionAnswer(TestServer::ServiceState& state, const std::string& pl
     TestServer::ServiceState::IssuedToken issued;
     issued.playerId = playerId;
     issued.expires = std::chrono::steady_clock::now() + std::chrono::seconds(state.accessTokenLifetime);
+    issued.wallExpires = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() +
+                         state.accessTokenLifetime;
     state.accessTokens[digestHex(accessToken)] = issued;
     json answer{{"accessToken", accessToken},
                 {"accessTokenExpiresIn", state.accessTokenLifetime},
