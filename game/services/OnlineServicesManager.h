@@ -260,6 +260,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline int32_t s_flowGeneration = 0;
     static inline int32_t s_droppedAnswers = 0; // answers of older flows dropped so far
     static inline int32_t s_lastAbortCode = 0;
+    // With a named server a login flow that gave up for want of the server (no connection, no answer, an
+    // error answer) is tried again while the game plays: after kLoginRetrySeconds of real time, doubling
+    // after each failure up to kLoginRetryMaxSeconds. 0: no retry is due.
+    static inline float s_loginRetryIn = 0.0f;
+    static inline float s_loginRetryDelay = 0.0f;
+    static inline int32_t s_loginRetries = 0;
+    static constexpr float kLoginRetrySeconds = 5.0f;
+    static constexpr float kLoginRetryMaxSeconds = 60.0f;
     static inline OnlineServicesManager* s_sdkOwner = nullptr;
     static inline PlayerIdentity* s_currentPlayer = nullptr;
     static inline ServicesNotification* s_identityLinked = nullptr;
@@ -291,6 +299,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
         DeviceSession,
     };
     static Next AfterRestoreFailed(int32_t sessionError);
+    // The progress store saved: the cloud save sends it up (with a named server).
+    static void OnProgressSaved();
     static Next AfterMigrationFailed(int32_t sessionError);
     static Next AfterLinkFailed(int32_t playerError);
 

@@ -115,6 +115,8 @@ struct TestServer::ServiceState
     // The ads routes' answers set by setAdsAnswer.
     std::map<TestServer::CloudRoute, std::string> adsAnswers;
     uint64_t messagingSerial = 0;
+    // The message every new player finds in their mailbox (empty: none).
+    std::string welcomeMessage;
     // The video channel's sample folder (content.json, video.json).
     std::string channelFolder;
 
@@ -138,6 +140,8 @@ namespace server_detail
 // scripted answer (false without one). Called with the state's mutex held.
 std::string makePlayer(TestServer::ServiceState& state);
 std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId);
+// MessagingRoutes.cpp: the welcome message (when set) in a new player's mailbox. Mutex held.
+void welcomePlayer(TestServer::ServiceState& state, const std::string& playerId);
 bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
 // A JSON answer {"error": error} with the status.
 void answerError(Response& res, int status, const std::string& error);

@@ -405,6 +405,7 @@ std::string newPlayer(TestServer::ServiceState& state)
                              {"data", {{"private", json::object()}, {"public", json::object()}}},
                              {"id", id}}
                             .dump();
+    server_detail::welcomePlayer(state, id);
     return id;
 }
 

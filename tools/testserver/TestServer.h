@@ -531,6 +531,9 @@ public:
     // An actor placed on a node answers every request whose "Node-Key" is another with 410 {"node"}. Each
     // request first answers its next scripted answer (route Messaging).
     void setMessagingActorNode(const std::string& actor, const std::string& node);
+    // A text message (class "text", from "u-system") put in the mailbox ("u-<player>") of every player made
+    // from now on; empty, the default: none.
+    void setWelcomeMessage(std::string text);
     // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
     // place, counted from 1.
     void postMessagingMessage(const std::string& actor, const std::string& messageClass,

@@ -2,7 +2,7 @@
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 //                    [--time SECONDS] [--time-step SECONDS]
 //                    [--time-stall MS] [--time-answer signed|forged|unavailable] [--app-config FILE]
-//                    [--port PORT] [--data FOLDER] [--log]
+//                    [--port PORT] [--data FOLDER] [--log] [--welcome TEXT]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -19,7 +19,8 @@
 // --port serves HTTP on that port of 127.0.0.1 (a server started again there is found by the clients that
 // knew it); --data keeps what the clients give the server in FOLDER/state.json, read again at the next
 // start (printed as "state FILE"; a file that cannot be read is kept aside, "state problem ..."); --log
-// prints "answer STATUS METHOD PATH" for each request as it is answered.
+// prints "answer STATUS METHOD PATH" for each request as it is answered; --welcome puts a text message in
+// the mailbox of every player the server registers.
 #include "tools/testserver/TestServer.h"
 
 #include <cerrno>
@@ -166,6 +167,8 @@ int main(int argc, char** argv)
             }
             server.setDataFolder(argv[i]);
         }
+        else if (std::strcmp(argv[i], "--welcome") == 0 && i + 1 < argc)
+            server.setWelcomeMessage(argv[++i]);
         else if (std::strcmp(argv[i], "--log") == 0)
             server.setAnswerListener(
                 [](const std::string& method, const std::string& path, int status)
@@ -186,7 +189,7 @@ int main(int argc, char** argv)
                          "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
                          "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
                          "signed|forged|unavailable] [--reward-code CODE PRODUCT] [--app-config FILE]\n"
-                         "          [--port PORT] [--data FOLDER] [--log]\n",
+                         "          [--port PORT] [--data FOLDER] [--log] [--welcome TEXT]\n",
                          argv[0]);
             return 2;
         }
