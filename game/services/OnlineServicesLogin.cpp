@@ -7,6 +7,7 @@
 // number; a social login or logout starts a new flow, and an answer that belongs to an older flow is
 // dropped, so two chains never act on the same fields at once.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/core/TestDevice.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/leaderboard/Leaderboard.h"
 #include "Nimbrel/source/messaging/Mailbox.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/payment/PaymentInfo.h"
@@ -75,6 +77,7 @@ void ReleaseServices()
 {
     State& sdk = Sdk();
     // The progress's cloud copy goes before the storage it writes to.
+    sdk.leaderboard.reset();
     sdk.mailbox.reset();
     sdk.cloudSave.reset();
     sdk.storageFront.reset();
@@ -414,6 +417,7 @@ void OnlineServicesManager::CreateServices()
         Sdk().cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, ReadProgressFile, Log);
         rt::EventAdd(GameProgress::s_autoSaved,
                      rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
+        Sdk().leaderboard = std::make_unique<hxn::Leaderboard>(session);
         Sdk().mailbox = std::make_unique<hxn::Mailbox>(session);
         Sdk().mailbox->setHandler(
             [](hxn::Mailbox::StateType state)
@@ -923,6 +927,29 @@ void OnlineServicesManager::OnBackendStateEvent(CloudSyncEvent e)
     if (e.code != kUploadRunEnded)
         return;
     FinishLinking();
+}
+
+int64_t OnlineServicesManager::LevelScorePoints(int32_t stars, float seconds)
+{
+    const int64_t hundredths = std::clamp<int64_t>(std::llround(double(seconds) * 100.0), 0, kScoreTimeSpan - 1);
+    return int64_t(std::clamp(stars, 0, 3)) * kScoreTimeSpan + (kScoreTimeSpan - 1 - hundredths);
+}
+
+void OnlineServicesManager::SubmitLevelScore(rt::String* level, int32_t stars, float seconds)
+{
+    const std::string name = Utf8(level);
+    if (Sdk().leaderboard == nullptr || name.empty() || stars <= 0 || !std::isfinite(seconds))
+        return;
+    hxn::Leaderboard::Score score(name);
+    const int64_t points = LevelScorePoints(stars, seconds);
+    score.setPoints(points);
+    score.setProperty("stars", std::to_string(stars));
+    score.setProperty("hundredths", std::to_string(std::llround(double(seconds) * 100.0)));
+    // The SDK keeps a score the server did not take and sends it again with the next one.
+    Sdk().leaderboard->submitScore(
+        score, [name, points] { Log("score submitted: " + name + ", " + std::to_string(points) + " points"); },
+        [name](hxn::Leaderboard::ErrorCode code)
+        { Log("score of " + name + " not taken yet (error " + std::to_string(int32_t(code)) + ")"); });
 }
 
 void OnlineServicesManager::OnProgressSaved()

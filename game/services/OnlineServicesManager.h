@@ -301,6 +301,12 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static Next AfterRestoreFailed(int32_t sessionError);
     // The progress store saved: the cloud save sends it up (with a named server).
     static void OnProgressSaved();
+    // A level's result (stars and the run's time) as a score on the level's leaderboard (with a named
+    // server; nothing otherwise, nor for a result without stars). Its points rank more stars first, then
+    // the quicker run: stars times kScoreTimeSpan, plus what the time in hundredths leaves of the span.
+    static void SubmitLevelScore(rt::String* level, int32_t stars, float seconds);
+    static int64_t LevelScorePoints(int32_t stars, float seconds);
+    static constexpr int64_t kScoreTimeSpan = 1000000;
     static Next AfterMigrationFailed(int32_t sessionError);
     static Next AfterLinkFailed(int32_t playerError);
 

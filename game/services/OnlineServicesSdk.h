@@ -26,6 +26,7 @@ class Channel;
 class Payment;
 class Storage;
 class Mailbox;
+class Leaderboard;
 } // namespace hxn
 
 namespace services_sdk
@@ -57,6 +58,8 @@ struct State
     std::unique_ptr<CloudSave> cloudSave;
     // The player's mailbox on the messaging service, read each time a session opens (with a named server).
     std::unique_ptr<hxn::Mailbox> mailbox;
+    // The levels' leaderboards: each result screen's score goes up (with a named server).
+    std::unique_ptr<hxn::Leaderboard> leaderboard;
 };
 
 State& Sdk();

@@ -7,6 +7,8 @@
 #           the game plays on, and once the server is back its requests are answered for the same
 #           player (no new registration: the session outlived the restart), and a cloud save that
 #           failed while it was away is sent again and taken.
+#   play:   one run of the game with its pilots (no outage): each level's result goes up as a score, and
+#           the server takes them.
 #   again:  a whole run on a fresh device, the server stopped (SIGTERM) and started anew on its data
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
@@ -96,6 +98,8 @@ player_pid=$!
 pids+=("$player_pid")
 if [ "$mode" = again ]; then
   echo "run 2"
+elif [ "$mode" = play ]; then
+  echo "run"
 elif [ "$mode" = late ]; then
   wait_for "$bundle.run.log" '^Services: login flow aborted' "$player_pid" || echo "the login never gave up"
 else
@@ -108,7 +112,10 @@ else
   wait_for "$bundle.run.log" '^StartupSequence: start-up done' "$player_pid" || echo "the start-up never ended"
   wait_for "$bundle.run.log" '^Services: cloud save not stored' "$player_pid" || echo "no cloud save failed"
 fi
-if [ "$mode" != again ]; then
+if [ "$mode" = play ]; then
+  # The one server of the run answers as the second would (its log is read below).
+  cp "$bundle.server1.log" "$bundle.server2.log" 2>/dev/null
+elif [ "$mode" != again ]; then
   start_server 2 "$port"
   [ "$url" = "http://127.0.0.1:$port" ] || echo "the server came back elsewhere: $url"
   echo "server back"
@@ -119,6 +126,7 @@ cat "$bundle.run.log"
 echo "exit code $status"
 kill -TERM "$server_pid" 2>/dev/null
 wait "$server_pid" 2>/dev/null
+[ "$mode" = play ] && cp "$bundle.server1.log" "$bundle.server2.log"
 sed -n 's/^answer \([0-9]*\) \([A-Z]*\) \(.*\)/back: answered \1 \2 \3/p' "$bundle.server2.log"
 registered() { grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$1"; }
 # The requests of a session (everything but the session routes themselves) answered after the return.
@@ -139,6 +147,9 @@ if [ "$mode" = again ]; then
   mail1=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run1.log" | head -1)
   mail2=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run.log" | head -1)
   [ -n "$mail1" ] && [ "$mail1" = "$mail2" ] && echo "the second run read the first run's mailbox: $mail2"
+fi
+if [ "$mode" = play ]; then
+  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), taken by the server: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.server2.log")"
 fi
 if [ "$mode" = late ]; then
   id=$(player_after)
