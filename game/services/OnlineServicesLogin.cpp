@@ -409,7 +409,7 @@ void OnlineServicesManager::CreateServices()
     // With a named server the progress store's saves go up to the SDK's cloud storage (CloudSave.h), and
     // the storage facade reaches the same service; offline there is none, and the facade does nothing.
     s_storage = nullptr;
-    if (!get_IsOffline())
+    if (!get_IsOffline() && session != nullptr)
     {
         Sdk().storage = std::make_unique<hxn::Storage>(session);
         Sdk().storageFront = std::make_unique<services_sdk::StorageFront>(*Sdk().storage);
