@@ -127,6 +127,7 @@ struct TestServer::ServiceState
     std::string stateProblem;
     std::string savedText;
     std::mutex saveMutex;
+    int lockFd = -1; // the data folder's lock file, open from start to stop
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).

@@ -16,6 +16,8 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace testserver
@@ -287,6 +289,39 @@ std::string TestServer::stateProblem() const
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
     return m_services->stateProblem;
+}
+
+void TestServer::lockDataFolder()
+{
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(m_services->mutex);
+        folder = m_services->dataFolder;
+    }
+    if (folder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string file = folder + "/state.lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("test server: cannot open " + file);
+    // Two servers writing one state would each overwrite what the other was given.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        throw std::runtime_error("test server: the data folder " + folder + " is kept by another server");
+    }
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->lockFd = fd;
+}
+
+void TestServer::unlockDataFolder()
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    if (m_services->lockFd >= 0)
+        ::close(m_services->lockFd);
+    m_services->lockFd = -1;
 }
 
 void TestServer::loadState()

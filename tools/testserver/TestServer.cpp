@@ -536,12 +536,16 @@ void TestServer::start()
     Impl& d = *m_impl;
     if (d.running)
         return;
+    lockDataFolder();
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/torvo-testserver-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
+    {
+        unlockDataFolder();
         throw std::runtime_error("test server: cannot make a temporary folder");
+    }
     try
     {
         d.certificates = generateCertificates(buffer.data());
@@ -556,6 +560,7 @@ void TestServer::start()
     catch (...)
     {
         removeTree(buffer.data());
+        unlockDataFolder();
         throw;
     }
 
@@ -569,6 +574,7 @@ void TestServer::start()
     if (!d.https->is_valid())
     {
         removeTree(d.certificates.folder);
+        unlockDataFolder();
         throw std::runtime_error("test server: the TLS context could not be made");
     }
     d.configure(*d.http, false);
@@ -583,6 +589,7 @@ void TestServer::start()
         d.http.reset();
         d.https.reset();
         removeTree(d.certificates.folder);
+        unlockDataFolder();
         throw std::runtime_error(d.wantedHttpPort > 0
                                      ? "test server: cannot bind 127.0.0.1:" + std::to_string(d.wantedHttpPort)
                                      : std::string("test server: cannot bind 127.0.0.1"));
@@ -619,6 +626,7 @@ void TestServer::stop()
     d.http.reset();
     d.https.reset();
     removeTree(d.certificates.folder);
+    unlockDataFolder();
     d.running = false;
 }
 

@@ -124,7 +124,8 @@ public:
     // answered request that changed any of it writes the file anew (a whole new file renamed over the old
     // one, so a server killed at any point leaves the last complete state). A state file that cannot be
     // read is moved aside to "state.json.damaged" and the server starts empty (stateProblem says why).
-    // Empty, the default: nothing is kept.
+    // One server at a time keeps a folder: start raises std::runtime_error while another server (in this
+    // process or another) holds it. Empty, the default: nothing is kept.
     void setDataFolder(std::string folder);
     std::string stateFile() const;
     std::string stateProblem() const;
@@ -620,6 +621,10 @@ private:
     // Writes the state file when the state changed since the last write.
     void saveState();
     void loadState();
+    // The data folder's lock ("state.lock", held from start to stop); lockDataFolder raises when another
+    // server holds it.
+    void lockDataFolder();
+    void unlockDataFolder();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;
     std::shared_ptr<WebState> m_web;

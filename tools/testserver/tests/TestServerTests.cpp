@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
@@ -319,7 +320,8 @@ TEST_F(TestServerTest, FakeCloudRefusesMalformedBodiesUnknownAppsAndBadEnvironme
 
 // What the clients gave a server with a data folder is there again after a restart on the same port: a
 // cloud save, a score, a message and the serials that name new versions (a version hash is never given
-// twice). A state file that cannot be read is kept aside, and the server starts empty.
+// twice); a second server on the folder at once does not start. A state file that cannot be read is kept
+// aside, and the server starts empty.
 TEST(TestServerKeptState, ASecondServerOnTheFolderSeesWhatTheFirstWasGiven)
 {
     char pattern[] = "/tmp/torvo-kept-state-XXXXXX";
@@ -356,6 +358,13 @@ TEST(TestServerKeptState, ASecondServerOnTheFolderSeesWhatTheFirstWasGiven)
     second.setHttpPort(port);
     second.setAccessToken("tok");
     second.start();
+    // A second server on the same folder would overwrite what the first is given: it does not start.
+    {
+        testserver::TestServer rival;
+        rival.setDataFolder(folder);
+        EXPECT_THROW(rival.start(), std::runtime_error);
+        EXPECT_FALSE(rival.isRunning());
+    }
     EXPECT_EQ(port, second.httpPort());
     EXPECT_EQ("", second.stateProblem());
     EXPECT_EQ("level 3", second.storedValue("player-0", "progress"));
