@@ -7,8 +7,9 @@
 #           the game plays on, and once the server is back its requests are answered for the same
 #           player (no new registration: the session outlived the restart), and a cloud save that
 #           failed while it was away is sent again and taken.
-#   play:   one run of the game with its pilots (no outage): each level's result goes up as a score, and
-#           the server takes them.
+#   play:   one run of the game with its pilots (no outage), the server started as ./dev run starts it
+#           (also --web and --channel samples/channel): each level's result goes up as a score, and the
+#           server takes them.
 #   again:  a whole run on a fresh device, the server stopped (SIGTERM) and started anew on its data
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
@@ -58,6 +59,8 @@ start_server() { # n [port]
   local n=$1 log=$bundle.server$1.log
   local extra=()
   [ -n "${2:-}" ] && extra=(--port "$2")
+  # The whole game's run meets the server as ./dev run starts it.
+  [ "$mode" = play ] && extra+=(--web --channel "$(dirname "$sample")/channel")
   "$server" --cloud --data "$data" --log --welcome "Welcome to the lab" "${extra[@]}" >"$log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
