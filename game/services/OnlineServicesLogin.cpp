@@ -76,7 +76,7 @@ std::shared_ptr<hxn::Session> CreateSession()
 void ReleaseServices()
 {
     State& sdk = Sdk();
-    // The progress's cloud copy goes before the storage it writes to.
+    // The leaderboards, the mailbox and the progress's cloud copy go before the storage it writes to.
     sdk.leaderboard.reset();
     sdk.mailbox.reset();
     sdk.cloudSave.reset();

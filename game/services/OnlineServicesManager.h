@@ -80,8 +80,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // the cloud sink of the game's analytics events.
     static inline hxn::Analytics* s_cloudAnalytics = nullptr;
     static hxn::Analytics* get_Analytics() { return s_cloudAnalytics; }
-    // The cloud key-value storage service (native, owned by whoever set it up): the services create
-    // none, so it stays null unless a test installs one; `CloudStorage` checks.
+    // The cloud key-value storage service (native, owned by whoever set it up): the SDK's when a server is
+    // named (made with the services), else null unless a test installs one; `CloudStorage` checks.
     static inline game::Storage* s_storage = nullptr;
     static game::Storage* get_Storage() { return s_storage; }
     static void SetStorage(game::Storage* storage) { s_storage = storage; }
@@ -250,7 +250,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // without network and the login flow aborts. Awake configures the SDK, builds the session parameters
     // and the session; Start runs the login flow
     // (restore, migration or registration, the social link, the backend login, the progress profile);
-    // Update pumps every SDK answer on the main thread and retries the push registration every 20 s.
+    // Update pumps every SDK answer on the main thread and retries the push registration every 20 s. With a
+    // named server the services also keep the progress in the cloud storage, read the mailbox and send
+    // each level's score; a login given up for want of the server is tried again (s_loginRetryIn).
     static inline bool s_sdkInitialized = false; // the SDK was set up (never cleared)
     static inline bool s_servicesCreated = false;
     static inline bool s_identityReady = false;
