@@ -74,14 +74,20 @@ start_server() { # n [port]
   grep -a '^state problem' "$log"
 }
 
+# A killed server leaves its scratch folder (its certificates) behind: removed here.
+kill_server() {
+  local scratch
+  scratch=$(sed -n 's|^ca    \(.*\)/ca.pem$|\1|p' "$bundle.server$1.log")
+  kill -KILL "$server_pid"
+  wait "$server_pid" 2>/dev/null
+  case $scratch in */torvo-testserver-*) rm -rf "$scratch" ;; esac
+  echo "server killed"
+}
+
 start_server 1
 port=${url##*:}
 export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
-if [ "$mode" = late ]; then
-  kill -KILL "$server_pid"
-  wait "$server_pid" 2>/dev/null
-  echo "server killed"
-fi
+[ "$mode" = late ] && kill_server 1
 if [ "$mode" = again ]; then
   TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
     "$player" --bundle "$bundle" "$@" >"$bundle.run1.log" 2>&1
@@ -107,9 +113,7 @@ elif [ "$mode" = late ]; then
   wait_for "$bundle.run.log" '^Services: login flow aborted' "$player_pid" || echo "the login never gave up"
 else
   wait_for "$bundle.run.log" '^Services: identity linked' "$player_pid" || echo "the game never logged in"
-  kill -KILL "$server_pid"
-  wait "$server_pid" 2>/dev/null
-  echo "server killed"
+  kill_server 1
   # The game goes on without it for a while: its start-up ends, and a save of its progress finds no
   # server to take it.
   wait_for "$bundle.run.log" '^StartupSequence: start-up done' "$player_pid" || echo "the start-up never ended"
