@@ -1,8 +1,9 @@
 // The cloud key-value storage as the game sees it. `game::Storage` is the storage service's shape (a value
 // saved under a key, with a conflict answer choosing between two values, and a value read by key);
-// `OnlineServicesManager::get_Storage` holds the service, which the services do not create, so it stays
-// empty. `CloudStorage` is the static facade the progress store calls: each call keeps the caller's
-// callbacks for the life of its request and returns at once, calling nothing, while there is no service.
+// `OnlineServicesManager::get_Storage` holds the service: the SDK's cloud storage when a server is named
+// (the services make it, and the progress's cloud copy, CloudSave.h, writes through it), none offline.
+// `CloudStorage` is the static facade over it: each call keeps the caller's callbacks for the life of its
+// request and returns at once, calling nothing, while there is no service.
 #pragma once
 
 #include <functional>

@@ -6,7 +6,10 @@
 // Every SDK answer runs inside the manager's per-frame pump, on the main thread. Each login flow has a
 // number; a social login or logout starts a new flow, and an answer that belongs to an older flow is
 // dropped, so two chains never act on the same fields at once.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -21,12 +24,15 @@
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/core/TestDevice.h"
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/leaderboard/Leaderboard.h"
+#include "Nimbrel/source/messaging/Mailbox.h"
 #include "Nimbrel/source/payment/Payment.h"
 #include "Nimbrel/source/payment/PaymentInfo.h"
 #include "Nimbrel/source/push/PushNotifications.h"
 #include "Nimbrel/source/session/NetworkCredentials.h"
 #include "Nimbrel/source/session/Player.h"
 #include "Nimbrel/source/session/Session.h"
+#include "Nimbrel/source/storage/Storage.h"
 #include "Vortel/modules/net/NetSettings.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
@@ -37,6 +43,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/liveops/DeviceInfo.h"
@@ -69,6 +76,12 @@ std::shared_ptr<hxn::Session> CreateSession()
 void ReleaseServices()
 {
     State& sdk = Sdk();
+    // The leaderboards, the mailbox and the progress's cloud copy go before the storage it writes to.
+    sdk.leaderboard.reset();
+    sdk.mailbox.reset();
+    sdk.cloudSave.reset();
+    sdk.storageFront.reset();
+    sdk.storage.reset();
     sdk.analytics.reset();
     sdk.adsFront.reset();
     sdk.ads.reset();
@@ -107,6 +120,17 @@ std::string Utf8(rt::String* text)
 void Log(const std::string& text)
 {
     TE::Debug::Log(S("Services: " + text));
+}
+
+// The progress store's file as it was last saved; empty without one.
+std::string ReadProgressFile()
+{
+    SecureKeyValueStore* store = GameProgress::s_store;
+    rt::String* path = store != nullptr ? store->get_FilePath() : nullptr;
+    if (path == nullptr)
+        return std::string();
+    std::ifstream in(rt::StringToUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void Raise(ServicesNotification* handlers)
@@ -320,6 +344,21 @@ void OnlineServicesManager::Initialize()
 void OnlineServicesManager::UpdateServices()
 {
     hxn::Services::update();
+    if (Sdk().cloudSave != nullptr)
+        Sdk().cloudSave->Update(GameTime::get_RealDeltaTime());
+    // The server was out of reach when the last flow ran: the game plays on offline, and a new flow runs
+    // when the retry is due, so the player is logged in once the server answers again.
+    if (s_loginRetryIn > 0.0f)
+    {
+        s_loginRetryIn -= GameTime::get_RealDeltaTime();
+        if (s_loginRetryIn <= 0.0f)
+        {
+            s_loginRetryIn = 0.0f;
+            ++s_loginRetries;
+            Log("trying the login again (" + std::to_string(s_loginRetries) + ")");
+            StartLoginFlow();
+        }
+    }
     if (m_pushRegistered)
         return;
     m_refreshTimer -= GameTime::get_RealDeltaTime();
@@ -367,8 +406,31 @@ void OnlineServicesManager::CreateServices()
     // the game's downloads stay with what serves them on this machine (or with none).
     if (s_assets == nullptr && !get_IsOffline())
         s_assets = Sdk().assetsFront.get();
-    // No cloud-storage service: the storage facade does nothing.
+    // With a named server the progress store's saves go up to the SDK's cloud storage (CloudSave.h), and
+    // the storage facade reaches the same service; offline there is none, and the facade does nothing.
     s_storage = nullptr;
+    if (!get_IsOffline() && session != nullptr)
+    {
+        Sdk().storage = std::make_unique<hxn::Storage>(session);
+        Sdk().storageFront = std::make_unique<services_sdk::StorageFront>(*Sdk().storage);
+        s_storage = Sdk().storageFront.get();
+        Sdk().cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, ReadProgressFile, Log);
+        rt::EventAdd(GameProgress::s_autoSaved,
+                     rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
+        Sdk().leaderboard = std::make_unique<hxn::Leaderboard>(session);
+        Sdk().mailbox = std::make_unique<hxn::Mailbox>(session);
+        Sdk().mailbox->setHandler(
+            [](hxn::Mailbox::StateType state)
+            {
+                // An empty mailbox is no news.
+                if (state != hxn::Mailbox::Synchronized || Sdk().mailbox == nullptr ||
+                    Sdk().mailbox->getMessages().empty())
+                    return;
+                const auto& messages = Sdk().mailbox->getMessages();
+                Log("mailbox read: " + std::to_string(messages.size()) + " messages, the last from " +
+                    messages.back().getSender() + ": \"" + messages.back().getContent() + "\"");
+            });
+    }
     Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);
     BuildConfig* config = BuildConfig::get_Instance();
     if (config != nullptr && config->get_Option04())
@@ -670,6 +732,9 @@ void OnlineServicesManager::ResetToDeviceSession()
 void OnlineServicesManager::OnSessionOpened()
 {
     Log("session open for player " + CurrentPlayerId());
+    s_loginRetryIn = 0.0f;
+    s_loginRetryDelay = 0.0f;
+    s_loginAborted = false;
     CreateServices();
     OnSessionReady(true);
 }
@@ -713,6 +778,10 @@ void OnlineServicesManager::OnSessionReady(bool link)
     }
     if (!link)
         return EndWithoutNotification();
+    if (Sdk().cloudSave != nullptr)
+        Sdk().cloudSave->SessionOpened();
+    if (Sdk().mailbox != nullptr)
+        Sdk().mailbox->synchronize();
     if (FacebookIntegration::get_IsLoggedIn())
         return LinkFacebookAccount();
     if (GameBackendSession* backend = GameBackendSession::get_Instance())
@@ -865,10 +934,48 @@ void OnlineServicesManager::OnBackendStateEvent(CloudSyncEvent e)
     FinishLinking();
 }
 
+int64_t OnlineServicesManager::LevelScorePoints(int32_t stars, float seconds)
+{
+    const int64_t hundredths = std::clamp<int64_t>(std::llround(double(seconds) * 100.0), 0, kScoreTimeSpan - 1);
+    return int64_t(std::clamp(stars, 0, 3)) * kScoreTimeSpan + (kScoreTimeSpan - 1 - hundredths);
+}
+
+void OnlineServicesManager::SubmitLevelScore(rt::String* level, int32_t stars, float seconds)
+{
+    const std::string name = Utf8(level);
+    if (Sdk().leaderboard == nullptr || name.empty() || stars <= 0 || !std::isfinite(seconds))
+        return;
+    hxn::Leaderboard::Score score(name);
+    const int64_t points = LevelScorePoints(stars, seconds);
+    score.setPoints(points);
+    score.setProperty("stars", std::to_string(stars));
+    score.setProperty("hundredths", std::to_string(std::llround(double(seconds) * 100.0)));
+    // The SDK keeps a score the server did not take and sends it again with the next one.
+    Sdk().leaderboard->submitScore(
+        score, [name, points] { Log("score submitted: " + name + ", " + std::to_string(points) + " points"); },
+        [name](hxn::Leaderboard::ErrorCode code)
+        { Log("score of " + name + " not taken yet (error " + std::to_string(int32_t(code)) + ")"); });
+}
+
+void OnlineServicesManager::OnProgressSaved()
+{
+    if (Sdk().cloudSave != nullptr)
+        Sdk().cloudSave->ProgressSaved();
+}
+
 void OnlineServicesManager::AbortLoginFlow(int32_t code, const std::string& reason)
 {
     Log("login flow aborted: " + std::to_string(code) + (reason.empty() ? std::string() : " (" + reason + ")"));
     s_lastAbortCode = code;
+    // Without the server's answer (or with its error) the next try may fare better; a flow of the social
+    // account, or one without a session object, would end the same way again.
+    if (ServicesConfigured() &&
+        (code == kAbortOffline || code == kAbortRegistration || code == kAbortRestore || code == kAbortMigration))
+    {
+        s_loginRetryDelay = s_loginRetryDelay <= 0.0f ? kLoginRetrySeconds
+                                                       : std::min(s_loginRetryDelay * 2.0f, kLoginRetryMaxSeconds);
+        s_loginRetryIn = s_loginRetryDelay;
+    }
     CreateServices();
     OnSessionReady(false);
     if (code == kAbortOffline)

@@ -17,6 +17,7 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/Ads.h"
@@ -257,6 +258,8 @@ void OnlineServicesManager::DisposeServices()
     // The slots are cleared before the services go, so nothing reaches a released service afterwards
     // (the analytics events then skip the cloud sink).
     s_cloudAnalytics = nullptr;
+    rt::EventRemove(GameProgress::s_autoSaved,
+                    rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
     s_storage = nullptr;
     CloudStorage::s_service = nullptr;
     s_testDeviceId = nullptr;
@@ -271,6 +274,9 @@ void OnlineServicesManager::DisposeServices()
         s_ads = nullptr;
     services_sdk::ReleaseServices();
     s_servicesCreated = false;
+    // No login is tried again for services that are gone.
+    s_loginRetryIn = 0.0f;
+    s_loginRetryDelay = 0.0f;
 }
 
 void OnlineServicesManager::OnApplicationQuit()

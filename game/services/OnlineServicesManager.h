@@ -81,8 +81,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // the cloud sink of the game's analytics events.
     static inline hxn::Analytics* s_cloudAnalytics = nullptr;
     static hxn::Analytics* get_Analytics() { return s_cloudAnalytics; }
-    // The cloud key-value storage service (native, owned by whoever set it up): the services create
-    // none, so it stays null unless a test installs one; `CloudStorage` checks.
+    // The cloud key-value storage service (native, owned by whoever set it up): the SDK's when a server is
+    // named (made with the services), else null unless a test installs one; `CloudStorage` checks.
     static inline game::Storage* s_storage = nullptr;
     static game::Storage* get_Storage() { return s_storage; }
     static void SetStorage(game::Storage* storage) { s_storage = storage; }
@@ -251,7 +251,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // without network and the login flow aborts. Awake configures the SDK, builds the session parameters
     // and the session; Start runs the login flow
     // (restore, migration or registration, the social link, the backend login, the progress profile);
-    // Update pumps every SDK answer on the main thread and retries the push registration every 20 s.
+    // Update pumps every SDK answer on the main thread and retries the push registration every 20 s. With a
+    // named server the services also keep the progress in the cloud storage, read the mailbox and send
+    // each level's score; a login given up for want of the server is tried again (s_loginRetryIn).
     static inline bool s_sdkInitialized = false; // the SDK was set up (never cleared)
     static inline bool s_servicesCreated = false;
     static inline bool s_identityReady = false;
@@ -261,6 +263,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline int32_t s_flowGeneration = 0;
     static inline int32_t s_droppedAnswers = 0; // answers of older flows dropped so far
     static inline int32_t s_lastAbortCode = 0;
+    // With a named server a login flow that gave up for want of the server (no connection, no answer, an
+    // error answer) is tried again while the game plays: after kLoginRetrySeconds of real time, doubling
+    // after each failure up to kLoginRetryMaxSeconds. 0: no retry is due.
+    static inline float s_loginRetryIn = 0.0f;
+    static inline float s_loginRetryDelay = 0.0f;
+    static inline int32_t s_loginRetries = 0;
+    static constexpr float kLoginRetrySeconds = 5.0f;
+    static constexpr float kLoginRetryMaxSeconds = 60.0f;
     static inline OnlineServicesManager* s_sdkOwner = nullptr;
     static inline PlayerIdentity* s_currentPlayer = nullptr;
     static inline ServicesNotification* s_identityLinked = nullptr;
@@ -292,6 +302,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
         DeviceSession,
     };
     static Next AfterRestoreFailed(int32_t sessionError);
+    // The progress store saved: the cloud save sends it up (with a named server).
+    static void OnProgressSaved();
+    // A level's result (stars and the run's time) as a score on the level's leaderboard (with a named
+    // server; nothing otherwise, nor for a result without stars). Its points rank more stars first, then
+    // the quicker run: stars times kScoreTimeSpan, plus what the time in hundredths leaves of the span.
+    static void SubmitLevelScore(rt::String* level, int32_t stars, float seconds);
+    static int64_t LevelScorePoints(int32_t stars, float seconds);
+    static constexpr int64_t kScoreTimeSpan = 1000000;
     static Next AfterMigrationFailed(int32_t sessionError);
     static Next AfterLinkFailed(int32_t playerError);
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Nimbrel/source/core/IdentitySessionParameters.h"
+#include "game/services/CloudSave.h"
 #include "game/services/SdkServiceFronts.h"
 
 namespace hxn
@@ -23,6 +24,9 @@ class Assets;
 class AppTrack;
 class Channel;
 class Payment;
+class Storage;
+class Mailbox;
+class Leaderboard;
 } // namespace hxn
 
 namespace services_sdk
@@ -48,6 +52,14 @@ struct State
     std::unique_ptr<NetworkTimeFront> timeFront;
     std::unique_ptr<AssetsFront> assetsFront;
     std::unique_ptr<AdsFront> adsFront;
+    // The cloud storage behind the game's interface and the progress kept there (made with a named server).
+    std::unique_ptr<hxn::Storage> storage;
+    std::unique_ptr<StorageFront> storageFront;
+    std::unique_ptr<CloudSave> cloudSave;
+    // The player's mailbox on the messaging service, read each time a session opens (with a named server).
+    std::unique_ptr<hxn::Mailbox> mailbox;
+    // The levels' leaderboards: each result screen's score goes up (with a named server).
+    std::unique_ptr<hxn::Leaderboard> leaderboard;
 };
 
 State& Sdk();

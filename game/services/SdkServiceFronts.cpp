@@ -3,6 +3,7 @@
 #include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/assets/Assets.h"
 #include "Nimbrel/source/core/NetworkTime.h"
+#include "Nimbrel/source/storage/Storage.h"
 
 namespace services_sdk
 {
@@ -135,5 +136,39 @@ void AdsFront::handleClick(const std::string& placement)
 void AdsFront::trackEvent(const std::string& placement, int32_t code, const std::string& extra)
 {
     m_ads.trackEvent(placement, code, extra);
+}
+void StorageFront::set(const std::string& key, const std::string& value, Saved onSaved, Failed onFailed,
+                       Conflict onConflict)
+{
+    m_storage.set(
+        key, value,
+        [onSaved = std::move(onSaved)](const std::string& k)
+        {
+            if (onSaved)
+                onSaved(k);
+        },
+        [onFailed = std::move(onFailed)](const std::string& k, hxn::Storage::ErrorCode code)
+        {
+            if (onFailed)
+                onFailed(k, int32_t(code));
+        },
+        [onConflict = std::move(onConflict)](const std::string& k, const std::string& local, const std::string& remote)
+        { return onConflict ? onConflict(k, local, remote) : local; });
+}
+
+void StorageFront::get(const std::string& key, Loaded onLoaded, Failed onFailed)
+{
+    m_storage.get(
+        key,
+        [onLoaded = std::move(onLoaded)](const std::string& k, const std::string& value)
+        {
+            if (onLoaded)
+                onLoaded(k, value);
+        },
+        [onFailed = std::move(onFailed)](const std::string& k, hxn::Storage::ErrorCode code)
+        {
+            if (onFailed)
+                onFailed(k, int32_t(code));
+        });
 }
 } // namespace services_sdk

@@ -1,4 +1,4 @@
-// The maker SDK's network-time, asset-download and ads services behind the game's own interfaces, so the
+// The maker SDK's network-time, asset-download, ads and cloud-storage services behind the game's own interfaces, so the
 // game's callers reach the SDK's services the manager made exactly as they reach the ones of this
 // machine. The SDK delivers every answer in its own pump (hxn::Services::update, run by the manager's
 // frame), so the fronts' pumps have nothing to do.
@@ -6,6 +6,7 @@
 
 #include "game/services/Ads.h"
 #include "game/services/Assets.h"
+#include "game/services/CloudStorage.h"
 #include "game/services/NetworkTimeService.h"
 
 namespace hxn
@@ -13,6 +14,7 @@ namespace hxn
 class NetworkTime;
 class Assets;
 class Ads;
+class Storage;
 } // namespace hxn
 
 namespace services_sdk
@@ -61,5 +63,17 @@ public:
 
 private:
     hxn::Ads& m_ads;
+};
+// The cloud key-value storage: the SDK's error codes are the game's by number (1: no value under the key).
+class StorageFront final : public game::Storage
+{
+public:
+    explicit StorageFront(hxn::Storage& storage) : m_storage(storage) {}
+    void set(const std::string& key, const std::string& value, Saved onSaved, Failed onFailed,
+             Conflict onConflict) override;
+    void get(const std::string& key, Loaded onLoaded, Failed onFailed) override;
+
+private:
+    hxn::Storage& m_storage;
 };
 } // namespace services_sdk

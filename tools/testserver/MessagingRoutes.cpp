@@ -94,6 +94,23 @@ void TestServer::setMessagingActorNode(const std::string& actor, const std::stri
     m_services->messagingActors[actor].node = node;
 }
 
+namespace server_detail
+{
+void welcomePlayer(TestServer::ServiceState& state, const std::string& playerId)
+{
+    if (state.welcomeMessage.empty())
+        return;
+    Actor& actor = state.messagingActors["u-" + playerId];
+    storeMessage(state, actor, "text", "u-system", "system", state.welcomeMessage);
+}
+} // namespace server_detail
+
+void TestServer::setWelcomeMessage(std::string text)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->welcomeMessage = std::move(text);
+}
+
 void TestServer::postMessagingMessage(const std::string& actor, const std::string& messageClass,
                                       const std::string& content)
 {

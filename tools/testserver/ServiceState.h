@@ -54,6 +54,7 @@ struct TestServer::ServiceState
     {
         std::string playerId;
         std::chrono::steady_clock::time_point expires;
+        int64_t wallExpires = 0; // the same end in seconds of the wall clock, for the kept state
         bool revoked = false;
     };
     std::map<std::string, std::string> apps;             // id -> client secret
@@ -114,8 +115,19 @@ struct TestServer::ServiceState
     // The ads routes' answers set by setAdsAnswer.
     std::map<TestServer::CloudRoute, std::string> adsAnswers;
     uint64_t messagingSerial = 0;
+    // The message every new player finds in their mailbox (empty: none).
+    std::string welcomeMessage;
     // The video channel's sample folder (content.json, video.json).
     std::string channelFolder;
+
+    // The kept state (StateFile.cpp): the folder of its file, why the file found at start was not read,
+    // and the text last written (a write that would not change it is skipped). saveMutex orders the
+    // writes of the listeners' threads; it is taken without the state's mutex held.
+    std::string dataFolder;
+    std::string stateProblem;
+    std::string savedText;
+    std::mutex saveMutex;
+    int lockFd = -1; // the data folder's lock file, open from start to stop
 };
 
 // SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
@@ -129,6 +141,8 @@ namespace server_detail
 // scripted answer (false without one). Called with the state's mutex held.
 std::string makePlayer(TestServer::ServiceState& state);
 std::string makeSessionAnswer(TestServer::ServiceState& state, const std::string& playerId);
+// MessagingRoutes.cpp: the welcome message (when set) in a new player's mailbox. Mutex held.
+void welcomePlayer(TestServer::ServiceState& state, const std::string& playerId);
 bool takeScriptedAnswer(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res);
 // A JSON answer {"error": error} with the status.
 void answerError(Response& res, int status, const std::string& error);

@@ -405,6 +405,7 @@ std::string newPlayer(TestServer::ServiceState& state)
                              {"data", {{"private", json::object()}, {"public", json::object()}}},
                              {"id", id}}
                             .dump();
+    server_detail::welcomePlayer(state, id);
     return id;
 }
 
@@ -421,6 +422,10 @@ std::string sessionAnswer(TestServer::ServiceState& state, const std::string& pl
     TestServer::ServiceState::IssuedToken issued;
     issued.playerId = playerId;
     issued.expires = std::chrono::steady_clock::now() + std::chrono::seconds(state.accessTokenLifetime);
+    issued.wallExpires = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() +
+                         state.accessTokenLifetime;
     state.accessTokens[digestHex(accessToken)] = issued;
     json answer{{"accessToken", accessToken},
                 {"accessTokenExpiresIn", state.accessTokenLifetime},

@@ -210,6 +210,10 @@ struct TestServer::Impl
     std::thread httpsThread;
     int httpPort = 0;
     int httpsPort = 0;
+    int wantedHttpPort = 0; // 0: a free one
+    // After each answer: the state file's write (when a data folder is set) and the answer listener.
+    std::function<void()> afterAnswer;
+    std::function<void(const std::string&, const std::string&, int)> answerListener;
     CertificateFiles certificates;
     std::atomic<bool> running{false};
 
@@ -326,6 +330,10 @@ struct TestServer::Impl
             std::lock_guard<std::mutex> lock(logMutex);
             answerLog.push_back({req.method, req.path, res.status, res.body});
         }
+        if (afterAnswer)
+            afterAnswer();
+        if (answerListener)
+            answerListener(req.method, req.path, res.status);
         send(res, out, generation);
     }
 
@@ -528,12 +536,16 @@ void TestServer::start()
     Impl& d = *m_impl;
     if (d.running)
         return;
+    lockDataFolder();
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/torvo-testserver-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
+    {
+        unlockDataFolder();
         throw std::runtime_error("test server: cannot make a temporary folder");
+    }
     try
     {
         d.certificates = generateCertificates(buffer.data());
@@ -548,6 +560,7 @@ void TestServer::start()
     catch (...)
     {
         removeTree(buffer.data());
+        unlockDataFolder();
         throw;
     }
 
@@ -561,19 +574,29 @@ void TestServer::start()
     if (!d.https->is_valid())
     {
         removeTree(d.certificates.folder);
+        unlockDataFolder();
         throw std::runtime_error("test server: the TLS context could not be made");
     }
     d.configure(*d.http, false);
     d.configure(*d.https, true);
-    d.httpPort = d.http->bind_to_any_port("127.0.0.1");
+    if (d.wantedHttpPort > 0)
+        d.httpPort = d.http->bind_to_port("127.0.0.1", d.wantedHttpPort) ? d.wantedHttpPort : -1;
+    else
+        d.httpPort = d.http->bind_to_any_port("127.0.0.1");
     d.httpsPort = d.https->bind_to_any_port("127.0.0.1");
     if (d.httpPort <= 0 || d.httpsPort <= 0)
     {
         d.http.reset();
         d.https.reset();
         removeTree(d.certificates.folder);
-        throw std::runtime_error("test server: cannot bind 127.0.0.1");
+        unlockDataFolder();
+        throw std::runtime_error(d.wantedHttpPort > 0
+                                     ? "test server: cannot bind 127.0.0.1:" + std::to_string(d.wantedHttpPort)
+                                     : std::string("test server: cannot bind 127.0.0.1"));
     }
+    loadState();
+    if (!stateFile().empty())
+        d.afterAnswer = [this] { saveState(); };
     d.http->widenBacklog();
     d.https->widenBacklog();
     d.httpThread = std::thread([&d] { d.http->listen_after_bind(); });
@@ -603,7 +626,19 @@ void TestServer::stop()
     d.http.reset();
     d.https.reset();
     removeTree(d.certificates.folder);
+    unlockDataFolder();
     d.running = false;
+}
+
+void TestServer::setHttpPort(int port)
+{
+    m_impl->wantedHttpPort = port;
+}
+
+void TestServer::setAnswerListener(
+    std::function<void(const std::string& method, const std::string& path, int status)> listener)
+{
+    m_impl->answerListener = std::move(listener);
 }
 
 bool TestServer::isRunning() const

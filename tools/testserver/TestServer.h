@@ -115,6 +115,23 @@ public:
     std::string url(bool secure, std::string_view pathAndQuery) const;
     // PEM file of the certificate authority that signed the HTTPS certificate (valid after start).
     std::string caFile() const;
+    // The HTTP port start binds (before start); 0, the default, takes a free one. A server restarted on
+    // its port is found again by the clients that knew it.
+    void setHttpPort(int port);
+
+    // The folder the server keeps what it is given in (before start): start reads "state.json" there
+    // (players, sessions, cloud storage, leaderboard, messaging, redeemed codes and rewards), and every
+    // answered request that changed any of it writes the file anew (a whole new file renamed over the old
+    // one, so a server killed at any point leaves the last complete state). A state file that cannot be
+    // read is moved aside to "state.json.damaged" and the server starts empty (stateProblem says why).
+    // One server at a time keeps a folder: start raises std::runtime_error while another server (in this
+    // process or another) holds it. Empty, the default: nothing is kept.
+    void setDataFolder(std::string folder);
+    std::string stateFile() const;
+    std::string stateProblem() const;
+    // Called after each answer, with the request's method, path and status (from a listener's thread).
+    void setAnswerListener(std::function<void(const std::string& method, const std::string& path, int status)>
+                               listener);
 
     // Adds or replaces a route. The method "*" takes every method (a HEAD request also finds a "GET"
     // route); a path ending in "*" matches every path with that prefix. An exact path wins over a prefix,
@@ -515,6 +532,9 @@ public:
     // An actor placed on a node answers every request whose "Node-Key" is another with 410 {"node"}. Each
     // request first answers its next scripted answer (route Messaging).
     void setMessagingActorNode(const std::string& actor, const std::string& node);
+    // A text message (class "text", from "u-system") put in the mailbox ("u-<player>") of every player made
+    // from now on; empty, the default: none.
+    void setWelcomeMessage(std::string text);
     // Adds a message to an actor's stream (the actor is made when it does not exist); its cursor is its
     // place, counted from 1.
     void postMessagingMessage(const std::string& actor, const std::string& messageClass,
@@ -594,6 +614,17 @@ private:
     // The legacy token or an issued, live one.
     bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();
+    // StateFile.cpp: the kept state as JSON text, and back (false with the reason when it does not fit).
+    // Called with the state's mutex held.
+    std::string stateText() const;
+    bool readStateText(const std::string& text, std::string& problem);
+    // Writes the state file when the state changed since the last write.
+    void saveState();
+    void loadState();
+    // The data folder's lock ("state.lock", held from start to stop); lockDataFolder raises when another
+    // server holds it.
+    void lockDataFolder();
+    void unlockDataFolder();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;
     std::shared_ptr<WebState> m_web;

@@ -2,6 +2,7 @@
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 //                    [--time SECONDS] [--time-step SECONDS]
 //                    [--time-stall MS] [--time-answer signed|forged|unavailable] [--app-config FILE]
+//                    [--port PORT] [--data FOLDER] [--log] [--welcome TEXT]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -15,6 +16,11 @@
 // --app-config answers the remote application configuration with FILE's bytes as the document (signed as
 // ever, whatever they hold: a game's handling of a document that is no JSON object can be tried; without
 // it the document is {"feature":true}).
+// --port serves HTTP on that port of 127.0.0.1 (a server started again there is found by the clients that
+// knew it); --data keeps what the clients give the server in FOLDER/state.json, read again at the next
+// start (printed as "state FILE"; a file that cannot be read is kept aside, "state problem ..."); --log
+// prints "answer STATUS METHOD PATH" for each request as it is answered; --welcome puts a text message in
+// the mailbox of every player the server registers.
 #include "tools/testserver/TestServer.h"
 
 #include <cerrno>
@@ -142,6 +148,34 @@ int main(int argc, char** argv)
             const std::string code = argv[++i];
             server.setRewardCode(code, argv[++i]);
         }
+        else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc)
+        {
+            uint64_t port = 0;
+            if (!ParseWhole(argv[++i], port) || port == 0 || port > 65535)
+            {
+                std::fprintf(stderr, "torvo_testserver: --port expects a port from 1 to 65535, got '%s'\n", argv[i]);
+                return 2;
+            }
+            server.setHttpPort(static_cast<int>(port));
+        }
+        else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
+        {
+            if (argv[++i][0] == '\0')
+            {
+                std::fprintf(stderr, "torvo_testserver: --data expects a folder\n");
+                return 2;
+            }
+            server.setDataFolder(argv[i]);
+        }
+        else if (std::strcmp(argv[i], "--welcome") == 0 && i + 1 < argc)
+            server.setWelcomeMessage(argv[++i]);
+        else if (std::strcmp(argv[i], "--log") == 0)
+            server.setAnswerListener(
+                [](const std::string& method, const std::string& path, int status)
+                {
+                    std::printf("answer %d %s %s\n", status, method.c_str(), path.c_str());
+                    std::fflush(stdout);
+                });
         else if (std::strcmp(argv[i], "--web") == 0)
         {
             web = true;
@@ -154,7 +188,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
                          "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
-                         "signed|forged|unavailable] [--reward-code CODE PRODUCT] [--app-config FILE]\n",
+                         "signed|forged|unavailable] [--reward-code CODE PRODUCT] [--app-config FILE]\n"
+                         "          [--port PORT] [--data FOLDER] [--log] [--welcome TEXT]\n",
                          argv[0]);
             return 2;
         }
@@ -188,6 +223,10 @@ int main(int argc, char** argv)
                     std::getenv("TORVO_TESTSERVER_SECRET") ? "" : " (unset: the default sample secret)");
     if (cloud)
         std::printf("cdn   %s\n", server.assetFolder().c_str());
+    if (!server.stateFile().empty())
+        std::printf("state %s\n", server.stateFile().c_str());
+    if (!server.stateProblem().empty())
+        std::printf("state problem %s\n", server.stateProblem().c_str());
     std::fflush(stdout);
 
     int received = 0;

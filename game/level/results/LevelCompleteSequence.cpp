@@ -31,6 +31,7 @@
 #include "game/liveops/CoinBoost.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/AnimatedCounter.h"
@@ -496,6 +497,8 @@ void LevelCompleteScreen::SequenceAfterWait()
     // Stars and unlocks.
     const bool before = IsBonusLevelOpen();
     LevelResult::StoreResult(levelKey, stars);
+    if (LevelManager* played = ResultsLevel(); ResultsLive(played))
+        OnlineServicesManager::SubmitLevelScore(levelKey, stars, played->get_TimerValue());
     m_bonusUnlocked = IsBonusLevelOpen() && !before;
     m_runStars = stars;
     m_newStars = newStars;

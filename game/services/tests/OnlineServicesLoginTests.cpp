@@ -725,4 +725,23 @@ TEST_F(OnlineServicesLoginFlowTest, PaymentNeedsASessionAndTheServicesMakeTheCha
     EXPECT_EQ(M::get_SdkPayment(), nullptr);
     EXPECT_EQ(M::s_channelSounds, nullptr);
 }
+
+// A level's score ranks more stars first, then the quicker run; times outside the span and stars outside
+// 0 to 3 are held to their ends, so no score passes into the next star's range.
+TEST(OnlineServicesLoginTest, LevelScoresRankStarsFirstThenTheQuickerRun)
+{
+    const int64_t span = M::kScoreTimeSpan;
+    struct Case
+    {
+        int32_t stars;
+        float seconds;
+        int64_t points;
+    };
+    for (const Case& c : {Case{3, 0.0f, 3 * span + span - 1}, Case{3, 3.18f, 3 * span + span - 1 - 318},
+                          Case{1, 12.5f, span + span - 1 - 1250}, Case{2, 1e9f, 2 * span},
+                          Case{2, -4.0f, 2 * span + span - 1}, Case{7, 1.0f, 3 * span + span - 1 - 100}})
+        EXPECT_EQ(c.points, M::LevelScorePoints(c.stars, c.seconds)) << c.stars << " stars, " << c.seconds << " s";
+    EXPECT_GT(M::LevelScorePoints(3, 9999.0f), M::LevelScorePoints(2, 0.0f));
+    EXPECT_GT(M::LevelScorePoints(2, 10.0f), M::LevelScorePoints(2, 10.01f));
+}
 } // namespace online_services_login_tests

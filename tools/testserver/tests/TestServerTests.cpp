@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
@@ -316,3 +317,90 @@ TEST_F(TestServerTest, FakeCloudRefusesMalformedBodiesUnknownAppsAndBadEnvironme
 }
 
 } // namespace
+
+// What the clients gave a server with a data folder is there again after a restart on the same port: a
+// cloud save, a score, a message and the serials that name new versions (a version hash is never given
+// twice); a second server on the folder at once does not start. A state file that cannot be read is kept
+// aside, and the server starts empty.
+TEST(TestServerKeptState, ASecondServerOnTheFolderSeesWhatTheFirstWasGiven)
+{
+    char pattern[] = "/tmp/torvo-kept-state-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    const std::string folder = std::string(pattern) + "/services";
+    const httplib::Headers token{{"Tazel-Access-Token", "tok"}};
+    std::string firstHash;
+    int port = 0;
+    {
+        testserver::TestServer first;
+        first.setDataFolder(folder);
+        first.setAccessToken("tok");
+        first.start();
+        port = first.httpPort();
+        httplib::Client c("127.0.0.1", port);
+        auto res = c.Post("/storage/1.0/state", token, "key=progress&value=level+3&encoding=SDKv1&hash=&force=false",
+                          "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(200, res->status) << res->body;
+        firstHash = first.storedHash("player-0", "progress");
+        res = c.Post("/messaging/1.0/actor/u/message", token, "hello", "text/plain");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(202, res->status) << res->body;
+        first.plantLeaderboardScore("player-0", "dash", 420);
+        // The planted score is written with the next answer.
+        ASSERT_TRUE(c.Get("/status/204"));
+        first.stop();
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder + "/state.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/state.json.tmp"));
+
+    testserver::TestServer second;
+    second.setDataFolder(folder);
+    second.setHttpPort(port);
+    second.setAccessToken("tok");
+    second.start();
+    // A second server on the same folder would overwrite what the first is given: it does not start.
+    {
+        testserver::TestServer rival;
+        rival.setDataFolder(folder);
+        EXPECT_THROW(rival.start(), std::runtime_error);
+        EXPECT_FALSE(rival.isRunning());
+    }
+    EXPECT_EQ(port, second.httpPort());
+    EXPECT_EQ("", second.stateProblem());
+    EXPECT_EQ("level 3", second.storedValue("player-0", "progress"));
+    httplib::Client c("127.0.0.1", port);
+    auto res = c.Get("/storage/1.0/state?key=progress", token);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(200, res->status);
+    EXPECT_NE(std::string::npos, res->body.find("level 3")) << res->body;
+    EXPECT_NE(std::string::npos, res->body.find(firstHash)) << res->body;
+    res = c.Get("/leaderboard/1.0/level-dash", token);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(200, res->status);
+    EXPECT_NE(std::string::npos, res->body.find("420")) << res->body;
+    ASSERT_EQ(1u, second.messagingMessages("u-player-0").size());
+    EXPECT_NE(std::string::npos, second.messagingMessages("u-player-0")[0].find("hello"));
+    // A save over the kept one names a version never given before.
+    res = c.Post("/storage/1.0/state", token,
+                 "key=progress&value=level+4&encoding=SDKv1&hash=" + firstHash + "&force=false",
+                 "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(200, res->status) << res->body;
+    EXPECT_NE(firstHash, second.storedHash("player-0", "progress"));
+    second.stop();
+
+    {
+        std::ofstream damaged(folder + "/state.json", std::ios::trunc);
+        damaged << "{\"version\": 1, \"players\": [";
+    }
+    testserver::TestServer third;
+    third.setDataFolder(folder);
+    third.start();
+    EXPECT_NE(std::string::npos, third.stateProblem().find("state.json.damaged")) << third.stateProblem();
+    EXPECT_EQ("", third.storedValue("player-0", "progress"));
+    std::ifstream kept(folder + "/state.json.damaged");
+    std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("{\"version\": 1, \"players\": [", keptText);
+    third.stop();
+    std::filesystem::remove_all(pattern);
+}

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The shipped game against the project's services server (torvo_testserver --cloud, its state kept in a
+# data folder) when the server goes away in the middle of a run and comes back on the same port:
+#   late:   the server is gone before the game starts: the login gives up, the game plays on offline,
+#           the server comes back, and the game's next try logs in (a new player, registered then).
+#   pulled: the game logs in, then the server is killed (SIGKILL) and started again on its data folder:
+#           the game plays on, and once the server is back its requests are answered for the same
+#           player (no new registration: the session outlived the restart), and a cloud save that
+#           failed while it was away is sent again and taken.
+#   play:   one run of the game with its pilots (no outage), the server started as ./dev run starts it
+#           (also --web and --channel samples/channel): each level's result goes up as a score, and the
+#           server takes them.
+#   again:  a whole run on a fresh device, the server stopped (SIGTERM) and started anew on its data
+#           folder (another port), then a second run on the same device: the second run restores the
+#           first run's player and reads back the first run's cloud save and mailbox (the server puts a
+#           welcome message in each new player's mailbox, read by the first run already).
+# Prints "server N at URL" when each server starts, "server killed" and "server back", the player's
+# output, "exit code N" and then what the second server answered ("back: answered STATUS METHOD PATH", one
+# line each, in order) and the verdict lines the expectation reads.
+# Usage: check-services-outage.sh <late|pulled> <testserver> <databuilder> <player> <sample.txt> <bundle>
+#        [data-builder overrides ...] -- [player args ...]
+mode=$1 server=$2 builder=$3 player=$4 sample=$5 bundle=$6
+shift 6
+overrides=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  overrides+=("$1")
+  shift
+done
+[ "${1:-}" = "--" ] && shift
+rm -rf "$bundle" "$bundle".root "$bundle".keys "$bundle".services "$bundle".server*.log "$bundle".run.log
+export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
+if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
+  cat "$bundle.log"
+  echo "data builder failed"
+  exit 1
+fi
+data=$PWD/$bundle.services
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+# Waits up to 60 s for a line matching the pattern in the file; false when none came.
+wait_for() { # file pattern [pid that must stay alive]
+  local i
+  for i in $(seq 600); do
+    grep -a -q -E "$2" "$1" 2>/dev/null && return 0
+    if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
+      grep -a -q -E "$2" "$1" 2>/dev/null
+      return
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+start_server() { # n [port]
+  local n=$1 log=$bundle.server$1.log
+  local extra=()
+  [ -n "${2:-}" ] && extra=(--port "$2")
+  # The whole game's run meets the server as ./dev run starts it.
+  [ "$mode" = play ] && extra+=(--web --channel "$(dirname "$sample")/channel")
+  "$server" --cloud --data "$data" --log --welcome "Welcome to the lab" "${extra[@]}" >"$log" 2>&1 &
+  server_pid=$!
+  pids+=("$server_pid")
+  if ! wait_for "$log" '^http ' "$server_pid"; then
+    cat "$log"
+    echo "the test server printed no URL"
+    exit 1
+  fi
+  url=$(sed -n 's/^http  //p' "$log")
+  echo "server $n at $url"
+  grep -a '^state problem' "$log"
+}
+
+# A killed server leaves its scratch folder (its certificates) behind: removed here.
+kill_server() {
+  local scratch
+  scratch=$(sed -n 's|^ca    \(.*\)/ca.pem$|\1|p' "$bundle.server$1.log")
+  kill -KILL "$server_pid"
+  wait "$server_pid" 2>/dev/null
+  case $scratch in */torvo-testserver-*) rm -rf "$scratch" ;; esac
+  echo "server killed"
+}
+
+start_server 1
+port=${url##*:}
+export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
+[ "$mode" = late ] && kill_server 1
+if [ "$mode" = again ]; then
+  TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
+    "$player" --bundle "$bundle" "$@" >"$bundle.run1.log" 2>&1
+  status=$?
+  echo "run 1"
+  cat "$bundle.run1.log"
+  echo "exit code $status"
+  kill -TERM "$server_pid"
+  wait "$server_pid" 2>/dev/null
+  echo "server stopped"
+  start_server 2
+  export TORVO_SERVICES_SERVER=$url
+fi
+TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
+  "$player" --bundle "$bundle" "$@" >"$bundle.run.log" 2>&1 &
+player_pid=$!
+pids+=("$player_pid")
+if [ "$mode" = again ]; then
+  echo "run 2"
+elif [ "$mode" = play ]; then
+  echo "run"
+elif [ "$mode" = late ]; then
+  wait_for "$bundle.run.log" '^Services: login flow aborted' "$player_pid" || echo "the login never gave up"
+else
+  wait_for "$bundle.run.log" '^Services: identity linked' "$player_pid" || echo "the game never logged in"
+  kill_server 1
+  # The game goes on without it for a while: its start-up ends, and a save of its progress finds no
+  # server to take it.
+  wait_for "$bundle.run.log" '^StartupSequence: start-up done' "$player_pid" || echo "the start-up never ended"
+  wait_for "$bundle.run.log" '^Services: cloud save not stored' "$player_pid" || echo "no cloud save failed"
+fi
+if [ "$mode" = play ]; then
+  # The one server of the run answers as the second would (its log is read below).
+  cp "$bundle.server1.log" "$bundle.server2.log" 2>/dev/null
+elif [ "$mode" != again ]; then
+  start_server 2 "$port"
+  [ "$url" = "http://127.0.0.1:$port" ] || echo "the server came back elsewhere: $url"
+  echo "server back"
+fi
+wait "$player_pid"
+status=$?
+cat "$bundle.run.log"
+echo "exit code $status"
+kill -TERM "$server_pid" 2>/dev/null
+wait "$server_pid" 2>/dev/null
+[ "$mode" = play ] && cp "$bundle.server1.log" "$bundle.server2.log"
+sed -n 's/^answer \([0-9]*\) \([A-Z]*\) \(.*\)/back: answered \1 \2 \3/p' "$bundle.server2.log"
+registered() { grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$1"; }
+# The requests of a session (everything but the session routes themselves) answered after the return.
+served=$(grep -a -c -E '^answer 2[0-9][0-9] [A-Z]+ /(ads|apdrive|collector|configmaster|configuration|catalog|wallet|storage|leaderboard|messaging)/' "$bundle.server2.log")
+echo "registrations: before $(registered "$bundle.server1.log"), after $(registered "$bundle.server2.log")"
+[ "$served" -gt 0 ] && echo "the game's requests were served after the return"
+player_after() { grep -a -A1000000 '^Services: login flow aborted' "$bundle.run.log" | sed -n 's/^Services: session open for player \(.*\)/\1/p' | head -1; }
+# The cloud saves the game made: stored before the server went, failed while it was away, stored after.
+grep -a -q '^answer 200 POST /storage/1.0/state$' "$bundle.server2.log" && echo "the server took a cloud save after the return"
+if [ "$mode" = again ]; then
+  first=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run1.log" | head -1)
+  second=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run.log" | head -1)
+  [ -n "$first" ] && [ "$first" = "$second" ] && echo "the same player on both runs: $first"
+  grep -a -q '^Services: cloud save read' "$bundle.run1.log" || echo "the first run found no cloud save"
+  stored=$(sed -n 's/^Services: cloud save at the end: .*, the last //p' "$bundle.run1.log" | tail -1)
+  read=$(sed -n 's/^Services: cloud save read: //p' "$bundle.run.log" | head -1)
+  [ -n "$stored" ] && [ "$stored" = "$read" ] && echo "the second run read the first run's last cloud save"
+  mail1=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run1.log" | head -1)
+  mail2=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run.log" | head -1)
+  [ -n "$mail1" ] && [ "$mail1" = "$mail2" ] && echo "the second run read the first run's mailbox: $mail2"
+fi
+if [ "$mode" = play ]; then
+  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), taken by the server: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.server2.log")"
+fi
+if [ "$mode" = late ]; then
+  id=$(player_after)
+  [ -n "$id" ] && echo "logged in after the return as $id"
+fi
+exit 0
