@@ -299,14 +299,17 @@ Program* BuildProgram(const ParserProgramList& list, int32_t kind, int32_t gpuPr
         }
         made.emplace_back(sp, list.subPrograms[i]->platformRank);
     }
+    // Which to keep is decided before any is deleted: the comparisons read every variant's keywords.
+    std::vector<bool> keep(made.size(), true);
+    for (size_t i = 0; i < made.size(); ++i)
+        for (size_t j = 0; j < made.size() && keep[i]; ++j)
+            if (j != i && made[j].first->GetKeywords() == made[i].first->GetKeywords() &&
+                (made[j].second < made[i].second || (made[j].second == made[i].second && j < i)))
+                keep[i] = false;
     bool first = true;
     for (size_t i = 0; i < made.size(); ++i)
     {
-        bool better = false;
-        for (size_t j = 0; j < made.size() && !better; ++j)
-            better = j != i && made[j].first->GetKeywords() == made[i].first->GetKeywords() &&
-                     (made[j].second < made[i].second || (made[j].second == made[i].second && j < i));
-        if (better)
+        if (!keep[i])
         {
             delete made[i].first;
             continue;
