@@ -3,7 +3,8 @@
 #   torvo_layer_check()
 #       Called last from the root list file: writes layer-graph.txt into the build tree (one line per
 #       library target: name|folder|linked targets|sources from outside the tree) and registers the
-#       CTest entries LayerLinkCheck (the tree's graph) and LayerLinkCheckScript (the check's own cases).
+#       CTest entries LayerLinkCheck (the tree's graph and its test sources' includes) and
+#       LayerLinkCheckScript (the check's own cases).
 
 function(_torvo_layer_targets dir out)
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -71,7 +72,7 @@ function(torvo_layer_check)
   endforeach()
   set(_graph ${PROJECT_BINARY_DIR}/layer-graph.txt)
   file(CONFIGURE OUTPUT ${_graph} CONTENT "${_text}" @ONLY)
-  add_test(NAME LayerLinkCheck COMMAND ${CMAKE_COMMAND} -DGRAPH=${_graph} -P
+  add_test(NAME LayerLinkCheck COMMAND ${CMAKE_COMMAND} -DGRAPH=${_graph} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR} -P
     ${PROJECT_SOURCE_DIR}/cmake/check-layers.cmake)
   add_test(NAME LayerLinkCheckScript COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/tests/check-layers-test.sh
     ${CMAKE_COMMAND})

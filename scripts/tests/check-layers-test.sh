@@ -2,7 +2,8 @@
 # Runs cmake/check-layers.cmake on small graphs of its own: a clean graph passes; an SDK library that
 # reaches an engine library (directly or through a chain), an engine library that reaches the game or the
 # SDK, and a packaged source compiled by two libraries each fail and are named; test code and libraries of
-# platform/ that both layers link are fine.
+# platform/ that both layers link are fine. Over small source trees: a test that includes a header of a
+# layer above its own fails and is named; its own layer, those below and tools/ helpers that sit on them pass.
 # Usage: check-layers-test.sh [cmake]
 set -u
 cmake=${1:-cmake}
@@ -22,11 +23,11 @@ torvo_lzmaenc|platform/lzma||/usr/include/lzma/LzmaEnc.c,/usr/include/lzma/LzFin
 engine_web_testhelper|engine/player/web/tests|nimbrel_core,tools_testserver|
 tools_testserver|tools/testserver|vortel_net|'
 
-# run <name> <expected exit> <text the output must contain or ""> <graph text>
+# run <name> <expected exit> <text the output must contain or ""> <graph text> [source tree]
 run() {
   local out status
   printf '%s\n' "$4" >"$work/graph.txt"
-  out=$("$cmake" -DGRAPH="$work/graph.txt" -P "$check" 2>&1)
+  out=$("$cmake" -DGRAPH="$work/graph.txt" ${5:+-DSOURCE_ROOT="$5"} -P "$check" 2>&1)
   status=$?
   [ "$status" -ne 0 ] && status=1
   if [ "$status" != "$2" ] || [[ "$out" != *"$3"* ]]; then
@@ -58,6 +59,51 @@ run encoder-compiled-twice 1 \
   "$clean
 engine_files_archive_lzmaenc|engine/files/archive/tests||/usr/include/lzma/LzmaEnc.c,/usr/include/lzma/LzFind.c"
 run empty-graph 1 "names no library" ""
+# Test sources: each includes its own layer, the layers below and the helpers of tools/ that sit on them.
+tools='torvo_imagediff|tools/imagediff|PNG::PNG|
+torvo_clipbuilder|tools/clipbuilder|engine_core|
+torvo_demo|tools/player|game|
+torvo_options|tools/player||
+game|game|engine_core|
+shell|Classes|engine_core|'
+make_tree() {
+  local t=$1
+  mkdir -p "$t/platform/net/tests" "$t/engine/core/tests/support" "$t/Classes/tests" "$t/game/tests" \
+    "$t/Nimbrel/source/core/tests" "$t/tools/player/tests"
+  printf '#include "platform/net/Net.h"\n#include "tools/imagediff/ImageDiff.h"\n' >"$t/platform/net/tests/NetTests.cpp"
+  printf '#include "engine/core/tests/support/Helper.h"\n#include "Nimbrel/source/core/Core.h"\n#include "platform/net/Net.h"\n#include "tools/clipbuilder/Clip.h"\n#include "Local.h"\n' \
+    >"$t/engine/core/tests/CoreTests.cpp"
+  printf '#include "engine/core/Core.h"\n' >"$t/Nimbrel/source/core/tests/CoreTests.cpp"
+  printf '#include "Classes/Shell.h"\n#include "engine/core/Core.h"\n' >"$t/Classes/tests/ShellTests.cpp"
+  printf '#include "Classes/Shell.h"\n#include "tools/player/DemoScripts.h"\n' >"$t/game/tests/GameTests.cpp"
+  printf '#include "game/Game.h"\n#include "tools/player/tests/Startup.h"\n' >"$t/tools/player/tests/PlayerTests.cpp"
+  # Product code is the link check's to judge, not this one's.
+  printf '#include "tools/player/Options.h"\n' >"$t/engine/core/Core.cpp"
+}
+make_tree "$work/clean-sources"
+run clean-test-sources 0 "check-layers: ok" "$clean
+$tools" "$work/clean-sources"
+make_tree "$work/up"
+printf '#include <vector>\n  #  include "engine/core/tests/support/Helper.h"\n' >>"$work/up/platform/net/tests/NetTests.cpp"
+printf '#include "Classes/Shell.h"\n' >"$work/up/engine/core/tests/support/Helper.h"
+printf '#include "tools/player/tests/Startup.h"\n' >>"$work/up/game/tests/GameTests.cpp"
+printf '#include "game/Game.h"\n' >>"$work/up/Classes/tests/ShellTests.cpp"
+printf '#include "tools/clipbuilder/Clip.h"\n' >>"$work/up/Nimbrel/source/core/tests/CoreTests.cpp"
+for text in \
+  'platform/net/tests/NetTests.cpp includes "engine/core/tests/support/Helper.h": a test of the platform layer may not include a header of engine' \
+  'engine/core/tests/support/Helper.h includes "Classes/Shell.h": a test of the engine layer' \
+  'game/tests/GameTests.cpp includes "tools/player/tests/Startup.h": a test of the game layer' \
+  'Classes/tests/ShellTests.cpp includes "game/Game.h"' \
+  'check-layers: 4 fault(s)'; do
+  run "upward-test-include: ${text%%:*}" 1 "$text" "$clean
+$tools" "$work/up"
+done
+# A tools/ library that links the game counts as the game's: an engine test may not use it.
+printf '#include "tools/player/DemoScripts.h"\n' >>"$work/clean-sources/engine/core/tests/CoreTests.cpp"
+run engine-test-uses-a-game-tool 1 'includes "tools/player/DemoScripts.h": a test of the engine layer may not include a header of tools' \
+  "$clean
+$tools" "$work/clean-sources"
+
 if "$cmake" -DGRAPH="$work/missing.txt" -P "$check" >/dev/null 2>&1; then
   echo "FAIL missing-graph: passed"
   failures=$((failures + 1))

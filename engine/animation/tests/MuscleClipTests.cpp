@@ -9,7 +9,7 @@
 #include "engine/animation/tests/ReaderCorpus.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/GenerateIDFunctor.h"

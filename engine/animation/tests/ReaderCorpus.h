@@ -2,7 +2,7 @@
 // The kept corpus entries of a fuzz target that reads one record by its first byte (0 streamed, 1
 // byte-swapped streamed, 2 by the type tree, 3 by the type tree with swapped bytes): the writer's bytes
 // under the four modes.
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/serialize/TypeTree.h"

@@ -1,7 +1,7 @@
 #include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/tests/StateMachineTestGraph.h"
 #include "engine/core/memory/MemoryLabels.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -8,7 +8,7 @@
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/tests/LightProbeCells.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"

@@ -14,7 +14,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/player/RuntimeSceneManager.h"

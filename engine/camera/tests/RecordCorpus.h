@@ -10,7 +10,7 @@
 
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/objects/Object.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"

@@ -18,7 +18,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"

@@ -17,7 +17,7 @@
 #include "engine/meshes/tests/RecordStreams.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderParser.h"

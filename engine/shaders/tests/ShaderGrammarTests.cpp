@@ -260,7 +260,7 @@ TEST_F(Grammar, BindChannelsChecksItsPairs)
 }
 } // namespace
 
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 
 namespace
 {

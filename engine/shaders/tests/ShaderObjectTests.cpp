@@ -12,7 +12,7 @@
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"

@@ -10,7 +10,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/MemoryCacher.h"

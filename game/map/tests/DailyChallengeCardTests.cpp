@@ -24,7 +24,7 @@
 #include "game/services/Assets.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 
 namespace
 {

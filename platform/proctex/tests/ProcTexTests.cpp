@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "platform/proctex/ProcTex.h"
 
 using namespace proctex;

@@ -10,7 +10,7 @@
 
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/math/Gradient.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"

@@ -14,7 +14,7 @@
 
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/files/DownloadCache.h"
-#include "engine/objects/tests/support/KeptCorpus.h"
+#include "platform/testsupport/KeptCorpus.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Header-only test support shared by the tests of every layer, so it sits below them all.
 // The starting corpora of the fuzz targets are made by the tests from the system's own writers. A test
 // hands each entry to KeepCorpusEntry: when the environment variable it names points at a folder, the
 // entry is written there (to make the corpus again); otherwise it must equal the entry kept in the
