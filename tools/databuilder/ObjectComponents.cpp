@@ -1,0 +1,1846 @@
+// The engine components of the scripted and prefab objects; see ObjectComponents.h.
+#include "tools/databuilder/ObjectComponents.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorController.h"
+#include "engine/animation/animator/AvatarRootSearch.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/legacy/Animation.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/mixer/AudioMixerGroup.h"
+#include "engine/camera/CameraClasses.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasGroup.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Flare.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
+#include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/LightProbes.h"
+#include "engine/camera/LightmapSettings.h"
+#include "engine/gi/GIFixtureWriter.h"
+#include "engine/gi/GIDataReaders.h"
+#include "engine/gi/RadiosityDataStore.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/Matrix3x3.h"
+#include "engine/core/math/MathUtility.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Format.h"
+#include "platform/runtime/lib/Encoding.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/archive/ArchiveStorageWriter.h"
+#include "engine/meshes/BuiltinMeshes.h"
+#include "engine/meshes/LineRenderer.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshEditing.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/meshes/SpriteRenderer.h"
+#include "engine/meshes/WindZone.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectFileWriter.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PreloadData.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Physics2DSettings.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleFileSystem.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/EngineApi.h"
+#include "engine/imgui/script/IMGUIScript.h"
+#include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "tools/shaderbake/MetalLibrarySource.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
+#include "engine/text/TextMesh.h"
+#include "engine/text/TextMeshGenerator.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Image.h"
+#include "engine/textures/Sprite.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
+#include "engine/textures/procedural/ProceduralTexture.h"
+#include "engine/textures/procedural/SubstanceArchive.h"
+#include "platform/proctex/ProcTex.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/databuilder/SampleKeys.h"
+#include "tools/databuilder/BundleFiles.h"
+#include "tools/databuilder/BuiltinShaders.h"
+#include "tools/databuilder/BuiltinResources.h"
+#include "tools/databuilder/SampleObjectLines.h"
+#include "tools/databuilder/AnimationAssets.h"
+#include "tools/databuilder/AudioClips.h"
+#include "tools/databuilder/AudioMixers.h"
+#include "tools/databuilder/Avatars.h"
+#include "tools/databuilder/Materials.h"
+#include "tools/databuilder/ObjectFileBuild.h"
+#include "tools/databuilder/PhysicMaterials.h"
+#include "tools/databuilder/SceneLighting.h"
+#include "tools/databuilder/ProceduralMaterials.h"
+#include "tools/databuilder/SealedDataFiles.h"
+#include "tools/databuilder/TagsAndLayers.h"
+#include "tools/databuilder/TextAssets.h"
+#include "tools/databuilder/Textures.h"
+#include "tools/databuilder/GeneratedPictures.h"
+#include "tools/databuilder/GlobalManagers.h"
+#include "tools/databuilder/GameSkin.h"
+#include "tools/databuilder/LevelFileSource.h"
+#include "tools/databuilder/SampleClips.h"
+#include "tools/databuilder/SampleSounds.h"
+#include "tools/databuilder/SampleFieldValues.h"
+#include "tools/databuilder/TypeTreeFile.h"
+#include "game/core/SaveCipher.h"
+#include "game/flow/FlowConstants.h"
+#include "game/ui/GameConfiguration.h"
+#include "platform/runtime/Runtime.h"
+#include "tools/imagediff/ImageDiff.h"
+#include "tools/promowriter/PromoWriter.h"
+#include "tools/player/DemoScripts.h"
+
+namespace
+{
+// A tube along y from 0 to `length`, twelve sides, `rings` rings, skinned on two bones: bone 0 at the base,
+// bone 1 at half the length (its bind pose moves it back to the origin); the rings of the middle fifth blend
+// from the first bone to the second. Positions and normals only: with the skin set first they make up the
+// first vertex stream, the layout GPU skinning writes.
+void BuildSkinnedTube(Mesh& mesh, float length, float radius, int32_t rings)
+{
+    constexpr int32_t kSides = 12;
+    const uint32_t count = (uint32_t)(rings * kSides);
+    std::vector<float> positions, normals;
+    std::vector<BoneInfluence> skin(count);
+    for (int32_t r = 0; r < rings; ++r)
+    {
+        const float t = (float)r / (float)(rings - 1);
+        const float blend = std::clamp((t - 0.4f) / 0.2f, 0.0f, 1.0f);
+        const float w = blend * blend * (3.0f - 2.0f * blend);
+        for (int32_t side = 0; side < kSides; ++side)
+        {
+            const float a = 6.2831853f * (float)side / (float)kSides;
+            const float c = std::cos(a), n = std::sin(a);
+            positions.insert(positions.end(), {radius * c, length * t, radius * n});
+            normals.insert(normals.end(), {c, 0.0f, n});
+            BoneInfluence& influence = skin[(size_t)(r * kSides + side)];
+            influence.weight[0] = 1.0f - w;
+            influence.weight[1] = w;
+            influence.boneIndex[0] = 0;
+            influence.boneIndex[1] = 1;
+        }
+    }
+    std::vector<uint32_t> triangles;
+    for (int32_t r = 0; r + 1 < rings; ++r)
+        for (int32_t side = 0; side < kSides; ++side)
+        {
+            const uint32_t a = (uint32_t)(r * kSides + side);
+            const uint32_t b = (uint32_t)(r * kSides + (side + 1) % kSides);
+            const uint32_t c = a + kSides, d = b + kSides;
+            triangles.insert(triangles.end(), {a, c, d, a, d, b});
+        }
+    mesh.SetName("Tube");
+    SetMeshVertices(mesh, positions.data(), count);
+    SetMeshBoneWeights(mesh, skin.data(), count);
+    SetMeshNormals(mesh, normals.data(), count);
+    SetMeshIndices(mesh, triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles, true);
+    Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
+    poses[1].SetTranslate(Vector3f(0.0f, -0.5f * length, 0.0f));
+    SetMeshBindposes(mesh, poses, 2);
+}
+
+// "particles = legacy | field | ...": a legacy ellipsoid particle emitter with its animator. Fields:
+// "emission MIN MAX" (per second, per burst with "oneshot"), "energy MIN MAX" (seconds), "size MIN MAX",
+// "ellipsoid X Y Z" (half axes), "range R" (inner limit of the shell, 0 to 1), "velocity X Y Z" (world),
+// "local X Y Z" (emitter axes), "random X Y Z" (random velocity extents), "tangent X Y Z", "spin DEG RND"
+// (degrees per second), "rotation" (random start rotation), "oneshot", "emitterspace" (particles follow the
+// emitter), "damping D", "force X Y Z", "randomforce X Y Z", "grow G", "fixedcolour" (no colour keys),
+// "colours C0 C1 C2 C3 C4" (RGBA words, red in the low byte, from birth to death) and "autodestruct".
+std::string BuildLegacyParticles(const std::vector<std::string>& f, EllipsoidParticleEmitter& emitter,
+                                 ParticleAnimator& animator)
+{
+    LegacyEmitterSettings& e = emitter.GetSettings();
+    LegacyAnimatorSettings& a = animator.GetSettings();
+    for (size_t k = 1; k < f.size(); ++k)
+    {
+        const std::string field = Trim(f[k]);
+        const auto [name, rest] = SplitOption(field);
+        float v[5] = {};
+        const auto vector = [&](Vector3f& out) {
+            if (!ParseFloats(rest, v, 3) || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+                return false;
+            out = Vector3f(v[0], v[1], v[2]);
+            return true;
+        };
+        const auto range = [&](float& lo, float& hi) {
+            if (!ParseFloats(rest, v, 2) || !(v[0] >= 0) || !(v[1] >= v[0]) || !std::isfinite(v[1]))
+                return false;
+            lo = v[0], hi = v[1];
+            return true;
+        };
+        bool ok = true;
+        if (name == "emission")
+            ok = range(e.minEmission, e.maxEmission);
+        else if (name == "energy")
+            ok = range(e.minEnergy, e.maxEnergy);
+        else if (name == "size")
+            ok = range(e.minSize, e.maxSize);
+        else if (name == "ellipsoid")
+            ok = vector(emitter.ellipsoid);
+        else if (name == "range" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+            emitter.minEmitterRange = v[0];
+        else if (name == "velocity")
+            ok = vector(e.worldVelocity);
+        else if (name == "local")
+            ok = vector(e.localVelocity);
+        else if (name == "random")
+            ok = vector(e.rndVelocity);
+        else if (name == "tangent")
+            ok = vector(e.tangentVelocity);
+        else if (name == "spin" && ParseFloats(rest, v, 2) && std::isfinite(v[0]) && std::isfinite(v[1]))
+            e.angularVelocity = v[0], e.rndAngularVelocity = v[1];
+        else if (field == "rotation")
+            e.rndRotation = true;
+        else if (field == "oneshot")
+            e.oneShot = true;
+        else if (field == "emitterspace")
+            e.useWorldSpace = false;
+        else if (name == "damping" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+            a.damping = v[0];
+        else if (name == "force")
+            ok = vector(a.force);
+        else if (name == "randomforce")
+            ok = vector(a.rndForce);
+        else if (name == "grow" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+            a.sizeGrow = v[0];
+        else if (field == "fixedcolour")
+            a.doesAnimateColor = false;
+        else if (name == "colours")
+        {
+            // Five words, decimal or 0x hexadecimal.
+            const char* at = rest.c_str();
+            for (int i = 0; i < 5 && ok; ++i)
+            {
+                char* end = nullptr;
+                const unsigned long word = std::strtoul(at, &end, 0);
+                ok = end != at && word <= 0xFFFFFFFFul;
+                a.colorAnimation[i] = uint32_t(word);
+                at = end;
+            }
+            ok = ok && Trim(at).empty();
+        }
+        else if (field == "autodestruct")
+            animator.SetAutodestruct(true);
+        else
+            ok = false;
+        if (!ok)
+            return "\"" + field +
+                   "\" is not one of \"emission|energy|size MIN MAX\", \"ellipsoid|velocity|local|random|tangent|"
+                   "force|randomforce X Y Z\", \"range R\", \"spin DEG RND\", \"damping D\", \"grow G\", "
+                   "\"colours C0 C1 C2 C3 C4\", \"rotation\", \"oneshot\", \"emitterspace\", \"fixedcolour\", "
+                   "\"autodestruct\"";
+    }
+    return std::string();
+}
+
+} // namespace
+
+// Sets a transform's local pose, also in the transform tree a transform joins with its game object (a
+// written transform carries the tree's pose).
+void SetSamplePose(Transform& transform, const Vector3f& position, const Quaternionf& rotation,
+                   const Vector3f& scale)
+{
+    transform.SetSerializedLocalPose(position, rotation, scale);
+    transform.SetLocalPositionWithoutNotification(position);
+    transform.SetLocalRotationWithoutNotification(rotation);
+    transform.SetLocalScaleWithoutNotification(scale);
+}
+
+int WriteObjectComponents(const ObjectComponentSources& from, bool& physics3D, bool& physics2D,
+                          bool& damagedHierarchy)
+{
+    const std::map<std::string, std::string>& sample = from.sample;
+    const ObjectFileBuild& sceneAssetFile = from.sceneAssetFile;
+    TagManager* tags = from.tags;
+    std::map<std::string, Texture2D*>& textures = from.textures;
+    std::map<std::string, Sprite*>& sprites = from.sprites;
+    std::map<std::string, PhysicMaterial*>& physicMaterials = from.physicMaterials;
+    std::map<std::string, AudioClip*>& audioClips = from.audioClips;
+    std::map<std::string, AudioMixerGroup*>& mixerGroups = from.mixerGroups;
+    std::map<std::string, Avatar*>& avatars = from.avatars;
+    std::map<std::string, AnimationClip*>& clips = from.clips;
+    std::map<std::string, AnimatorController*>& controllers = from.controllers;
+    std::map<std::string, FieldOwner>& fieldOwners = from.fieldOwners;
+    const auto& findShader = from.findShader;
+    const auto& makeMaterial = from.makeMaterial;
+    const auto& setParticleMaterial = from.setParticleMaterial;
+    const auto& addRenderer = from.addRenderer;
+    const auto& addTextMesh = from.addTextMesh;
+    const auto& lookupFor = from.lookupFor;
+    // One material per sprite shader, shared by the sprite renderers that draw with it (so the sprites of
+    // one atlas page batch); the tint is the renderer's.
+    std::map<std::string, Material*> spriteMaterials;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& entry : sample)
+        {
+            // Named references, not a structured binding: the lambdas below use value.
+            const auto& componentKey = entry.first;
+            const auto& value = entry.second;
+            std::string objectKey, kind;
+            if (!SplitComponentKey(componentKey, &objectKey, &kind) ||
+                (kind == "joint" || kind == "damage") != (pass == 1))
+                continue;
+            std::string problem;
+            auto owner = fieldOwners.find(objectKey);
+            if (owner == fieldOwners.end() || owner->second.gameObject == nullptr)
+                problem = "the sample has no scripted or prefab object " + objectKey;
+            else
+                problem = [&]() -> std::string
+                {
+                    GameObject& gameObject = *owner->second.gameObject;
+                    const ObjectFileBuild& to = owner->second.file;
+                    const std::vector<std::string> f = SplitFields(value, '|');
+                    if (kind == "active")
+                        return value == "true" || value == "false"
+                                   ? std::string()
+                                   : std::string("expected \"true\" or \"false\"");
+                    if (kind == "pose")
+                    {
+                        float position[3], euler[3], scale[3];
+                        if (f.size() != 3 || !ParseFloats(f[0], position, 3) ||
+                            !ParseFloats(f[1], euler, 3) || !ParseFloats(f[2], scale, 3))
+                            return "expected \"x y z | rx ry rz | sx sy sz\" (the rotation in degrees)";
+                        SetSamplePose(*gameObject.QueryComponent<Transform>(),
+                                      Vector3f(position[0], position[1], position[2]),
+                                      EulerToQuaternion(Vector3f(euler[0], euler[1], euler[2]) * kDeg2Rad),
+                                      Vector3f(scale[0], scale[1], scale[2]));
+                        return std::string();
+                    }
+                    if (kind == "layer")
+                    {
+                        char* end = nullptr;
+                        const long number = std::strtol(value.c_str(), &end, 10);
+                        int32_t layer = tags->StringToLayer(value);
+                        if (layer < 0 && end != value.c_str() && *end == 0 && number >= 0 &&
+                            number < kLayerCount)
+                            layer = (int32_t)number;
+                        if (layer < 0)
+                            return "no layer \"" + value + "\" (a built-in or \"layers\" name, or 0 to 31)";
+                        gameObject.SetLayer((uint32_t)layer);
+                        return std::string();
+                    }
+                    // "@Name": a game object of the object's scene (or prefab), with its transform.
+                    // "@Name", or "@Name/Child/..." for an object below the first of that name (where
+                    // several objects share a child's name).
+                    auto namedObject = [&](const std::string& name, Transform** transform) -> GameObject*
+                    {
+                        const size_t slash = name.find('/');
+                        Object* other = name.size() > 1 && name[0] == '@'
+                                            ? lookupFor(owner->second.objects)(name.substr(1, slash - 1))
+                                            : nullptr;
+                        GameObject* found = dynamic_instanceID_cast<GameObject>(other);
+                        for (size_t at = slash; found != nullptr && at != std::string::npos;)
+                        {
+                            const size_t next = name.find('/', at + 1);
+                            const std::string child =
+                                name.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+                            Transform* parent = found->QueryComponent<Transform>();
+                            found = nullptr;
+                            for (int32_t c = 0; parent != nullptr && c < parent->GetChildCount(); ++c)
+                                if (child == parent->GetChild(c).GetGameObject().GetName())
+                                {
+                                    found = &parent->GetChild(c).GetGameObject();
+                                    break;
+                                }
+                            at = next;
+                        }
+                        *transform = found != nullptr ? found->QueryComponent<Transform>() : nullptr;
+                        return found;
+                    };
+                    // "parent = @Name": the object's transform under that game object of its scene (or
+                    // prefab object of its prefab), its pose then local to it.
+                    if (kind == "parent")
+                    {
+                        Transform* parent = nullptr;
+                        GameObject* parentObject = namedObject(value, &parent);
+                        Transform* self = gameObject.QueryComponent<Transform>();
+                        if (parent == nullptr || parentObject == &gameObject)
+                            return "\"" + value + "\" names no other game object of the object's scene";
+                        for (Transform* up = parent; up != nullptr; up = up->GetParent())
+                            if (up == self)
+                                return "\"" + value + "\" is below the object itself";
+                        if (self->GetParent() != nullptr)
+                            return "the object has a parent already";
+                        self->SetParentInternal(parent);
+                        parent->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        return std::string();
+                    }
+                    // "damage = KIND [@Name]": a broken link written on purpose, for the fixtures of
+                    // damaged scene files. father-unlisted: the object names the other as its father,
+                    // which does not list it; child-elsewhere: the object lists the other's transform as
+                    // a child that names another father; child-not-transform: the object lists the
+                    // other game object as a child; child-twice: the object's father lists it twice;
+                    // cycle: the object (the other's father) names the other as its father too;
+                    // component-unlisted: the game object drops its last component from its list, the
+                    // component still naming it.
+                    if (kind == "damage")
+                    {
+                        const size_t space = value.find(' ');
+                        const std::string damage = value.substr(0, space);
+                        const std::string otherName =
+                            space == std::string::npos ? std::string() : value.substr(space + 1);
+                        Transform* otherTransform = nullptr;
+                        GameObject* otherObject = namedObject(otherName, &otherTransform);
+                        Transform* self = gameObject.QueryComponent<Transform>();
+                        const bool needsOther = damage == "father-unlisted" || damage == "child-elsewhere" ||
+                                                damage == "child-not-transform" || damage == "cycle";
+                        if (needsOther && (otherTransform == nullptr || otherObject == &gameObject))
+                            return "\"" + otherName + "\" names no other game object of the object's scene";
+                        if (damage == "father-unlisted")
+                            self->SetParentInternal(otherTransform);
+                        else if (damage == "child-elsewhere")
+                            self->GetChildrenInternal().push_back(DirectRef<Transform>(otherTransform));
+                        else if (damage == "child-not-transform")
+                            // The entry is written as the game object's reference; it reads as no transform.
+                            self->GetChildrenInternal().push_back(DirectRef<Transform>(
+                                reinterpret_cast<Transform*>(static_cast<Object*>(otherObject))));
+                        else if (damage == "child-twice")
+                        {
+                            if (self->GetParent() == nullptr)
+                                return "child-twice needs a parent";
+                            self->GetParent()->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        }
+                        else if (damage == "cycle")
+                        {
+                            if (otherTransform->GetParent() != self || self->GetParent() != nullptr)
+                                return "cycle needs the other object as a child of a root object";
+                            self->SetParentInternal(otherTransform);
+                            otherTransform->GetChildrenInternal().push_back(DirectRef<Transform>(self));
+                        }
+                        else if (damage == "component-unlisted")
+                        {
+                            GameObject::Container& components = gameObject.GetComponentContainerInternal();
+                            if (components.size() < 2)
+                                return "component-unlisted needs a component besides the transform";
+                            components.erase(components.end() - 1);
+                        }
+                        else
+                            return "no damage \"" + damage + "\"";
+                        damagedHierarchy = true;
+                        return std::string();
+                    }
+                    if (kind == "tag")
+                    {
+                        const int32_t tag = tags->StringToTag(value);
+                        if (tag < 0)
+                            return "no tag \"" + value + "\" (a built-in or \"tags\" name)";
+                        gameObject.SetTag((uint32_t)tag);
+                        return std::string();
+                    }
+                    if (kind == "renderer")
+                    {
+                        SampleObject o;
+                        std::vector<std::string> f = SplitFields(value, '|');
+                        std::string texture;
+                        if (!f.empty() && f.back().compare(0, 8, "texture ") == 0)
+                        {
+                            texture = " | " + f.back();
+                            f.pop_back();
+                        }
+                        if (f.size() != 3 && f.size() != 5)
+                            return "expected \"mesh | shader | r g b a\" or \"mesh | shader | r g b a | "
+                                   "sorting "
+                                   "layer | order\", then \"texture name\" if wanted";
+                        const std::string line = std::string(gameObject.GetName()) + " | " + f[0] + " | " +
+                                                 f[1] + " | " + f[2] + " | 0 0 0 | 0 | 1 1 1 | " +
+                                                 (f.size() == 5 ? f[3] + " | " + f[4] : std::string(" | 0")) +
+                                                 texture;
+                        const std::string parsed = ParseSampleObject(line, o);
+                        return parsed.empty() ? addRenderer(gameObject, to, o) : parsed;
+                    }
+                    if (kind == "text")
+                    {
+                        TextObject o;
+                        if (f.size() != 4)
+                            return "expected \"text | character size | anchor | r g b a\"";
+                        const std::string parsed = ParseTextObject(
+                            "text | " + f[0] + " | 0 0 0 | " + f[1] + " | " + f[2] + " | " + f[3], o);
+                        if (!parsed.empty())
+                            return parsed;
+                        addTextMesh(gameObject, to, o);
+                        return std::string();
+                    }
+                    // A camera of its own beside the scene's root camera: "orthographic S" (the view's
+                    // half height; perspective without it), "depth D" (cameras draw in rising depth),
+                    // "clear N" (1 skybox, 2 colour, 3 depth, 4 nothing), "background r g b a" and
+                    // "layers Name Name ..." (the layers it draws; all without it).
+                    if (kind == "camera")
+                    {
+                        if (gameObject.QueryComponent<Camera>() != nullptr)
+                            return "the object has a camera already";
+                        Camera* camera = AddSampleComponent<Camera>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4];
+                            if (name == "orthographic" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            {
+                                camera->SetOrthographic(true);
+                                camera->SetOrthographicSize(v[0]);
+                            }
+                            else if (name == "depth" && ParseFloats(rest, v, 1))
+                                camera->SetDepth(v[0]);
+                            else if (name == "clear" && ParseFloats(rest, v, 1) && v[0] >= 1 && v[0] <= 4)
+                                camera->SetClearFlags((uint32_t)v[0]);
+                            else if (name == "background" && ParseFloats(rest, v, 4))
+                                camera->SetBackgroundColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else if (name == "layers" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                camera->SetCullingMask(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"orthographic S\" (above 0), \"depth D\", \"clear "
+                                       "N\" "
+                                       "(1 to 4), \"background r g b a\", \"layers Name ...\"";
+                        }
+                        return std::string();
+                    }
+                    // Canvas UI: "rect = ax ay | bx by | px py | w h | x y" (anchor minimum and maximum,
+                    // pivot, size delta, anchored position; the object's transform is then a rect
+                    // transform), "canvas = overlay|camera|world", then "order N", "override", "plane D",
+                    // "bucket B" and, last, "camera @Name" (the camera a camera canvas stands before) if wanted, "canvasgroup = alpha" and "canvasrenderer = on".
+                    if (kind == "rect")
+                    {
+                        auto* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryComponent<Transform>());
+                        float v[5][2];
+                        if (rect == nullptr || f.size() != 5)
+                            return "expected \"ax ay | bx by | px py | w h | x y\"";
+                        for (size_t i = 0; i < 5; ++i)
+                            if (!ParseFloats(f[i], v[i], 2))
+                                return "expected \"ax ay | bx by | px py | w h | x y\"";
+                        rect->SetAnchorMin(Vector2f(v[0][0], v[0][1]));
+                        rect->SetAnchorMax(Vector2f(v[1][0], v[1][1]));
+                        rect->SetPivot(Vector2f(v[2][0], v[2][1]));
+                        rect->SetSizeDelta(Vector2f(v[3][0], v[3][1]));
+                        rect->SetAnchoredPosition(Vector2f(v[4][0], v[4][1]));
+                        return std::string();
+                    }
+                    if (kind == "canvas" || kind == "canvasgroup" || kind == "canvasrenderer")
+                    {
+                        if (dynamic_cast<UI::RectTransform*>(gameObject.QueryComponent<Transform>()) == nullptr)
+                            return "a canvas UI object needs a \"rect\" line";
+                    }
+                    if (kind == "canvas")
+                    {
+                        if (gameObject.QueryComponent<UI::Canvas>() != nullptr)
+                            return "the object has a canvas already";
+                        std::istringstream words(value);
+                        std::string mode;
+                        words >> mode;
+                        const int32_t modes[] = {UI::kScreenOverlay, UI::kCameraScreen, UI::kWorld};
+                        const char* const names[] = {"overlay", "camera", "world"};
+                        const auto named = std::find(std::begin(names), std::end(names), mode);
+                        if (named == std::end(names))
+                            return "expected \"overlay\", \"camera\" or \"world\", then \"order N\", "
+                                   "\"override\", \"plane D\", \"bucket B\"";
+                        UI::Canvas* canvas = AddSampleComponent<UI::Canvas>(gameObject, to);
+                        canvas->SetRenderModeInternal(modes[named - std::begin(names)]);
+                        for (std::string option; words >> option;)
+                        {
+                            float number = 0.0f;
+                            std::string cameraName;
+                            if (option == "override")
+                                canvas->SetOverrideSortingInternal(true);
+                            else if (option == "camera" && std::getline(words >> std::ws, cameraName))
+                            {
+                                // The rest of the line: a camera's name may hold spaces.
+                                Transform* cameraTransform = nullptr;
+                                GameObject* cameraObject = namedObject(cameraName, &cameraTransform);
+                                Camera* camera =
+                                    cameraObject != nullptr ? cameraObject->QueryComponent<Camera>() : nullptr;
+                                if (camera == nullptr)
+                                    return "\"" + cameraName + "\" names no game object with a camera";
+                                canvas->SetCameraInternal(camera);
+                            }
+                            else if ((option == "order" || option == "plane" || option == "bucket") &&
+                                     (words >> number))
+                            {
+                                if (option == "order")
+                                    canvas->SetSortingOrderInternal(static_cast<int16_t>(number));
+                                else if (option == "plane")
+                                    canvas->SetPlaneDistanceInternal(number);
+                                else
+                                    canvas->SetSortingBucketNormalizedSizeInternal(number);
+                            }
+                            else
+                                return "\"" + option + "\" is not \"order N\", \"override\", \"plane D\", "
+                                       "\"bucket B\" or \"camera @Name\"";
+                        }
+                        return std::string();
+                    }
+                    if (kind == "canvasgroup")
+                    {
+                        float alpha = 0.0f;
+                        if (!ParseFloats(value, &alpha, 1))
+                            return "expected the group's alpha";
+                        AddSampleComponent<UI::CanvasGroup>(gameObject, to)->SetAlphaInternal(alpha);
+                        return std::string();
+                    }
+                    if (kind == "canvasrenderer")
+                    {
+                        if (gameObject.QueryComponent<UI::CanvasRenderer>() != nullptr)
+                            return "the object has a canvas renderer already";
+                        AddSampleComponent<UI::CanvasRenderer>(gameObject, to);
+                        return std::string();
+                    }
+                    // A light: "type spot|directional|point", "color r g b a", "intensity I" and "range R"
+                    // (0 or more), "spotAngle A" (1 to 179), "renderMode N" (0 automatic, 1 important, 2
+                    // not important), "shadows none|hard|soft", "layers Name ..." (the layers it lights;
+                    // all without it), "halo on" and "flare NAME" (a lens flare of four elements along its
+                    // axis, each the whole of texture NAME of "texture.N").
+                    if (kind == "light")
+                    {
+                        if (gameObject.QueryComponent<Light>() != nullptr)
+                            return "the object has a light already";
+                        Light* light = AddSampleComponent<Light>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            if (name == "type" && (word == "spot" || word == "directional" || word == "point"))
+                                light->SetType(word == "spot"          ? kLightSpot
+                                               : word == "directional" ? kLightDirectional
+                                                                       : kLightPoint);
+                            else if (name == "color" && ParseFloats(rest, v, 4))
+                                light->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else if (name == "intensity" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                light->SetIntensity(v[0]);
+                            else if (name == "range" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                light->SetRange(v[0]);
+                            else if (name == "spotAngle" && ParseFloats(rest, v, 1) && v[0] >= 1 && v[0] <= 179)
+                                light->SetSpotAngle(v[0]);
+                            else if (name == "renderMode" && (word == "0" || word == "1" || word == "2"))
+                                light->SetRenderMode(word[0] - '0');
+                            else if (name == "shadows" && (word == "none" || word == "hard" || word == "soft"))
+                                light->SetShadows(word == "none" ? 0 : word == "hard" ? 1 : 2);
+                            else if (name == "layers" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                light->SetCullingMask(mask);
+                            }
+                            else if (name == "halo" && word == "on")
+                                light->SetDrawHalo(true);
+                            else if (name == "flare" && textures.count(word) != 0)
+                            {
+                                Flare* flare = AddFileObject<Flare>(sceneAssetFile);
+                                flare->SetName((gameObject.GetName() + std::string(" Flare")).c_str());
+                                flare->SetTexture(textures[word]->GetInstanceID());
+                                flare->SetTextureLayout(kFlareLayoutFirstGrid); // the whole texture
+                                // position along the axis, size, colour
+                                const float elements[4][6] = {{0.0f, 12.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+                                                              {0.45f, 3.0f, 0.4f, 0.8f, 1.0f, 1.0f},
+                                                              {1.25f, 5.0f, 1.0f, 0.7f, 0.3f, 1.0f},
+                                                              {1.7f, 2.0f, 0.5f, 1.0f, 0.6f, 1.0f}};
+                                for (const auto& e : elements)
+                                {
+                                    FlareElement element;
+                                    element.m_Position = e[0];
+                                    element.m_Size = e[1];
+                                    element.m_Color = ColorRGBAf(e[2], e[3], e[4], e[5]);
+                                    flare->GetElements().push_back(element);
+                                }
+                                light->SetFlare(flare->GetInstanceID());
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
+                                       "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
+                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\", "
+                                       "\"halo on\", \"flare NAME\" (a texture.N name)";
+                        }
+                        return std::string();
+                    }
+                    // A projector at the object, looking along its z axis: "shader NAME" (a named shader of
+                    // the bundle), "texture NAME" (of "texture.N", its "_ShadowTex"), "strength S" (0 to 1,
+                    // the material colour's alpha), "size S" (an orthographic projector's half height;
+                    // perspective without it), "fov F", "clip near far" and "ignore Name ..." (layers it
+                    // does not project on).
+                    if (kind == "projector")
+                    {
+                        if (gameObject.QueryComponent<Projector>() != nullptr)
+                            return "the object has a projector already";
+                        Projector* projector = AddSampleComponent<Projector>(gameObject, to);
+                        std::string shader = "Projector-Blob", texture;
+                        float strength = 1.0f;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[2];
+                            if (name == "shader" && findShader(word) != nullptr)
+                                shader = word;
+                            else if (name == "texture" && textures.count(word) != 0)
+                                texture = word;
+                            else if (name == "strength" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+                                strength = v[0];
+                            else if (name == "size" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            {
+                                projector->SetOrthographic(true);
+                                projector->SetOrthographicSize(v[0]);
+                            }
+                            else if (name == "fov" && ParseFloats(rest, v, 1) && v[0] > 0 && v[0] < 180)
+                                projector->SetFieldOfView(v[0]);
+                            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+                            {
+                                projector->SetNearClipPlane(v[0]);
+                                projector->SetFarClipPlane(v[1]);
+                            }
+                            else if (name == "ignore" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                projector->SetIgnoreLayers(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"shader NAME\", \"texture NAME\" (a texture.N name), "
+                                       "\"strength S\" (0 to 1), \"size S\" (above 0), \"fov F\", \"clip near far\", "
+                                       "\"ignore Name ...\"";
+                        }
+                        const float colour[4] = {1, 1, 1, strength};
+                        Material* material = makeMaterial(findShader(shader), colour, gameObject.GetName());
+                        if (!texture.empty())
+                            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_ShadowTex")].texture =
+                                textures[texture]->GetInstanceID();
+                        projector->SetMaterial(material->GetInstanceID());
+                        return std::string();
+                    }
+                    // A reflection probe at the object: "mode baked|realtime|custom" (realtime without it),
+                    // "refresh everyframe|ondemand", "slicing all|face|none" (all faces in one step, one
+                    // face per step, at once), "resolution N" (the face size), "box sx sy sz" (its box's
+                    // full size), "offset x y z" (the box centre from the object), "importance N",
+                    // "clip near far", "clear N" (1 skybox, 2 colour), "background r g b a" and
+                    // "intensity I" and "hdr on|off" (a floating-point capture; on without it).
+                    if (kind == "reflectionprobe")
+                    {
+                        if (gameObject.QueryComponent<ReflectionProbe>() != nullptr)
+                            return "the object has a reflection probe already";
+                        ReflectionProbe* probe = AddSampleComponent<ReflectionProbe>(gameObject, to);
+                        probe->m_Mode = 1;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            if (name == "mode" && (word == "baked" || word == "realtime" || word == "custom"))
+                                probe->m_Mode = word == "baked" ? 0 : word == "realtime" ? 1 : 2;
+                            else if (name == "refresh" && (word == "everyframe" || word == "ondemand"))
+                                probe->m_RefreshMode = word == "everyframe" ? 1 : 2;
+                            else if (name == "slicing" && (word == "all" || word == "face" || word == "none"))
+                                probe->m_TimeSlicingMode = word == "all" ? 0 : word == "face" ? 1 : 2;
+                            else if (name == "resolution" && ParseFloats(rest, v, 1) && v[0] >= 1)
+                                probe->m_Resolution = (int32_t)v[0];
+                            else if (name == "box" && ParseFloats(rest, v, 3))
+                                probe->m_BoxSize = Vector3f(v[0], v[1], v[2]);
+                            else if (name == "offset" && ParseFloats(rest, v, 3))
+                                probe->m_BoxOffset = Vector3f(v[0], v[1], v[2]);
+                            else if (name == "importance" && ParseFloats(rest, v, 1))
+                                probe->m_Importance = (int32_t)v[0];
+                            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+                            {
+                                probe->m_NearClip = v[0];
+                                probe->m_FarClip = v[1];
+                            }
+                            else if (name == "clear" && (word == "1" || word == "2"))
+                                probe->m_ClearFlags = word[0] - '0';
+                            else if (name == "background" && ParseFloats(rest, v, 4))
+                                probe->m_BackgroundColor = ColorRGBAf(v[0], v[1], v[2], v[3]);
+                            else if (name == "intensity" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                probe->m_Intensity = v[0];
+                            else if (name == "hdr" && (word == "on" || word == "off"))
+                                probe->m_HDR = word == "on";
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"hdr on|off\", \"mode baked|realtime|custom\", "
+                                       "\"refresh "
+                                       "everyframe|ondemand\", \"slicing all|face|none\", \"resolution N\", "
+                                       "\"box sx sy sz\", \"offset x y z\", \"importance N\", \"clip near "
+                                       "far\", "
+                                       "\"clear 1|2\", \"background r g b a\", \"intensity I\"";
+                        }
+                        return std::string();
+                    }
+                    // A GUI texture, placed by the pose in viewport units (x and y; z orders them, the
+                    // scale's x and y size them): "texture NAME" (of "texture.N"), "inset x y w h" (pixels),
+                    // "borders l r t b" (texels left unstretched), "color r g b a" (0.5 shows the texture
+                    // as it is). The camera draws it when "camera.guilayer" is 1.
+                    if (kind == "guitexture")
+                    {
+                        if (gameObject.QueryComponent<GUITexture>() != nullptr)
+                            return "the object has a GUI texture already";
+                        GUITexture* element = AddSampleComponent<GUITexture>(gameObject, to);
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4];
+                            if (name == "texture" && textures.count(Trim(rest)) != 0)
+                                element->SetTexture(textures[Trim(rest)]);
+                            else if (name == "inset" && ParseFloats(rest, v, 4))
+                                element->SetPixelInset(Rectf{v[0], v[1], v[2], v[3]});
+                            else if (name == "borders" && ParseFloats(rest, v, 4) && v[0] >= 0 && v[1] >= 0 &&
+                                     v[2] >= 0 && v[3] >= 0)
+                                element->SetBorders((int32_t)v[0], (int32_t)v[1], (int32_t)v[2], (int32_t)v[3]);
+                            else if (name == "color" && ParseFloats(rest, v, 4))
+                                element->SetColor(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"texture NAME\" (a texture.N name), \"inset x y w h\", "
+                                       "\"borders l r t b\" (0 or more), \"color r g b a\"";
+                        }
+                        return std::string();
+                    }
+                    // A skinned mesh renderer: "tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base
+                    // @Joint", then "quality 1|2|4" (bones per vertex) and "animator" if wanted. The tube
+                    // (BuildSkinnedTube) lies in the object's space; the two bones are the named objects'
+                    // transforms, at rest where the tube's base and middle are. With "animator" the
+                    // renderer keeps no bone transforms: the mesh names its bones and root bone (the
+                    // renderer's own object) by their path hashes below the nearest animator above, whose
+                    // skeleton gives the bones.
+                    if (kind == "skinned")
+                    {
+                        if (f.size() < 4 || f.size() > 6)
+                            return "expected \"tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base "
+                                   "@Joint\", then \"quality 1|2|4\" and \"animator\" if wanted";
+                        if (gameObject.QueryComponent<Renderer>() != nullptr)
+                            return "the object has a renderer already";
+                        const auto [shape, size] = SplitOption(f[0]);
+                        float tube[3];
+                        if (shape != "tube" || !ParseFloats(size, tube, 3) || tube[0] <= 0 || tube[1] <= 0 ||
+                            tube[2] < 2 || tube[2] > 256)
+                            return "\"" + f[0] +
+                                   "\" is not \"tube LENGTH RADIUS RINGS\" (above 0, 2 to 256 rings)";
+                        Shader* shader = findShader(f[1]);
+                        if (shader == nullptr)
+                            return "no shader named \"" + f[1] + "\"";
+                        float colour[4];
+                        if (!ParseFloats(f[2], colour, 4))
+                            return "\"" + f[2] + "\" is not a colour \"r g b a\"";
+                        const auto [bonesWord, boneNames] = SplitOption(f[3]);
+                        std::vector<int32_t> bones;
+                        std::istringstream names(boneNames);
+                        for (std::string name; names >> name;)
+                        {
+                            Transform* bone = nullptr;
+                            namedObject(name, &bone);
+                            if (bone == nullptr)
+                                return "\"" + name + "\" names no game object of the object's scene";
+                            bones.push_back(bone->GetInstanceID());
+                        }
+                        if (bonesWord != "bones" || bones.size() != 2)
+                            return "\"" + f[3] + "\" is not \"bones @Base @Joint\"";
+                        int32_t quality = 0;
+                        bool fromAnimator = false;
+                        for (size_t k = 4; k < f.size(); ++k)
+                        {
+                            const auto [word, number] = SplitOption(f[k]);
+                            if (word == "animator" && number.empty() && !fromAnimator)
+                                fromAnimator = true;
+                            else if (word == "quality" && (number == "1" || number == "2" || number == "4"))
+                                quality = std::stoi(number);
+                            else
+                                return "\"" + f[k] + "\" is not \"quality 1|2|4\" or \"animator\"";
+                        }
+                        // Path hashes below the nearest animator at or above the renderer's object.
+                        std::vector<uint32_t> boneHashes;
+                        uint32_t rootHash = 0;
+                        if (fromAnimator)
+                        {
+                            Transform* animatorRoot = nullptr;
+                            for (Transform* t = gameObject.GetTransform(); t != nullptr && animatorRoot == nullptr;
+                                 t = t->GetParent())
+                                if (t->GetGameObject().QueryComponent<Animator>() != nullptr)
+                                    animatorRoot = t;
+                            if (animatorRoot == nullptr)
+                                return "\"animator\" needs an animator on the object or above it";
+                            auto pathHash = [&](Transform* t, uint32_t& out)
+                            {
+                                std::vector<std::string> names;
+                                for (; t != nullptr && t != animatorRoot; t = t->GetParent())
+                                    names.push_back(t->GetGameObject().GetName());
+                                if (t == nullptr)
+                                    return false;
+                                uint32_t reg = kEmptyPathRegister;
+                                for (auto name = names.rbegin(); name != names.rend(); ++name)
+                                    reg = AppendPathHash(reg, name->c_str());
+                                out = ~reg;
+                                return true;
+                            };
+                            if (!pathHash(gameObject.GetTransform(), rootHash))
+                                return "the renderer's object is not below its animator";
+                            for (int32_t id : bones)
+                            {
+                                uint32_t hash = 0;
+                                if (!pathHash(dynamic_cast<Transform*>(Object::IDToPointer(id)), hash))
+                                    return "a bone is not below the renderer's animator";
+                                boneHashes.push_back(hash);
+                            }
+                        }
+                        Mesh* mesh = AddFileObject<Mesh>(sceneAssetFile);
+                        BuildSkinnedTube(*mesh, tube[0], tube[1], (int32_t)tube[2]);
+                        if (fromAnimator)
+                        {
+                            mesh->m_BoneNameHashes.assign(boneHashes.data(), boneHashes.data() + boneHashes.size());
+                            mesh->m_RootBoneNameHash = rootHash;
+                        }
+                        auto* renderer = AddSampleComponent<SkinnedMeshRenderer>(gameObject, to);
+                        renderer->SetMaterialCount(1);
+                        Material* material = makeMaterial(shader, colour, gameObject.GetName());
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        renderer->SetMesh(mesh->GetInstanceID());
+                        if (!fromAnimator)
+                            renderer->SetBones(bones);
+                        renderer->SetQuality(quality);
+                        // Bounds that hold the tube bent either way about its middle.
+                        const float reach = 0.5f * tube[0] + tube[1];
+                        renderer->SetStoredAABB(
+                            AABB(Vector3f(0.0f, 0.5f * tube[0], 0.0f), Vector3f(reach, reach, reach)));
+                        return std::string();
+                    }
+                    // A sprite renderer: "NAME" (a "sprite.N" name: its rectangle of its texture, pivot in
+                    // the middle), then "color r g b a" (the tint), "layer NAME" (a sorting layer),
+                    // "order N", "flip x|y|xy" and "shader NAME" (UI-Default without it). The sprite's
+                    // mesh is its rectangle as a quad, made for the first renderer that draws it.
+                    if (kind == "sprite")
+                    {
+                        if (gameObject.QueryComponent<Renderer>() != nullptr)
+                            return "the object has a renderer already";
+                        if (f.empty() || sprites.count(Trim(f[0])) == 0)
+                            return "expected \"NAME\" (a \"sprite.N\" name) first";
+                        Sprite* sprite = sprites[Trim(f[0])];
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string shaderName = "UI-Default";
+                        uint32_t layerID = 0;
+                        int32_t order = 0;
+                        bool flipX = false, flipY = false;
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            bool known = false;
+                            if (name == "color" && ParseFloats(rest, v, 4))
+                            {
+                                std::copy(v, v + 4, colour);
+                                known = true;
+                            }
+                            else if (name == "shader" && findShader(word) != nullptr)
+                            {
+                                shaderName = word;
+                                known = true;
+                            }
+                            else if (name == "order" && ParseFloats(rest, v, 1) && v[0] == std::floor(v[0]) &&
+                                     std::fabs(v[0]) <= 32767)
+                            {
+                                order = int32_t(v[0]);
+                                known = true;
+                            }
+                            else if (name == "flip" && (word == "x" || word == "y" || word == "xy"))
+                            {
+                                flipX = word != "y";
+                                flipY = word != "x";
+                                known = true;
+                            }
+                            else if (name == "layer")
+                                for (const SortingLayerEntry& layer : tags->GetSortingLayers())
+                                    if (layer.name == word)
+                                    {
+                                        layerID = layer.uniqueID;
+                                        known = true;
+                                    }
+                            if (!known)
+                                return "\"" + f[k] +
+                                       "\" is not one of \"color r g b a\", \"layer NAME\" (a sorting layer), "
+                                       "\"order N\", \"flip x|y|xy\", \"shader NAME\"";
+                        }
+                        SharedSpriteRenderData& data = sprite->GetRenderData().UnshareData();
+                        Texture2D* page = sprite->GetRenderData().texture.Dereference();
+                        if (data.vertices.empty() && page != nullptr)
+                        {
+                            // The rectangle in units about its middle, each corner's UV its texel place.
+                            const UI::Rectf& r = sprite->m_Rect;
+                            const float ppu = sprite->m_PixelsToUnits;
+                            const float w = float(page->GetDataWidth()), h = float(page->GetDataHeight());
+                            for (int corner = 0; corner < 4; ++corner)
+                            {
+                                const float px = r.x + ((corner == 1 || corner == 2) ? r.width : 0.0f);
+                                const float py = r.y + (corner >= 2 ? r.height : 0.0f);
+                                data.vertices.push_back(SpriteVertex{
+                                    Vector3f((px - r.x - 0.5f * r.width) / ppu, (py - r.y - 0.5f * r.height) / ppu, 0),
+                                    Vector2f(px / w, py / h)});
+                            }
+                            for (uint16_t index : {0, 1, 2, 0, 2, 3})
+                                data.indices.push_back(index);
+                            // The load makes the UVs again from the positions (texel = position x pixels per
+                            // unit + the rectangle's middle): the same values.
+                            sprite->GetRenderData().uvTransform =
+                                Vector4f(ppu, r.x + 0.5f * r.width, ppu, r.y + 0.5f * r.height);
+                        }
+                        auto* renderer = AddSampleComponent<SpriteRenderer>(gameObject, to);
+                        renderer->SetMaterialCount(1);
+                        Material*& material = spriteMaterials[shaderName];
+                        if (material == nullptr)
+                        {
+                            const float white[4] = {1, 1, 1, 1};
+                            material = makeMaterial(findShader(shaderName), white, "Sprites " + shaderName);
+                        }
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        renderer->SetSprite(sprite->GetInstanceID());
+                        renderer->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
+                        renderer->SetSortingLayerID(int32_t(layerID));
+                        renderer->SetSortingOrder(order);
+                        renderer->SetFlipX(flipX);
+                        renderer->SetFlipY(flipY);
+                        return std::string();
+                    }
+                    // A wind zone: "directional" (along the object's forward axis everywhere) or "spherical
+                    // R" (outward within radius R), then "main M" (its strength, 1 without it) and "pulse
+                    // MAGNITUDE FREQUENCY".
+                    if (kind == "windzone")
+                    {
+                        if (gameObject.QueryComponent<WindZone>() != nullptr)
+                            return "the object has a wind zone already";
+                        if (f.empty())
+                            return "expected \"directional\" or \"spherical R\"";
+                        WindZone* zone = AddSampleComponent<WindZone>(gameObject, to);
+                        const auto [mode, radius] = SplitOption(f[0]);
+                        float v[2];
+                        if (mode == "directional" && Trim(radius).empty())
+                            zone->SetMode(WindZone::kDirectional);
+                        else if (mode == "spherical" && ParseFloats(radius, v, 1) && v[0] > 0)
+                        {
+                            zone->SetMode(WindZone::kSpherical);
+                            zone->SetRadius(v[0]);
+                        }
+                        else
+                            return "\"" + f[0] + "\" is not \"directional\" or \"spherical R\" (above 0)";
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            if (name == "main" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                zone->SetWindMain(v[0]);
+                            else if (name == "pulse" && ParseFloats(rest, v, 2) && v[0] >= 0 && v[1] >= 0)
+                            {
+                                zone->SetWindPulseMagnitude(v[0]);
+                                zone->SetWindPulseFrequency(v[1]);
+                            }
+                            else
+                                return "\"" + f[k] + "\" is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"";
+                        }
+                        return std::string();
+                    }
+                    // A line renderer whose points the object's scripts set: "shader | r g b a" (its
+                    // material, in the colour), then "width W" (at both ends; 0.1 without it) and "world"
+                    // (points in world space; the object's own space without it).
+                    if (kind == "line")
+                    {
+                        if (gameObject.QueryComponent<LineRenderer>() != nullptr)
+                            return "the object has a line renderer already";
+                        float colour[4] = {};
+                        if (f.size() < 2 || findShader(Trim(f[0])) == nullptr || !ParseFloats(f[1], colour, 4) ||
+                            !std::isfinite(colour[0] + colour[1] + colour[2] + colour[3]))
+                            return "expected \"shader | r g b a\" (a known shader), then \"width W\" and "
+                                   "\"world\" if wanted";
+                        LineRenderer* line = AddSampleComponent<LineRenderer>(gameObject, to);
+                        float width = 0.1f;
+                        bool world = false;
+                        for (size_t k = 2; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            float v[1];
+                            if (name == "width" && ParseFloats(rest, v, 1) && v[0] > 0 && std::isfinite(v[0]))
+                                width = v[0];
+                            else if (name == "world" && Trim(rest).empty())
+                                world = true;
+                            else
+                                return "\"" + f[k] + "\" is not \"width W\" (above 0) or \"world\"";
+                        }
+                        line->SetWidth(width, width);
+                        line->SetUseWorldSpace(world);
+                        line->SetColors(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]),
+                                        ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
+                        setParticleMaterial(*line, Trim(f[0]), colour, "");
+                        return std::string();
+                    }
+                    // A legacy animation component playing clips of "clip.N" (SampleClips.h).
+                    if (kind == "animation")
+                    {
+                        if (gameObject.QueryComponent<Animation>() != nullptr)
+                            return "the object has an animation already";
+                        return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
+                    }
+                    // An animator playing a controller of "controller.N" (SampleClips.h).
+                    if (kind == "animator")
+                    {
+                        if (gameObject.QueryComponent<Animator>() != nullptr)
+                            return "the object has an animator already";
+                        return BuildSampleAnimator(value, controllers, avatars,
+                                                   *AddSampleComponent<Animator>(gameObject, to));
+                    }
+                    // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
+                    // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|
+                    // vertical|mesh MESH" (a built-in mesh), "sort distance|oldest|youngest", "sheet X Y"
+                    // (the system's texture-sheet animation over tiles X x Y, whole sheet), "texture NAME"
+                    // (of "texture.N"), "colour r g b a" (the material's, 1 1 1 1 without it), "max S" and
+                    // "min S" (the drawn size limits as fractions of the view width), "length L" and
+                    // "speed V" (a streak's length per size and per unit of speed).
+                    // With a legacy emitter on the object, "particles.renderer = SHADER | field | ..." adds
+                    // its renderer instead, with these fields: "mode billboard|forward|sorted|stretch|
+                    // horizontal|vertical", "tiles X Y" (UV animation over X x Y tiles), "cycles C" (passes
+                    // through the tiles in one life), "texture NAME", "colour r g b a", "max S" (largest
+                    // size as a fraction of the view width), "length L", "speed V" and "camera C" (share of
+                    // the camera's velocity taken off before stretching).
+                    if (kind == "particles.renderer" && gameObject.QueryComponent<ParticleEmitter>() != nullptr)
+                    {
+                        if (gameObject.QueryComponent<ParticleRenderer>() != nullptr)
+                            return "the legacy emitter has a renderer already";
+                        if (f.empty() || findShader(Trim(f[0])) == nullptr)
+                            return "no shader named \"" + (f.empty() ? std::string() : Trim(f[0])) + "\"";
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string texture;
+                        ParticleRenderer* renderer = AddSampleComponent<ParticleRenderer>(gameObject, to);
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4] = {};
+                            static const char* const kModes[] = {"billboard",  "forward",    "sorted",
+                                                                 "stretch",    "horizontal", "vertical"};
+                            const auto modeIndex = std::find(std::begin(kModes), std::end(kModes), rest);
+                            if (name == "mode" && modeIndex != std::end(kModes))
+                                renderer->renderMode = int32_t(modeIndex - std::begin(kModes));
+                            else if (name == "tiles" && ParseFloats(rest, v, 2) && v[0] >= 1 && v[1] >= 1 &&
+                                     v[0] <= 1024 && v[1] <= 1024)
+                            {
+                                renderer->uvAnimation.xTile = int32_t(v[0]);
+                                renderer->uvAnimation.yTile = int32_t(v[1]);
+                            }
+                            else if (name == "cycles" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1e6f)
+                                renderer->uvAnimation.cycles = v[0];
+                            else if (name == "texture" && textures.count(rest) != 0)
+                                texture = rest;
+                            else if (name == "colour" && ParseFloats(rest, v, 4))
+                                std::copy(v, v + 4, colour);
+                            else if (name == "max" && ParseFloats(rest, v, 1) && v[0] >= 0 && std::isfinite(v[0]))
+                                renderer->maxParticleSize = v[0];
+                            else if (name == "length" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->lengthScale = v[0];
+                            else if (name == "speed" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->velocityScale = v[0];
+                            else if (name == "camera" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                renderer->cameraVelocityScale = v[0];
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mode billboard|forward|sorted|stretch|horizontal|"
+                                       "vertical\", \"tiles X Y\", \"cycles C\", \"texture NAME\" (of "
+                                       "\"texture.N\"), \"colour r g b a\", \"max S\", \"length L\", \"speed "
+                                       "V\", \"camera C\"";
+                        }
+                        renderer->CheckConsistency();
+                        setParticleMaterial(*renderer, Trim(f[0]), colour, texture);
+                        return std::string();
+                    }
+                    if (kind == "particles.renderer")
+                    {
+                        ParticleSystem* system = gameObject.QueryComponent<ParticleSystem>();
+                        if (system == nullptr)
+                            return "the object has no particle system (its \"particles\" line comes first)";
+                        if (gameObject.QueryComponent<ParticleSystemRenderer>() != nullptr)
+                            return "the particle system has a renderer already";
+                        if (f.empty() || findShader(Trim(f[0])) == nullptr)
+                            return "no shader named \"" + (f.empty() ? std::string() : Trim(f[0])) + "\"";
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string texture;
+                        ParticleSystemRenderer* renderer = AddSampleComponent<ParticleSystemRenderer>(gameObject, to);
+                        ParticleRendererSettings& settings = renderer->GetSettings();
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            const auto mode = SplitOption(rest);
+                            float v[4] = {};
+                            static const char* const kModes[] = {"billboard", "stretch", "horizontal", "vertical"};
+                            static const char* const kSorts[] = {"distance", "oldest", "youngest"};
+                            const auto modeIndex = std::find(std::begin(kModes), std::end(kModes), rest);
+                            const auto sortIndex = std::find(std::begin(kSorts), std::end(kSorts), rest);
+                            if (name == "mode" && modeIndex != std::end(kModes))
+                                settings.renderMode = uint16_t(modeIndex - std::begin(kModes));
+                            else if (name == "mode" && mode.first == "mesh" &&
+                                     BuiltinResourceInstanceID(mode.second) != 0)
+                            {
+                                settings.renderMode = kParticleRenderMesh;
+                                renderer->SetMesh(0, BuiltinResourceInstanceID(mode.second));
+                            }
+                            else if (name == "sort" && sortIndex != std::end(kSorts))
+                                settings.sortMode = uint16_t(1 + (sortIndex - std::begin(kSorts)));
+                            else if (name == "sheet" && ParseFloats(rest, v, 2) && v[0] >= 1 && v[1] >= 1 &&
+                                     v[0] <= 1024 && v[1] <= 1024)
+                            {
+                                UVModule& uv = system->GetModules().uvModule;
+                                uv.enabled = true;
+                                uv.tilesX = int32_t(v[0]);
+                                uv.tilesY = int32_t(v[1]);
+                                uv.CheckConsistency();
+                            }
+                            else if (name == "texture" && textures.count(rest) != 0)
+                                texture = rest;
+                            else if (name == "colour" && ParseFloats(rest, v, 4))
+                                std::copy(v, v + 4, colour);
+                            else if ((name == "max" || name == "min") && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                (name == "max" ? settings.maxParticleSize : settings.minParticleSize) = v[0];
+                            else if (name == "length" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                settings.lengthScale = v[0];
+                            else if (name == "speed" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                settings.velocityScale = v[0];
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mode billboard|stretch|horizontal|vertical|mesh "
+                                       "MESH\", \"sort distance|oldest|youngest\", \"sheet X Y\", \"texture "
+                                       "NAME\" (of \"texture.N\"), \"colour r g b a\", \"max S\", \"min S\", "
+                                       "\"length L\", \"speed V\"";
+                        }
+                        renderer->CheckConsistency();
+                        setParticleMaterial(*renderer, Trim(f[0]), colour, texture);
+                        return std::string();
+                    }
+                    // "particles = system | field | ...": a particle system with the engine's settings
+                    // but not looping (the effect pools recycle a system once it stops playing), and
+                    // these fields: "duration D", "loop yes|no", "rate R" (per second), "burst T MIN MAX"
+                    // (up to four), "lifetime A [B]", "speed A [B]", "size A [B]" (a constant, or a
+                    // random pick between A and B), "colour r g b a" (0 to 1), "shape sphere|hemisphere
+                    // R", "shape cone ANGLE R", "gravity G" (the gravity modifier), "seed S" (a fixed
+                    // seed instead of a new one at every start), "idle" (not playing on awake: a
+                    // sub-emitter), "plane @Name" (a collision plane), "bounce B" and "loss L" (of the
+                    // plane collisions), "world 3d|2d" (collisions with the colliders of that physics
+                    // world instead), "quality high|medium|low" (of the world collisions: medium and low
+                    // share the quality level's particle raycast budget, low casts every fifth frame),
+                    // "messages" (collision messages), "birth|collision|death @Name" (a
+                    // sub-emitter, a particle system made before), "trigger @Name" (a collider the
+                    // trigger module tests) and "trigger inside|outside|enter|exit ignore|kill|callback".
+                    if (kind == "particles" && !f.empty() && Trim(f[0]) == "legacy")
+                    {
+                        if (gameObject.QueryComponent<ParticleEmitter>() != nullptr)
+                            return "the object has a legacy particle emitter already";
+                        EllipsoidParticleEmitter* emitter = AddSampleComponent<EllipsoidParticleEmitter>(gameObject, to);
+                        ParticleAnimator* animator = AddSampleComponent<ParticleAnimator>(gameObject, to);
+                        return BuildLegacyParticles(f, *emitter, *animator);
+                    }
+                    if (kind == "particles")
+                    {
+                        if (f.empty() || Trim(f[0]) != "system")
+                            return "expected \"system\" or \"legacy\"";
+                        if (gameObject.QueryComponent<ParticleSystem>() != nullptr)
+                            return "the object has a particle system already";
+                        ParticleSystem* system = AddSampleComponent<ParticleSystem>(gameObject, to);
+                        system->SetLooping(false);
+                        ParticleSystemModules& m = system->GetModules();
+                        Transform* otherTransform = nullptr;
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const std::string field = Trim(f[k]);
+                            const auto [name, rest] = SplitOption(field);
+                            float v[4] = {};
+                            const auto range = [&](MinMaxCurve& curve, float lowest)
+                            {
+                                if (ParseFloats(rest, v, 1) && std::isfinite(v[0]) && v[0] >= lowest)
+                                    v[1] = v[0];
+                                else if (!(ParseFloats(rest, v, 2) && std::isfinite(v[0]) &&
+                                           std::isfinite(v[1]) && v[0] >= lowest && v[1] >= v[0]))
+                                    return false;
+                                SetMinMaxConstants(curve, v[0], v[1]);
+                                return true;
+                            };
+                            const auto shape = SplitOption(rest);
+                            if (name == "duration" && ParseFloats(rest, v, 1) && v[0] > 0)
+                                m.settings.lengthInSec = v[0];
+                            else if (name == "loop" && (rest == "yes" || rest == "no"))
+                                m.settings.looping = rest == "yes";
+                            else if (name == "rate" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                SetMinMaxConstants(m.emissionModule.rate, v[0], v[0]);
+                            else if (name == "burst" && ParseFloats(rest, v, 3) && v[0] >= 0 && v[1] >= 0 &&
+                                     v[2] >= v[1] && v[2] < 1e6f &&
+                                     m.emissionModule.m_BurstCount < EmissionModule::kMaxBursts)
+                            {
+                                const int32_t i = m.emissionModule.m_BurstCount++;
+                                m.emissionModule.time[i] = v[0];
+                                m.emissionModule.cnt[i] = int32_t(v[1]);
+                                m.emissionModule.cntmax[i] = int32_t(v[2]);
+                            }
+                            else if (name == "lifetime" && range(m.initialModule.startLifetime, 0.05f))
+                                continue;
+                            else if (name == "speed" && range(m.initialModule.startSpeed, -100000.0f))
+                                continue;
+                            else if (name == "size" && range(m.initialModule.startSize, 0.0f))
+                                continue;
+                            else if (name == "colour" && ParseFloats(rest, v, 4) &&
+                                     std::all_of(v, v + 4, [](float c) { return c >= 0 && c <= 1; }))
+                            {
+                                m.initialModule.startColor.minMaxState = kGradientOneColor;
+                                m.initialModule.startColor.maxColor =
+                                    ColorRGBA32::FromColorRGBA(ColorRGBAf(v[0], v[1], v[2], v[3]));
+                            }
+                            else if (name == "shape" &&
+                                     (shape.first == "sphere" || shape.first == "hemisphere") &&
+                                     ParseFloats(shape.second, v, 1) && v[0] >= 0)
+                            {
+                                m.shapeModule.enabled = true;
+                                m.shapeModule.type =
+                                    shape.first == "sphere" ? kShapeSphereVolume : kShapeHemisphereVolume;
+                                m.shapeModule.radius = v[0];
+                            }
+                            else if (name == "shape" && shape.first == "cone" &&
+                                     ParseFloats(shape.second, v, 2) && v[0] >= 0 && v[0] <= 90 && v[1] >= 0)
+                            {
+                                m.shapeModule.enabled = true;
+                                m.shapeModule.type = kShapeConeBase;
+                                m.shapeModule.angle = v[0];
+                                m.shapeModule.radius = v[1];
+                            }
+                            else if (name == "gravity" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                m.initialModule.gravityModifier = v[0];
+                            else if (name == "idle" && rest.empty())
+                                m.settings.playOnAwake = false;
+                            else if (name == "plane" && namedObject(rest, &otherTransform) != nullptr &&
+                                     std::find(std::begin(m.collisionModule.planes),
+                                               std::end(m.collisionModule.planes),
+                                               PPtr<Transform>()) != std::end(m.collisionModule.planes))
+                            {
+                                m.collisionModule.enabled = true;
+                                m.collisionModule.type = kCollisionPlanes;
+                                *std::find(std::begin(m.collisionModule.planes), std::end(m.collisionModule.planes),
+                                           PPtr<Transform>()) = otherTransform;
+                            }
+                            else if ((name == "bounce" || name == "loss") && ParseFloats(rest, v, 1) &&
+                                     v[0] >= 0 && v[0] <= (name == "bounce" ? 2.0f : 1.0f))
+                            {
+                                MinMaxCurve& curve = name == "bounce" ? m.collisionModule.m_Bounce
+                                                                      : m.collisionModule.m_EnergyLossOnCollision;
+                                SetMinMaxConstants(curve, v[0], v[0]);
+                            }
+                            else if (name == "messages" && rest.empty())
+                                m.collisionModule.collisionMessages = true;
+                            else if (name == "world" && (rest == "3d" || rest == "2d"))
+                            {
+                                m.collisionModule.enabled = true;
+                                m.collisionModule.type = kCollisionWorld;
+                                m.collisionModule.collisionMode = rest == "3d" ? kCollision3D : kCollision2D;
+                            }
+                            else if (name == "quality" && (rest == "high" || rest == "medium" || rest == "low"))
+                                m.collisionModule.quality = rest == "high"     ? kCollisionQualityHigh
+                                                            : rest == "medium" ? kCollisionQualityMedium
+                                                                               : kCollisionQualityLow;
+                            else if ((name == "birth" || name == "collision" || name == "death") &&
+                                     namedObject(rest, &otherTransform) != nullptr &&
+                                     otherTransform->GetGameObject().QueryComponent<ParticleSystem>() != nullptr &&
+                                     &otherTransform->GetGameObject() != &gameObject)
+                            {
+                                SubModule& sub = m.subModule;
+                                PPtr<ParticleSystem>* slots[2] = {&sub.subEmitterBirth, &sub.subEmitterBirth1};
+                                if (name == "collision")
+                                    slots[0] = &sub.subEmitterCollision, slots[1] = &sub.subEmitterCollision1;
+                                else if (name == "death")
+                                    slots[0] = &sub.subEmitterDeath, slots[1] = &sub.subEmitterDeath1;
+                                PPtr<ParticleSystem>* slot = slots[0]->GetInstanceID() == 0 ? slots[0] : slots[1];
+                                if (slot->GetInstanceID() != 0)
+                                    return "\"" + field + "\": both " + name + " sub-emitters are taken";
+                                sub.enabled = true;
+                                *slot = otherTransform->GetGameObject().QueryComponent<ParticleSystem>();
+                            }
+                            else if (name == "trigger" && !rest.empty() && rest[0] == '@' &&
+                                     namedObject(rest, &otherTransform) != nullptr &&
+                                     otherTransform->GetGameObject().QueryComponent<Collider>() != nullptr)
+                            {
+                                TriggerModule& trigger = m.triggerModule;
+                                auto free = std::find(std::begin(trigger.collisionShapes),
+                                                      std::end(trigger.collisionShapes), PPtr<Torvo::Component>());
+                                if (free == std::end(trigger.collisionShapes))
+                                    return "\"" + field + "\": six trigger colliders are taken";
+                                trigger.enabled = true;
+                                *free = otherTransform->GetGameObject().QueryComponent<Collider>();
+                            }
+                            else if (name == "trigger" && (shape.first == "inside" || shape.first == "outside" ||
+                                                           shape.first == "enter" || shape.first == "exit") &&
+                                     (shape.second == "ignore" || shape.second == "kill" ||
+                                      shape.second == "callback"))
+                            {
+                                TriggerModule& trigger = m.triggerModule;
+                                int32_t& action = shape.first == "inside"    ? trigger.inside
+                                                  : shape.first == "outside" ? trigger.outside
+                                                  : shape.first == "enter"   ? trigger.enter
+                                                                             : trigger.exit;
+                                action = shape.second == "ignore" ? kTriggerIgnore
+                                         : shape.second == "kill" ? kTriggerKill
+                                                                  : kTriggerCallback;
+                            }
+                            else if (name == "seed" && ParseFloats(rest, v, 1) && v[0] >= 0 &&
+                                     v[0] < 4294967296.0f && v[0] == std::floor(v[0]))
+                            {
+                                m.settings.autoRandomSeed = false;
+                                m.settings.randomSeed = uint32_t(v[0]);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"duration D\", \"loop yes|no\", \"rate R\", "
+                                       "\"burst T MIN MAX\" (up to four), \"lifetime A [B]\", \"speed A "
+                                       "[B]\", "
+                                       "\"size A [B]\", \"colour r g b a\", \"shape sphere|hemisphere R\", "
+                                       "\"shape cone ANGLE R\", \"gravity G\", \"seed S\", \"idle\", "
+                                       "\"plane @Name\" (up to six), \"bounce B\" (0 to 2), \"loss L\" (0 to "
+                                       "1), \"world 3d|2d\", \"quality high|medium|low\", \"messages\", "
+                                       "\"birth|collision|death @Name\" (a particle system "
+                                       "made before, two of each), \"trigger @Name\" (a collider, up to six), "
+                                       "\"trigger inside|outside|enter|exit ignore|kill|callback\"";
+                        }
+                        m.settings.Validate();
+                        m.ValidateModules();
+                        return std::string();
+                    }
+                    // An audio source: "clip name" (an "audioclip.N" name), "output Mixer/Group" (a group of
+                    // an "audiomixer.N"), "volume V" (0 to 1), "pitch P"
+                    // (-3 to 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or
+                    // more), "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom",
+                    // "loop", "mute", "noPlayOnAwake".
+                    if (kind == "audiosource")
+                    {
+                        if (gameObject.QueryComponent<AudioSource>() != nullptr)
+                            return "the object has an audio source already";
+                        AudioSource* source = AddSampleComponent<AudioSource>(gameObject, to);
+                        const char* const kRolloffModes[] = {"logarithmic", "linear", "custom"};
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float number = 0;
+                            const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
+                            const auto* mode =
+                                std::find(std::begin(kRolloffModes), std::end(kRolloffModes), rest);
+                            if (name == "clip" && audioClips.count(rest) != 0)
+                                source->m_audioClip = audioClips[rest];
+                            else if (name == "output" && mixerGroups.count(rest) != 0)
+                                source->OutputAudioMixerGroup = mixerGroups[rest];
+                            else if (name == "volume" && isNumber && number >= 0 && number <= 1)
+                                source->m_Volume = number;
+                            else if (name == "pitch" && isNumber && number >= -3 && number <= 3)
+                                source->m_Pitch = number;
+                            else if (name == "priority" && isNumber && number >= 0 && number <= 256 &&
+                                     number == std::floor(number))
+                                source->Priority = (int32_t)number;
+                            else if (name == "spatialBlend" && isNumber && number >= 0 && number <= 1)
+                                source->SetSpatialBlend(number);
+                            else if (name == "minDistance" && isNumber && number >= 0)
+                                source->MinDistance = number;
+                            else if (name == "maxDistance" && isNumber && number > 0)
+                                source->MaxDistance = number;
+                            else if (name == "rolloff" && mode != std::end(kRolloffModes))
+                                source->rolloffMode = (int32_t)(mode - std::begin(kRolloffModes));
+                            else if (name == "loop" && rest.empty())
+                                source->Loop = true;
+                            else if (name == "mute" && rest.empty())
+                                source->Mute = true;
+                            else if (name == "noPlayOnAwake" && rest.empty())
+                                source->m_PlayOnAwake = false;
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"clip name\" (an audio clip), \"volume V\", "
+                                       "\"spatialBlend B\" (0 to 1), \"pitch P\" (-3 to 3), \"priority N\" "
+                                       "(0 to 256), \"minDistance D\", \"maxDistance D\", \"rolloff "
+                                       "logarithmic|linear|custom\", \"output Mixer/Group\" (a group of an "
+                                       "audio mixer), "
+                                       "\"loop\", \"mute\", \"noPlayOnAwake\"";
+                        }
+                        if (source->MaxDistance < source->MinDistance + 0.000001f)
+                            return "the maximum distance is not above the minimum distance";
+                        return std::string();
+                    }
+                    // The audio listener: "enabled" or "disabled" (a listener that starts switched off).
+                    if (kind == "audiolistener")
+                    {
+                        if (gameObject.QueryComponent<AudioListener>() != nullptr)
+                            return "the object has an audio listener already";
+                        if (value != "enabled" && value != "disabled")
+                            return "expected \"enabled\" or \"disabled\"";
+                        AddSampleComponent<AudioListener>(gameObject, to)
+                            ->SetEnabledInternal(value == "enabled");
+                        return std::string();
+                    }
+                    // An effect filter on the object's sound (a source's, or the listener's for every
+                    // source): "KIND | field value | ...", the fields named as the script side names
+                    // them. "lowpass": "cutoffFrequency HZ", "lowpassResonanceQ Q"; "highpass":
+                    // "cutoffFrequency HZ", "highpassResonanceQ Q"; "echo": "delay MS", "decayRatio R",
+                    // "dryMix M", "wetMix M"; "distortion": "distortionLevel L"; "chorus": "dryMix M",
+                    // "wetMix1 M" to "wetMix3 M", "delay MS", "rate R", "depth D"; "reverb":
+                    // "reverbPreset N" (0 to 27, 27 the user's own values) and the user values "dryLevel",
+                    // "room", "roomHF", "roomRolloff", "decayTime", "decayHFRatio", "reflectionsLevel",
+                    // "reflectionsDelay", "reverbLevel", "reverbDelay", "diffusion", "density",
+                    // "hfReference", "roomLF", "lfReference". Values outside a filter's ranges are clamped
+                    // as its consistency check clamps stored data. A sound runs through its filters in the
+                    // reverse order of their lines.
+                    if (kind == "audiofilter")
+                    {
+                        const std::string type = f.empty() ? std::string() : f[0];
+                        AudioFilter* filter = nullptr;
+                        std::vector<std::pair<const char*, float*>> fields;
+                        if (type == "lowpass")
+                        {
+                            auto* lowPass = AddSampleComponent<AudioLowPassFilter>(gameObject, to);
+                            filter = lowPass;
+                            fields = {{"lowpassResonanceQ", &lowPass->m_LowpassResonanceQ}};
+                        }
+                        else if (type == "highpass")
+                        {
+                            auto* highPass = AddSampleComponent<AudioHighPassFilter>(gameObject, to);
+                            filter = highPass;
+                            fields = {{"cutoffFrequency", &highPass->m_CutoffFrequency},
+                                      {"highpassResonanceQ", &highPass->m_HighpassResonanceQ}};
+                        }
+                        else if (type == "echo")
+                        {
+                            auto* echo = AddSampleComponent<AudioEchoFilter>(gameObject, to);
+                            filter = echo;
+                            fields = {{"decayRatio", &echo->m_DecayRatio},
+                                      {"dryMix", &echo->m_DryMix},
+                                      {"wetMix", &echo->m_WetMix}};
+                        }
+                        else if (type == "distortion")
+                        {
+                            auto* distortion = AddSampleComponent<AudioDistortionFilter>(gameObject, to);
+                            filter = distortion;
+                            fields = {{"distortionLevel", &distortion->m_DistortionLevel}};
+                        }
+                        else if (type == "chorus")
+                        {
+                            auto* chorus = AddSampleComponent<AudioChorusFilter>(gameObject, to);
+                            filter = chorus;
+                            fields = {{"dryMix", &chorus->m_DryMix},   {"wetMix1", &chorus->m_WetMix1},
+                                      {"wetMix2", &chorus->m_WetMix2}, {"wetMix3", &chorus->m_WetMix3},
+                                      {"delay", &chorus->m_Delay},     {"rate", &chorus->m_Rate},
+                                      {"depth", &chorus->m_Depth}};
+                        }
+                        else if (type == "reverb")
+                        {
+                            auto* reverb = AddSampleComponent<AudioReverbFilter>(gameObject, to);
+                            filter = reverb;
+                            fields = {{"dryLevel", &reverb->m_DryLevel},
+                                      {"room", &reverb->m_Room},
+                                      {"roomHF", &reverb->m_RoomHF},
+                                      {"roomRolloff", &reverb->m_RoomRolloff},
+                                      {"decayTime", &reverb->m_DecayTime},
+                                      {"decayHFRatio", &reverb->m_DecayHFRatio},
+                                      {"reflectionsLevel", &reverb->m_ReflectionsLevel},
+                                      {"reflectionsDelay", &reverb->m_ReflectionsDelay},
+                                      {"reverbLevel", &reverb->m_ReverbLevel},
+                                      {"reverbDelay", &reverb->m_ReverbDelay},
+                                      {"diffusion", &reverb->m_Diffusion},
+                                      {"density", &reverb->m_Density},
+                                      {"hfReference", &reverb->m_HFReference},
+                                      {"roomLF", &reverb->m_RoomLF},
+                                      {"lfReference", &reverb->m_LFReference}};
+                        }
+                        else
+                            return "expected \"lowpass|highpass|echo|distortion|chorus|reverb | field "
+                                   "value | ...\"";
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            if (f[k].empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(f[k]);
+                            float number = 0;
+                            if (!ParseFloats(rest, &number, 1) || !std::isfinite(number))
+                                return "\"" + f[k] + "\": expected a field and a number";
+                            auto field = std::find_if(fields.begin(), fields.end(),
+                                                      [&](const auto& e) { return name == e.first; });
+                            if (field != fields.end())
+                                *field->second = number;
+                            else if (type == "lowpass" && name == "cutoffFrequency")
+                                static_cast<AudioLowPassFilter*>(filter)->SetCutoffFrequency(number);
+                            else if (type == "echo" && name == "delay")
+                                static_cast<AudioEchoFilter*>(filter)->m_Delay =
+                                    AudioEchoFilter::DelayFromScript(number);
+                            else if (type == "reverb" && name == "reverbPreset" && number >= 0 &&
+                                     number <= AudioReverbFilter::kUserPreset && number == std::floor(number))
+                                static_cast<AudioReverbFilter*>(filter)->m_ReverbPreset = int32_t(number);
+                            else
+                                return "\"" + f[k] + "\" is not a field of the " + type + " filter";
+                        }
+                        filter->CheckConsistency();
+                        return std::string();
+                    }
+                    if (kind == "rigidbody")
+                    {
+                        Rigidbody* body = AddSampleComponent<Rigidbody>(gameObject, to);
+                        physics3D = true;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float number = 0;
+                            const bool isNumber = ParseFloats(rest, &number, 1);
+                            if (name == "mass" && isNumber && number > 0)
+                                body->SetMass(number);
+                            else if (name == "drag" && isNumber && number >= 0)
+                                body->SetDrag(number);
+                            else if (name == "angularDrag" && isNumber && number >= 0)
+                                body->SetAngularDrag(number);
+                            else if (name == "constraints" && ParseConstraints(rest) >= 0)
+                                body->SetConstraints(ParseConstraints(rest));
+                            else if (name == "kinematic" && rest.empty())
+                                body->SetIsKinematic(true);
+                            else if (name == "noGravity" && rest.empty())
+                                body->SetUseGravity(false);
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mass M\" (above 0), \"drag D\", \"angularDrag D\" "
+                                       "(0 or "
+                                       "more), \"constraints ...\" (the flags, or positionX ... rotationZ), "
+                                       "\"kinematic\", \"noGravity\"";
+                        }
+                        return std::string();
+                    }
+                    if (kind == "collider")
+                    {
+                        const std::string shape = f.empty() ? std::string() : f[0];
+                        // The optional last words: "trigger", "material name" (a 3D collider's physic
+                        // material), and "convex" for a mesh.
+                        size_t fixed = f.size();
+                        bool trigger = false, convex = false;
+                        PhysicMaterial* physicMaterial = nullptr;
+                        for (; fixed > 1; --fixed)
+                        {
+                            const std::string& word = f[fixed - 1];
+                            if (word == "trigger" || (word == "convex" && shape == "mesh"))
+                            {
+                                trigger = trigger || word == "trigger";
+                                convex = convex || word == "convex";
+                                continue;
+                            }
+                            const auto [option, name] = SplitOption(word);
+                            if (option != "material" || name.empty())
+                                break;
+                            auto known = physicMaterials.find(name);
+                            if (known == physicMaterials.end() || shape == "box2d" || shape == "circle2d")
+                                return "no physic material \"" + name +
+                                       "\" for this collider (a \"physicmaterial.N\" name, on a 3D collider)";
+                            physicMaterial = known->second;
+                        }
+                        float centre[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+                        if (shape == "box" || shape == "sphere")
+                        {
+                            const bool box = shape == "box";
+                            if (fixed != 3 || !ParseFloats(f[1], centre, 3) ||
+                                !ParseFloats(f[2], size, box ? 3 : 1) || size[0] <= 0 ||
+                                (box && (size[1] <= 0 || size[2] <= 0)))
+                                return box ? "expected \"box | cx cy cz | sx sy sz\" (sizes above 0)"
+                                           : "expected \"sphere | cx cy cz | radius\" (above 0)";
+                            physics3D = true;
+                            Collider* collider = nullptr;
+                            if (box)
+                            {
+                                auto* c = AddSampleComponent<BoxCollider>(gameObject, to);
+                                c->m_Center = Vector3f(centre[0], centre[1], centre[2]);
+                                c->m_Size = Vector3f(size[0], size[1], size[2]);
+                                collider = c;
+                            }
+                            else
+                            {
+                                auto* c = AddSampleComponent<SphereCollider>(gameObject, to);
+                                c->SetCenter(Vector3f(centre[0], centre[1], centre[2]));
+                                c->SetRadius(size[0]);
+                                collider = c;
+                            }
+                            collider->SetIsTrigger(trigger);
+                            if (physicMaterial != nullptr)
+                                collider->SetMaterial(PPtr<PhysicMaterial>(physicMaterial));
+                            return std::string();
+                        }
+                        if (shape == "mesh")
+                        {
+                            const int32_t mesh =
+                                fixed == 2 && f[1] != "none" ? BuiltinResourceInstanceID(f[1]) : 0;
+                            if (fixed != 2 || (mesh == 0 && f[1] != "none"))
+                                return "expected \"mesh | built-in mesh\" or \"mesh | none\", then "
+                                       "\"convex\" or "
+                                       "\"trigger\" if wanted";
+                            physics3D = true;
+                            auto* c = AddSampleComponent<MeshCollider>(gameObject, to);
+                            c->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh));
+                            c->SetConvex(convex);
+                            c->SetIsTrigger(trigger);
+                            if (physicMaterial != nullptr)
+                                c->SetMaterial(PPtr<PhysicMaterial>(physicMaterial));
+                            return std::string();
+                        }
+                        if (shape == "box2d" || shape == "circle2d")
+                        {
+                            const bool box = shape == "box2d";
+                            if (fixed != 3 || !ParseFloats(f[1], centre, 2) ||
+                                !ParseFloats(f[2], size, box ? 2 : 1) || size[0] <= 0 ||
+                                (box && size[1] <= 0))
+                                return box ? "expected \"box2d | ox oy | sx sy\" (sizes above 0)"
+                                           : "expected \"circle2d | ox oy | radius\" (above 0)";
+                            physics2D = true;
+                            Collider2D* collider = nullptr;
+                            if (box)
+                            {
+                                auto* c = AddSampleComponent<BoxCollider2D>(gameObject, to);
+                                c->SetSize(Vector2f(size[0], size[1]));
+                                collider = c;
+                            }
+                            else
+                            {
+                                auto* c = AddSampleComponent<CircleCollider2D>(gameObject, to);
+                                c->SetRadius(size[0]);
+                                collider = c;
+                            }
+                            collider->SetOffset(Vector2f(centre[0], centre[1]));
+                            collider->SetIsTrigger(trigger);
+                            return std::string();
+                        }
+                        return "the first field is box, sphere, mesh, box2d or circle2d, got \"" + shape +
+                               "\"";
+                    }
+                    // A joint: "fixed | @Other" or "hinge | @Other", "@Other" a game object with a rigid body
+                    // ("none" for the world), then "anchor x y z", "axis x y z", "breakForce F", "breakTorque
+                    // T".
+                    if (f.size() < 2 || (f[0] != "fixed" && f[0] != "hinge"))
+                        return "expected \"fixed | @Other\" or \"hinge | @Other\" (or none), then \"anchor x "
+                               "y z\", "
+                               "\"axis x y z\", \"breakForce F\", \"breakTorque T\" if wanted";
+                    if (gameObject.QueryComponent<Rigidbody>() == nullptr)
+                        return "a joint needs a rigidbody on its own object";
+                    Rigidbody* connected = nullptr;
+                    if (f[1] != "none")
+                    {
+                        Object* other = f[1].size() > 1 && f[1][0] == '@'
+                                            ? lookupFor(owner->second.objects)(f[1].substr(1))
+                                            : nullptr;
+                        GameObject* otherObject = dynamic_instanceID_cast<GameObject>(other);
+                        connected =
+                            otherObject != nullptr ? otherObject->QueryComponent<Rigidbody>() : nullptr;
+                        if (connected == nullptr || otherObject == &gameObject)
+                            return "\"" + f[1] + "\" names no other game object with a rigidbody";
+                    }
+                    Torvo::Joint* joint = f[0] == "fixed"
+                                              ? static_cast<Torvo::Joint*>(
+                                                    AddSampleComponent<Torvo::FixedJoint>(gameObject, to))
+                                              : AddSampleComponent<Torvo::HingeJoint>(gameObject, to);
+                    if (connected != nullptr)
+                        joint->SetConnectedBody(connected->GetInstanceID());
+                    for (size_t i = 2; i < f.size(); ++i)
+                    {
+                        const auto [name, rest] = SplitOption(f[i]);
+                        float v[3];
+                        if (name == "anchor" && ParseFloats(rest, v, 3))
+                            joint->SetAnchor(Vector3f(v[0], v[1], v[2]));
+                        else if (name == "axis" && ParseFloats(rest, v, 3) &&
+                                 (v[0] != 0 || v[1] != 0 || v[2] != 0))
+                            joint->SetAxis(Vector3f(v[0], v[1], v[2]));
+                        else if (name == "breakForce" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            joint->SetBreakForce(v[0]);
+                        else if (name == "breakTorque" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            joint->SetBreakTorque(v[0]);
+                        else
+                            return "\"" + f[i] +
+                                   "\" is not one of \"anchor x y z\", \"axis x y z\" (not 0 0 0), "
+                                   "\"breakForce F\", \"breakTorque T\" (above 0)";
+                    }
+                    return std::string();
+                }();
+            if (!problem.empty())
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(componentKey).c_str(),
+                             problem.c_str());
+                return 2;
+            }
+        }
+    return 0;
+}
