@@ -10,6 +10,7 @@
 // the other lines made.
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,24 @@ struct ObjectComponentSources
     std::function<void(GameObject&, const ObjectFileBuild&, const TextObject&)> addTextMesh;
     // "@Name" over the given objects: a game object of the owner's scene, a prefab object, an asset.
     std::function<std::function<Object*(const std::string&)>(std::vector<ObjectFileEntry>*)> lookupFor;
+};
+
+// One "OWNER.KIND = VALUE" line being written: the object whose component it adds, the file the component
+// goes to, and the owner's "@Name" lookups. The component writers of each kind (ParticleComponents.cpp and
+// its neighbours) take it and answer the line's problem as text (empty when added), or nothing for a kind
+// that is not theirs.
+struct ComponentLine
+{
+    const std::string& kind;
+    const std::string& value;
+    const std::vector<std::string>& f; // the value's fields, split at '|'
+    GameObject& gameObject;
+    const ObjectFileBuild& to;
+    // "@Name", or "@Name/Child/..." for an object below the first of that name: a game object of the
+    // object's scene (or prefab), with its transform.
+    std::function<GameObject*(const std::string&, Transform**)> namedObject;
+    // "@Name" over the owner's objects and the assets (ObjectComponentSources::lookupFor).
+    std::function<Object*(const std::string&)> lookup;
 };
 
 // Adds the components every "OWNER.KIND" line names, in two passes (joints and damage lines second).
