@@ -39,8 +39,10 @@
 //     server's sealed files;
 //   - the script components, prefabs and the camera's image filter, the user layers and tags
 //     (TagsAndLayers.cpp), the animation clips and controllers (AnimationAssets.cpp), the engine
-//     components of the scripted and prefab objects (ObjectComponents.cpp), their activation, the physics
-//     managers, the stored fields; then WriteBundle.
+//     components of the scripted and prefab objects (ObjectComponents.cpp, which hands each kind to
+//     RendererComponents.cpp, CameraComponents.cpp, CanvasComponents.cpp, ParticleComponents.cpp,
+//     AudioComponents.cpp and PhysicsComponents.cpp), their activation, the physics managers, the stored
+//     fields; then WriteBundle.
 // The rest of main() stays in this file because its later stages share what it holds as locals: the
 // lookups of "@Name" (over the scenes, the prefabs, clips, textures, sprites, materials, audio clips and
 // text assets), the writers of rendered objects and text meshes, and the field owners; the engine

@@ -1,13 +1,14 @@
 #pragma once
 // The engine components of a sample's scripted and prefab objects ("OWNER.KIND = ..."; samples/level.txt,
 // samples/menu.txt, samples/fields.txt, samples/sample.txt, samples/legacy.txt and samples/canvas.txt
-// describe the kinds): the pose, layer, tag, parent and activation, the renderers and text meshes (through
-// the writers the scene's own objects use), cameras, lights, projectors, reflection probes, the canvas
-// components, GUI textures, skinned, sprite and line renderers, wind zones, animations and animators,
-// particles, audio sources, listeners and filters, rigid bodies, colliders and joints, and the "damage"
-// lines that break a hierarchy link on purpose. Joints and damaged links come last: a joint names the
-// rigid body it connects to, which the other lines may add; a damaged link is written over the hierarchy
-// the other lines made.
+// describe the kinds). This stage reads the lines, writes the pose, layer, tag, parent, activation,
+// animation and animator itself, and the "damage" lines that break a hierarchy link on purpose, and hands
+// every other line to the writer of its kind: RendererComponents.cpp (renderers, text meshes, GUI
+// textures, skinned, sprite and line renderers, wind zones), CameraComponents.cpp (cameras, lights,
+// projectors, reflection probes), CanvasComponents.cpp (canvas UI), ParticleComponents.cpp,
+// AudioComponents.cpp and PhysicsComponents.cpp (rigid bodies, colliders, joints). Joints and damaged links
+// come last: a joint names the rigid body it connects to, which the other lines may add; a damaged link is
+// written over the hierarchy the other lines made.
 #include <functional>
 #include <map>
 #include <optional>

@@ -19,8 +19,7 @@
 #include "tools/databuilder/SampleKeys.h"
 #include "tools/databuilder/SampleObjectLines.h"
 
-std::string WritePhysicsComponent(const ComponentLine& sampleLine,
-                                  const ObjectComponentSources& from,
+std::string WritePhysicsComponent(const ComponentLine& sampleLine, const ObjectComponentSources& from,
                                   bool& physics3D, bool& physics2D)
 {
     auto& kind = sampleLine.kind;

@@ -8,6 +8,7 @@
 
 #include "tools/databuilder/ObjectComponents.h"
 
-std::string WritePhysicsComponent(const ComponentLine& sampleLine,
-                                  const ObjectComponentSources& from,
+// Answers the line's problem, empty when added; sets `physics3D` or `physics2D` when the component needs
+// that physics manager.
+std::string WritePhysicsComponent(const ComponentLine& sampleLine, const ObjectComponentSources& from,
                                   bool& physics3D, bool& physics2D);
