@@ -128,7 +128,7 @@ int WriteObjectComponents(const ObjectComponentSources& from, bool& physics3D, b
                         *transform = found != nullptr ? found->QueryComponent<Transform>() : nullptr;
                         return found;
                     };
-                    const ComponentLine sampleLine{kind,        value, f, gameObject, to, namedObject,
+                    const ComponentLine sampleLine{kind, value, f, gameObject, to, namedObject,
                                                    lookupFor(owner->second.objects)};
                     // "parent = @Name": the object's transform under that game object of its scene (or
                     // prefab object of its prefab), its pose then local to it.
