@@ -140,6 +140,19 @@ void SharedLookupTable::Build()
     {
         sprites = LoadText(services::kSpriteTableResource);
         uvs = LoadText(services::kUVTableResource);
+        // The interface atlas's tables join the level atlas's when the bundle has them (a renderer names
+        // the atlas texture its sprite is in); an id both list keeps the level atlas's entry.
+        auto* uiSprites = TE::Resources::Load<TE::TextAsset>(rt::StringNew(services::kUiSpriteTableResource));
+        auto* uiUVs = TE::Resources::Load<TE::TextAsset>(rt::StringNew(services::kUiUVTableResource));
+        if (TE::Object::op_Implicit(uiSprites) && TE::Object::op_Implicit(uiUVs))
+        {
+            rt::String* lineFeed = rt::StringNew("\n");
+            sprites = sprites == nullptr
+                          ? uiSprites->get_text()
+                          : rt::StringConcat(rt::StringConcat(sprites, lineFeed), uiSprites->get_text());
+            uvs = uvs == nullptr ? uiUVs->get_text()
+                                 : rt::StringConcat(rt::StringConcat(uvs, lineFeed), uiUVs->get_text());
+        }
     }
     m_entries = ReadTables(sprites, uvs);
 }

@@ -13,6 +13,9 @@ namespace services
 // Resource paths of the two text assets.
 inline constexpr const char* kSpriteTableResource = "GUI/AtlasSprites";
 inline constexpr const char* kUVTableResource = "GUI/AtlasUVs";
+// The interface atlas's two tables, read beside them when the bundle has both.
+inline constexpr const char* kUiSpriteTableResource = "GUI/UiSprites";
+inline constexpr const char* kUiUVTableResource = "GUI/UiUVs";
 } // namespace services
 
 struct SharedLookupTable : Singleton<SharedLookupTable>
