@@ -42,7 +42,7 @@ cat <&3 >/dev/null &
 reader=$!
 TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret} TORVO_SHOP_PART=codes \
   TORVO_SHOP_CODE=$code TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
-  "$player" --bundle "$bundle" --frames 20000 -batchmode 2>&1
+  "$player" --bundle "$bundle" --frames 100000 -batchmode 2>&1
 echo "exit code $?"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
