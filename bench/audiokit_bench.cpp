@@ -30,6 +30,22 @@ std::vector<short> voiceSamples(int v)
     return s;
 }
 
+// The timed loop of the kit's rows: kBlocks blocks rendered through the capture output per iteration,
+// then the system released.
+void CaptureBlocksAndRelease(benchmark::State& state, FMOD::System* system)
+{
+    std::vector<float> out(std::size_t(kBlock) * 2);
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kBlocks; ++b)
+            FMOD::Testing::captureRender(system, out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["s_per_block"] = benchmark::Counter(
+        double(kBlocks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    system->release();
+}
+
 void BM_KitMix(benchmark::State& state)
 {
     FMOD::System* system = nullptr;
@@ -63,16 +79,7 @@ void BM_KitMix(benchmark::State& state)
         ch->setChannelGroup(inner);
         ch->setPaused(false);
     }
-    std::vector<float> out(std::size_t(kBlock) * 2);
-    for (auto _ : state)
-    {
-        for (int b = 0; b < kBlocks; ++b)
-            FMOD::Testing::captureRender(system, out.data(), kBlock);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["s_per_block"] = benchmark::Counter(
-        double(kBlocks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    system->release();
+    CaptureBlocksAndRelease(state, system);
 }
 BENCHMARK(BM_KitMix)->Unit(benchmark::kMillisecond);
 
@@ -178,16 +185,7 @@ void BM_KitMixNoRateChange(benchmark::State& state)
         ch->setVolume(0.5f);
         ch->setPaused(false);
     }
-    std::vector<float> out(std::size_t(kBlock) * 2);
-    for (auto _ : state)
-    {
-        for (int b = 0; b < kBlocks; ++b)
-            FMOD::Testing::captureRender(system, out.data(), kBlock);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["s_per_block"] = benchmark::Counter(
-        double(kBlocks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    system->release();
+    CaptureBlocksAndRelease(state, system);
 }
 BENCHMARK(BM_KitMixNoRateChange)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 

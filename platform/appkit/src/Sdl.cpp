@@ -172,7 +172,7 @@ public:
 
     uint64_t Now() override
     {
-        if (m_Options.pilotsDrive || m_Options.virtualClock)
+        if (OnVirtualClock())
             return m_VirtualNow.load(std::memory_order_relaxed);
         return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - m_Start)
@@ -278,6 +278,8 @@ public:
     }
 
     bool TakesPilotScripts() const override { return m_Options.pilotsDrive; }
+    // The pilots' run and a scripted person's run both keep the virtual clock, refreshes back to back.
+    bool OnVirtualClock() const { return m_Options.pilotsDrive || m_Options.virtualClock; }
     uint64_t PilotRefreshes() const override { return m_Refreshes; }
 
     // The pilots' touches become the mouse's: a step due before refresh R is pushed onto SDL's queue while
@@ -410,7 +412,7 @@ public:
             app.Launch(m_Options.launchOptions);
             app.BecomeActive();
         }
-        if (m_Options.pilotsDrive || m_Options.virtualClock)
+        if (OnVirtualClock())
             return RunPaced(app);
         const uint64_t frame = 1000000000ull / 60ull;
         uint64_t next = Now() + frame;
