@@ -143,7 +143,7 @@ void SerializedFile::BuildObjectIndex()
     m_FirstPathID = m_Objects.empty() ? 0 : m_Objects[0].pathID;
     m_ConsecutivePathIDs = true;
     for (size_t i = 0; i < m_Objects.size() && m_ConsecutivePathIDs; ++i)
-        m_ConsecutivePathIDs = m_Objects[i].pathID - m_FirstPathID == (int64_t)i;
+        m_ConsecutivePathIDs = (uint64_t)m_Objects[i].pathID - (uint64_t)m_FirstPathID == (uint64_t)i;
     m_ObjectSlots.clear();
     if (!m_ConsecutivePathIDs)
     {
