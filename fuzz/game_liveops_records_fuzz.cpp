@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::StartGameScripts();
     // No scene here: searches for scene objects (the build configuration) find none.
+    // No objects ever: the versions never move.
+    TorvoEngine::icall::Register<TorvoEngine::icall::Id::Object_GetStructureVersion>([]() -> int64_t { return 0; });
+    TorvoEngine::icall::Register<TorvoEngine::icall::Id::Object_GetActivationVersion>([]() -> int64_t { return 0; });
     TorvoEngine::icall::Register<TorvoEngine::icall::Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<TorvoEngine::Object*>*
         {

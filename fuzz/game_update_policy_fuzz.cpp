@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::StartGameScripts();
     // No scene: no build configuration object (the fixed app version counts), no editor, a device OS.
     namespace icall = TorvoEngine::icall;
+    // No objects ever: the versions never move.
+    icall::Register<icall::Id::Object_GetStructureVersion>([]() -> int64_t { return 0; });
+    icall::Register<icall::Id::Object_GetActivationVersion>([]() -> int64_t { return 0; });
     icall::Register<icall::Id::Object_FindObjectsOfType>(
         [](rt::Object*) { return rt::NewArray<TorvoEngine::Object*>(0); });
     icall::Register<icall::Id::Application_get_isEditor>([]() { return false; });

@@ -1,10 +1,11 @@
 // The base of the game's managers: remembers the one instance of T and finds it when nothing live is
-// remembered. Whether the instance survives scene loads is the manager's choice
+// remembered (a search that found none is not repeated until an object or its activation changes). Whether the instance survives scene loads is the manager's choice
 // (SetAsPersistentInstance when it wakes; the last to do so wins). The base never creates or
 // destroys an instance.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/LiveLookup.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace game
@@ -15,6 +16,7 @@ rt::Class* SingletonDefinition();
 template <class T> struct Singleton : TorvoEngine::MonoBehaviour
 {
     static inline T* s_instance = nullptr;
+    static inline game::AbsentMark s_absent;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -26,7 +28,7 @@ template <class T> struct Singleton : TorvoEngine::MonoBehaviour
             s_instance = Lookup();
         return s_instance;
     }
-    [[gnu::noinline]] static T* Lookup() { return TorvoEngine::Object::FindObjectOfType<T>(); }
+    [[gnu::noinline]] static T* Lookup() { return game::FindLiveObject<T>(s_absent); }
     // Whether the remembered instance is a live engine object; never searches.
     static bool IsInstantiated() { return !TorvoEngine::Object::RtIsNull(s_instance); }
     // Remembers this object (null when it is not a T) and keeps its game object across scene loads.

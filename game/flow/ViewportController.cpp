@@ -10,7 +10,7 @@
 ViewportController* ViewportController::get_Instance()
 {
     if (TorvoEngine::Object::RtIsNull(s_instance))
-        s_instance = TorvoEngine::Object::FindObjectOfType<ViewportController>();
+        s_instance = game::FindLiveObject<ViewportController>(s_absent);
     return s_instance;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/LiveLookup.h"
 
 namespace TorvoEngine
 {
@@ -18,6 +19,7 @@ struct GameObject;
 struct ViewportController : TorvoEngine::MonoBehaviour
 {
     static inline ViewportController* s_instance = nullptr;
+    static inline game::AbsentMark s_absent;
     static inline TorvoEngine::Camera* s_worldCamera = nullptr;
 
     void Ctor() { MonoBehaviour::Ctor(); }

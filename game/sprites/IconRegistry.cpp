@@ -12,7 +12,7 @@ IconRegistry* IconRegistry::get_Instance()
 {
     if (!TE::Object::RtIsNull(s_instance))
         return s_instance;
-    s_instance = TE::Object::FindObjectOfType<IconRegistry>();
+    s_instance = game::FindLiveObject<IconRegistry>(s_absent);
     if (!TE::Object::RtIsNull(s_instance))
         return s_instance;
     s_instance = nullptr;

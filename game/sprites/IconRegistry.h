@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/LiveLookup.h"
 #include "platform/runtime/List.h"
 
 namespace TorvoEngine
@@ -26,6 +27,7 @@ struct IconRegistry : TorvoEngine::MonoBehaviour
     // The prefab carrying the registry, loaded when no registry exists yet.
     static constexpr const char* kPrefabPath = "GUI/IconRegistry";
     static inline IconRegistry* s_instance = nullptr;
+    static inline game::AbsentMark s_absent;
 
     rt::Array<InlineIcon*>* m_icons;
     rt::List<rt::String*>* m_keywords; // built once, kept while not empty

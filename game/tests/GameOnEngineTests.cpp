@@ -24,6 +24,7 @@
 #include "game/GameScripts.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/LiveLookup.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/SortingOrderSetter.h"
 #include "game/services/InputLockRegistry.h"
@@ -88,6 +89,38 @@ TEST_F(GameOnEngine, TheSingletonFindsTheLiveManagerAndSearchesAgainOnceItIsGone
     TorvoEngine::Object::DestroyImmediate(m_made.back());
     EXPECT_FALSE(InputLockRegistry::IsInstantiated());
     EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+}
+
+TEST_F(GameOnEngine, AMissingManagerIsSearchedForOnceUntilAnObjectOrItsActivationChanges)
+{
+    InputLockRegistry::s_instance = nullptr;
+    InputLockRegistry::s_absent.Clear(); // an earlier test's miss
+    const int64_t before = game::g_liveLookupSearches;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+    EXPECT_EQ(game::g_liveLookupSearches - before, 1) << "nothing changed between the three lookups";
+
+    // A registry on an inactive object: the new component is a change, but the search finds nothing live.
+    m_made.push_back(rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("Input")));
+    TorvoEngine::GameObject* go = m_made.back();
+    go->SetActive(false);
+    auto* input = go->AddComponent<InputLockRegistry>();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+    EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+    EXPECT_EQ(game::g_liveLookupSearches - before, 2);
+
+    // Activated, it is found by a new search (the registry's own wake-up memory put aside).
+    go->SetActive(true);
+    InputLockRegistry::s_instance = nullptr;
+    EXPECT_EQ(InputLockRegistry::get_Instance(), input);
+    EXPECT_EQ(game::g_liveLookupSearches - before, 3);
+
+    // Destroyed, it is missed once more, and the miss is remembered again.
+    TorvoEngine::Object::DestroyImmediate(go);
+    EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+    EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
+    EXPECT_EQ(game::g_liveLookupSearches - before, 4);
 }
 
 TEST_F(GameOnEngine, ADelayedSendArrivesOnceOnTheNextFrameAndNeverFromADeadHost)

@@ -72,7 +72,7 @@ void RewardCatalog::OnDestroy()
 RewardCatalog* RewardCatalog::get_Instance()
 {
     if (!PartLive(s_instance))
-        s_instance = TE::Object::FindObjectOfType<RewardCatalog>();
+        s_instance = game::FindLiveObject<RewardCatalog>(s_absent);
     return PartLive(s_instance) ? s_instance : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/core/GameBehaviour.h"
+#include "game/core/LiveLookup.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -46,6 +47,7 @@ struct RewardCatalog : GameBehaviour
 {
     static constexpr const char* kCollectOwner = "reward_machine";
     static inline RewardCatalog* s_instance = nullptr;
+    static inline game::AbsentMark s_absent;
 
     rt::Array<RewardCatalogEntry*>* m_entries;
 

@@ -8,6 +8,7 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/ActivationVersion.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/GameObject.h"
@@ -462,6 +463,8 @@ void RegisterObjectBindings()
     icall::Register<Id::Object_DoesObjectWithInstanceIDExist>(&DoesObjectWithInstanceIDExist);
     icall::Register<Id::Object_GetStructureVersion>(
         []() -> int64_t { return static_cast<int64_t>(StructureVersion::Get()); });
+    icall::Register<Id::Object_GetActivationVersion>(
+        []() -> int64_t { return static_cast<int64_t>(ActivationVersion::Get()); });
 
     icall::Register<Id::GameObject_Internal_CreateGameObject>(&GameObjectCreate);
     icall::Register<Id::GameObject_GetComponent>(&GameObjectGetComponent);

@@ -692,6 +692,15 @@ void RegisterTestBodies()
     Register<Id::DebugLogHandler_Internal_Log>(
         [](LogType, rt::String* message, Object*)
         { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
+    // This engine counts no changes to its objects: each read of the structure version is a new one, so
+    // a search for a missing object is never answered from the game's memory of an earlier search.
+    Register<Id::Object_GetStructureVersion>(
+        []() -> int64_t
+        {
+            static int64_t reads = 0;
+            return ++reads;
+        });
+    Register<Id::Object_GetActivationVersion>([]() -> int64_t { return 0; });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {

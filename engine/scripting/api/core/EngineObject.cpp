@@ -84,6 +84,11 @@ int64_t Object::GetStructureVersion()
     return Call<Id::Object_GetStructureVersion>();
 }
 
+int64_t Object::GetActivationVersion()
+{
+    return Call<Id::Object_GetActivationVersion>();
+}
+
 void Object::EnsureRunningOnMainThread()
 {
     Call<Id::Object_EnsureRunningOnMainThread>();

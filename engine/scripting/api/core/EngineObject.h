@@ -49,6 +49,10 @@ struct Object : rt::Object
     // a game object, or a native object goes away (its wrappers then equal null): the same number read
     // twice means parts of a hierarchy found in between are still where and what they were.
     static int64_t GetStructureVersion();
+    // A number that moves whenever a behaviour starts or stops being active and enabled, or a game
+    // object's active-in-hierarchy answer may have changed: with the structure version unchanged too, a
+    // search for live objects read in between still has the same answer.
+    static int64_t GetActivationVersion();
     static void EnsureRunningOnMainThread();
 
     static rt::Array<Object*>* FindObjectsOfType(rt::Object* type);
