@@ -91,14 +91,14 @@ void RegisterProbes()
     rt::Image* image = rt::ImageGetOrCreate("PointerInputTests.dll");
     rt::ClassBuilder<LoggingWidget, HudElement>(image, "PointerInputTests", "LoggingWidget",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_secondary", &LoggingWidget::m_secondary)
+        .TORVO_RT_FIELD(LoggingWidget, m_secondary)
         .constructor<&LoggingWidget::Ctor>()
         .method<&LoggingWidget::Secondary>("get_AcceptsSecondaryPointers", V)
         .method<&LoggingWidget::Log>("OnInput", V);
     rt::ClassBuilder<ActionCounter, TE::MonoBehaviour>(image, "PointerInputTests", "ActionCounter",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&ActionCounter::Ctor>()
-        .method<&ActionCounter::Count>("Count");
+        .TORVO_RT_METHOD(ActionCounter, Count);
 }
 
 const bool s_registered = []
