@@ -25,7 +25,6 @@
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
@@ -267,7 +266,6 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     InstallShellSystemAnswers();
     // The shell's script bodies are known before the runtime starts.
     InstallPlayerPrefsBindings();
-    InstallTouchBindings();
     InstallShellSystemBindings();
     InstallNotificationBindings();
     InstallGameCenterBindings();

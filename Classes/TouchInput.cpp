@@ -1,7 +1,6 @@
 #include "Classes/TouchInput.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <set>
 
 #include "Classes/OSVersion.h"
@@ -28,8 +27,6 @@ struct TouchTable
     TouchSlot slots[kTouchSlotCount];
     int32_t activeCount = 0;
     uint32_t frameStamp = 1;
-    TouchSlot published[kTouchSlotCount];
-    int32_t publishedCount = 0;
     std::set<ak::View*> ignoredViews;
     std::set<ak::View*> mainViewViews;
     // Held weakly: the view may go before the table, and touches then measure in their own view.
@@ -67,15 +64,6 @@ void ToScreen(ak::Point p, const ak::View* view, float out[2])
     const float in[2] = {(float)p.x, (float)p.y};
     ViewPointToScreen(in, view, out);
 }
-
-// The mouse emulation's state across frames.
-struct MouseEmulation
-{
-    uint32_t previousActive = 0;
-    float lastPosition[2] = {0, 0};
-    bool previousButtons[2] = {false, false};
-};
-MouseEmulation g_Mouse;
 } // namespace
 
 void ViewPointToScreen(const float point[2], const ak::View* view, float out[2])
@@ -240,19 +228,17 @@ void ResetTouchTable()
 {
     TouchTable& t = Table();
     t.activeCount = 0;
-    t.publishedCount = 0;
     for (int32_t i = 0; i < kTouchSlotCount; ++i)
     {
-        for (TouchSlot* s : {&t.slots[i], &t.published[i]})
-        {
-            s->record = TouchRecord();
-            s->record.fingerId = i;
-            s->touch.reset();
-            s->stamp = 0;
-            s->record.phase = 4;
-            s->pendingPhase = 0;
-        }
+        TouchSlot& s = t.slots[i];
+        s.record = TouchRecord();
+        s.record.fingerId = i;
+        s.touch.reset();
+        s.stamp = 0;
+        s.record.phase = 4;
+        s.pendingPhase = 0;
     }
+    ClearPublishedTouches();
 }
 
 void PublishTouches()
@@ -276,13 +262,11 @@ void PublishTouches()
             s.stamp = c;
         }
     }
+    TouchRecord published[kTouchSlotCount];
     int32_t count = 0;
     for (int32_t i = 0; i < t.activeCount; ++i)
         if (t.slots[i].touch != nullptr)
-            t.published[count++] = t.slots[i];
-    for (int32_t i = count; i < t.publishedCount; ++i)
-        t.published[i].touch.reset();
-    t.publishedCount = count;
+            published[count++] = t.slots[i].record;
     t.frameStamp = c + 1;
     for (int32_t i = 0; i < t.activeCount; ++i)
     {
@@ -292,7 +276,7 @@ void PublishTouches()
     }
     while (t.activeCount > 0 && t.slots[t.activeCount - 1].touch == nullptr)
         --t.activeCount;
-    EmulateMouseFromTouches(0);
+    PublishTouchFrame(published, count);
     if (g_AfterPublication != nullptr)
         g_AfterPublication();
 }
@@ -306,146 +290,15 @@ void ShutdownTouchInput()
         device.EndGeneratingOrientationNotifications();
 }
 
-int32_t GetTouchCount()
-{
-    return Table().publishedCount;
-}
-
-bool GetTouch(int32_t index, TouchRecord* destination)
-{
-    TouchTable& t = Table();
-    if (index < 0 || index >= t.publishedCount || destination == nullptr)
-        return false;
-    *destination = t.published[index].record;
-    return true;
-}
-
-int32_t GetActiveTouchCount()
-{
-    TouchTable& t = Table();
-    int32_t n = 0;
-    for (int32_t i = 0; i < t.publishedCount; ++i)
-    {
-        const TouchSlot& s = t.published[i];
-        if (s.touch != nullptr && !IsEnd(s.record.phase) && s.record.type != 1)
-            ++n;
-    }
-    return n;
-}
-
 void SetAfterTouchPublicationHook(void (*hook)())
 {
     g_AfterPublication = hook;
 }
 
-// ---- Mouse emulation
+// ---- The desktop's mouse and keys
 
 namespace
 {
-NativeEvent FillMouseEvent(int32_t displayIndex, const InputManager& input, int32_t active)
-{
-    NativeEvent e(displayIndex);
-    ScreenManager* screen = GetScreenManagerPtr();
-    const float height = screen != nullptr ? (float)screen->GetHeight() : 0.0f;
-    e.mousePosition[0] = input.m_MousePositionX;
-    e.mousePosition[1] = height - input.m_MousePositionY;
-    e.mouseDelta[0] = input.m_MouseDeltaX;
-    e.mouseDelta[1] = input.m_MouseDeltaY;
-    e.pressure = 1.0f;
-    e.clickCount = 1;
-    for (int32_t i = 0; i < active; ++i)
-    {
-        TouchRecord r;
-        if (GetTouch(i, &r))
-            e.clickCount = std::max(e.clickCount, r.tapCount);
-    }
-    return e;
-}
-
-void SendButtonEvent(int32_t displayIndex, const InputManager& input, int32_t active, int32_t button,
-                     bool pressed)
-{
-    NativeEvent e = FillMouseEvent(displayIndex, input, active);
-    e.button = button;
-    e.type = pressed ? 0 : 1;
-    GetGUIEventManager().QueueEvent(e);
-    if (!pressed)
-    {
-        NativeEvent away(displayIndex);
-        away.type = 1;
-        away.button = 0;
-        away.mousePosition[0] = away.mousePosition[1] = FLT_MAX;
-        GetGUIEventManager().QueueEvent(away);
-    }
-}
-} // namespace
-
-void EmulateMouseFromTouches(int32_t displayIndex)
-{
-    InputManager* input = GetInputManagerPtr();
-    if (input == nullptr)
-        return;
-    const int32_t n = GetActiveTouchCount();
-    bool pressed[3];
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        pressed[i] = i < n;
-        if (input->GetSimulateMouseWithTouches() && (i < n || i < (int32_t)g_Mouse.previousActive))
-            input->SetKeyState(323 + i, pressed[i]);
-    }
-    g_Mouse.previousActive = (uint32_t)n;
-    const int32_t m = GetTouchCount();
-    float sum[2] = {0, 0};
-    for (int32_t i = 0; i < m; ++i)
-    {
-        TouchRecord r;
-        if (GetTouch(i, &r) && r.type != 1)
-        {
-            sum[0] += r.position[0];
-            sum[1] += r.position[1];
-        }
-    }
-    if (m > 0)
-    {
-        const float x = sum[0] / (float)m, y = sum[1] / (float)m;
-        input->m_MousePositionX = x;
-        input->m_MousePositionY = y;
-        input->m_MouseDeltaX = x - g_Mouse.lastPosition[0];
-        input->m_MouseDeltaY = y - g_Mouse.lastPosition[1];
-        input->m_MouseScrollDeltaX = 0;
-        input->m_MouseScrollDeltaY = 0;
-        g_Mouse.lastPosition[0] = x;
-        g_Mouse.lastPosition[1] = y;
-    }
-    const float dx = input->m_MouseDeltaX, dy = input->m_MouseDeltaY, dz = input->m_MouseScrollDeltaX,
-                dw = input->m_MouseScrollDeltaY;
-    if (dx * dx + dy * dy + dz * dz + dw * dw > 1e-6f)
-    {
-        NativeEvent e = FillMouseEvent(displayIndex, *input, n);
-        e.type = 2;
-        e.button = 0;
-        if (pressed[0] && g_Mouse.previousButtons[0])
-            e.type = 3;
-        if (pressed[1] && g_Mouse.previousButtons[1])
-        {
-            e.type = 3;
-            e.button = 1;
-        }
-        GetGUIEventManager().QueueEvent(e);
-    }
-    for (int32_t b = 0; b < 2; ++b)
-        if (pressed[b] != g_Mouse.previousButtons[b])
-        {
-            SendButtonEvent(displayIndex, *input, n, b, pressed[b]);
-            g_Mouse.previousButtons[b] = pressed[b];
-        }
-}
-
-namespace
-{
-// The mouse buttons held by the desktop's mouse (bits 0 to 2).
-uint32_t g_HardwareButtons = 0;
-
 // The modifier keys the shell holds down, one bit each from key 303 on: right and left shift, control, alt
 // and command in pairs.
 constexpr int32_t kFirstModifierKey = 303;
@@ -463,19 +316,10 @@ uint32_t HeldModifiers()
     return modifiers;
 }
 
-// Moves the engine's mouse to the point (the key window's points) and answers the input manager.
-InputManager* PlaceMouse(ak::Point p)
+// A point of the key window in the engine's screen pixels.
+void KeyWindowToScreen(ak::Point p, float out[2])
 {
-    InputManager* input = GetInputManagerPtr();
-    if (input == nullptr)
-        return nullptr;
-    float screen[2];
-    ToScreen(p, ak::Application::Shared().KeyWindow(), screen);
-    input->m_MouseDeltaX = screen[0] - input->m_MousePositionX;
-    input->m_MouseDeltaY = screen[1] - input->m_MousePositionY;
-    input->m_MousePositionX = screen[0];
-    input->m_MousePositionY = screen[1];
-    return input;
+    ToScreen(p, ak::Application::Shared().KeyWindow(), out);
 }
 
 void CompositionFromShell(const std::string& text)
@@ -487,41 +331,21 @@ void CompositionFromShell(const std::string& text)
 
 void MouseButtonFromShell(int32_t button, bool down, ak::Point p)
 {
-    if (button < 0 || button > 2)
-        return;
-    InputManager* input = PlaceMouse(p);
-    if (input == nullptr)
-        return;
-    input->SetKeyState(323 + button, down);
-    if (down)
-        g_HardwareButtons |= 1u << button;
-    else
-        g_HardwareButtons &= ~(1u << button);
-    SendButtonEvent(0, *input, 0, button, down);
+    float screen[2];
+    KeyWindowToScreen(p, screen);
+    MouseButtonFromDevice(button, down, screen[0], screen[1]);
 }
 
 void MouseMovedFromShell(ak::Point p)
 {
-    InputManager* input = PlaceMouse(p);
-    if (input == nullptr)
-        return;
-    NativeEvent e = FillMouseEvent(0, *input, 0);
-    e.type = g_HardwareButtons != 0 ? kNativeEventMouseDrag : kNativeEventMouseMove;
-    e.button = (g_HardwareButtons & 2u) != 0 ? 1 : 0;
-    GetGUIEventManager().QueueEvent(e);
+    float screen[2];
+    KeyWindowToScreen(p, screen);
+    MouseMovedFromDevice(screen[0], screen[1]);
 }
 
 void MouseWheelFromShell(double dy)
 {
-    InputManager* input = GetInputManagerPtr();
-    if (input == nullptr)
-        return;
-    input->m_MouseScrollDeltaY += static_cast<float>(dy);
-    NativeEvent e = FillMouseEvent(0, *input, 0);
-    e.type = kNativeEventScrollWheel;
-    e.mouseDelta[0] = 0.0f;
-    e.mouseDelta[1] = -static_cast<float>(dy); // the GUI's wheel delta grows downward
-    GetGUIEventManager().QueueEvent(e);
+    MouseWheelFromDevice(dy);
 }
 
 void KeyFromShell(int32_t key, bool down)
@@ -557,9 +381,3 @@ void InstallHardwareInput()
     ak::SetHardwareInput(std::move(input));
 }
 
-void ResetMouseEmulationForTests()
-{
-    g_Mouse = MouseEmulation();
-    g_HardwareButtons = 0;
-    g_HeldModifierKeys = 0;
-}

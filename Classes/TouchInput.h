@@ -1,33 +1,13 @@
 #pragma once
-// Touch input: the 128-slot touch table the game view's touch callbacks fill, published once per frame
-// (stationary touches, ended and cancelled touches reported exactly once), and the mouse emulation that
-// turns the published touches into mouse buttons, position and GUI events.
+// Touch input: the 128-slot touch table the game view's touch callbacks fill, published to the engine once
+// per frame through its touch interface (stationary touches, ended and cancelled touches reported exactly
+// once; engine/player/bindings/TouchInput.h, which also emulates the mouse from them), and the desktop's
+// mouse and keys passed on to the engine.
 #include <cstdint>
 #include <memory>
 
+#include "engine/player/bindings/TouchInput.h"
 #include "platform/appkit/UIKit.h"
-
-// The 68-byte touch record scripts read.
-struct TouchRecord
-{
-    int32_t fingerId = 0;
-    float position[2] = {0, 0};
-    float rawPosition[2] = {0, 0};
-    float deltaPosition[2] = {0, 0};
-    float deltaTime = 0;
-    int32_t tapCount = 0;
-    int32_t phase = 4;
-    int32_t type = 0;
-    float pressure = 1;
-    float maximumPossiblePressure = 1;
-    float radius = 0;
-    float radiusTolerance = 0;
-    float altitudeAngle = 0;
-    float azimuthAngle = 0;
-};
-static_assert(sizeof(TouchRecord) == 68, "the touch record is 68 bytes");
-
-constexpr int kTouchSlotCount = 128;
 
 void TouchEntryBegan(const ak::TouchSet& touches, const ak::Event& event);
 void TouchEntryMoved(const ak::TouchSet& touches, const ak::Event& event);
@@ -41,23 +21,16 @@ void ClearViewTouchMode(ak::View* view);
 void SetMainGameViewForTouches(ak::View* view);
 void InitTouchInput();
 void ResetTouchTable();
-// The once-per-frame publication; then the mouse emulation and the game-controller update.
+// The once-per-frame publication to the engine (which emulates the mouse); then the game-controller update.
 void PublishTouches();
 void ShutdownTouchInput();
-int32_t GetTouchCount();
-bool GetTouch(int32_t index, TouchRecord* destination);
-int32_t GetActiveTouchCount();
 // A view point in engine screen pixels, origin at the bottom left (32-bit floats).
 void ViewPointToScreen(const float point[2], const ak::View* view, float out[2]);
 
-// The per-frame mouse emulation for a display.
-void EmulateMouseFromTouches(int32_t displayIndex);
-// Forgets the mouse emulation's previous counts and states (tests).
-void ResetMouseEmulationForTests();
 // A desktop's mouse and keys (the window's other buttons, moves and wheel, or the headless script's
-// hardware input): the engine's mouse buttons (key codes 323 on), position (pixels, origin at the bottom
-// left), movement and wheel, and the GUI event of each. Buttons 0 left, 1 right, 2 middle; points in the
-// key window's points.
+// hardware input): the key window's points turned into the engine's screen pixels for its device mouse
+// (engine/player/bindings/TouchInput.h), and the keys with their GUI events. Buttons 0 left, 1 right,
+// 2 middle.
 void MouseButtonFromShell(int32_t button, bool down, ak::Point p);
 void MouseMovedFromShell(ak::Point p);
 void MouseWheelFromShell(double dy);

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "Classes/PlayerPrefsBindings.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
@@ -199,7 +198,6 @@ inline bool StartPlayer(Player& player, const PlayerOptions& options, const char
     PreInitializeEngine();
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
     InstallPlayerPrefsBindings();
-    InstallTouchBindings();
     if (!StartEngineScriptRuntime((data + "/Managed").c_str()) || !InitializeEngine())
         return (player.error = "the engine did not start"), false;
     InitPersistentManager();

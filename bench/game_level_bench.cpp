@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <string>
 
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "bench/BenchMainWithSetup.h"
 #include "bench/game_run_script_passes.h"
@@ -317,7 +316,6 @@ struct Setup
         const std::string data = folder + "/Data";
         PreInitializeEngine();
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
-        InstallTouchBindings();
         if (!StartEngineScriptRuntime((data + "/Managed").c_str()) || !InitializeEngine())
             Fail("the engine did not start");
         InitPersistentManager();

@@ -4,12 +4,13 @@
 # library defined in a layer above it, or when a source from outside the tree (a packaged library's C
 # file) is compiled by more than one library. A library's layer is the top folder that defines it; a
 # library defined in a "tests" folder is test code and is not checked as a user.
+#   game/                        may not use Classes/ (the app shell above it) or tools/
 #   engine/                      may not use game/, Classes/, tools/ or the SDK
 #   Vortel/, Nimbrel/, reelwix/  (the SDK) may not use engine/, game/, Classes/ or tools/
 #   platform/                    may not use any of those
 # With -DSOURCE_ROOT=<tree> it also reads the test sources (files in a "tests" folder): a test may include
 # the headers of its own layer and of those below it, in the order
-#   platform/ < engine/ and the SDK (side by side) < Classes/ < game/ < tools/
+#   platform/ < engine/ and the SDK (side by side) < game/ < Classes/ < tools/
 # A header of tools/ that a library there holds counts at the highest layer that library reaches through
 # its links (the image diff and the test servers sit on platform/, the clip builders on the engine); any
 # other header of tools/ (its programs, its tests) counts as tools/.
@@ -26,6 +27,7 @@ function(_layer_of folder out)
   set(${out} "${_top}" PARENT_SCOPE)
 endfunction()
 
+set(_forbidden_game Classes tools)
 set(_forbidden_engine game Classes tools SDK)
 set(_forbidden_SDK engine game Classes tools)
 set(_forbidden_platform engine game Classes tools SDK)
@@ -96,8 +98,8 @@ if(SOURCE_ROOT)
   set(_rank_platform 0)
   set(_rank_engine 1)
   set(_rank_SDK 1)
-  set(_rank_Classes 2)
-  set(_rank_game 3)
+  set(_rank_game 2)
+  set(_rank_Classes 3)
   set(_rank_tools 4)
   # The libraries of tools/ (test code aside), the deepest folder first, each with its reached layer.
   set(_tool_folders "")

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TouchBindings.h"
+#include "engine/player/bindings/TouchInput.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"

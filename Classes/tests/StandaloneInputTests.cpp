@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TouchBindings.h"
+#include "engine/player/bindings/TouchInput.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
@@ -183,7 +183,7 @@ protected:
     void SetUp() override
     {
         g_log.clear();
-        // The module reads the touch count every frame: the shell's touch bodies answer it, as in the
+        // The module reads the touch count every frame: the engine's touch bodies answer it, as in the
         // player (no view here, so no touches), whichever test of this program runs first.
         RegisterTouchBindings();
         m_input = CreateObjectOfClass<InputManager>();
@@ -430,7 +430,7 @@ TEST_F(StandaloneInput, DragStartsFollowTheThresholdRule)
 
 // A touch that begins and ends in one frame presses, releases, clicks and leaves in that frame, and its
 // record is dropped: nothing stays hovered. (The steps of one touch of ProcessTouches; the script touch
-// calls read the shell's touch table, which this program does not start.)
+// calls read the touches the shell publishes, which this program does not start.)
 TEST_F(StandaloneInput, ATouchBegunAndEndedInOneFrameClicksExitsAndIsDropped)
 {
     Target("Button", 100, 100, 300, 200, 1);

@@ -1,5 +1,6 @@
-// Script code reading touches through TorvoEngine.Input over the shell's touch table, with the bodies
-// registered by the player's start-up (the runtime start of this group's start-up).
+// Script code reading touches through TorvoEngine.Input over the shell's touch table (published to the
+// engine's touch interface), with the bodies registered by the player's start-up (the runtime start of
+// this group's start-up).
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -54,7 +54,7 @@ const std::vector<std::string>& KeyNames()
         for (int32_t i = 0; i < 23; ++i)
             n[300 + i] = modifiers[i];
         for (int32_t i = 0; i < 7; ++i)
-            n[323 + i] = Format("mouse %d", i);
+            n[kFirstMouseButtonKey + i] = Format("mouse %d", i);
         for (int32_t i = 0; i < 20; ++i)
             n[330 + i] = Format("joystick button %d", i);
         for (int32_t j = 1; j <= 11; ++j)
@@ -357,6 +357,12 @@ void InputManager::AppendSubmitAndCancelAxes()
 {
     for (size_t i = kFirstSubmitAxis; i < std::size(kDefaultAxes); ++i)
         m_Axes.push_back(MakeAxis(kDefaultAxes[i]));
+}
+
+void InputManager::SetMouseButton(int32_t button, bool down)
+{
+    if (button >= 0 && button < kMouseButtonCount)
+        SetKeyState(kFirstMouseButtonKey + button, down);
 }
 
 void InputManager::SetKeyState(int32_t key, bool down)

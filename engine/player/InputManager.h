@@ -15,6 +15,9 @@ enum : int32_t
     kKeyCodeCount = 570,
     kJoystickRowCount = 12,
     kJoystickAxisCount = 28,
+    // Mouse buttons 0 to 6 are the key codes from 323 on.
+    kFirstMouseButtonKey = 323,
+    kMouseButtonCount = 7,
 };
 
 // Key name -> key code; 0 for the empty name or a name that is not a key.
@@ -83,6 +86,8 @@ public:
 
     // Raw state from the platform side.
     void SetKeyState(int32_t key, bool down);
+    // Mouse button 0 to 6 (its key code); others are ignored.
+    void SetMouseButton(int32_t button, bool down);
     bool GetKey(int32_t key) const;
     bool GetKeyDown(int32_t key) const;
     bool GetKeyUp(int32_t key) const;
@@ -117,7 +122,7 @@ public:
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool value) { m_SimulateMouseWithTouches = value; }
 
-    // Mouse state, written directly by the shell's mouse emulation.
+    // Mouse state, written directly by the mouse emulation and the device's mouse (TouchInput.h).
     float m_MouseDeltaX = 0.0f;
     float m_MouseDeltaY = 0.0f;
     float m_MouseScrollDeltaX = 0.0f;

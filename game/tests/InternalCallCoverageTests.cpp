@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "Classes/TouchBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/physics/PhysicsBindings.h"
@@ -32,7 +31,6 @@ TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
     RegisterSceneBindings();
     RegisterWWWBindings();
     RegisterPhysicsBindings();
-    RegisterTouchBindings();
     RegisterTextBindings();
     RegisterAudioBindings();
     std::set<std::string> missing;

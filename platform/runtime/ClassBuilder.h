@@ -683,3 +683,13 @@ private:
 };
 
 } // namespace rt
+
+// A member registered under its own name, the name written once:
+//   .TORVO_RT_FIELD(C, m_speed, flags)   is  .field("m_speed", &C::m_speed, flags)
+//   .TORVO_RT_STATIC_FIELD(C, s_count)   is  .staticField("s_count", &C::s_count)
+//   .TORVO_RT_METHOD(C, Update, flags)   is  .method<&C::Update>("Update", flags)
+// (the flags and attributes after the member are optional, as in the long forms). The long forms stay for
+// a member registered under another name and for an overload picked by a cast.
+#define TORVO_RT_FIELD(C, member, ...) field(#member, &C::member __VA_OPT__(, ) __VA_ARGS__)
+#define TORVO_RT_STATIC_FIELD(C, member, ...) staticField(#member, &C::member __VA_OPT__(, ) __VA_ARGS__)
+#define TORVO_RT_METHOD(C, member, ...) method<&C::member>(#member __VA_OPT__(, ) __VA_ARGS__)

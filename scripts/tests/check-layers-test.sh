@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs cmake/check-layers.cmake on small graphs of its own: a clean graph passes; an SDK library that
 # reaches an engine library (directly or through a chain), an engine library that reaches the game or the
-# SDK, and a packaged source compiled by two libraries each fail and are named; test code and libraries of
-# platform/ that both layers link are fine. Over small source trees: a test that includes a header of a
-# layer above its own fails and is named; its own layer, those below and tools/ helpers that sit on them pass.
+# SDK, the game that reaches the app shell, and a packaged source compiled by two libraries each fail and
+# are named; test code and libraries of platform/ that both layers link are fine. Over small source trees:
+# a test that includes a header of a layer above its own fails and is named; its own layer, those below and
+# tools/ helpers that sit on them pass.
 # Usage: check-layers-test.sh [cmake]
 set -u
 cmake=${1:-cmake}
@@ -74,8 +75,8 @@ make_tree() {
   printf '#include "engine/core/tests/support/Helper.h"\n#include "Nimbrel/source/core/Core.h"\n#include "platform/net/Net.h"\n#include "tools/clipbuilder/Clip.h"\n#include "Local.h"\n' \
     >"$t/engine/core/tests/CoreTests.cpp"
   printf '#include "engine/core/Core.h"\n' >"$t/Nimbrel/source/core/tests/CoreTests.cpp"
-  printf '#include "Classes/Shell.h"\n#include "engine/core/Core.h"\n' >"$t/Classes/tests/ShellTests.cpp"
-  printf '#include "Classes/Shell.h"\n#include "tools/player/DemoScripts.h"\n' >"$t/game/tests/GameTests.cpp"
+  printf '#include "Classes/Shell.h"\n#include "game/Game.h"\n#include "engine/core/Core.h"\n' >"$t/Classes/tests/ShellTests.cpp"
+  printf '#include "game/Game.h"\n#include "engine/core/Core.h"\n#include "tools/player/DemoScripts.h"\n' >"$t/game/tests/GameTests.cpp"
   printf '#include "game/Game.h"\n#include "tools/player/tests/Startup.h"\n' >"$t/tools/player/tests/PlayerTests.cpp"
   # Product code is the link check's to judge, not this one's.
   printf '#include "tools/player/Options.h"\n' >"$t/engine/core/Core.cpp"
@@ -87,17 +88,21 @@ make_tree "$work/up"
 printf '#include <vector>\n  #  include "engine/core/tests/support/Helper.h"\n' >>"$work/up/platform/net/tests/NetTests.cpp"
 printf '#include "Classes/Shell.h"\n' >"$work/up/engine/core/tests/support/Helper.h"
 printf '#include "tools/player/tests/Startup.h"\n' >>"$work/up/game/tests/GameTests.cpp"
-printf '#include "game/Game.h"\n' >>"$work/up/Classes/tests/ShellTests.cpp"
+printf '#include "Classes/Shell.h"\n' >>"$work/up/game/tests/GameTests.cpp"
 printf '#include "tools/clipbuilder/Clip.h"\n' >>"$work/up/Nimbrel/source/core/tests/CoreTests.cpp"
 for text in \
   'platform/net/tests/NetTests.cpp includes "engine/core/tests/support/Helper.h": a test of the platform layer may not include a header of engine' \
   'engine/core/tests/support/Helper.h includes "Classes/Shell.h": a test of the engine layer' \
   'game/tests/GameTests.cpp includes "tools/player/tests/Startup.h": a test of the game layer' \
-  'Classes/tests/ShellTests.cpp includes "game/Game.h"' \
+  'game/tests/GameTests.cpp includes "Classes/Shell.h": a test of the game layer may not include a header of Classes' \
   'check-layers: 4 fault(s)'; do
   run "upward-test-include: ${text%%:*}" 1 "$text" "$clean
 $tools" "$work/up"
 done
+# The game below the app shell: a game library may not link it.
+run game-links-the-shell 1 "game (game) reaches shell (Classes): game -> shell; the game layer may not use Classes" \
+  "$clean
+${tools/game|game|engine_core|/game|game|engine_core,shell|}"
 # A tools/ library that links the game counts as the game's: an engine test may not use it.
 printf '#include "tools/player/DemoScripts.h"\n' >>"$work/clean-sources/engine/core/tests/CoreTests.cpp"
 run engine-test-uses-a-game-tool 1 'includes "tools/player/DemoScripts.h": a test of the engine layer may not include a header of tools' \

@@ -1,6 +1,7 @@
 // Native bodies of TorvoEngine.Input (keys, virtual axes and buttons, the mouse, text composition) on
-// the input manager, and of TorvoEngine.Time on the time manager. Without its manager a body answers
-// the neutral value (nothing pressed, no time).
+// the input manager, its touches over the frame's published touches (TouchInput.cpp), and of
+// TorvoEngine.Time on the time manager. Without its manager a body answers the neutral value (nothing
+// pressed, no time).
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/player/MousePresence.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/TouchInput.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
 
@@ -18,10 +20,6 @@ using TorvoEngine::Vector2;
 using TorvoEngine::Vector3;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
-
-// Mouse buttons 0 to 6 are the key codes from 323 on.
-constexpr int32_t kFirstMouseKey = 323;
-constexpr int32_t kMouseButtonCount = 7;
 
 // 0 is no key (never pressed); 1 to 569 are keys; anything else is refused.
 bool CheckKey(int32_t key)
@@ -37,7 +35,7 @@ int32_t MouseKey(int32_t button)
 {
     if (button < 0 || button >= kMouseButtonCount)
         Scripting::RaiseArgumentException("Invalid mouse button index.");
-    return kFirstMouseKey + button;
+    return kFirstMouseButtonKey + button;
 }
 
 bool KeyDown(int32_t key)
@@ -172,5 +170,6 @@ void RegisterTimeBodies()
 void RegisterInputTimeBindings()
 {
     RegisterInputBodies();
+    RegisterTouchBindings();
     RegisterTimeBodies();
 }

@@ -1,5 +1,5 @@
-// The input manager on the real engine: fingers go through the shell's touch table as the player's view
-// hands them over, the manager casts each finger's ray through the main camera (orthographic, size 10,
+// The input manager on the real engine: fingers go through the engine's touch interface as the shell
+// publishes them, the manager casts each finger's ray through the main camera (orthographic, size 10,
 // on a 750 x 1334 screen) against real box colliders and sends the widget events. A tap on a press
 // button sends press, enter, held, click and exit in that order and activates it once; a touch on empty
 // space hits nothing; a press that slides off and is released elsewhere never clicks; a lock hides the
@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "Classes/ScreenManagerIPhone.h"
-#include "Classes/TouchInput.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/screen/ScreenManager.h"
@@ -27,7 +25,9 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/bindings/TouchInput.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/bindings/tests/TouchFeed.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -48,7 +48,6 @@
 #include "game/ui/ModalLayer.h"
 #include "game/ui/UIElement.h"
 #include "game/vehicle/InputListenerHub.h"
-#include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace pointer_input_tests
@@ -92,14 +91,14 @@ void RegisterProbes()
     rt::Image* image = rt::ImageGetOrCreate("PointerInputTests.dll");
     rt::ClassBuilder<LoggingWidget, HudElement>(image, "PointerInputTests", "LoggingWidget",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_secondary", &LoggingWidget::m_secondary)
+        .TORVO_RT_FIELD(LoggingWidget, m_secondary)
         .constructor<&LoggingWidget::Ctor>()
         .method<&LoggingWidget::Secondary>("get_AcceptsSecondaryPointers", V)
         .method<&LoggingWidget::Log>("OnInput", V);
     rt::ClassBuilder<ActionCounter, TE::MonoBehaviour>(image, "PointerInputTests", "ActionCounter",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&ActionCounter::Ctor>()
-        .method<&ActionCounter::Count>("Count");
+        .TORVO_RT_METHOD(ActionCounter, Count);
 }
 
 const bool s_registered = []
@@ -121,21 +120,14 @@ public:
     double m_now = 0.0;
 };
 
-// The script touches read the shell's touch table, as the player's start-up registers them.
-void RegisterShellTouches()
+class PhoneScreen : public ScreenManager
 {
-    namespace icall = TE::icall;
-    icall::Register<icall::Id::Input_get_touchCount>([]() -> int32_t { return GetTouchCount(); });
-    icall::Register<icall::Id::Input_INTERNAL_CALL_GetTouch>(
-        [](int32_t index, TE::Touch* out)
-        {
-            TouchRecord record{};
-            GetTouch(index, &record);
-            std::memcpy(out, &record, sizeof(record));
-        });
-}
+public:
+    int32_t GetWidth() const override { return 750; }
+    int32_t GetHeight() const override { return 1334; }
+};
 
-// The shell's screen of 750 x 1334 pixels under a view of 375 x 667 points, its touch table, a physics
+// A phone's screen of 750 x 1334 pixels, the fingers on it, a physics
 // scene, the main camera at z = -20 looking at z = 0 (orthographic, size 10: 66.7 pixels a unit), and
 // the input manager.
 class PointerInputOnEngine : public testing::Test
@@ -144,21 +136,19 @@ protected:
     void SetUp() override
     {
         (void)s_registered;
-        RegisterShellTouches();
+        // The script touches read the published touches, as the player's start-up registers them.
+        RegisterTouchBindings();
         g_events.clear();
         g_activations = 0;
         InputLockRegistry::s_lockCount = 0;
         m_oldScreen = GetScreenManagerPtr();
-        GetScreenManager().ResetForTests();
-        CreateScreenManagerIPhone();
-        GetScreenManager().SetSystemScreenSize(750, 1334, 1);
+        SetScreenManager(&m_screen);
         m_oldScreenSize = GetCameraServices().getScreenSize;
         GetCameraServices().getScreenSize = &ScreenSize;
-        m_view = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{375, 667}});
         m_input = CreateObjectOfClass<InputManager>();
         m_oldInput = GetManagerFromContext(kInputManager);
         SetManagerPtrInContext(kInputManager, m_input);
-        InitTouchInput();
+        m_touches.Clear();
         ResetMouseEmulationForTests();
         m_physics = CreateObjectOfClass<PhysicsManager>();
         m_oldPhysics = GetManagerFromContext(kPhysicsManager);
@@ -182,7 +172,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetTouchTable();
+        m_touches.Clear();
         for (auto it = m_native.rbegin(); it != m_native.rend(); ++it)
             if (::Object* object = ::Object::IDToPointer(*it))
                 DestroyObject(object);
@@ -198,7 +188,6 @@ protected:
         ::Object::DeleteInstance(m_input);
         GetGUIEventManager().Clear();
         GetCameraServices().getScreenSize = m_oldScreenSize;
-        GetScreenManager().ResetForTests();
         SetScreenManager(m_oldScreen);
     }
     ::GameObject* MakeNative(const char* name, std::vector<const char*> components)
@@ -221,42 +210,26 @@ protected:
         object->GetComponent<TE::BoxCollider>()->set_size(size);
         return object->AddComponent<W>();
     }
-    // The view point over a world point (the view's y grows downwards, two pixels a point).
-    ak::Point PointOver(TE::Vector3 world)
+    // The screen point over a world point.
+    TE::Vector2 PointOver(TE::Vector3 world)
     {
         const TE::Vector3 screen = m_camera->WorldToScreenPoint(world);
-        return ak::Point{screen.x / 2.0, (1334.0 - screen.y) / 2.0};
+        return TE::Vector2{screen.x, screen.y};
     }
     // The finger moves to `p` in `phase`, then a frame runs with the touches published.
-    void FingerFrame(std::shared_ptr<ak::Touch>& finger, ak::Point p, ak::TouchPhase phase)
+    void FingerFrame(int32_t finger, TE::Vector2 p, TE::TouchPhase phase)
     {
-        if (!finger)
-        {
-            finger = std::make_shared<ak::Touch>();
-            finger->view = m_view.get();
-            finger->windowLocation = finger->previousWindowLocation = p;
-        }
-        finger->previousWindowLocation = finger->windowLocation;
-        finger->windowLocation = p;
-        finger->phase = phase;
-        // Every finger on the glass is among all touches; one missing there would be stale.
-        std::vector<std::shared_ptr<ak::Touch>> all;
-        for (auto* f : {&m_finger, &m_second})
-            if (*f)
-                all.push_back(*f);
-        ProcessTouches({finger}, all);
+        m_touches.Touch(finger, p.x, p.y, phase);
         Frame();
-        if (phase == ak::TouchPhase::Ended)
-            finger.reset();
     }
-    void Tap(std::shared_ptr<ak::Touch>& finger, ak::Point p)
+    void Tap(int32_t finger, TE::Vector2 p)
     {
-        FingerFrame(finger, p, ak::TouchPhase::Began);
-        FingerFrame(finger, p, ak::TouchPhase::Ended);
+        FingerFrame(finger, p, TE::TouchPhase::Began);
+        FingerFrame(finger, p, TE::TouchPhase::Ended);
     }
     void Frame()
     {
-        PublishTouches();
+        m_touches.Publish();
         m_clock.m_now += 1.0 / 60.0;
         m_time->Update();
         bindtest::RunFrame();
@@ -267,9 +240,10 @@ protected:
 
     ScreenManager* m_oldScreen = nullptr;
     void (*m_oldScreenSize)(int32_t&, int32_t&) = nullptr;
-    std::shared_ptr<ak::View> m_view;
-    std::shared_ptr<ak::Touch> m_finger;
-    std::shared_ptr<ak::Touch> m_second;
+    PhoneScreen m_screen;
+    bindtest::TouchFeed m_touches;
+    static constexpr int32_t kFinger = 1;
+    static constexpr int32_t kSecondFinger = 2;
     InputManager* m_input = nullptr;
     ::Object* m_oldInput = nullptr;
     PhysicsManager* m_physics = nullptr;
@@ -293,16 +267,16 @@ TEST_F(PointerInputOnEngine, ATapOnAButtonSendsItsEventsInOrderAndActivatesItOnc
     binding->m_methodName = rt::StringNew("Count");
     button->m_action = binding;
     button->add_Pressed(rt::NewDelegate<PressedHandler, &LogPressed>(nullptr));
-    const ak::Point on = PointOver(TE::Vector3{0.5f, -6.2f, -10.0f});
+    const TE::Vector2 on = PointOver(TE::Vector3{0.5f, -6.2f, -10.0f});
 
-    FingerFrame(m_finger, on, ak::TouchPhase::Began);
+    FingerFrame(kFinger, on, TE::TouchPhase::Began);
     EXPECT_TRUE(Primary()->wentDown);
     EXPECT_TRUE(Primary()->overObject);
     EXPECT_TRUE(Primary()->pressStartedOnObject);
     EXPECT_EQ(Primary()->hitObject, button->get_gameObject());
     EXPECT_EQ(g_activations, 0) << "a plain button acts on its release";
-    FingerFrame(m_finger, on, ak::TouchPhase::Stationary);
-    FingerFrame(m_finger, on, ak::TouchPhase::Ended);
+    FingerFrame(kFinger, on, TE::TouchPhase::Stationary);
+    FingerFrame(kFinger, on, TE::TouchPhase::Ended);
     EXPECT_TRUE(Primary()->released);
     EXPECT_FALSE(Primary()->pressStartedOnObject);
     const std::vector<std::string> expected = {"Button:0", "Button:2", "Button:5",
@@ -325,13 +299,13 @@ TEST_F(PointerInputOnEngine, ATouchOnEmptySpaceOrBehindTheCameraHitsNothing)
     Widget<LoggingWidget>("Deep", Vector3f(3.0f, 5.0f, 5.0f), TE::Vector3{1, 1, 1});
     for (TE::Vector3 at : {TE::Vector3{0.0f, 0.0f, 0.0f}, TE::Vector3{3.0f, 5.0f, 5.0f}})
     {
-        Tap(m_finger, PointOver(at));
+        Tap(kFinger, PointOver(at));
         EXPECT_TRUE(Primary()->released);
         EXPECT_FALSE(Primary()->overObject);
         EXPECT_EQ(Primary()->hitObject, nullptr);
     }
     EXPECT_TRUE(g_events.empty());
-    Tap(m_finger, PointOver(TE::Vector3{-3.0f, 5.0f, -10.0f}));
+    Tap(kFinger, PointOver(TE::Vector3{-3.0f, 5.0f, -10.0f}));
     EXPECT_EQ(g_events, (std::vector<std::string>{"Near:0", "Near:2", "Near:5", "Near:1", "Near:3"}));
     EXPECT_EQ(console.Text(), "");
 }
@@ -349,11 +323,11 @@ TEST_F(PointerInputOnEngine, APressThatSlidesOffAndIsReleasedElsewhereNeverClick
     button->add_Pressed(rt::NewDelegate<PressedHandler, &LogPressed>(nullptr));
     Widget<LoggingWidget>("Other", Vector3f(0.0f, 4.0f, -10.0f), TE::Vector3{3, 1, 1});
 
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, -6, -10}), ak::TouchPhase::Began);
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, 4, -10}), ak::TouchPhase::Moved);  // over the other
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, -6, -10}), ak::TouchPhase::Moved); // back on
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, 4, -10}), ak::TouchPhase::Moved);
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, 4, -10}), ak::TouchPhase::Ended);
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, -6, -10}), TE::TouchPhase::Began);
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, 4, -10}), TE::TouchPhase::Moved);  // over the other
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, -6, -10}), TE::TouchPhase::Moved); // back on
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, 4, -10}), TE::TouchPhase::Moved);
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, 4, -10}), TE::TouchPhase::Ended);
     // The other widget sees nothing of a press that started elsewhere until the release ends it.
     const std::vector<std::string> expected = {"Button:0", "Button:2", "Button:5", // down
                                                "Button:3", "Button:5",             // off
@@ -364,7 +338,7 @@ TEST_F(PointerInputOnEngine, APressThatSlidesOffAndIsReleasedElsewhereNeverClick
     EXPECT_EQ(g_activations, 0);
     EXPECT_TRUE(Primary()->overObject) << "the record still shows what is under the finger";
     // Once the press has ended, the other widget is entered like any other.
-    Tap(m_finger, PointOver(TE::Vector3{0, 4, -10}));
+    Tap(kFinger, PointOver(TE::Vector3{0, 4, -10}));
     EXPECT_EQ(g_events.back(), "Other:3");
     EXPECT_EQ(console.Text(), "");
 }
@@ -375,7 +349,7 @@ TEST_F(PointerInputOnEngine, ALockHidesThePointerFromPollingButNotFromTheWidgets
     Widget<LoggingWidget>("Dialog", Vector3f(0.0f, 0.0f, -10.0f), TE::Vector3{2, 2, 1});
     auto* holder = Script(MakeNative("Holder", {"Transform"}));
     m_registry->Register(holder);
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, 0, -10}), ak::TouchPhase::Began);
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, 0, -10}), TE::TouchPhase::Began);
     PointerRecord* polled = m_registry->GetActiveTarget();
     EXPECT_NE(polled, Primary());
     EXPECT_FALSE(polled->wentDown || polled->held || polled->overObject);
@@ -385,7 +359,7 @@ TEST_F(PointerInputOnEngine, ALockHidesThePointerFromPollingButNotFromTheWidgets
     m_registry->Unregister(holder);
     EXPECT_EQ(m_registry->GetActiveTarget(), Primary());
     EXPECT_TRUE(InputLockRegistry::IsPointerActive());
-    FingerFrame(m_finger, PointOver(TE::Vector3{0, 0, -10}), ak::TouchPhase::Ended);
+    FingerFrame(kFinger, PointOver(TE::Vector3{0, 0, -10}), TE::TouchPhase::Ended);
     EXPECT_TRUE(InputLockRegistry::IsPointerActive()) << "released this frame";
     Frame();
     EXPECT_FALSE(InputLockRegistry::IsPointerActive());
@@ -397,17 +371,17 @@ TEST_F(PointerInputOnEngine, ASecondFingerReachesOnlyWidgetsThatTakeSecondaryPoi
     bindtest::ConsoleCapture console;
     Widget<LoggingWidget>("Primary", Vector3f(-3.0f, 0.0f, -10.0f), TE::Vector3{2, 2, 1});
     auto* open = Widget<LoggingWidget>("Open", Vector3f(3.0f, 0.0f, -10.0f), TE::Vector3{2, 2, 1});
-    FingerFrame(m_finger, PointOver(TE::Vector3{-3, 0, -10}), ak::TouchPhase::Began);
+    FingerFrame(kFinger, PointOver(TE::Vector3{-3, 0, -10}), TE::TouchPhase::Began);
     g_events.clear();
-    FingerFrame(m_second, PointOver(TE::Vector3{3, 0, -10}), ak::TouchPhase::Began);
+    FingerFrame(kSecondFinger, PointOver(TE::Vector3{3, 0, -10}), TE::TouchPhase::Began);
     EXPECT_EQ(m_registry->get_ActiveTouchCount(), 2);
     PointerRecord* second = m_registry->m_targets->get_Item(1);
     EXPECT_TRUE(second->overObject) << "the record keeps the raw hit";
     EXPECT_EQ(g_events, (std::vector<std::string>{"Primary:5"}));
-    FingerFrame(m_second, PointOver(TE::Vector3{3, 0, -10}), ak::TouchPhase::Ended);
+    FingerFrame(kSecondFinger, PointOver(TE::Vector3{3, 0, -10}), TE::TouchPhase::Ended);
     open->m_secondary = true;
     g_events.clear();
-    FingerFrame(m_second, PointOver(TE::Vector3{3, 0, -10}), ak::TouchPhase::Began);
+    FingerFrame(kSecondFinger, PointOver(TE::Vector3{3, 0, -10}), TE::TouchPhase::Began);
     EXPECT_EQ(g_events, (std::vector<std::string>{"Primary:5", "Open:0", "Open:2", "Open:5"}));
     EXPECT_EQ(console.Text(), "");
 }
@@ -420,9 +394,9 @@ protected:
     struct Step
     {
         char where; // 'A', 'B' or 'E' (empty space)
-        ak::TouchPhase phase;
+        TE::TouchPhase phase;
     };
-    ak::Point At(char where)
+    TE::Vector2 At(char where)
     {
         switch (where)
         {
@@ -452,7 +426,7 @@ TEST_F(InputLayers, PressExitReenterHeldAndClickFollowTheFingersWay)
     bindtest::ConsoleCapture console;
     Widget<LoggingWidget>("A", Vector3f(0.0f, -6.0f, -10.0f), TE::Vector3{3, 1, 1});
     Widget<LoggingWidget>("B", Vector3f(0.0f, 4.0f, -10.0f), TE::Vector3{3, 1, 1});
-    using P = ak::TouchPhase;
+    using P = TE::TouchPhase;
     struct Case
     {
         const char* name;
@@ -478,7 +452,7 @@ TEST_F(InputLayers, PressExitReenterHeldAndClickFollowTheFingersWay)
     {
         g_events.clear();
         for (const Step& step : row.steps)
-            FingerFrame(m_finger, At(step.where), step.phase);
+            FingerFrame(kFinger, At(step.where), step.phase);
         Frame();
         EXPECT_EQ(g_events, row.events) << row.name;
     }
@@ -507,11 +481,11 @@ TEST_F(InputLayers, TheTopLayerHidesDeeperWidgetsAndDisablingItMovesTheCameraBac
     EXPECT_FLOAT_EQ(CameraZ(), -5.0f) << "in front of the front layer's nearest child";
     EXPECT_FLOAT_EQ(m_registry->m_maxWidgetZ, -1.0f);
 
-    const ak::Point onA = PointOver(TE::Vector3{-3, 0, 0});
-    const ak::Point onB = PointOver(TE::Vector3{3, 0, -3});
-    Tap(m_finger, onA);
+    const TE::Vector2 onA = PointOver(TE::Vector3{-3, 0, 0});
+    const TE::Vector2 onB = PointOver(TE::Vector3{3, 0, -3});
+    Tap(kFinger, onA);
     EXPECT_TRUE(g_events.empty()) << "the base layer's widget is behind the front layer";
-    Tap(m_finger, onB);
+    Tap(kFinger, onB);
     EXPECT_EQ(g_events, (std::vector<std::string>{"B:0", "B:2", "B:5", "B:1", "B:3"}));
 
     g_events.clear();
@@ -519,7 +493,7 @@ TEST_F(InputLayers, TheTopLayerHidesDeeperWidgetsAndDisablingItMovesTheCameraBac
     EXPECT_EQ(m_registry->get_LayerCount(), 1);
     EXPECT_FLOAT_EQ(CameraZ(), -2.0f) << "back in front of the base layer";
     EXPECT_FLOAT_EQ(m_registry->m_maxWidgetZ, 1.0f);
-    Tap(m_finger, onA);
+    Tap(kFinger, onA);
     EXPECT_EQ(g_events, (std::vector<std::string>{"A:0", "A:2", "A:5", "A:1", "A:3"}));
 
     baseLayer->set_enabled(false);
@@ -533,14 +507,14 @@ TEST_F(InputLayers, CancellingAllEndsTheRunningPressWithoutAClick)
 {
     bindtest::ConsoleCapture console;
     Widget<LoggingWidget>("A", Vector3f(0.0f, -6.0f, -10.0f), TE::Vector3{3, 1, 1});
-    FingerFrame(m_finger, At('A'), ak::TouchPhase::Began);
+    FingerFrame(kFinger, At('A'), TE::TouchPhase::Began);
     g_events.clear();
     m_registry->CancelAll();
     EXPECT_EQ(g_events, (std::vector<std::string>{"A:3"}));
     EXPECT_TRUE(Primary()->pressStartedOnObject) << "the records are left as they are";
     // The finger still on the widget enters it afresh; its release is no click of the cancelled press.
-    FingerFrame(m_finger, At('A'), ak::TouchPhase::Stationary);
-    FingerFrame(m_finger, At('A'), ak::TouchPhase::Ended);
+    FingerFrame(kFinger, At('A'), TE::TouchPhase::Stationary);
+    FingerFrame(kFinger, At('A'), TE::TouchPhase::Ended);
     EXPECT_EQ(g_events, (std::vector<std::string>{"A:3", "A:2", "A:3"}));
     EXPECT_EQ(console.Text(), "");
 }

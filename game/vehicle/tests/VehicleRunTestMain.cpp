@@ -1,76 +1,9 @@
-// The vehicle's run through the player's physics: one engine start-up with the object model, the mesh
-// and physics classes, script components and their managers registered, and one runtime start with
-// the script-side engine classes, every engine module's native bodies and the game's scripts (added as
-// the player adds them), with a MonoManager in context slot 5 whose class maps know them.
-#include <gtest/gtest.h>
-
-#include "engine/objects/tests/support/EngineTestMain.h"
-
-#include "engine/meshes/Mesh.h"
-#include "engine/meshes/RendererClasses.h"
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/DelayedCallManager.h"
-#include "engine/objects/GameManager.h"
-#include "engine/objects/TagManager.h"
-#include "engine/objects/tests/support/LogCapture.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/physics/PhysicsClasses.h"
-#include "engine/player/TimeManager.h"
-#include "engine/player/startup/EngineStartup.h"
-#include "engine/scripting/LazyScriptCache.h"
-#include "engine/scripting/MonoBehaviour.h"
-#include "engine/scripting/MonoManager.h"
-#include "engine/scripting/MonoScript.h"
-#include "engine/scripting/ScriptingManager.h"
-#include "engine/scripting/TextAsset.h"
-#include "engine/shaders/Material.h"
-#include "game/GameScripts.h"
-#include "platform/runtime/Runtime.h"
-#include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
-
-namespace
-{
-void RegisterClasses()
-{
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterTextAssetClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    // The renderers and materials the parts draw with: the rope's and the tethers' lines.
-    RegisterMeshesClassCallbacks();
-    RegisterShadersClassCallbacks();
-}
-
-bool AfterStart()
-{
-    return script_test::StartScriptRuntimeWithManagers();
-}
-
-void BeforeStop()
-{
-    script_test::StopScriptRuntimeWithManagers();
-}
-} // namespace
+// The vehicle's run through the player's physics (the renderers and materials the parts draw with: the
+// rope's and the tethers' lines), started as the game's groups on the engine are
+// (game/core/tests/GameOnEngineTestStartup.h).
+#include "game/core/tests/GameOnEngineTestStartup.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
-    };
-    startup.registerClasses = &RegisterClasses;
-    startup.batchDelete = true;
-    startup.afterStart = &AfterStart;
-    startup.beforeStop = &BeforeStop;
-    return startup;
+    return GameOnEngineTestStartup();
 }

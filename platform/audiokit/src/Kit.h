@@ -219,13 +219,9 @@ struct GroupImpl final : FMOD::ChannelGroup
     GroupImpl* mNext = nullptr;
 };
 
-// One channel slot, front side.
-struct Slot
+// What a channel's play can change, at the values a new play starts from (SystemImpl::startSlot).
+struct ChannelSettings
 {
-    uint32_t gen = 1;
-    bool used = false;
-    SoundImpl* sound = nullptr;
-    DspImpl* dsp = nullptr;
     GroupImpl* group = nullptr;
     float volume = 1.0f;
     float frequency = 48000.0f;
@@ -239,7 +235,6 @@ struct Slot
     bool hasDelay[4] = {};
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     void* userData = nullptr;
-    uint64_t playOrder = 0;
     bool isVirtual = false;
     FMOD_VECTOR pos3d{0, 0, 0};
     FMOD_VECTOR vel3d{0, 0, 0};
@@ -252,6 +247,17 @@ struct Slot
     FMOD_VECTOR coneOrientation{0, 0, 1};
     FMOD_REVERB_CHANNELPROPERTIES reverb{};
     float rolloff = 1.0f; // from the last update()
+};
+
+// One channel slot, front side: its settings and what outlives a play (the generation, the mixer's
+// published position and state).
+struct Slot : ChannelSettings
+{
+    uint32_t gen = 1;
+    bool used = false;
+    SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
+    uint64_t playOrder = 0;
     // Published by the mixer: generation in the high half, frame position or flags in the low half.
     std::atomic<uint64_t> position{0};
     std::atomic<uint64_t> state{0};

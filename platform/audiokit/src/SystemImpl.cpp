@@ -353,36 +353,14 @@ Slot& SystemImpl::startSlot(uint32_t index, SoundImpl* sound, DspImpl* dsp, floa
                            bool paused)
 {
     Slot& slot = slots[index];
+    static_cast<ChannelSettings&>(slot) = ChannelSettings{};
     slot.used = true;
     slot.sound = sound;
     slot.dsp = dsp;
     slot.group = master;
-    slot.volume = 1.0f;
     slot.frequency = frequency;
-    slot.pan = 0.0f;
     slot.paused = paused;
-    slot.mute = false;
-    slot.priority = 128;
     slot.mode = mode;
-    slot.loopCount = -1;
-    for (int d = 0; d < 4; ++d)
-    {
-        slot.delay[d] = 0;
-        slot.hasDelay[d] = false;
-    }
-    slot.callback = nullptr;
-    slot.userData = nullptr;
-    slot.isVirtual = false;
-    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
-    slot.minDistance = 1.0f;
-    slot.maxDistance = 10000.0f;
-    slot.panLevel = 1.0f;
-    slot.spread = 0.0f;
-    slot.dopplerLevel = 1.0f;
-    slot.rolloff = 1.0f;
-    slot.coneInside = slot.coneOutside = 360.0f;
-    slot.coneOutsideVolume = 1.0f;
-    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     slot.playOrder = ++playCounter;
     return slot;
 }

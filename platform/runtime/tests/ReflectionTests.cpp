@@ -649,3 +649,64 @@ TEST(RuntimeReflection, PreparedCallReportsExceptionsLikeInvoke)
     EXPECT_EQ(rt::InvokePreparedCallCatching(call, d), nullptr);
     EXPECT_EQ(rt::ScriptFrameDepth(), depth);
 }
+
+namespace
+{
+// One class shape registered twice: with the names written out (0) and with the registration macros (1).
+template <int N> struct Named : rt::Object
+{
+    int32_t m_count;
+    float m_speed;
+    static int32_t s_total;
+    int32_t Count() { return m_count; }
+    static int32_t Twice(int32_t x) { return 2 * x; }
+};
+template <int N> int32_t Named<N>::s_total = 0;
+
+std::vector<std::string> Members(rt::Class* klass)
+{
+    std::vector<std::string> out;
+    std::vector<rt::Field*> fields;
+    rt::ClassGetFields(klass, fields);
+    for (rt::Field* f : fields)
+        out.push_back(std::string(rt::FieldGetName(f)) + " @" + std::to_string(rt::FieldGetOffset(f)) + " flags " +
+                      std::to_string(rt::FieldGetFlags(f)) + (rt::FieldIsStatic(f) ? " static" : ""));
+    std::vector<rt::Method*> methods;
+    rt::ClassGetMethods(klass, methods);
+    for (rt::Method* m : methods)
+        out.push_back(std::string(rt::MethodGetName(m)) + "/" + std::to_string(rt::MethodGetParameterCount(m)) +
+                      " flags " + std::to_string(rt::MethodGetFlags(m)));
+    return out;
+}
+} // namespace
+
+// The macros register what the long forms do: the same names, offsets, flags and methods.
+TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
+{
+    using L = Named<0>;
+    using O = Named<1>;
+    constexpr uint32_t kPrivate = rt::FieldAttr::Private;
+    rt::ClassBuilder<L>(TestImage(), "Game", "RegisteredLongForm")
+        .field("m_count", &L::m_count)
+        .field("m_speed", &L::m_speed, kPrivate)
+        .staticField("s_total", &L::s_total)
+        .method<&L::Count>("Count")
+        .method<&L::Twice>("Twice", rt::MethodAttr::Public | rt::MethodAttr::Static);
+    rt::ClassBuilder<O>(TestImage(), "Game", "RegisteredByMacros")
+        .TORVO_RT_FIELD(O, m_count)
+        .TORVO_RT_FIELD(O, m_speed, kPrivate)
+        .TORVO_RT_STATIC_FIELD(O, s_total)
+        .TORVO_RT_METHOD(O, Count)
+        .TORVO_RT_METHOD(O, Twice, rt::MethodAttr::Public | rt::MethodAttr::Static);
+    rt::ImageSetupAll(TestImage());
+    rt::Class* longForm = rt::ClassOf<L>();
+    rt::Class* macros = rt::ClassOf<O>();
+    ASSERT_NE(longForm, nullptr);
+    ASSERT_NE(macros, nullptr);
+    const std::vector<std::string> members = Members(macros);
+    EXPECT_EQ(members, Members(longForm));
+    EXPECT_EQ(members.size(), 5u);
+    rt::Method* twice = rt::ClassGetMethodFromName(macros, "Twice", 1);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_NE(rt::MethodGetFlags(twice) & rt::MethodAttr::Static, 0u);
+}

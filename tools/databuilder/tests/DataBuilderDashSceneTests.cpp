@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/DynamicArray.h"
@@ -112,9 +111,7 @@ public:
     {
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/dash.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         s_BuildLog = ReadTextFile(s_Scratch + "/databuilder.log");
-        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        ASSERT_NO_FATAL_FAILURE(
-            StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
         LoadFirstSceneEntry();
         // The shell around the player (a 750 x 1334 screen held upright) comes after the scene woke: the
         // scene's pilot, finding no headless back end then, only reports, as in a window, and leaves the

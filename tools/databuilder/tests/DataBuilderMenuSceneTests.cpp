@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TouchBindings.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -89,9 +88,7 @@ public:
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/menu.txt", s_Scratch + "/bundle",
                                       s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/bundle/Data";
-        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        ASSERT_NO_FATAL_FAILURE(
-            StartPlayerUpToFirstScene(data, s_Scratch + "/bundle", &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch + "/bundle", nullptr));
         LoadFirstSceneEntry();
         // The shell around the player with a screen of the reference size, 768 x 384; the scene's objects
         // start on the first frame, with the screen there.

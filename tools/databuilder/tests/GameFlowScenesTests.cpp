@@ -24,7 +24,6 @@
 
 #include "Classes/PlayerPrefsBindings.h"
 #include "Classes/Torvo/WWWConnection.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -135,11 +134,10 @@ public:
         // The bundle folder is the application's contents, as on the device: the streaming assets are
         // its "Data/Raw".
         SetApplicationContentsPath(s_Scratch);
-        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them
-        // (the game's input manager reads the touches every frame), and its player preferences (the
-        // services' start-up reads the stored profile).
+        // The shell's player preferences, added before the runtime starts as the shell's launch adds them
+        // (the services' start-up reads the stored profile).
         InstallPlayerPrefsBindings();
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         // The shell's web transport and its completion step in the player loop, installed after the
         // engine's first stage as the shell's start-up installs them: the catalogue opens its bundles
         // through file URLs on it.

@@ -32,7 +32,6 @@
 
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TorvoView.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -254,7 +253,7 @@ public:
         const std::string bundle = s_Scratch + "/bundle";
         const std::string data = bundle + "/Data";
         // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, bundle, &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, bundle, nullptr));
 
         // The shell around the player: a 750 x 1334 screen seen across (the level is played in landscape).
         s_Shell = StartHeadlessTouchShell(1334, 750);

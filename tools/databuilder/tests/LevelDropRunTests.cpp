@@ -22,7 +22,6 @@
 
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TorvoView.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/tests/WorkerCountScope.h"
@@ -92,8 +91,7 @@ public:
     {
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/drop.txt", s_Scratch, s_Scratch + "/databuilder.log"));
         const std::string data = s_Scratch + "/Data";
-        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
 
         // The shell around the player: a 750 x 1334 screen held upright.
         s_Shell = StartHeadlessTouchShell(750, 1334);

@@ -54,7 +54,7 @@ EngineTestStartup PlayerBundleTestStartup()
 // `application`, with the sample's scripts registered as the player registers them, on the OpenGL ES
 // device, up to (not including) the first scene's load: the caller runs LoadFirstSceneEntry itself,
 // after whatever its group sets up before the scene wakes. `installShellBindings`, when not null, adds
-// the shell's bindings (the touch bindings) before the runtime starts, as the shell's launch adds them.
+// script bindings of the shell's own before the runtime starts, as the shell's launch adds them.
 // A failing stage ends the start-up with a fatal failure; call it under ASSERT_NO_FATAL_FAILURE.
 inline void StartPlayerUpToFirstScene(const std::string& data, const std::string& application,
                                       void (*installShellBindings)())

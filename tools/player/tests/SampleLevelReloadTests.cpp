@@ -11,7 +11,6 @@
 #include <string>
 
 #include "Classes/Sensors.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -42,8 +41,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/dash.txt", s_Scratch, s_Scratch + "/databuilder.log"));
-        ASSERT_NO_FATAL_FAILURE(
-            StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, &InstallTouchBindings));
+        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
         LoadFirstSceneEntry();
         // The shell comes after the first scene woke: that scene's pilot, finding no headless back end,
         // only watches, as in a window; the scene loaded anew gets a pilot that drives.

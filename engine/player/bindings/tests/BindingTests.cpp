@@ -76,7 +76,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
 {
     using icall::Id;
     // The calls whose bodies the shell registers at the player's start-up (unhandled exceptions, player
-    // preferences, touches, system information, the on-screen keyboard, notifications), then the groups
+    // preferences, system information, the on-screen keyboard, notifications), then the groups
     // with the work they wait for.
     const Id others[] = {
         Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
@@ -85,8 +85,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::PlayerPrefs_GetInt,
         Id::PlayerPrefs_GetString,
         Id::PlayerPrefs_DeleteAll,
-        Id::Input_get_touchCount,
-        Id::Input_INTERNAL_CALL_GetTouch,
         Id::SystemInfo_get_operatingSystem,
         Id::SystemInfo_get_processorType,
         Id::SystemInfo_get_processorCount,
@@ -195,14 +193,9 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::GameCenterPlatform_Internal_LoadAchievementDescriptions,
         Id::GameCenterPlatform_Internal_LoadUsers,
     };
-    // The touch-camera tests of this program register the shell's touch bodies as the shell does; when
-    // one of them ran first in this process, the touches have bodies.
-    const Id shellTouches[] = {Id::Input_get_touchCount, Id::Input_INTERNAL_CALL_GetTouch};
     std::set<std::string> expected;
     for (Id id : others)
-        if (std::find(std::begin(shellTouches), std::end(shellTouches), id) == std::end(shellTouches) ||
-            !icall::IsResolved(id))
-            expected.insert(icall::Name(id));
+        expected.insert(icall::Name(id));
     std::set<std::string> missing;
     for (const char* name : icall::ListUnregistered())
         missing.insert(name);

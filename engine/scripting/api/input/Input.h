@@ -1,5 +1,5 @@
 // TorvoEngine.Input and TorvoEngine.Touch: the script face of the input manager's per-frame keys,
-// axes, buttons and mouse, and of the shell's touch table. Every member but the touch array is an
+// axes, buttons and mouse, and of the touches the shell publishes each frame. Every member but the touch array is an
 // internal call; vectors and touch records cross through zero-filled stack locals.
 #pragma once
 

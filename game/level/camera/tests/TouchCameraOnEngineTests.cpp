@@ -1,19 +1,17 @@
 // The level camera on the real engine: the engine starts and updates it as a script component of a
 // camera object; over the frames of a run it follows the moving vehicle without leaving the level's
-// camera limits, and in the overview a finger dragged through the shell's touch table pans the view so
-// that the touched world point stays under it.
+// camera limits, and in the overview a finger dragged over the screen (through the engine's touch
+// interface, as the shell publishes touches) pans the view so that the touched world point stays under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "Classes/ScreenManagerIPhone.h"
-#include "Classes/TouchInput.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/bindings/TouchInput.h"
+#include "engine/player/bindings/tests/TouchFeed.h"
 #include "game/services/InputLockRegistry.h"
-#include "platform/appkit/UIKit.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
@@ -34,11 +32,11 @@
 
 namespace
 {
-class Screen640x480 : public ScreenManager
+template <int32_t W, int32_t H> class FixedScreen : public ScreenManager
 {
 public:
-    int32_t GetWidth() const override { return 640; }
-    int32_t GetHeight() const override { return 480; }
+    int32_t GetWidth() const override { return W; }
+    int32_t GetHeight() const override { return H; }
 };
 
 void ScreenSize640x480(int32_t& width, int32_t& height)
@@ -57,26 +55,13 @@ public:
 
 Contraption* g_running = nullptr;
 
-// The script touches read the shell's touch table, as the player's start-up registers them.
-void RegisterShellTouches()
-{
-    namespace icall = TorvoEngine::icall;
-    icall::Register<icall::Id::Input_get_touchCount>([]() -> int32_t { return GetTouchCount(); });
-    icall::Register<icall::Id::Input_INTERNAL_CALL_GetTouch>(
-        [](int32_t index, TorvoEngine::Touch* out)
-        {
-            TouchRecord record{};
-            GetTouch(index, &record);
-            std::memcpy(out, &record, sizeof(record));
-        });
-}
-
 class TouchCameraOnEngine : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        RegisterShellTouches();
+        // The script touches read the published touches, as the player's start-up registers them.
+        RegisterTouchBindings();
         m_oldScreen = GetScreenManagerPtr();
         SetScreenManager(&m_screen);
         m_oldScreenSize = GetCameraServices().getScreenSize;
@@ -124,7 +109,7 @@ protected:
         bindtest::RunFrame();
     }
 
-    Screen640x480 m_screen;
+    FixedScreen<640, 480> m_screen;
     ScreenManager* m_oldScreen = nullptr;
     void (*m_oldScreenSize)(int32_t&, int32_t&) = nullptr;
     FrameClock m_clock;
@@ -188,22 +173,19 @@ void ScreenSize750x1334(int32_t& width, int32_t& height)
     height = 1334;
 }
 
-// The shell's screen (750 x 1334 pixels under a 375 x 667 point view) and its touch table.
+// A phone's screen of 750 x 1334 pixels and a finger on it.
 class TouchCameraTouchesOnEngine : public TouchCameraOnEngine
 {
 protected:
     void SetUp() override
     {
         TouchCameraOnEngine::SetUp();
-        GetScreenManager().ResetForTests();
-        CreateScreenManagerIPhone();
-        GetScreenManager().SetSystemScreenSize(750, 1334, 1);
+        SetScreenManager(&m_phone);
         GetCameraServices().getScreenSize = &ScreenSize750x1334;
-        m_view = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{375, 667}});
         m_input = CreateObjectOfClass<InputManager>();
         m_oldInput = GetManagerFromContext(kInputManager);
         SetManagerPtrInContext(kInputManager, m_input);
-        InitTouchInput();
+        m_touches.Clear();
         ResetMouseEmulationForTests();
         m_link.gameState = [](CameraLevelLink::Level) { return 5; };
         m_link.cameraLimits = [](CameraLevelLink::Level)
@@ -211,32 +193,23 @@ protected:
     }
     void TearDown() override
     {
-        ResetTouchTable();
+        m_touches.Clear();
         SetManagerPtrInContext(kInputManager, m_oldInput);
         ::Object::DeleteInstance(m_input);
         GetGUIEventManager().Clear();
         InputLockRegistry::s_instance = nullptr;
         TouchCameraOnEngine::TearDown();
     }
-    // The finger moves to `p` (view points) in `phase`, then a frame runs with the touches published.
-    void FingerFrame(ak::Point p, ak::TouchPhase phase)
+    // The finger moves to (x, y) (screen pixels) in `phase`, then a frame runs with the touches published.
+    void FingerFrame(float x, float y, TorvoEngine::TouchPhase phase)
     {
-        if (!m_finger)
-        {
-            m_finger = std::make_shared<ak::Touch>();
-            m_finger->view = m_view.get();
-            m_finger->windowLocation = m_finger->previousWindowLocation = p;
-        }
-        m_finger->previousWindowLocation = m_finger->windowLocation;
-        m_finger->windowLocation = p;
-        m_finger->phase = phase;
-        ProcessTouches({m_finger}, {m_finger});
-        PublishTouches();
+        m_touches.Touch(0, x, y, phase);
+        m_touches.Publish();
         Frame();
     }
 
-    std::shared_ptr<ak::View> m_view;
-    std::shared_ptr<ak::Touch> m_finger;
+    FixedScreen<750, 1334> m_phone;
+    bindtest::TouchFeed m_touches;
     InputManager* m_input = nullptr;
     ::Object* m_oldInput = nullptr;
 };
@@ -252,22 +225,23 @@ TEST_F(TouchCameraTouchesOnEngine, AFingerDragPansTheOverviewKeepingTheTouchedPo
     auto* camera = Script(eye)->AddComponent<TouchCameraInput>();
     GameBehaviour::s_currentCamera = camera->GetComponent<TorvoEngine::Camera>();
 
-    FingerFrame(ak::Point{100, 300}, ak::TouchPhase::Began);
+    using Phase = TorvoEngine::TouchPhase;
+    FingerFrame(200, 734, Phase::Began);
     EXPECT_TRUE(camera->m_pointerPressed);
-    FingerFrame(ak::Point{110, 300}, ak::TouchPhase::Moved); // 20 pixels: still a press
+    FingerFrame(220, 734, Phase::Moved); // 20 pixels: still a press
     EXPECT_FALSE(camera->m_dragging);
-    FingerFrame(ak::Point{150, 300}, ak::TouchPhase::Moved); // 100 pixels: a drag
+    FingerFrame(300, 734, Phase::Moved); // 100 pixels: a drag
     ASSERT_TRUE(camera->m_dragging);
     const Vector3f before = eye->GetTransform()->GetPosition();
     const float size = eye->QueryComponent<::Camera>()->GetOrthographicSize();
-    FingerFrame(ak::Point{200, 300}, ak::TouchPhase::Moved);
+    FingerFrame(400, 734, Phase::Moved);
     const Vector3f after = eye->GetTransform()->GetPosition();
     // From the press point 200 pixels right: the view moves left by 200 pixels' worth of world.
     EXPECT_NEAR(after.x - before.x, -200.0f * 2.0f * size / 1334.0f, 1e-3f);
     EXPECT_NEAR(after.y, before.y, 1e-4f);
     // The drag ends once the lifted finger has left the touch table.
-    FingerFrame(ak::Point{200, 300}, ak::TouchPhase::Ended);
-    PublishTouches();
+    FingerFrame(400, 734, Phase::Ended);
+    m_touches.Publish();
     Frame();
     EXPECT_FALSE(camera->m_dragging);
     EXPECT_EQ(console.Text(), "");
