@@ -353,8 +353,9 @@ TEST_F(PhysicsBindings, ATerrainColliderReachesScriptsAsACollider)
     ASSERT_TRUE(terrain->SetHeights(9, 9, std::vector<int16_t>(81, 100), Vector3f(1, 0.01f, 1)));
     auto* collider = Wrapper<TE::Collider>(terrain);
     ASSERT_NE(collider, nullptr);
-    EXPECT_STREQ(Scripting::ClassGetName(Scripting::ObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(collider))),
-                 "Collider");
+    EXPECT_STREQ(
+        Scripting::ClassGetName(Scripting::ObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(collider))),
+        "Collider");
 
     TE::RaycastHit hit{};
     ASSERT_TRUE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, hit));
@@ -377,7 +378,7 @@ TEST_F(PhysicsBindings, ATerrainColliderReachesScriptsAsACollider)
     EXPECT_FALSE(collider->get_isTrigger());
     TE::RaycastHit solid{};
     EXPECT_TRUE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, solid, kInf, -1,
-                                         TE::QueryTriggerInteraction::Ignore))
+                                     TE::QueryTriggerInteraction::Ignore))
         << "a query that ignores triggers still meets the terrain";
 
     collider->set_enabled(false);

@@ -298,7 +298,8 @@ struct KitContactCallback : btCollisionWorld::ContactResultCallback
              up = up->m_parent)
             if (auto* owner = static_cast<ShapeImpl*>(up->getCollisionShape()->getUserPointer()))
             {
-                if (owner->m_Type == PxGeometryType::eTRIANGLEMESH || owner->m_Type == PxGeometryType::eHEIGHTFIELD)
+                if (owner->m_Type == PxGeometryType::eTRIANGLEMESH ||
+                    owner->m_Type == PxGeometryType::eHEIGHTFIELD)
                     shape = owner;
                 break;
             }

@@ -1383,8 +1383,8 @@ TEST_F(PhysicsKit, OverlapsReportTriangleMeshesOncePerShape)
     scene->addActor(*alone);
     PxRigidStatic* pair = physics->createRigidStatic(PxTransform(PxVec3(20, 0, 0)));
     actors.push_back(pair);
-    PxShape* pairMesh = pair->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 3, 1), PxQuat())),
-                                          *material);
+    PxShape* pairMesh =
+        pair->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 3, 1), PxQuat())), *material);
     PxShape* pairBox = pair->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
     pairBox->setLocalPose(PxTransform(PxVec3(0, 3, 0)));
     scene->addActor(*pair);
@@ -1410,7 +1410,8 @@ TEST_F(PhysicsKit, OverlapsReportTriangleMeshesOncePerShape)
     {
         Collect found;
         scene->overlap(PxSphereGeometry(c.radius), PxTransform(c.at), found,
-                       PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER), &touch);
+                       PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER),
+                       &touch);
         std::vector<const PxShape*> got = found.shapes, expected = c.expected;
         std::sort(got.begin(), got.end());
         std::sort(expected.begin(), expected.end());
