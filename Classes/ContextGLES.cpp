@@ -1,7 +1,14 @@
 #include "Classes/ContextGLES.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
 #include "platform/gles/EAGL.h"
 
 namespace
@@ -77,6 +84,36 @@ gles::EAGLContext* GetSurfaceContext()
 void Present(const TorvoFrameStats* stats)
 {
     NotifyPresent(stats);
+}
+
+bool ReplaceLostContext()
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || main->surface() == nullptr || !IsGfxDevice())
+        return false;
+    if (&GetGfxDevice() != &GetRealGfxDevice())
+    {
+        TORVO_ERROR("The OpenGL ES context cannot be made again while the render thread owns it");
+        return false;
+    }
+    // The device forgets the old context's objects before the surfaces are built in the new one: its state
+    // cache would otherwise skip binds it believes done.
+    if (!main->replaceContextGLES([] { GetGfxDevice().ReloadResources(); }))
+        return false;
+    g_Surface = main->surfaceGLES()->context.get();
+    gles::EAGLContext::SetCurrentContext(g_Surface);
+    // The master context's state, now the new context's, and the display's new buffers as the back buffer.
+    GetGfxDevice().SetActiveContext(reinterpret_cast<void*>(1));
+    AfterMainDisplaySurfaceRecreated(main->surface()->engineColorBuffer, main->surface()->engineDepthBuffer);
+    if (RenderManager* cameras = GetRenderManager())
+        cameras->OnScreenSizeChanged();
+    return true;
+}
+
+bool LosesContextInBackground()
+{
+    const char* value = std::getenv("TORVO_GL_CONTEXT_LOST_IN_BACKGROUND");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 bool IsValid()

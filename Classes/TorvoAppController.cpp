@@ -1,5 +1,6 @@
 #include "Classes/TorvoAppController.h"
 
+#include "Classes/ContextGLES.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/Keyboard.h"
 #include "Classes/LifeCycleListener.h"
@@ -251,6 +252,13 @@ void TorvoAppController::DidEnterBackground(ak::Application&)
 void TorvoAppController::WillEnterForeground(ak::Application&)
 {
     LogConsolePrintf("-> applicationWillEnterForeground()\n");
+    if (g_Flags.engineStarted && ContextGLES::LosesContextInBackground() &&
+        (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3))
+    {
+        const bool replaced = ContextGLES::ReplaceLostContext();
+        LogConsolePrintf(replaced ? "   the OpenGL ES context was lost: made again, resources reloaded\n"
+                                  : "   the OpenGL ES context was lost and could not be made again\n");
+    }
     if (g_Flags.engineStarted && g_ShellHooks.recreateSurfaceIfNeeded != nullptr)
         g_ShellHooks.recreateSurfaceIfNeeded();
 }

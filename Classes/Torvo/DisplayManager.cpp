@@ -275,6 +275,39 @@ void DisplayConnection::present()
     }
 }
 
+bool DisplayConnection::replaceContextGLES(void (*whenNew)())
+{
+    if (m_Surface == nullptr || m_Surface->api == apiMetal)
+        return false;
+    TorvoDisplaySurfaceGLES* g = surfaceGLES();
+    if (g->context == nullptr)
+        return false;
+    RenderingSurfaceParams p;
+    p.msaaSamples = g->msaaSamples;
+    p.renderWidth = g->targetWidth != g->systemWidth ? (int32_t)g->targetWidth : -1;
+    p.renderHeight = g->targetHeight != g->systemHeight ? (int32_t)g->targetHeight : -1;
+    p.srgb = g->srgb;
+    p.disableDepthAndStencil = g->disableDepthAndStencil;
+    p.useCVTextureCache = g->useCVTextureCache;
+    ReleaseSystemSurfaceGLES(g);
+    ReleaseTargetSurfaceGLES(g);
+    ReleaseDepthSurfaceGLES(g);
+    ReleaseEngineBuffersGLES(g);
+    if (gles::EAGLContext::CurrentContext() == g->context.get())
+        gles::EAGLContext::SetCurrentContext(nullptr);
+    g->context = NewContextInShareGroup(GetSharedGLESContext());
+    if (g->context == nullptr)
+        return false;
+    gles::EAGLContext::SetCurrentContext(g->context.get());
+    if (whenNew != nullptr)
+        whenNew();
+    // Every step runs again: the sizes the surface had are those it is built in.
+    g->systemWidth = g->systemHeight = g->targetWidth = g->targetHeight = 0;
+    recreateSurface(p);
+    gles::EAGLContext::SetCurrentContext(g->context.get());
+    return m_LastSteps.system;
+}
+
 void DisplayConnection::requestRenderingResolution(ak::Size size)
 {
     m_RequestedRenderingSize = size;

@@ -105,6 +105,12 @@ public:
     void recreateSurface(RenderingSurfaceParams params);
     void present();
     void requestRenderingResolution(ak::Size size);
+    // The OpenGL ES surface's context is dropped with what it alone held (its framebuffers, renderbuffers
+    // and vertex arrays) and made again in the shared context's share group, and the surface is built again
+    // in the size and options it had; the new context is current after. Between the two, with the new
+    // context current and no surface yet, whenNew runs (the device forgets what the old context held). False
+    // for a Metal surface or one without a context.
+    bool replaceContextGLES(void (*whenNew)());
 
     ak::Screen* screen() const { return m_Screen.get(); }
     ak::Window* window() const { return m_Window.get(); }

@@ -204,6 +204,8 @@ uint32_t Collider::ShapeFlags(const PxRigidActor&) const
 
 void Collider::SetIsTrigger(bool trigger)
 {
+    // A collider that cannot be a trigger (the terrain) stays solid.
+    trigger = trigger && SupportsTrigger();
     m_IsTrigger = trigger;
     if (m_Shape == nullptr)
         return;

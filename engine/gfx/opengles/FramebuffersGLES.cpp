@@ -1103,7 +1103,10 @@ uint32_t ContextMapGLES::CurrentDefaultFramebuffer() const
 void ContextMapGLES::ForgetAllFramebuffers()
 {
     for (auto& [key, record] : m_Contexts)
+    {
         record->framebuffers.ForgetFramebuffers(record.get() == m_Current);
+        record->vertexArray = 0;
+    }
 }
 
 void ContextMapGLES::ReleaseAllContexts()

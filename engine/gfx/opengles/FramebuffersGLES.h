@@ -249,7 +249,8 @@ public:
     uint32_t CurrentVertexArray();
     uint32_t CurrentDefaultFramebuffer() const;
     void ReleaseAllContexts();
-    // Every context's cached framebuffers forgotten without deleting them (see ForgetFramebuffers).
+    // Every context's cached framebuffers and vertex array forgotten without deleting them (see
+    // ForgetFramebuffers); a vertex array is made again on its next use.
     void ForgetAllFramebuffers();
     // Every context other than the current one queues the surface's objects.
     void QueueSurfaceDeletion(const RenderSurfaceGLES& surface);

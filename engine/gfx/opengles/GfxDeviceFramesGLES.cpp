@@ -163,6 +163,11 @@ void GfxDeviceGLES::SetActiveContext(const void* savedState)
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // A reload runs in the context the device renders with from now on: a shell that lost its context made a
+    // new one current before asking (a context the device made itself stays its own).
+    if (m_OwnedContext == nullptr)
+        if (gles::EAGLContext* current = gles::EAGLContext::CurrentContext())
+            m_MasterContext = current;
     // The objects made in the context the device had are forgotten, not deleted: in the context current now
     // their names may belong to objects made since. What is needed again is made on its next use.
     m_Api.SetForgetNames(true);

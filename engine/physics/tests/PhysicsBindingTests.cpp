@@ -19,6 +19,7 @@
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/TerrainCollider.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/Scripting.h"
@@ -340,6 +341,55 @@ TEST_F(PhysicsBindings, AMeshColliderTakesItsSharedMeshFromScripts)
     EXPECT_EQ(Raised([&] { collider->set_sharedMesh(mesh); }), kEmptyNullReference);
     EXPECT_EQ(Raised([&] { collider->get_sharedMesh(); }), kEmptyNullReference);
     TE::Object::DestroyImmediate(mesh);
+}
+
+// Scripts have no terrain class of their own: a terrain collider reaches them as a `Collider`, through a
+// hit, an overlap or a contact's instance ID, and the collider members work on it. A terrain never becomes
+// a trigger.
+TEST_F(PhysicsBindings, ATerrainColliderReachesScriptsAsACollider)
+{
+    GameObject* go = Make("Terrain", {"TerrainCollider"}, Vector3f(-4, 0, -4));
+    TerrainCollider* terrain = Get<TerrainCollider>(go);
+    ASSERT_TRUE(terrain->SetHeights(9, 9, std::vector<int16_t>(81, 100), Vector3f(1, 0.01f, 1)));
+    auto* collider = Wrapper<TE::Collider>(terrain);
+    ASSERT_NE(collider, nullptr);
+    EXPECT_STREQ(
+        Scripting::ClassGetName(Scripting::ObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(collider))),
+        "Collider");
+
+    TE::RaycastHit hit{};
+    ASSERT_TRUE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, hit));
+    EXPECT_EQ(hit.m_Collider, collider);
+    EXPECT_NEAR(hit.get_distance(), 4.0f, 1e-3f);
+    rt::Array<TE::Collider*>* around = TE::Physics::OverlapSphere(TE::Vector3{1, 1.2f, 1}, 0.5f);
+    ASSERT_NE(around, nullptr);
+    ASSERT_EQ(around->Length(), 1);
+    EXPECT_EQ((*around)[0], collider);
+    EXPECT_EQ(TE::ContactPoint::ColliderFromInstanceId(terrain->GetInstanceID()), collider);
+
+    EXPECT_TRUE(collider->get_enabled());
+    EXPECT_EQ(collider->get_attachedRigidbody(), nullptr);
+    const TE::Bounds bounds = collider->get_bounds();
+    EXPECT_NEAR(bounds.get_min().x, -4.0f, 1e-3f);
+    EXPECT_NEAR(bounds.get_max().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(bounds.get_max().y, 1.0f, 1e-3f);
+
+    collider->set_isTrigger(true);
+    EXPECT_FALSE(collider->get_isTrigger());
+    TE::RaycastHit solid{};
+    EXPECT_TRUE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, solid, kInf, -1,
+                                     TE::QueryTriggerInteraction::Ignore))
+        << "a query that ignores triggers still meets the terrain";
+
+    collider->set_enabled(false);
+    EXPECT_FALSE(collider->get_enabled());
+    TE::RaycastHit none{};
+    EXPECT_FALSE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, none));
+    collider->set_enabled(true);
+    EXPECT_TRUE(TE::Physics::Raycast(TE::Vector3{0, 5, 0}, TE::Vector3{0, -1, 0}, none));
+
+    DestroyObject(terrain);
+    EXPECT_EQ(Raised([&] { collider->get_enabled(); }), kEmptyNullReference);
 }
 
 TEST_F(PhysicsBindings, TheClassTableHoldsTheRecordClassesScriptsAreGiven)

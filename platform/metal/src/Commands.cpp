@@ -390,6 +390,8 @@ struct RenderCommandEncoder::Pass
     ScissorRect scissor;
     bool scissorSet = false;
     uint32_t cull = 0, winding = 0;
+    // Triangles drawn as their edges (the fill mode "lines").
+    bool fillLines = false;
     float bias = 0, slope = 0;
     float blendColor[4] = {0, 0, 0, 0};
     std::array<BufferBinding, kBufferSlots> vertexBuffers, fragmentBuffers;
@@ -843,10 +845,11 @@ void RenderCommandEncoder::setFrontFacingWinding(uint32_t winding)
     TORVO_PASS_STEP("setFrontFacingWinding:", pass->winding = winding);
 }
 
-void RenderCommandEncoder::setTriangleFillMode(uint32_t)
+void RenderCommandEncoder::setTriangleFillMode(uint32_t mode)
 {
-    // OpenGL ES draws no polygon outlines: filled triangles stay filled.
-    Send("setTriangleFillMode:");
+    // OpenGL ES draws no polygon outlines: triangles in the fill mode "lines" are drawn as line lists of
+    // their edges.
+    TORVO_PASS_STEP("setTriangleFillMode:", pass->fillLines = mode == 1);
 }
 
 void RenderCommandEncoder::setDepthBias(float bias, float slopeScale, float)
@@ -959,6 +962,32 @@ GLenum PrimitiveMode(uint32_t type)
         return GL_TRIANGLES;
     }
 }
+
+bool IsTriangles(uint32_t type)
+{
+    return type != kPrimitiveTypePoint && type != kPrimitiveTypeLine && type != kPrimitiveTypeLineStrip;
+}
+
+// The edges of a triangle list or strip of n elements, each triangle's three sides as line pairs, the
+// triangles' vertices given by vertexOf(element).
+template <class VertexOf> std::vector<uint32_t> TriangleEdges(uint32_t type, uint32_t n, VertexOf vertexOf)
+{
+    std::vector<uint32_t> lines;
+    const bool strip = type == kPrimitiveTypeTriangleStrip;
+    const uint32_t triangles = strip ? (n >= 3 ? n - 2 : 0) : n / 3;
+    lines.reserve(size_t(triangles) * 6);
+    for (uint32_t t = 0; t < triangles; ++t)
+    {
+        const uint32_t first = strip ? t : 3 * t;
+        const uint32_t v[3] = {vertexOf(first), vertexOf(first + 1), vertexOf(first + 2)};
+        for (uint32_t e = 0; e < 3; ++e)
+        {
+            lines.push_back(v[e]);
+            lines.push_back(v[(e + 1) % 3]);
+        }
+    }
+    return lines;
+}
 } // namespace
 
 void RenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, uint32_t vertexCount,
@@ -976,6 +1005,17 @@ void RenderCommandEncoder::drawPrimitives(uint32_t type, uint32_t vertexStart, u
                 return;
             }
             pass->ApplyDraw();
+            if (pass->fillLines && IsTriangles(type))
+            {
+                const std::vector<uint32_t> lines =
+                    TriangleEdges(type, vertexCount, [&](uint32_t i) { return vertexStart + i; });
+                if (lines.empty())
+                    return;
+                pass->Scratch(kBufferSlots * 3, GL_ELEMENT_ARRAY_BUFFER, lines.data(), lines.size() * 4);
+                glDrawElementsInstanced(GL_LINES, GLsizei(lines.size()), GL_UNSIGNED_INT, nullptr,
+                                        GLsizei(instanceCount));
+                return;
+            }
             glDrawArraysInstanced(PrimitiveMode(type), GLint(vertexStart), GLsizei(vertexCount),
                                   GLsizei(instanceCount));
         });
@@ -1005,6 +1045,29 @@ void RenderCommandEncoder::drawIndexedPrimitives(uint32_t type, uint32_t indexCo
                 return;
             }
             pass->ApplyDraw();
+            if (pass->fillLines && IsTriangles(type))
+            {
+                const uint8_t* at = indices->m_Bytes.data() + indexBufferOffset;
+                const std::vector<uint32_t> lines = TriangleEdges(type, indexCount,
+                                                                  [&](uint32_t i) -> uint32_t
+                                                                  {
+                                                                      if (indexSize == 4)
+                                                                      {
+                                                                          uint32_t v;
+                                                                          std::memcpy(&v, at + 4 * i, 4);
+                                                                          return v;
+                                                                      }
+                                                                      uint16_t v;
+                                                                      std::memcpy(&v, at + 2 * i, 2);
+                                                                      return v;
+                                                                  });
+                if (lines.empty())
+                    return;
+                pass->Scratch(kBufferSlots * 3, GL_ELEMENT_ARRAY_BUFFER, lines.data(), lines.size() * 4);
+                glDrawElementsInstanced(GL_LINES, GLsizei(lines.size()), GL_UNSIGNED_INT, nullptr,
+                                        GLsizei(instanceCount));
+                return;
+            }
             pass->Scratch(kBufferSlots * 3, GL_ELEMENT_ARRAY_BUFFER,
                           indices->m_Bytes.data() + indexBufferOffset, size_t(indexCount) * indexSize);
             glDrawElementsInstanced(PrimitiveMode(type), GLsizei(indexCount),

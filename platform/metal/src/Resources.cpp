@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/UIKit.h"
@@ -716,6 +717,81 @@ bool ScanLibraryBindings(const LibrarySection& section, std::vector<LibraryBindi
     return true;
 }
 
+namespace
+{
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// A fragment function's uniforms under names of its own. Metal keeps each stage's buffers and textures
+// apart; one GL program does not: a name both stages declare (a block member or a texture, at a binding of
+// each stage) fails the link. Bindings, not names, tie values and textures to their slots, so the fragment
+// stage's uniform names (block members, block names, textures) take a suffix in the GL source.
+std::string FragmentUniformsApart(const std::string& text)
+{
+    std::vector<std::pair<size_t, size_t>> words; // start, length
+    for (size_t p = 0; p < text.size();)
+    {
+        if (IsNameChar(text[p]))
+        {
+            const size_t start = p;
+            while (p < text.size() && IsNameChar(text[p]))
+                ++p;
+            words.emplace_back(start, p - start);
+        }
+        else
+            ++p;
+    }
+    auto wordAt = [&](size_t i) { return text.substr(words[i].first, words[i].second); };
+    auto isPrecision = [](const std::string& w) { return w == "lowp" || w == "mediump" || w == "highp"; };
+    std::set<std::string> names;
+    for (size_t i = 0; i + 2 < words.size(); ++i)
+    {
+        if (wordAt(i) != "uniform")
+            continue;
+        size_t t = i + 1;
+        if (isPrecision(wordAt(t)) && t + 2 < words.size())
+            ++t;
+        const std::string type = wordAt(t);
+        // A block: "uniform NAME {" then "type name;" members up to "}".
+        const size_t afterType = words[t].first + words[t].second;
+        const size_t brace = text.find_first_not_of(" \t\r\n", afterType);
+        if (brace != std::string::npos && text[brace] == '{')
+        {
+            names.insert(type);
+            const size_t close = text.find('}', brace);
+            for (size_t m = t + 1; m < words.size() && (close == std::string::npos || words[m].first < close);
+                 ++m)
+            {
+                // The member's name is the word before ';' or '['.
+                const size_t end = words[m].first + words[m].second;
+                const size_t next = text.find_first_not_of(" \t\r\n", end);
+                if (next != std::string::npos && (text[next] == ';' || text[next] == '['))
+                    names.insert(wordAt(m));
+            }
+            continue;
+        }
+        if (type.find("sampler") != std::string::npos && t + 1 < words.size())
+            names.insert(wordAt(t + 1));
+    }
+    if (names.empty())
+        return text;
+    std::string out;
+    out.reserve(text.size() + names.size() * 16);
+    size_t copied = 0;
+    for (const auto& [start, length] : words)
+        if (names.count(text.substr(start, length)) != 0)
+        {
+            out.append(text, copied, start + length - copied);
+            out += "_ofFragment";
+            copied = start + length;
+        }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+} // namespace
+
 Library::Library() : Object(classes::kLibrary) {}
 
 Function::Function(std::string name, uint32_t type, std::string source)
@@ -765,7 +841,8 @@ Library* Device::newLibraryWithSource(const String* source, const Object*, Error
             for (Ref<Function>& f : library->m_Functions)
             {
                 const GLuint shader = glCreateShader(f->m_Type == 1 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-                const char* text = f->m_Source.c_str();
+                const std::string source = f->m_Type == 1 ? f->m_Source : FragmentUniformsApart(f->m_Source);
+                const char* text = source.c_str();
                 glShaderSource(shader, 1, &text, nullptr);
                 glCompileShader(shader);
                 GLint compiled = 0;

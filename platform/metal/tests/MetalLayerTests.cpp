@@ -367,6 +367,98 @@ TEST_F(MetalLayerTest, ADrawLandsTopRowsFirstWithItsBuffersAndUniformBlocks)
     EXPECT_EQ(Pixel(pixels, 8, 4, 6), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// Both functions name a block member _MainTex_ST (each stage's own value, as Metal keeps them apart); the
+// pipeline links, each stage reads its own value, and the fill mode "lines" draws the triangles' edges
+// only, indexed or not.
+TEST_F(MetalLayerTest, StagesKeepUniformsOfOneNameApartAndLineFillDrawsEdges)
+{
+    static const char kSource[] = R"(#version 310 es
+#pragma torvo_function v vertex
+layout(location = 0) in vec2 position;
+layout(std140, binding = 0) uniform VGlobals { vec4 _MainTex_ST; };
+void main() { gl_Position = vec4(position * _MainTex_ST.xy, 0.0, 1.0); }
+#pragma torvo_function f fragment
+layout(std140, binding = 16) uniform FGlobals { vec4 _MainTex_ST; };
+layout(location = 0) out vec4 colour;
+void main() { colour = _MainTex_ST; }
+)";
+    Error* error = nullptr;
+    Ref<Library> library =
+        Ref<Library>::Adopt(m_Device->newLibraryWithSource(String::stringWithUTF8(kSource), nullptr, &error));
+    ASSERT_TRUE(library) << (error ? error->localizedFailureReason()->UTF8String() : "");
+    Ref<Function> vertex = Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("v")));
+    Ref<Function> fragment = Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("f")));
+    Ref<RenderPipelineDescriptor> pd = Ref<RenderPipelineDescriptor>::Adopt(new RenderPipelineDescriptor());
+    pd->setVertexFunction(vertex.Get());
+    pd->setFragmentFunction(fragment.Get());
+    Ref<VertexDescriptor> vd = Ref<VertexDescriptor>::Adopt(new VertexDescriptor());
+    vd->attribute(0)->setFormat(29); // float2
+    vd->attribute(0)->setBufferIndex(1);
+    vd->layout(1)->setStride(8);
+    pd->setVertexDescriptor(vd.Get());
+    pd->colorAttachment(0)->setPixelFormat(kPixelFormatRGBA8Unorm);
+    Ref<RenderPipelineState> pipeline =
+        Ref<RenderPipelineState>::Adopt(m_Device->newRenderPipelineStateWithDescriptor(pd.Get(), &error));
+    ASSERT_TRUE(pipeline) << (error ? error->localizedFailureReason()->UTF8String() : "");
+
+    // Two triangles over the whole target, listed and indexed.
+    const float listed[] = {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1};
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    Ref<Buffer> listedBuffer = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(listed, sizeof(listed), 0));
+    Ref<Buffer> cornerBuffer = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(corners, sizeof(corners), 0));
+    Ref<Buffer> indexBuffer = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(indices, sizeof(indices), 0));
+    const float scale[4] = {1, 1, 0, 0};
+    const float tint[4] = {1, 1, 0, 1};
+    struct Case
+    {
+        const char* what;
+        bool indexed;
+        uint32_t fill;
+    };
+    for (const Case& c : {Case{"listed, filled", false, 0}, Case{"listed, lines", false, 1},
+                          Case{"indexed, filled", true, 0}, Case{"indexed, lines", true, 1}})
+    {
+        Ref<Texture> target = MakeTexture(kPixelFormatRGBA8Unorm, 8, 8);
+        Ref<RenderPassDescriptor> pass = Ref<RenderPassDescriptor>::Adopt(new RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(target.Get());
+        pass->colorAttachment(0)->setLoadAction(kLoadActionClear);
+        pass->colorAttachment(0)->setStoreAction(kStoreActionStore);
+        pass->colorAttachment(0)->setClearColor(ClearColor{0, 0, 1, 1});
+        CommandBuffer* buffer = m_Queue->commandBuffer();
+        RenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass.Get());
+        encoder->setRenderPipelineState(pipeline.Get());
+        encoder->setTriangleFillMode(c.fill);
+        encoder->setVertexBuffer((c.indexed ? cornerBuffer : listedBuffer).Get(), 0, 1);
+        encoder->setVertexBytes(scale, sizeof(scale), 0);
+        encoder->setFragmentBytes(tint, sizeof(tint), 0);
+        if (c.indexed)
+            encoder->drawIndexedPrimitives(kPrimitiveTypeTriangle, 6, kIndexTypeUInt16, indexBuffer.Get(), 0);
+        else
+            encoder->drawPrimitives(kPrimitiveTypeTriangle, 0, 6);
+        encoder->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = Read(*target);
+        const std::vector<uint8_t> yellow{255, 255, 0, 255}, blue{0, 0, 255, 255};
+        int tinted = 0;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                tinted += Pixel(pixels, 8, x, y) == yellow ? 1 : 0;
+        if (c.fill == 0)
+        {
+            EXPECT_EQ(tinted, 64) << c.what;
+        }
+        else
+        {
+            // The shared diagonal crosses the target; a pixel off every edge keeps the clear colour.
+            EXPECT_GT(tinted, 0) << c.what;
+            EXPECT_LT(tinted, 32) << c.what;
+            EXPECT_EQ(Pixel(pixels, 8, 5, 2), blue) << c.what;
+        }
+    }
+}
+
 TEST_F(MetalLayerTest, BadLibrarySourceFailsWithTheReason)
 {
     struct Case

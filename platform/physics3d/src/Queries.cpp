@@ -290,15 +290,16 @@ struct KitContactCallback : btCollisionWorld::ContactResultCallback
     {
         if (cp.getDistance() > 0)
             return 0;
-        // The kit's shape: the wrapper's own, or for a triangle of a height field the field's (its nearest
-        // parent with a shape).
+        // The kit's shape: the wrapper's own, or for a triangle of a triangle mesh or a height field the
+        // mesh's or the field's (its nearest parent with a shape; an actor's compound has none).
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
         ShapeImpl* shape = static_cast<ShapeImpl*>(other->getCollisionShape()->getUserPointer());
         for (const btCollisionObjectWrapper* up = other->m_parent; shape == nullptr && up != nullptr;
              up = up->m_parent)
             if (auto* owner = static_cast<ShapeImpl*>(up->getCollisionShape()->getUserPointer()))
             {
-                if (owner->m_Type == PxGeometryType::eHEIGHTFIELD)
+                if (owner->m_Type == PxGeometryType::eTRIANGLEMESH ||
+                    owner->m_Type == PxGeometryType::eHEIGHTFIELD)
                     shape = owner;
                 break;
             }

@@ -1356,6 +1356,78 @@ TEST_F(PhysicsKit, TriangleMeshGroundHoldsABoxAndRaysNameTheTriangle)
     cooking->release();
 }
 
+// Overlap queries meet a triangle mesh where its triangles lie, once per shape however many triangles
+// they touch, on an actor of one shape and on an actor whose mesh sits beside a box.
+TEST_F(PhysicsKit, OverlapsReportTriangleMeshesOncePerShape)
+{
+    PxCooking* cooking =
+        PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    std::vector<PxVec3> points;
+    std::vector<PxU32> triangles;
+    Grid(4, 8, points, triangles);
+    PxTriangleMeshDesc desc;
+    desc.points.data = points.data();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = static_cast<PxU32>(points.size());
+    desc.triangles.data = triangles.data();
+    desc.triangles.stride = 3 * sizeof(PxU32);
+    desc.triangles.count = static_cast<PxU32>(triangles.size() / 3);
+    ByteStream cooked;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, cooked));
+    PxTriangleMesh* mesh = physics->createTriangleMesh(cooked);
+    ASSERT_NE(mesh, nullptr);
+    MakeScene();
+    PxRigidStatic* alone = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    actors.push_back(alone);
+    PxShape* aloneShape = alone->createShape(PxTriangleMeshGeometry(mesh), *material);
+    scene->addActor(*alone);
+    PxRigidStatic* pair = physics->createRigidStatic(PxTransform(PxVec3(20, 0, 0)));
+    actors.push_back(pair);
+    PxShape* pairMesh =
+        pair->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 3, 1), PxQuat())), *material);
+    PxShape* pairBox = pair->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+    pairBox->setLocalPose(PxTransform(PxVec3(0, 3, 0)));
+    scene->addActor(*pair);
+    mesh->release();
+
+    struct Case
+    {
+        const char* what;
+        PxVec3 at;
+        float radius;
+        std::vector<const PxShape*> expected;
+    };
+    const Case cases[] = {
+        {"a small sphere on one triangle", PxVec3(1.2f, 0.05f, 0.7f), 0.1f, {aloneShape}},
+        {"a large sphere over many triangles", PxVec3(0, 0.5f, 0), 2.0f, {aloneShape}},
+        {"a sphere above the mesh", PxVec3(0, 1, 0), 0.5f, {}},
+        {"a sphere beyond the mesh's edge", PxVec3(5, 0, 0), 0.5f, {}},
+        {"the scaled mesh of an actor of two shapes", PxVec3(21, 0, 1), 0.3f, {pairMesh}},
+        {"the same actor's box and mesh", PxVec3(20, 2, 0), 2.1f, {pairMesh, pairBox}},
+    };
+    AcceptAll touch(PxQueryHitType::eTOUCH);
+    for (const Case& c : cases)
+    {
+        Collect found;
+        scene->overlap(PxSphereGeometry(c.radius), PxTransform(c.at), found,
+                       PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER),
+                       &touch);
+        std::vector<const PxShape*> got = found.shapes, expected = c.expected;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << c.what;
+        // The any-hit form answers the same question.
+        PxOverlapBuffer any;
+        AcceptAll block(PxQueryHitType::eBLOCK);
+        scene->overlap(PxSphereGeometry(c.radius), PxTransform(c.at), any,
+                       PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER |
+                                                             PxQueryFlag::eANY_HIT | PxQueryFlag::eNO_BLOCK),
+                       &block);
+        EXPECT_EQ(any.hasAnyHits(), !c.expected.empty()) << c.what;
+    }
+    cooking->release();
+}
+
 TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
 {
     PxCooking* cooking =
