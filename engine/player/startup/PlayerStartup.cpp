@@ -1018,6 +1018,13 @@ bool PlayerStop(bool forced)
     // wrappers' finalisers would give them back, and none runs before exit.
     ReleaseScriptHeldAsyncOperations();
     CleanupEngine();
+    // The script runtime goes with the engine it served: its hooks first, then the runtime itself (its log
+    // stack-trace provider first of all). The next start starts it again on its modules.
+    if (IsScriptingRuntimeStarted())
+    {
+        UninstallScriptRuntimeHooks();
+        ShutdownScriptingRuntime();
+    }
     CleanupPersistentManager();
     // The behaviours of loaded objects went with their files, leaving their coroutines' records too.
     FreeScriptHeldCoroutines();
