@@ -57,6 +57,7 @@ struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
 struct NetworkView;
+struct HostData;
 struct Ping;
 struct BitStream;
 namespace iOS
