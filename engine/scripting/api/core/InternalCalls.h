@@ -148,6 +148,9 @@ struct GenericMixerPlayable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
 struct AudioClip;
+struct AudioMixer;
+struct AudioMixerGroup;
+struct AudioMixerSnapshot;
 struct Camera;
 struct Canvas;
 
