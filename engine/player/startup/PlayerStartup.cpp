@@ -475,7 +475,8 @@ void BatchModeRender()
 // last flush too) and the bounds of the scene nodes that moved.
 void RendererBookkeeping()
 {
-    // Particle systems are not built yet: no particle renderers are brought up to date here.
+    // The particle renderers are up to date already: the particle manager's end of update (player-loop
+    // slot 35, just before this step) finished their frame.
     RendererScene* scene = GetRendererScenePtr();
     if (scene == nullptr)
         return;
