@@ -6,16 +6,20 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/mixer/AudioMixer.h"
 #include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/WWW.h"
 
 namespace
 {
@@ -299,10 +303,38 @@ void AudioSource_set_outputAudioMixerGroup(TE::AudioSource* self, TE::AudioMixer
     ::AudioSource* source = Source(self);
     source->OutputAudioMixerGroup = dynamic_instanceID_cast<::AudioMixerGroup>(bindings::NativeOf(group));
 }
+// The clip a download feeds, made by the audio module on the first call and the same clip after; null
+// without audio, for a cached download (its data is the asset bundle's) or for a type no download plays.
+TE::AudioClip* WWW_GetAudioClipInternal(TE::WWW* self, bool threeD, bool stream, bool compressed,
+                                        int32_t audioType)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        Scripting::RaiseNullException("WWW class has already been disposed.");
+    ::WWW& download = *static_cast<::WWW*>(self->m_Ptr);
+    if (download.GetType() == 2)
+    {
+        ReportLogEntry("WWWCached data can only be accessed using the assetBundle property!", __LINE__,
+                       kLogModeError);
+        return nullptr;
+    }
+    ::AudioClip* clip = download.GetAudioClip();
+    if (clip == nullptr)
+    {
+        auto* audio = static_cast<IAudio*>(GetAudioModule());
+        if (audio == nullptr)
+            return nullptr;
+        clip = audio->CreateClipFromDownload(download, stream, compressed, audioType);
+        if (clip == nullptr)
+            return nullptr;
+        clip->m_Legacy3D = threeD;
+    }
+    return bindings::Result<TE::AudioClip>(clip);
+}
 } // namespace
 
 void RegisterAudioBindings()
 {
+    icall::Register<Id::WWW_GetAudioClipInternal>(&WWW_GetAudioClipInternal);
     icall::Register<Id::AudioMixer_FindSnapshot>(&AudioMixer_FindSnapshot);
     icall::Register<Id::AudioMixer_FindMatchingGroups>(&AudioMixer_FindMatchingGroups);
     icall::Register<Id::AudioMixer_TransitionToSnapshots>(&AudioMixer_TransitionToSnapshots);
