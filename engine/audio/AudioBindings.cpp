@@ -6,12 +6,20 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/mixer/AudioMixer.h"
+#include "engine/audio/mixer/AudioMixerGroup.h"
+#include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/WWW.h"
 
 namespace
 {
@@ -214,10 +222,132 @@ void AudioReverbFilter_set_reverbPreset(TE::AudioReverbFilter* self, TE::AudioRe
 {
     bindings::Receiver<::AudioReverbFilter>(self)->SetReverbPreset(static_cast<int32_t>(value));
 }
+
+::AudioMixer& Mixer(TE::AudioMixer* self)
+{
+    return *bindings::Receiver<::AudioMixer>(self);
+}
+TE::AudioMixerSnapshot* AudioMixer_FindSnapshot(TE::AudioMixer* self, rt::String* name)
+{
+    return bindings::Result<TE::AudioMixerSnapshot>(Mixer(self).FindSnapshot(bindings::ToEngine(name)));
+}
+rt::Array<TE::AudioMixerGroup*>* AudioMixer_FindMatchingGroups(TE::AudioMixer* self, rt::String* subPath)
+{
+    const std::vector<::AudioMixerGroup*> groups = Mixer(self).FindMatchingGroups(bindings::ToEngine(subPath));
+    auto* out = rt::NewArray<TE::AudioMixerGroup*>(static_cast<int32_t>(groups.size()));
+    for (size_t i = 0; i < groups.size(); ++i)
+        (*out)[static_cast<int32_t>(i)] = bindings::Result<TE::AudioMixerGroup>(groups[i]);
+    return out;
+}
+void AudioMixer_TransitionToSnapshots(TE::AudioMixer* self, rt::Array<TE::AudioMixerSnapshot*>* snapshots,
+                                      rt::Array<float>* weights, float seconds)
+{
+    ::AudioMixer& mixer = Mixer(self);
+    if (snapshots == nullptr || weights == nullptr)
+        Scripting::RaiseNullExceptionObject();
+    std::vector<const ::AudioMixerSnapshot*> natives;
+    std::vector<float> shares;
+    for (int32_t i = 0; i < snapshots->Length(); ++i)
+        natives.push_back(dynamic_instanceID_cast<::AudioMixerSnapshot>(bindings::NativeOf((*snapshots)[i])));
+    for (int32_t i = 0; i < weights->Length(); ++i)
+        shares.push_back((*weights)[i]);
+    if (!mixer.TransitionToSnapshots(natives, shares, seconds))
+        ReportLogEntry("TransitionToSnapshots needs one positive weight for each snapshot of this mixer",
+                       __LINE__, kLogModeError, mixer.GetInstanceID());
+}
+bool AudioMixer_SetFloat(TE::AudioMixer* self, rt::String* name, float value)
+{
+    return Mixer(self).SetExposedParameter(bindings::ToEngine(name), value);
+}
+bool AudioMixer_GetFloat(TE::AudioMixer* self, rt::String* name, float* value)
+{
+    float found = 0.0f;
+    const bool known = Mixer(self).GetExposedParameter(bindings::ToEngine(name), found);
+    if (value != nullptr)
+        *value = known ? found : 0.0f;
+    return known;
+}
+bool AudioMixer_ClearFloat(TE::AudioMixer* self, rt::String* name)
+{
+    return Mixer(self).ClearExposedParameter(bindings::ToEngine(name));
+}
+TE::AudioMixerGroup* AudioMixer_get_outputAudioMixerGroup(TE::AudioMixer* self)
+{
+    return bindings::Result<TE::AudioMixerGroup>(static_cast<::AudioMixerGroup*>(Mixer(self).m_OutputGroup));
+}
+void AudioMixer_set_outputAudioMixerGroup(TE::AudioMixer* self, TE::AudioMixerGroup* group)
+{
+    ::AudioMixer& mixer = Mixer(self);
+    mixer.m_OutputGroup = dynamic_instanceID_cast<::AudioMixerGroup>(bindings::NativeOf(group));
+    if (mixer.GetRuntime() != nullptr)
+        mixer.RouteOutput();
+}
+TE::AudioMixer* AudioMixerGroup_get_audioMixer(TE::AudioMixerGroup* self)
+{
+    return bindings::Result<TE::AudioMixer>(bindings::Receiver<::AudioMixerGroup>(self)->GetAudioMixer());
+}
+TE::AudioMixer* AudioMixerSnapshot_get_audioMixer(TE::AudioMixerSnapshot* self)
+{
+    return bindings::Result<TE::AudioMixer>(bindings::Receiver<::AudioMixerSnapshot>(self)->GetAudioMixer());
+}
+void AudioMixerSnapshot_TransitionTo(TE::AudioMixerSnapshot* self, float seconds)
+{
+    bindings::Receiver<::AudioMixerSnapshot>(self)->TransitionTo(seconds);
+}
+TE::AudioMixerGroup* AudioSource_get_outputAudioMixerGroup(TE::AudioSource* self)
+{
+    return bindings::Result<TE::AudioMixerGroup>(static_cast<::AudioMixerGroup*>(Source(self)->OutputAudioMixerGroup));
+}
+void AudioSource_set_outputAudioMixerGroup(TE::AudioSource* self, TE::AudioMixerGroup* group)
+{
+    ::AudioSource* source = Source(self);
+    source->OutputAudioMixerGroup = dynamic_instanceID_cast<::AudioMixerGroup>(bindings::NativeOf(group));
+}
+// The clip a download feeds, made by the audio module on the first call and the same clip after; null
+// without audio, for a cached download (its data is the asset bundle's) or for a type no download plays.
+TE::AudioClip* WWW_GetAudioClipInternal(TE::WWW* self, bool threeD, bool stream, bool compressed,
+                                        int32_t audioType)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        Scripting::RaiseNullException("WWW class has already been disposed.");
+    ::WWW& download = *static_cast<::WWW*>(self->m_Ptr);
+    if (download.GetType() == 2)
+    {
+        ReportLogEntry("WWWCached data can only be accessed using the assetBundle property!", __LINE__,
+                       kLogModeError);
+        return nullptr;
+    }
+    ::AudioClip* clip = download.GetAudioClip();
+    if (clip == nullptr)
+    {
+        auto* audio = static_cast<IAudio*>(GetAudioModule());
+        if (audio == nullptr)
+            return nullptr;
+        clip = audio->CreateClipFromDownload(download, stream, compressed, audioType);
+        if (clip == nullptr)
+            return nullptr;
+        clip->m_Legacy3D = threeD;
+    }
+    return bindings::Result<TE::AudioClip>(clip);
+}
 } // namespace
 
 void RegisterAudioBindings()
 {
+    icall::Register<Id::WWW_GetAudioClipInternal>(&WWW_GetAudioClipInternal);
+    icall::Register<Id::AudioMixer_FindSnapshot>(&AudioMixer_FindSnapshot);
+    icall::Register<Id::AudioMixer_FindMatchingGroups>(&AudioMixer_FindMatchingGroups);
+    icall::Register<Id::AudioMixer_TransitionToSnapshots>(&AudioMixer_TransitionToSnapshots);
+    icall::Register<Id::AudioMixer_SetFloat>(&AudioMixer_SetFloat);
+    icall::Register<Id::AudioMixer_GetFloat>(&AudioMixer_GetFloat);
+    icall::Register<Id::AudioMixer_ClearFloat>(&AudioMixer_ClearFloat);
+    icall::Register<Id::AudioMixer_get_outputAudioMixerGroup>(&AudioMixer_get_outputAudioMixerGroup);
+    icall::Register<Id::AudioMixer_set_outputAudioMixerGroup>(&AudioMixer_set_outputAudioMixerGroup);
+    icall::Register<Id::AudioMixerGroup_get_audioMixer>(&AudioMixerGroup_get_audioMixer);
+    icall::Register<Id::AudioMixerSnapshot_get_audioMixer>(&AudioMixerSnapshot_get_audioMixer);
+    icall::Register<Id::AudioMixerSnapshot_TransitionTo>(&AudioMixerSnapshot_TransitionTo);
+    icall::Register<Id::AudioSource_get_outputAudioMixerGroup>(&AudioSource_get_outputAudioMixerGroup);
+    icall::Register<Id::AudioSource_set_outputAudioMixerGroup>(&AudioSource_set_outputAudioMixerGroup);
     icall::Register<Id::AudioClip_get_length>(&AudioClip_get_length);
     icall::Register<Id::AudioListener_set_volume>(&AudioListener_set_volume);
     icall::Register<Id::AudioListener_set_pause>(&AudioListener_set_pause);

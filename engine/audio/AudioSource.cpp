@@ -264,6 +264,8 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
     instance->m_IsOneShot = true;
     // The scale is not clamped, but a non-finite one would reach the kit's mix: it plays silent instead.
     instance->m_OneShotVolumeScale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
+    shot->clip = clip;
+    shot->volumeScale = instance->m_OneShotVolumeScale;
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->m_Source = this;
@@ -423,28 +425,60 @@ bool AudioSource::IsPlaying() const
 
 bool AudioSource::CapturePlaybackForRestart(RestartPlayback& playback) const
 {
-    SoundChannelInstance* instance = MainInstance();
-    if (instance == nullptr || m_audioClip.GetInstanceID() == 0)
-        return false;
-    bool playing = false;
-    const bool live = instance->isPlaying(&playing) == FMOD_OK ? playing : instance->m_PendingLink.IsLinked();
-    if (!live)
-        return false;
+    auto live = [](SoundChannelInstance& instance)
+    {
+        bool playing = false;
+        return instance.isPlaying(&playing) == FMOD_OK ? playing : instance.m_PendingLink.IsLinked();
+    };
+    playback = RestartPlayback();
     playback.paused = m_Paused;
-    playback.sample = 0;
-    instance->GetPositionPCM(&playback.sample);
-    return true;
+    SoundChannelInstance* instance = MainInstance();
+    if (instance != nullptr && m_audioClip.GetInstanceID() != 0 && live(*instance))
+    {
+        playback.main = true;
+        instance->GetPositionPCM(&playback.sample);
+    }
+    const_cast<AudioList<OneShot>&>(m_OneShots).ForEach(
+        [&](OneShot* shot)
+        {
+            SoundChannelInstance* oneShot = shot->channel.Get();
+            if (oneShot == nullptr || shot->clip.GetInstanceID() == 0 || !live(*oneShot))
+                return;
+            RestartOneShot kept;
+            kept.clip = shot->clip;
+            kept.volumeScale = shot->volumeScale;
+            oneShot->GetPositionPCM(&kept.sample);
+            playback.oneShots.push_back(kept);
+        });
+    return playback.main || !playback.oneShots.empty();
 }
 
 void AudioSource::ResumePlaybackAfterRestart(const RestartPlayback& playback)
 {
-    if (!IsAddedToManager() || m_audioClip.GetInstanceID() == 0)
+    if (!IsAddedToManager())
         return;
-    // Play starts a new channel at the start sample: lend it the captured one, keeping the script's own.
-    const uint32_t startSample = m_StartSample;
-    m_StartSample = playback.sample;
-    Play(0.0);
-    m_StartSample = startSample;
+    if (playback.main && m_audioClip.GetInstanceID() != 0)
+    {
+        // Play starts a new channel at the start sample: lend it the captured one, keeping the script's own.
+        const uint32_t startSample = m_StartSample;
+        m_StartSample = playback.sample;
+        Play(0.0);
+        m_StartSample = startSample;
+    }
+    for (const RestartOneShot& kept : playback.oneShots)
+    {
+        AudioClip* clip = kept.clip;
+        if (clip == nullptr)
+            continue;
+        const int before = m_OneShots.size();
+        PlayOneShot(clip, kept.volumeScale);
+        if (m_OneShots.size() == before)
+            continue;
+        // The newest record is the list's last: it goes on from where the old kit left it.
+        OneShot* newest = m_OneShots.head.prev->owner;
+        if (SoundChannelInstance* instance = newest != nullptr ? newest->channel.Get() : nullptr)
+            instance->SetPositionPCM(kept.sample);
+    }
     if (playback.paused)
         Pause();
 }

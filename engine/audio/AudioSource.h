@@ -66,15 +66,25 @@ public:
     void Stop(bool stopOneShots);
     void Pause();
     bool IsPlaying() const;
-    // What a restart of the audio kit keeps of the main channel: whether it was sounding or paused by the
-    // source, and where. Capture answers false for a source with nothing to bring back.
+    // What a restart of the audio kit keeps of the source's channels: whether the main channel was
+    // sounding and where, each one-shot still sounding (its clip, its volume scale and where), and whether
+    // the source had them paused. Capture answers false for a source with nothing to bring back.
+    struct RestartOneShot
+    {
+        PPtr<AudioClip> clip;
+        float volumeScale = 1.0f;
+        uint32_t sample = 0;
+    };
     struct RestartPlayback
     {
         bool paused = false;
+        bool main = false;
         uint32_t sample = 0;
+        std::vector<RestartOneShot> oneShots;
     };
     bool CapturePlaybackForRestart(RestartPlayback& playback) const;
-    // Plays the clip again from the captured sample (paused again when it was); run once the kit is back.
+    // Plays the clip and the one-shots again from the captured samples (paused again when they were); run
+    // once the kit is back.
     void ResumePlaybackAfterRestart(const RestartPlayback& playback);
     float GetTime() const;
     void SetTime(float seconds);
@@ -166,6 +176,9 @@ public:
     {
         AudioListNode<OneShot> node;
         SoundChannel channel;
+        // What a restart of the kit plays again.
+        PPtr<AudioClip> clip;
+        float volumeScale = 1.0f;
     };
 
     AnimationCurve panLevelCustomCurve;

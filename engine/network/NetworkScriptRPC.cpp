@@ -391,7 +391,7 @@ LookupResult FindRPCMethod(MonoBehaviour& script, const char* name, const Networ
 
 bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
-                        NetworkView& view)
+                        NetworkView& view, const int32_t* localSender)
 {
     // The call's message information, made for the first method that takes it.
     NetworkMessageInfo info;
@@ -421,7 +421,9 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         {
             NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
             info.timestamp = static_cast<double>(timestamp) / 1000.0;
-            info.sender = manager != nullptr ? manager->AddressToPlayerID(sender) : -1;
+            info.sender = localSender != nullptr ? *localSender
+                          : manager != nullptr   ? manager->AddressToPlayerID(sender)
+                                                 : -1;
             info.viewID = viewID;
             infoMade = true;
         }
@@ -505,6 +507,77 @@ void ReceiveScriptRPC(RakNet::RPCParameters* call)
         return;
     stream.SetReadOffset(parameters);
     InvokeRPCOnScripts(*gameObject, name, stream, call->sender, viewID, call->remoteTimestamp, *view);
+}
+
+bool SendScriptRPC(NetworkView& view, const char* name, int32_t mode, int32_t target,
+                   const RakNet::BitStream& arguments)
+{
+    NetworkManager* manager = view.GetManager() != nullptr ? view.GetManager() : GetNetworkManagerPtr();
+    if (manager == nullptr || name == nullptr || (!manager->IsServer() && !manager->IsClient()))
+    {
+        if (manager != nullptr)
+            manager->NetworkError(&view, "Can't send RPC function '%s' since no connection was started.",
+                                  name != nullptr ? name : "");
+        return false;
+    }
+    const unsigned char modeBits = static_cast<unsigned char>(mode & 7);
+    const int32_t receivers = mode & 3;
+    const int32_t self = manager->GetPlayerID();
+    const NetworkViewID& viewID = view.GetViewID();
+    // The parameters as a receiver reads them; `relay` marks a call for one player that the server passes on.
+    auto parameters = [&](bool relay)
+    {
+        RakNet::BitStream stream;
+        viewID.Pack(stream);
+        stream.WriteBits(&modeBits, 3);
+        if (receivers == kRPCOnePlayer)
+        {
+            stream.Write(relay);
+            if (relay)
+                stream.Write(target);
+        }
+        stream.Write(arguments);
+        return stream;
+    };
+    const RakNet::Time now = RakNet::GetTime();
+    const bool runsHere = receivers == kRPCAll || (receivers == kRPCServer && manager->IsServer()) ||
+                          (receivers == kRPCOnePlayer && target == self);
+    bool sent = true;
+    if (manager->IsServer())
+    {
+        const RakNet::BitStream stream = parameters(false);
+        if (receivers == kRPCOthers || receivers == kRPCAll)
+        {
+            manager->SendRPCToPlayers(name, stream, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS, &now,
+                                      view.GetGroup());
+            if ((mode & kRPCBuffered) != 0)
+                manager->AddRPCToBuffer(name, self, viewID, view.GetGroup(), stream);
+        }
+        else if (receivers == kRPCOnePlayer && target != self)
+            manager->RelayRPCToPlayer(name, stream, target);
+    }
+    else if (!(receivers == kRPCOnePlayer && target == self))
+    {
+        // A client sends everything through its server; a call for another client is relayed there.
+        const bool relay = receivers == kRPCOnePlayer && target != 0;
+        const RakNet::BitStream stream = parameters(relay);
+        sent = manager->GetPeer()->RPC(name, &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                       manager->GetServerAddress(), false, &now, RakNet::UNASSIGNED_NETWORK_ID,
+                                       nullptr);
+        if (!sent)
+            manager->NetworkError(&view, "Couldn't send RPC function '%s'\n", name);
+    }
+    if (runsHere)
+    {
+        GameObject* gameObject = view.GetGameObjectPtr();
+        if (gameObject != nullptr)
+        {
+            RakNet::BitStream local(arguments);
+            local.ResetReadPointer();
+            InvokeRPCOnScripts(*gameObject, name, local, manager->GetOwnAddress(), viewID, now, view, &self);
+        }
+    }
+    return sent;
 }
 
 void RegisterScriptRPC(const char* name)

@@ -27,10 +27,30 @@ void AttachScriptRPCs(class NetworkManager& manager);
 void DetachScriptRPCs(class NetworkManager& manager);
 
 // Runs the named RPC method on the first script of the game object whose call succeeds; `stream` is
-// positioned at the arguments. Answers whether a call succeeded.
+// positioned at the arguments. Answers whether a call succeeded. The message information's sender is the
+// player of `sender`, or `localSender` when given (a call this peer runs on itself).
 bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStream& stream,
                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, RakNet::Time timestamp,
-                        NetworkView& view);
+                        NetworkView& view, const int32_t* localSender = nullptr);
+
+// The call modes of a script RPC: the receivers in the low two bits, bit 2 asks the server to keep the call
+// for players who join later.
+enum ScriptRPCMode : int32_t
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCOnePlayer = 3,
+    kRPCBuffered = 4,
+};
+
+// The sending end of a script RPC on the view's manager: the parameters (view ID, mode, for one player the
+// target, then `arguments` as written by a state packer) go to the server from a client (which relays them by
+// mode), to the players from a server; a call whose receivers include this peer runs here too, at once. A
+// server keeps a buffered call for later joiners. `target` is read for mode 3 only. Answers false, with an
+// error line, when the peer is neither server nor client or the target is unknown.
+bool SendScriptRPC(NetworkView& view, const char* name, int32_t mode, int32_t target,
+                   const RakNet::BitStream& arguments);
 
 // Tells the scripts of a network-instantiated hierarchy, depth first from `top`, by their
 // "OnNetworkInstantiate" method with the call's time stamp (milliseconds) and sender; a script component

@@ -21,6 +21,8 @@ struct MixerLine
     std::string name;
     MixerConstant constant;
     std::vector<std::string> snapshotNames;
+    // The names scripts know the exposed parameters by, in the order of the data's exposed values.
+    std::vector<std::string> exposedNames;
     int32_t start = 0;
     float suspend = -80.0f;
     bool enableSuspend = true;
@@ -64,6 +66,13 @@ std::string ParseMixerLine(const std::string& text, MixerLine& out)
     };
     std::vector<Setting> settings;
     std::vector<std::pair<std::string, int32_t>> transitions;
+    // Exposed parameters: a name, the group and whether its pitch (else its volume) is the value.
+    struct Exposed
+    {
+        std::string name, group;
+        bool pitch;
+    };
+    std::vector<Exposed> exposed;
     std::string start;
     const char* const kTransitions[] = {"linear", "smooth", "squared", "root", "atstart", "atend"};
     for (size_t i = 1; i < fields.size(); ++i)
@@ -120,6 +129,13 @@ std::string ParseMixerLine(const std::string& text, MixerLine& out)
                 words[0],
                 static_cast<int32_t>(std::find(std::begin(kTransitions), std::end(kTransitions), words[1]) -
                                      std::begin(kTransitions)));
+        else if (option == "expose" && words.size() == 3 && (words[2] == "volume" || words[2] == "pitch"))
+        {
+            for (const Exposed& earlier : exposed)
+                if (earlier.name == words[0])
+                    return "the exposed parameter \"" + words[0] + "\" is listed twice";
+            exposed.push_back({words[0], words[1], words[2] == "pitch"});
+        }
         else if (option == "start" && words.size() == 1)
             start = words[0];
         else if (option == "suspend" && isNumber && number <= 0.0f)
@@ -134,13 +150,22 @@ std::string ParseMixerLine(const std::string& text, MixerLine& out)
                    "DB\", "
                    "\"pitch SNAPSHOT GROUP P\", \"transition SNAPSHOT "
                    "linear|smooth|squared|root|atstart|atend\", "
-                   "\"start SNAPSHOT\", \"suspend DB\" (0 or below), \"nosuspend\", \"unscaled\"";
+                   "\"expose NAME GROUP volume|pitch\", \"start SNAPSHOT\", \"suspend DB\" (0 or below), "
+                   "\"nosuspend\", \"unscaled\"";
     }
     if (c.groups.empty())
         return "a mixer has at least one group";
     if (out.snapshotNames.empty())
         out.snapshotNames.push_back("Snapshot");
     c.valueCount = static_cast<uint32_t>(2 * c.groups.size());
+    for (const Exposed& parameter : exposed)
+    {
+        const int32_t g = IndexOf(c.groupNames, parameter.group);
+        if (g < 0)
+            return "\"" + parameter.group + "\" is not a group of the mixer";
+        c.exposedValueIndexes.push_back(2 * g + (parameter.pitch ? 1 : 0));
+        out.exposedNames.push_back(parameter.name);
+    }
     std::vector<float> defaults(c.valueCount, 0.0f);
     for (size_t g = 0; g < c.groups.size(); ++g)
         defaults[2 * g + 1] = 1.0f;
@@ -203,6 +228,7 @@ int WriteAudioMixers(const std::map<std::string, std::string>& sample, const Obj
         AudioMixer* mixer = AddFileObject<AudioMixer>(to);
         mixer->SetName(line.name.c_str());
         mixer->m_MixerConstant = block;
+        mixer->m_ExposedParameters = line.exposedNames;
         mixer->m_SuspendThreshold = line.suspend;
         mixer->m_EnableSuspend = line.enableSuspend;
         mixer->m_UpdateMode = line.unscaled ? kAudioMixerUpdateUnscaledTime : kAudioMixerUpdateNormalTime;

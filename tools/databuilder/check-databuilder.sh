@@ -365,6 +365,10 @@ expect_component "audio mixer value of no snapshot" 'audiomixer.1: "Loud" is not
   "audiomixer.1=Mix | group Master | snapshot Full | volume Loud Master -6"
 expect_component "audio mixer volume out of range" 'audiomixer.1: "volume Full Master -90": a volume is -80 to 20 dB' \
   "audiomixer.1=Mix | group Master | snapshot Full | volume Full Master -90"
+expect_component "audio mixer parameter of no group" 'audiomixer.1: "Bus" is not a group of the mixer' \
+  "audiomixer.1=Mix | group Master | expose BusVolume Bus volume"
+expect_component "audio mixer parameter exposed twice" 'audiomixer.1: the exposed parameter "Level" is listed twice' \
+  "audiomixer.1=Mix | group Master | expose Level Master volume | expose Level Master pitch"
 expect_component "avatar of no kind" 'avatar.1: expected "name | humanoid | scale S"' \
   "avatar.1=Hero | robot"
 expect_component "avatar of no size" 'avatar.1: "scale 0" is not "scale S" (above 0)' \

@@ -1,6 +1,8 @@
 #include "engine/audio/mixer/AudioMixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/audio/AudioManager.h"
@@ -184,8 +186,149 @@ bool AudioMixer::TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float 
         ReportNotInitialized(*this);
         return false;
     }
+    // A snapshot ends a blend the mixer was moving to.
+    m_Runtime->Values().m_DirectTarget = false;
     m_Runtime->Values().TransitionTo(index, seconds);
     return true;
+}
+
+bool AudioMixer::RuntimeForCall()
+{
+    if (RunningManager() == nullptr)
+        return false;
+    if (EnsureRuntime())
+        return true;
+    ReportNotInitialized(*this);
+    return false;
+}
+
+bool AudioMixer::TransitionToSnapshots(const std::vector<const AudioMixerSnapshot*>& snapshots,
+                                       const std::vector<float>& weights, float seconds)
+{
+    if (snapshots.size() != weights.size() || snapshots.empty())
+        return false;
+    std::vector<int32_t> indexes;
+    float total = 0.0f;
+    for (size_t i = 0; i < snapshots.size(); ++i)
+    {
+        const int32_t index = snapshots[i] != nullptr ? GetSnapshotIndex(*snapshots[i]) : -1;
+        if (index < 0 || !std::isfinite(weights[i]))
+            return false;
+        indexes.push_back(index);
+        total += std::max(weights[i], 0.0f);
+    }
+    if (!(total > 0.0f) || !RuntimeForCall())
+        return false;
+    const MixerConstant& constant = m_Constant;
+    std::vector<float> targets(constant.valueCount, 0.0f);
+    for (size_t i = 0; i < indexes.size(); ++i)
+    {
+        if (size_t(indexes[i]) >= constant.snapshots.size())
+            return false;
+        const std::vector<float>& values = constant.snapshots[size_t(indexes[i])].values;
+        const float share = std::max(weights[i], 0.0f) / total;
+        for (size_t v = 0; v < targets.size() && v < values.size(); ++v)
+            targets[v] += values[v] * share;
+    }
+    m_Runtime->Values().TransitionToTargets(targets, seconds);
+    return true;
+}
+
+AudioMixerSnapshot* AudioMixer::FindSnapshot(const std::string& name) const
+{
+    for (const PPtr<AudioMixerSnapshot>& reference : m_Snapshots)
+    {
+        AudioMixerSnapshot* snapshot = reference;
+        if (snapshot != nullptr && name == snapshot->GetName())
+            return snapshot;
+    }
+    return nullptr;
+}
+
+std::string AudioMixer::GetGroupPath(size_t index)
+{
+    if (!ReadConstant() || index >= m_Constant.groups.size())
+        return std::string();
+    std::string path;
+    // The parents' chain is bounded by the group count, so a damaged tree cannot loop.
+    for (size_t steps = 0; index < m_Constant.groups.size() && steps <= m_Constant.groups.size(); ++steps)
+    {
+        const std::string& name = index < m_Constant.groupNames.size() ? m_Constant.groupNames[index] : "";
+        path = path.empty() ? name : name + "/" + path;
+        const int32_t parent = m_Constant.groups[index].parent;
+        if (parent < 0)
+            break;
+        index = size_t(parent);
+    }
+    return path;
+}
+
+std::vector<AudioMixerGroup*> AudioMixer::FindMatchingGroups(const std::string& subPath)
+{
+    std::vector<AudioMixerGroup*> found;
+    if (!ReadConstant())
+        return found;
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    Object::FindObjectIdsOfType(AudioMixerGroup::kClassID, ids, false);
+    for (size_t g = 0; g < m_Constant.groups.size() && g < m_Constant.groupGUIDs.size(); ++g)
+    {
+        const std::string path = GetGroupPath(g);
+        const bool matches = subPath.empty() || path == subPath ||
+                             (path.size() > subPath.size() && path.compare(0, subPath.size(), subPath) == 0 &&
+                              path[subPath.size()] == '/');
+        if (!matches)
+            continue;
+        for (int32_t id : ids)
+        {
+            auto* group = dynamic_instanceID_cast<AudioMixerGroup>(Object::IDToPointer(id));
+            if (group != nullptr && group->m_AudioMixer.GetInstanceID() == GetInstanceID() &&
+                group->m_GroupID.words == m_Constant.groupGUIDs[g])
+            {
+                found.push_back(group);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int32_t AudioMixer::ExposedIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < m_ExposedParameters.size(); ++i)
+        if (m_ExposedParameters[i] == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool AudioMixer::SetExposedParameter(const std::string& name, float value)
+{
+    const int32_t index = ExposedIndex(name);
+    if (index < 0 || !RuntimeForCall() || size_t(index) >= m_Constant.exposedValueIndexes.size())
+        return false;
+    m_Runtime->Values().SetExposed(size_t(index), value);
+    return true;
+}
+
+bool AudioMixer::GetExposedParameter(const std::string& name, float& value)
+{
+    const int32_t index = ExposedIndex(name);
+    if (index < 0 || !RuntimeForCall() || size_t(index) >= m_Constant.exposedValueIndexes.size())
+        return false;
+    const MixerValues& values = m_Runtime->Values();
+    const float pinned = values.Exposed(size_t(index));
+    const int32_t valueIndex = m_Constant.exposedValueIndexes[size_t(index)];
+    if (pinned != -std::numeric_limits<float>::infinity())
+        value = pinned;
+    else if (valueIndex >= 0 && size_t(valueIndex) < values.Current().size())
+        value = values.Current()[size_t(valueIndex)];
+    else
+        return false;
+    return true;
+}
+
+bool AudioMixer::ClearExposedParameter(const std::string& name)
+{
+    return SetExposedParameter(name, -std::numeric_limits<float>::infinity());
 }
 
 template <class TransferFunction> void AudioMixer::Transfer(TransferFunction& transfer)
@@ -201,6 +344,7 @@ template <class TransferFunction> void AudioMixer::Transfer(TransferFunction& tr
     transfer.Transfer(m_UpdateMode, "m_UpdateMode");
     transfer.Transfer(m_MixerConstant, "m_MixerConstant");
     transfer.Align();
+    transfer.Transfer(m_ExposedParameters, "m_ExposedParameters");
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(AudioMixer)

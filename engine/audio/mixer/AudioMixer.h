@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio/mixer/AudioMixerConstant.h"
@@ -62,6 +63,27 @@ public:
     bool TransitionToSnapshot(const AudioMixerSnapshot& snapshot, float seconds);
     // The index of `snapshot` in the snapshot list, -1 when it is not there.
     int32_t GetSnapshotIndex(const AudioMixerSnapshot& snapshot) const;
+    // Moves to the blend of `snapshots` (each of this mixer's) by their weights over `seconds`: each value
+    // goes to the weighted mean of the snapshots' values. False for a snapshot of another mixer, a count
+    // that differs from the weights' or weights that sum to zero or less.
+    bool TransitionToSnapshots(const std::vector<const AudioMixerSnapshot*>& snapshots,
+                               const std::vector<float>& weights, float seconds);
+
+    // The snapshot of that name, null when none.
+    AudioMixerSnapshot* FindSnapshot(const std::string& name) const;
+    // The path of the group at `index` in the constant data's group tree: the names from the master group
+    // down, joined by "/".
+    std::string GetGroupPath(size_t index);
+    // The groups whose path is `subPath` or lies below it (a prefix of whole names; case-sensitive); every
+    // group for an empty text. In the constant data's group order.
+    std::vector<AudioMixerGroup*> FindMatchingGroups(const std::string& subPath);
+
+    // Exposed parameters by name (m_ExposedParameters, in the order of the constant data's exposed
+    // values). Set pins the value over the snapshots until Clear; Get answers the value the mixer has now
+    // (the pinned one, else the snapshots'). Each is false for an unknown name or a mixer without runtime.
+    bool SetExposedParameter(const std::string& name, float value);
+    bool GetExposedParameter(const std::string& name, float& value);
+    bool ClearExposedParameter(const std::string& name);
 
     // Serialized.
     PPtr<AudioMixerGroup> m_OutputGroup;
@@ -72,9 +94,14 @@ public:
     bool m_EnableSuspend = true;
     int32_t m_UpdateMode = kAudioMixerUpdateNormalTime;
     std::vector<uint8_t> m_MixerConstant;
+    // The names scripts know the exposed parameters by.
+    std::vector<std::string> m_ExposedParameters;
 
 private:
     bool ReadConstant();
+    // The runtime for a script's call on the mixer ("Mixer is not initialized" when it cannot be made).
+    bool RuntimeForCall();
+    int32_t ExposedIndex(const std::string& name) const;
 
     MixerConstant m_Constant;
     bool m_ConstantRead = false;

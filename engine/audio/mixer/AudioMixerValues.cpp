@@ -70,6 +70,16 @@ void MixerValues::TransitionTo(int32_t snapshot, float duration)
     m_Progress = 0.0f;
 }
 
+void MixerValues::TransitionToTargets(const std::vector<float>& targets, float duration)
+{
+    m_Start = m_Current;
+    m_Target = targets;
+    m_Target.resize(m_Current.size(), 0.0f);
+    m_DirectTarget = true;
+    m_Duration = std::isfinite(duration) ? duration : 0.0f;
+    m_Progress = 0.0f;
+}
+
 void MixerValues::SetExposed(size_t exposed, float value)
 {
     if (exposed < m_Exposed.size())

@@ -3,6 +3,7 @@
 // direct targets) along the snapshot's transition curves; exposed overrides replace values; only the
 // values that differ from the last applied ones count as changed.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/audio/mixer/AudioMixerConstant.h"
@@ -37,6 +38,14 @@ public:
 
     // A new snapshot to move to over `duration` seconds from the current values.
     void TransitionTo(int32_t snapshot, float duration);
+    // Direct targets to move to linearly over `duration` seconds from the current values (a blend of
+    // snapshots).
+    void TransitionToTargets(const std::vector<float>& targets, float duration);
+    // The pinned value of exposed parameter `exposed`, -infinity when it follows the snapshots.
+    float Exposed(size_t exposed) const
+    {
+        return exposed < m_Exposed.size() ? m_Exposed[exposed] : -std::numeric_limits<float>::infinity();
+    }
     // Exposed parameter `exposed` pinned to `value`; -infinity releases it.
     void SetExposed(size_t exposed, float value);
 

@@ -939,6 +939,41 @@ TEST_F(AudioSourceTest, AClipsRelativeResourcePathIsOpenedBelowTheDataFolder)
         CleanupPersistentManager();
 }
 
+// One-shots come back from a restart too: one still sounding plays on from where it was at its volume
+// scale, one that had ended stays silent, and a source's main channel is not started by its one-shots.
+TEST_F(AudioSourceTest, AKitRestartPlaysTheOneShotsThatWereSoundingOnFromWhereTheyWere)
+{
+    const int frames = m_Rate * 4;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i) * 2] = samples[size_t(i) * 2 + 1] = float(i) / float(frames);
+    m_Clips.push_back(audio_test::MakeSamplesClip((m_Dir / "ramp.resource").string(), samples, 2, m_Rate));
+    AudioClip* ramp = m_Clips.back();
+    AudioClip* blip = MakeClip(int(Block()), 0.125f);
+    AudioSource* source = MakeSource(MakeClip(frames, 0.25f));
+    source->PlayOneShot(ramp, 0.5f);
+    source->PlayOneShot(blip, 1.0f);
+    Frame();
+    RenderBlocks(8);
+    Frame();
+    const std::vector<float> before = RenderBlocks(2);
+    // The ramp at half volume: the last frame heard tells its place.
+    const float lastHeard = before[before.size() - 2] / 0.5f * float(frames);
+    ASSERT_GT(lastHeard, float(8 * Block()));
+
+    m_Manager->ReloadFMOD();
+    ASSERT_NE(Kit(), nullptr);
+    Frame();
+    const std::vector<float> out = RenderBlocks(2);
+    const size_t at = Block();
+    EXPECT_GT(out[at * 2], 0.0f) << "the one-shot is silent after the restart";
+    EXPECT_EQ(out[at * 2], out[at * 2 + 1]);
+    // Only the ramp sounds (the ended blip would add 0.125, the never played main clip 0.25), at half volume,
+    // from where the old kit left it.
+    EXPECT_NEAR(out[at * 2] / 0.5f * float(frames), lastHeard + 1.0f + float(at), 0.005f * float(m_Rate));
+    EXPECT_NEAR(out[at * 2 + 2] - out[at * 2], 0.5f / float(frames), 1e-5f) << "the half-volume slope";
+}
+
 // A restart of the kit (a device or settings change) brings back what was sounding: a playing source plays
 // on from where it was, one its script paused stays paused at its place, a stopped one stays silent.
 TEST_F(AudioSourceTest, AKitRestartPlaysTheSourcesThatWerePlayingOnFromWhereTheyWere)

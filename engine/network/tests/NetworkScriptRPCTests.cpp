@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/network/NetworkManager.h"
 #include "engine/network/StatePacker.h"
@@ -36,6 +37,7 @@
 #include "engine/scripting/api/platform/Networking.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
+#include "tools/netservers/NetServers.h"
 
 namespace rpctest
 {
@@ -555,4 +557,247 @@ TEST_F(NetworkScriptRPCTest, ACallForAViewWhoseGroupIsSwitchedOffIsIgnored)
     client->SetReceivingEnabled(0, 3, true);
     Call(server, "Number", call, RakNet::GetTime());
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 4"}));
+}
+
+namespace
+{
+// The arguments of a script's call, boxed as a script passes them.
+rt::Object* BoxArgument(rt::Object* object)
+{
+    return object;
+}
+template <class T> rt::Object* BoxArgument(T value)
+{
+    return rt::BoxValue<T>(value);
+}
+template <class... T> rt::Array<rt::Object*>* ScriptArguments(T... values)
+{
+    rt::Object* boxed[] = {nullptr, BoxArgument(values)...};
+    auto* args = rt::NewArray<rt::Object*>(static_cast<int32_t>(sizeof...(T)));
+    for (int32_t i = 0; i < static_cast<int32_t>(sizeof...(T)); ++i)
+        (*args)[i] = boxed[i + 1];
+    return args;
+}
+
+// A second view with the client's view ID on the server, with its own script: calls that reach the server
+// run there.
+class ScriptSentRPCTest : public NetworkScriptRPCTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkScriptRPCTest::SetUp();
+        static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+        serverTarget = CreateGameObject("Server Target", kComponents);
+        serverView = static_cast<NetworkView*>(serverTarget->QueryComponentExactClass(NetworkView::kClassID));
+        serverView->SetStateSynchronization(0);
+        server->RegisterView(*serverView);
+        serverView->AddToManager();
+        serverView->SetViewID(kView);
+        AddScript<rpctest::RpcTarget>(target);
+        AddScript<rpctest::RpcSecond>(serverTarget);
+    }
+    void TearDown() override
+    {
+        DestroyObject(serverTarget);
+        NetworkScriptRPCTest::TearDown();
+    }
+    static TE::NetworkView* Script(NetworkView* native)
+    {
+        return reinterpret_cast<TE::NetworkView*>(Scripting::GetOrCreateScriptingObject(native));
+    }
+    // Runs both peers until a marker RPC sent behind the call from `from` arrived: the call went ahead of it
+    // on the ordered channel.
+    void Settle(NetworkManager* from)
+    {
+        RPCWriter marker(kView, 0);
+        Call(from, "Marker", marker, RakNet::GetTime());
+    }
+
+    GameObject* serverTarget = nullptr;
+    NetworkView* serverView = nullptr;
+};
+} // namespace
+
+// A script's call reaches the receivers its mode names: everyone but the caller, everyone (the caller at
+// once), the server only, or one player; a client's calls go through its server.
+TEST_F(ScriptSentRPCTest, AScriptsCallRunsWhereItsModeSends)
+{
+    struct Case
+    {
+        const char* caller;
+        TE::RPCMode mode;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"server", TE::RPCMode::Others, {"Target.Number 5"}},
+        {"server", TE::RPCMode::All, {"Second.Number 5", "Target.Number 5"}},
+        {"server", TE::RPCMode::Server, {"Second.Number 5"}},
+        {"client", TE::RPCMode::Server, {"Second.Number 5"}},
+        {"client", TE::RPCMode::Others, {"Second.Number 5"}},
+        {"client", TE::RPCMode::All, {"Target.Number 5", "Second.Number 5"}},
+    };
+    for (const Case& c : cases)
+    {
+        g_Calls.clear();
+        const bool fromServer = std::string(c.caller) == "server";
+        Script(fromServer ? serverView : view)->RPC(rt::StringNew("Number"), c.mode, ScriptArguments(int32_t(5)));
+        Settle(fromServer ? server : client);
+        EXPECT_EQ(g_Calls, c.heard) << c.caller << " mode " << static_cast<int>(c.mode);
+    }
+    EXPECT_EQ(server->GetBufferedRPCCount(), 0);
+}
+
+TEST_F(ScriptSentRPCTest, ACallForOnePlayerReachesThatPlayerOnly)
+{
+    const TE::NetworkPlayer serverPlayer{0};
+    const TE::NetworkPlayer clientPlayer{client->GetPlayerID()};
+    ASSERT_EQ(clientPlayer.index, 1);
+    // The server to the client, the client to the server, each to itself.
+    Script(serverView)->RPC(rt::StringNew("Number"), clientPlayer, ScriptArguments(int32_t(1)));
+    Settle(server);
+    Script(view)->RPC(rt::StringNew("Number"), serverPlayer, ScriptArguments(int32_t(2)));
+    Settle(client);
+    Script(serverView)->RPC(rt::StringNew("Number"), serverPlayer, ScriptArguments(int32_t(3)));
+    Script(view)->RPC(rt::StringNew("Number"), clientPlayer, ScriptArguments(int32_t(4)));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Target.Number 1", "Second.Number 2", "Second.Number 3",
+                                                 "Target.Number 4"}));
+}
+
+// Every type an RPC carries arrives as the receiving method's parameters read it; a type none carries sends
+// nothing and says which argument it was.
+TEST_F(ScriptSentRPCTest, AScriptsArgumentsArriveAsTheyWereSent)
+{
+    auto* numbers = rt::NewArray<int32_t>(3);
+    (*numbers)[0] = 7;
+    (*numbers)[1] = 8;
+    (*numbers)[2] = 9;
+    Script(serverView)->RPC(rt::StringNew("Values"), TE::RPCMode::Others,
+                            ScriptArguments(true, int32_t(42), 0.5f, static_cast<rt::Object*>(rt::StringNew("hello")),
+                                            TE::Vector3{1, 2, 3}, TE::Quaternion{0, 0, 0, 1},
+                                            static_cast<rt::Object*>(numbers)));
+    Settle(server);
+    ASSERT_EQ(g_Calls.size(), 1u);
+    EXPECT_EQ(g_Calls[0].substr(0, g_Calls[0].find(" at ")),
+              "Values 1 42 0.5 hello (1 2 3) (0 0 0 1) [7 8 9] from 0");
+
+    g_Calls.clear();
+    objects_test::LogCapture log;
+    Script(serverView)->RPC(rt::StringNew("Number"), TE::RPCMode::All, ScriptArguments(2.5));
+    Settle(server);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_EQ(log.Count("RPC 'Number' is not sent: its argument 0 (Double) is of a type an RPC cannot carry"), 1u);
+}
+
+// A buffered call from a server's script is kept for later joiners until a script removes the view's calls.
+TEST_F(ScriptSentRPCTest, AServersBufferedCallIsKeptUntilAScriptRemovesIt)
+{
+    SetManagerPtrInContext(kNetworkManager, server);
+    Script(serverView)->RPC(rt::StringNew("Number"), TE::RPCMode::AllBuffered, ScriptArguments(int32_t(6)));
+    Settle(server);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Second.Number 6", "Target.Number 6"}));
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1);
+    TE::Network::RemoveRPCs(TE::NetworkViewID{0, 12, 1});
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1) << "another view's calls only";
+    TE::Network::RemoveRPCs(Script(serverView)->get_viewID());
+    EXPECT_EQ(server->GetBufferedRPCCount(), 0);
+}
+
+// Scripts host and join: the server a script starts is the one a client script connects to, and each side
+// sees its role, its player and its connections; a disconnect from a script reaches the server.
+TEST_F(NetworkScriptRPCTest, ScriptsHostJoinAndLeave)
+{
+    // The fixture's peers are connected already: start them again from the scripts.
+    server->Disconnect(0, true);
+    client->Disconnect(0, true);
+    SetManagerPtrInContext(kNetworkManager, server);
+    EXPECT_EQ(TE::Network::InitializeServer(4, 0, false), TE::NetworkConnectionError::NoError);
+    EXPECT_TRUE(TE::Network::get_isServer());
+    EXPECT_EQ(TE::Network::get_player().index, 0);
+    const int32_t port = TE::Network::get_player().get_port();
+    ASSERT_GT(port, 0);
+
+    SetManagerPtrInContext(kNetworkManager, client);
+    EXPECT_EQ(TE::Network::Connect(rt::StringNew(""), port), TE::NetworkConnectionError::EmptyConnectTarget);
+    EXPECT_EQ(TE::Network::get_peerType(), TE::NetworkPeerType::Disconnected);
+    EXPECT_EQ(TE::Network::Connect(rt::StringNew("127.0.0.1"), port), TE::NetworkConnectionError::NoError);
+    ASSERT_TRUE(Pump([&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+    EXPECT_TRUE(TE::Network::get_isClient());
+    EXPECT_EQ(TE::Network::get_player().index, 1);
+
+    SetManagerPtrInContext(kNetworkManager, server);
+    rt::Array<TE::NetworkPlayer>* players = TE::Network::get_connections();
+    ASSERT_EQ(players->Length(), 1);
+    EXPECT_EQ((*players)[0].index, 1);
+
+    SetManagerPtrInContext(kNetworkManager, client);
+    TE::Network::Disconnect();
+    EXPECT_EQ(TE::Network::get_peerType(), TE::NetworkPeerType::Disconnected);
+    EXPECT_TRUE(Pump([&] { return server->GetConnectionCount() == 0; }));
+}
+
+// A server's script registers its game with the master server a script names, and a client's script lists
+// it: the host data carries what the host registered.
+TEST_F(ScriptSentRPCTest, ScriptsRegisterAHostAndListIt)
+{
+    netservers::MasterServer master;
+    ASSERT_TRUE(master.Start(0));
+    MasterServerInterface* host = CreateObjectOfClass<MasterServerInterface>();
+    MasterServerInterface* lister = CreateObjectOfClass<MasterServerInterface>();
+    for (auto [iface, manager] : {std::pair{host, server}, std::pair{lister, client}})
+    {
+        iface->SetNetworkManager(manager);
+        manager->SetMasterServerInterface(iface);
+    }
+    auto run = [&](auto condition)
+    {
+        return Pump(
+            [&]
+            {
+                host->NetworkUpdate();
+                lister->NetworkUpdate();
+                master.Update();
+                return condition();
+            });
+    };
+    for (MasterServerInterface* iface : {host, lister})
+    {
+        SetManagerPtrInContext(kMasterServerInterface, iface);
+        TE::MasterServer::set_ipAddress(rt::StringNew("127.0.0.1"));
+        TE::MasterServer::set_port(master.Address().port);
+        EXPECT_EQ(rt::StringToUtf8(TE::MasterServer::get_ipAddress()), "127.0.0.1");
+        EXPECT_EQ(TE::MasterServer::get_port(), master.Address().port);
+    }
+    SetManagerPtrInContext(kMasterServerInterface, host);
+    TE::MasterServer::RegisterHost(rt::StringNew("torvo-script"), rt::StringNew("Script game"),
+                                   rt::StringNew("made by a script"));
+    ASSERT_TRUE(run([&] { return host->IsRegistered(); }));
+
+    SetManagerPtrInContext(kMasterServerInterface, lister);
+    EXPECT_EQ(TE::MasterServer::PollHostList()->Length(), 0);
+    TE::MasterServer::RequestHostList(rt::StringNew("torvo-script"));
+    ASSERT_TRUE(run([&] { return !lister->GetHostList().empty(); }));
+    rt::Array<TE::HostData*>* hosts = TE::MasterServer::PollHostList();
+    ASSERT_EQ(hosts->Length(), 1);
+    TE::HostData* found = (*hosts)[0];
+    EXPECT_EQ(rt::StringToUtf8(found->get_gameKind()), "torvo-script");
+    EXPECT_EQ(rt::StringToUtf8(found->get_gameTitle()), "Script game");
+    EXPECT_EQ(rt::StringToUtf8(found->get_note()), "made by a script");
+    EXPECT_EQ(found->get_port(), server->GetPort());
+    EXPECT_EQ(found->get_playerCount(), 2) << "the server and its client";
+    EXPECT_GT(found->get_ip()->Length(), 0);
+    TE::MasterServer::ClearHostList();
+    EXPECT_EQ(TE::MasterServer::PollHostList()->Length(), 0);
+
+    SetManagerPtrInContext(kMasterServerInterface, host);
+    TE::MasterServer::UnregisterHost();
+    EXPECT_FALSE(host->IsRegistered());
+    SetManagerPtrInContext(kMasterServerInterface, nullptr);
+    for (NetworkManager* manager : {client, server})
+        manager->SetMasterServerInterface(nullptr);
+    for (MasterServerInterface* iface : {host, lister})
+    {
+        iface->CleanupBeforeDestroy();
+        Object::DeleteInstance(iface);
+    }
 }

@@ -3,12 +3,21 @@
 // local IPv4 address, the script pings, the network view of a view identifier and the script stream of a
 // view's state. The three script words of a view identifier are its level prefix, number and type.
 // Without a network manager the player queries answer an unknown player: empty texts, port 0, player -1.
+#include <string>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/network/MasterServerInterface.h"
 #include "engine/network/NetworkManager.h"
+#include "engine/network/NetworkScriptRPC.h"
+#include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/Ping.h"
 #include "engine/network/StatePacker.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/platform/Networking.h"
 
 namespace
@@ -34,6 +43,94 @@ NetworkViewID ToEngineID(const TorvoEngine::NetworkViewID* id)
 PingTime* NativePing(const TorvoEngine::Ping* ping)
 {
     return ping ? static_cast<PingTime*>(ping->nativeHandle) : nullptr;
+}
+
+// The element classes an RPC carries in an array, as raw elements behind their count.
+bool IsRawRPCElement(rt::Class* element)
+{
+    return element == rt::ClassOf<bool>() || element == rt::ClassOf<uint8_t>() || element == rt::ClassOf<int32_t>() ||
+           element == rt::ClassOf<float>() || element == rt::ClassOf<TorvoEngine::NetworkPlayer>() ||
+           element == rt::ClassOf<TorvoEngine::NetworkViewID>() || element == rt::ClassOf<TorvoEngine::Vector3>() ||
+           element == rt::ClassOf<TorvoEngine::Quaternion>();
+}
+
+// Writes one argument of a script RPC as the receiving method's parameter of that type reads it; false for
+// a type no RPC carries.
+bool WriteRPCArgument(rt::Object* argument, RakNet::BitStream& stream, StatePacker& packer)
+{
+    if (argument == nullptr)
+        return false;
+    rt::Class* klass = rt::ObjectGetClass(argument);
+    void* value = rt::Unbox(argument);
+    if (klass == rt::ClassOf<bool>())
+        packer.SerializeBool(*static_cast<bool*>(value));
+    else if (klass == rt::ClassOf<int32_t>())
+        packer.SerializeInt(*static_cast<int32_t*>(value));
+    else if (klass == rt::ClassOf<float>())
+        packer.SerializeFloat(*static_cast<float*>(value));
+    else if (klass == rt::ClassOf<rt::String>())
+        stream.EncodeString(rt::StringToUtf8(static_cast<rt::String*>(argument)), RakNet::kStringCodingLimit);
+    else if (klass == rt::ClassOf<TorvoEngine::NetworkPlayer>())
+        packer.SerializeInt(static_cast<TorvoEngine::NetworkPlayer*>(value)->index);
+    else if (klass == rt::ClassOf<TorvoEngine::NetworkViewID>())
+    {
+        NetworkViewID viewID = ToEngineID(static_cast<TorvoEngine::NetworkViewID*>(value));
+        packer.SerializeViewID(viewID);
+    }
+    else if (klass == rt::ClassOf<TorvoEngine::Vector3>())
+    {
+        const auto* v = static_cast<TorvoEngine::Vector3*>(value);
+        Vector3f vector(v->x, v->y, v->z);
+        packer.SerializeVector3(vector);
+    }
+    else if (klass == rt::ClassOf<TorvoEngine::Quaternion>())
+    {
+        const auto* q = static_cast<TorvoEngine::Quaternion*>(value);
+        Quaternionf rotation(q->x, q->y, q->z, q->w);
+        packer.SerializeQuaternion(rotation);
+    }
+    else if (rt::ClassIsArray(klass))
+    {
+        auto* array = static_cast<rt::ArrayBase*>(argument);
+        if (!IsRawRPCElement(rt::ArrayGetElementClass(array)))
+            return false;
+        int32_t count = array->Length();
+        const int32_t bytes = count * rt::ClassGetArrayElementSize(klass);
+        packer.SerializeInt(count);
+        packer.SerializeBytes(static_cast<char*>(array->Data()), bytes);
+    }
+    else
+        return false;
+    return true;
+}
+
+// Packs the arguments and sends the call through the view; an argument no RPC carries sends nothing.
+void SendRPCFromScript(TorvoEngine::NetworkView* wrapper, rt::String* name, int32_t mode, int32_t target,
+                       rt::Array<rt::Object*>* args)
+{
+    NetworkView& view = *bindings::Receiver<NetworkView>(wrapper);
+    const std::string function = bindings::ToEngine(name);
+    RakNet::BitStream arguments;
+    StatePacker packer(arguments, false);
+    const int32_t count = args != nullptr ? args->Length() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        rt::Object* argument = (*args)[i];
+        if (!WriteRPCArgument(argument, arguments, packer))
+        {
+            ReportLogEntry(Format("RPC '%s' is not sent: its argument %d (%s) is of a type an RPC cannot carry",
+                                  function.c_str(), i,
+                                  argument != nullptr ? rt::ClassGetName(rt::ObjectGetClass(argument)) : "null"),
+                           __LINE__, kLogModeError, view.GetInstanceID());
+            return;
+        }
+    }
+    SendScriptRPC(view, function.c_str(), mode, target, arguments);
+}
+
+MasterServerInterface* MasterServerOrNull()
+{
+    return GetMasterServerInterfacePtr();
 }
 } // namespace
 
@@ -201,6 +298,222 @@ void RegisterNetworkBindings()
         });
     icall::Register<Id::BitStream_get_isReading>([](TorvoEngine::BitStream* stream)
                                                  { return PackerOf(stream).IsReading(); });
+    icall::Register<Id::NetworkView_Internal_RPC>(
+        [](TorvoEngine::NetworkView* view, rt::String* name, int32_t mode, rt::Array<rt::Object*>* args)
+        { SendRPCFromScript(view, name, mode, 0, args); });
+    icall::Register<Id::NetworkView_INTERNAL_CALL_Internal_RPC_Target>(
+        [](TorvoEngine::NetworkView* view, rt::String* name, TorvoEngine::NetworkPlayer* target,
+           rt::Array<rt::Object*>* args)
+        { SendRPCFromScript(view, name, kRPCOnePlayer, target != nullptr ? target->index : -1, args); });
+    icall::Register<Id::NetworkView_INTERNAL_get_viewID>(
+        [](TorvoEngine::NetworkView* wrapper, TorvoEngine::NetworkViewID* out)
+        {
+            const NetworkViewID& id = bindings::Receiver<NetworkView>(wrapper)->GetViewID();
+            if (out)
+                *out = TorvoEngine::NetworkViewID{static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id),
+                                                  static_cast<int32_t>(id.type)};
+        });
+    icall::Register<Id::NetworkView_INTERNAL_set_viewID>(
+        [](TorvoEngine::NetworkView* wrapper, TorvoEngine::NetworkViewID* id)
+        { bindings::Receiver<NetworkView>(wrapper)->SetViewID(ToEngineID(id)); });
+
+    // The peer: without a network manager nothing starts and the peer stays disconnected.
+    icall::Register<Id::Network_InitializeServer>(
+        [](int32_t connections, int32_t listenPort, bool /*useNat*/)
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            if (manager == nullptr || listenPort < 0 || listenPort > 0xFFFF)
+                return static_cast<int32_t>(TorvoEngine::NetworkConnectionError::IncorrectParameters);
+            return static_cast<int32_t>(manager->StartServer(connections, static_cast<uint16_t>(listenPort))
+                                            ? TorvoEngine::NetworkConnectionError::NoError
+                                            : TorvoEngine::NetworkConnectionError::CreateSocketOrThreadFailure);
+        });
+    icall::Register<Id::Network_Internal_ConnectToSingleIP>(
+        [](rt::String* ip, int32_t remotePort, int32_t /*localPort*/, rt::String* password)
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            const std::string address = bindings::ToEngine(ip);
+            if (address.empty())
+                return static_cast<int32_t>(TorvoEngine::NetworkConnectionError::EmptyConnectTarget);
+            if (manager == nullptr || remotePort < 0 || remotePort > 0xFFFF)
+                return static_cast<int32_t>(TorvoEngine::NetworkConnectionError::IncorrectParameters);
+            return static_cast<int32_t>(
+                manager->Connect(address, static_cast<uint16_t>(remotePort), bindings::ToEngine(password))
+                    ? TorvoEngine::NetworkConnectionError::NoError
+                    : TorvoEngine::NetworkConnectionError::CreateSocketOrThreadFailure);
+        });
+    icall::Register<Id::Network_Disconnect>(
+        [](int32_t timeout)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->Disconnect(timeout, true);
+        });
+    icall::Register<Id::Network_get_peerType>(
+        []
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            return manager != nullptr ? manager->GetPeerType() : static_cast<int32_t>(kNetworkDisconnected);
+        });
+    icall::Register<Id::Network_get_connections>(
+        []
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            const int32_t count = manager != nullptr ? manager->GetConnectionCount() : 0;
+            auto* players = rt::NewArray<TorvoEngine::NetworkPlayer>(count);
+            for (int32_t i = 0; i < count; ++i)
+                (*players)[i] = TorvoEngine::NetworkPlayer{manager->GetPlayerList()[i].playerID};
+            return players;
+        });
+    icall::Register<Id::Network_get_sendRate>(
+        []
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            return manager != nullptr ? manager->GetSendRate() : 0.0f;
+        });
+    icall::Register<Id::Network_set_sendRate>(
+        [](float rate)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->SetSendRate(rate);
+        });
+    icall::Register<Id::Network_get_isMessageQueueRunning>(
+        []
+        {
+            NetworkManager* manager = GetNetworkManagerPtr();
+            return manager != nullptr && manager->IsMessageQueueRunning();
+        });
+    icall::Register<Id::Network_set_isMessageQueueRunning>(
+        [](bool running)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->SetMessageQueueRunning(running);
+        });
+    icall::Register<Id::Network_SetLevelPrefix>(
+        [](int32_t prefix)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->SetLevelPrefix(prefix);
+        });
+    icall::Register<Id::Network_set_incomingPassword>(
+        [](rt::String* password)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->SetIncomingPassword(bindings::ToEngine(password));
+        });
+    icall::Register<Id::Network_INTERNAL_CALL_Internal_RemoveRPCs>(
+        [](int32_t player, TorvoEngine::NetworkViewID* viewID, uint32_t groups)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->RemoveRPCs(player, ToEngineID(viewID), groups);
+        });
+
+    // The master server: without its manager the queries answer the defaults and the requests do nothing.
+    icall::Register<Id::MasterServer_get_ipAddress>(
+        []
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            return bindings::ToScript(master != nullptr ? master->GetMasterServerAddress().ToString(false)
+                                                        : std::string());
+        });
+    icall::Register<Id::MasterServer_set_ipAddress>(
+        [](rt::String* address)
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->SetMasterServerAddress(
+                    RakNet::SystemAddress(bindings::ToEngine(address).c_str(), master->GetMasterServerAddress().port));
+        });
+    icall::Register<Id::MasterServer_get_port>(
+        []
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            return master != nullptr ? static_cast<int32_t>(master->GetMasterServerAddress().port) : 0;
+        });
+    icall::Register<Id::MasterServer_set_port>(
+        [](int32_t port)
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            if (master == nullptr || port < 0 || port > 0xFFFF)
+                return;
+            RakNet::SystemAddress address = master->GetMasterServerAddress();
+            address.port = static_cast<uint16_t>(port);
+            master->SetMasterServerAddress(address);
+        });
+    icall::Register<Id::MasterServer_get_updateRate>(
+        []
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            return master != nullptr ? master->GetUpdateRate() : 0;
+        });
+    icall::Register<Id::MasterServer_set_updateRate>(
+        [](int32_t seconds)
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->SetUpdateRate(seconds);
+        });
+    icall::Register<Id::MasterServer_get_dedicatedServer>(
+        []
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            return master != nullptr && master->GetDedicatedServer();
+        });
+    icall::Register<Id::MasterServer_set_dedicatedServer>(
+        [](bool dedicated)
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->SetDedicatedServer(dedicated);
+        });
+    icall::Register<Id::MasterServer_RegisterHost>(
+        [](rt::String* gameType, rt::String* gameName, rt::String* comment)
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->RegisterHost(bindings::ToEngine(gameType), bindings::ToEngine(gameName),
+                                     bindings::ToEngine(comment));
+        });
+    icall::Register<Id::MasterServer_UnregisterHost>(
+        []
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->UnregisterHost();
+        });
+    icall::Register<Id::MasterServer_RequestHostList>(
+        [](rt::String* gameType)
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->QueryHostList(bindings::ToEngine(gameType));
+        });
+    icall::Register<Id::MasterServer_PollHostList>(
+        []
+        {
+            MasterServerInterface* master = MasterServerOrNull();
+            const int32_t count = master != nullptr ? static_cast<int32_t>(master->GetHostList().size()) : 0;
+            auto* hosts = rt::NewArray<TorvoEngine::HostData*>(count);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const HostRecord& record = master->GetHostList()[static_cast<size_t>(i)];
+                auto* host = rt::New<TorvoEngine::HostData>();
+                host->m_UsesNat = record.useNat != 0 ? 1 : 0;
+                host->m_GameKind = bindings::ToScript(record.gameType);
+                host->m_GameTitle = bindings::ToScript(record.gameName);
+                host->m_PlayerCount = record.connectedPlayers;
+                host->m_MaxPlayers = record.playerLimit;
+                auto* ip = rt::NewArray<rt::String*>(static_cast<int32_t>(record.ip.size()));
+                for (size_t a = 0; a < record.ip.size(); ++a)
+                    (*ip)[static_cast<int32_t>(a)] = bindings::ToScript(record.ip[a]);
+                host->m_IP = ip;
+                host->m_PortNumber = record.port;
+                host->m_HasPassword = record.passwordProtected ? 1 : 0;
+                host->m_Note = bindings::ToScript(record.comment);
+                host->m_Guid = bindings::ToScript(record.guid);
+                (*hosts)[i] = host;
+            }
+            return hosts;
+        });
+    icall::Register<Id::MasterServer_ClearHostList>(
+        []
+        {
+            if (MasterServerInterface* master = MasterServerOrNull())
+                master->ClearHostList();
+        });
     icall::Register<Id::NetworkView_INTERNAL_CALL_Find>(
         [](TorvoEngine::NetworkViewID* id)
         {

@@ -43,6 +43,9 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
 int32_t s_ModuleCount = 14;
+// The rows installed so far: a module's classes and native bodies outlive a runtime shutdown, so a later
+// start of the runtime in the process installs only the rows added since (a class made twice is fatal).
+int32_t s_InstalledModuleCount = 0;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())
@@ -77,8 +80,8 @@ int32_t GetRegisteredScriptRuntimeModuleCount()
 
 bool StartEngineScriptRuntime(const char* managedFolder)
 {
-    for (int32_t i = 0; i < s_ModuleCount; ++i)
-        s_Modules[i].install();
+    for (; s_InstalledModuleCount < s_ModuleCount; ++s_InstalledModuleCount)
+        s_Modules[s_InstalledModuleCount].install();
     if (!StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr))
         return false;
     InstallScriptRuntimeHooks();

@@ -475,7 +475,8 @@ void BatchModeRender()
 // last flush too) and the bounds of the scene nodes that moved.
 void RendererBookkeeping()
 {
-    // Particle systems are not built yet: no particle renderers are brought up to date here.
+    // The particle renderers are up to date already: the particle manager's end of update (player-loop
+    // slot 35, just before this step) finished their frame.
     RendererScene* scene = GetRendererScenePtr();
     if (scene == nullptr)
         return;
@@ -1018,6 +1019,13 @@ bool PlayerStop(bool forced)
     // wrappers' finalisers would give them back, and none runs before exit.
     ReleaseScriptHeldAsyncOperations();
     CleanupEngine();
+    // The script runtime goes with the engine it served: its hooks first, then the runtime itself (its log
+    // stack-trace provider first of all). The next start starts it again on its modules.
+    if (IsScriptingRuntimeStarted())
+    {
+        UninstallScriptRuntimeHooks();
+        ShutdownScriptingRuntime();
+    }
     CleanupPersistentManager();
     // The behaviours of loaded objects went with their files, leaving their coroutines' records too.
     FreeScriptHeldCoroutines();

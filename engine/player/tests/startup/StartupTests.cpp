@@ -64,6 +64,8 @@
 #include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/DelayedCallScheduler.h"
+#include "engine/scripting/MonoManager.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -482,7 +484,8 @@ TEST(PlayerStartup, TheStopLetsGoOfTheScreenManagerAndItsBlitTexture)
 
 // Each start of the process has the modules the stop took down: the clean-up callbacks destroy the physics,
 // audio, animation and the other modules' objects, and the next start makes them again (the registrars
-// themselves run only once).
+// themselves run only once). The script runtime is one of them: the stop shuts it down with its hooks and
+// the shell's next start (its runtime stage, then the engine's) runs it again.
 TEST(PlayerStartup, ASecondStartInTheProcessHasEveryModuleAgain)
 {
     struct Module
@@ -498,11 +501,15 @@ TEST(PlayerStartup, ASecondStartInTheProcessHasEveryModuleAgain)
         {"text", [] { return GetTextRenderingModule() != nullptr; }},
         {"particles", [] { return GetParticlesModule() != nullptr; }},
         {"realtime GI", [] { return GetEnlightenModule() != nullptr; }},
+        {"script runtime", [] { return IsScriptingRuntimeStarted() && GetDelayedCallScheduler() != nullptr; }},
+        {"script runtime hooks",
+         [] { return GetYieldedOperationFunctions() != nullptr && GetYieldedDownloadFunctions() != nullptr; }},
     };
     WriteStartupFiles();
     const int registrations = g_ModuleRegistrations;
     for (int start = 1; start <= 2; ++start)
     {
+        ASSERT_TRUE(StartEngineScriptRuntime((g_DataFolder + "/Managed").c_str())) << "start " << start;
         ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/..")) << "start " << start;
         for (const Module& m : modules)
             EXPECT_TRUE(m.present()) << m.name << " after start " << start;

@@ -170,6 +170,60 @@ void AudioReverbFilter::set_reverbPreset(AudioReverbPreset value)
     Call<Id::AudioReverbFilter_set_reverbPreset>(this, value);
 }
 
+AudioMixerSnapshot* AudioMixer::FindSnapshot(rt::String* name)
+{
+    return Call<Id::AudioMixer_FindSnapshot>(this, name);
+}
+rt::Array<AudioMixerGroup*>* AudioMixer::FindMatchingGroups(rt::String* subPath)
+{
+    return Call<Id::AudioMixer_FindMatchingGroups>(this, subPath);
+}
+void AudioMixer::TransitionToSnapshots(rt::Array<AudioMixerSnapshot*>* snapshots, rt::Array<float>* weights,
+                                       float timeToReach)
+{
+    Call<Id::AudioMixer_TransitionToSnapshots>(this, snapshots, weights, timeToReach);
+}
+bool AudioMixer::SetFloat(rt::String* name, float value)
+{
+    return Call<Id::AudioMixer_SetFloat>(this, name, value);
+}
+bool AudioMixer::GetFloat(rt::String* name, float& value)
+{
+    return Call<Id::AudioMixer_GetFloat>(this, name, &value);
+}
+bool AudioMixer::ClearFloat(rt::String* name)
+{
+    return Call<Id::AudioMixer_ClearFloat>(this, name);
+}
+AudioMixerGroup* AudioMixer::get_outputAudioMixerGroup()
+{
+    return Call<Id::AudioMixer_get_outputAudioMixerGroup>(this);
+}
+void AudioMixer::set_outputAudioMixerGroup(AudioMixerGroup* group)
+{
+    Call<Id::AudioMixer_set_outputAudioMixerGroup>(this, group);
+}
+AudioMixer* AudioMixerGroup::get_audioMixer()
+{
+    return Call<Id::AudioMixerGroup_get_audioMixer>(this);
+}
+AudioMixer* AudioMixerSnapshot::get_audioMixer()
+{
+    return Call<Id::AudioMixerSnapshot_get_audioMixer>(this);
+}
+void AudioMixerSnapshot::TransitionTo(float timeToReach)
+{
+    Call<Id::AudioMixerSnapshot_TransitionTo>(this, timeToReach);
+}
+AudioMixerGroup* AudioSource::get_outputAudioMixerGroup()
+{
+    return Call<Id::AudioSource_get_outputAudioMixerGroup>(this);
+}
+void AudioSource::set_outputAudioMixerGroup(AudioMixerGroup* group)
+{
+    Call<Id::AudioSource_set_outputAudioMixerGroup>(this, group);
+}
+
 namespace
 {
 // A float property's getter and setter on a filter's class.
@@ -190,6 +244,20 @@ void RegisterAudioClasses(rt::Image* image)
     constexpr uint32_t PS = MethodAttr::Private | MethodAttr::Static;
     constexpr uint32_t Invoke = MethodAttr::Public | MethodAttr::Virtual;
 
+    ClassBuilder<AudioMixer, Object>(image, ns, "AudioMixer", SealedType)
+        .method<&AudioMixer::FindSnapshot>("FindSnapshot")
+        .method<&AudioMixer::FindMatchingGroups>("FindMatchingGroups")
+        .method<&AudioMixer::TransitionToSnapshots>("TransitionToSnapshots")
+        .method<&AudioMixer::SetFloat>("SetFloat")
+        .method<&AudioMixer::GetFloat>("GetFloat")
+        .method<&AudioMixer::ClearFloat>("ClearFloat")
+        .method<&AudioMixer::get_outputAudioMixerGroup>("get_outputAudioMixerGroup")
+        .method<&AudioMixer::set_outputAudioMixerGroup>("set_outputAudioMixerGroup");
+    ClassBuilder<AudioMixerGroup, Object>(image, ns, "AudioMixerGroup", SealedType)
+        .method<&AudioMixerGroup::get_audioMixer>("get_audioMixer");
+    ClassBuilder<AudioMixerSnapshot, Object>(image, ns, "AudioMixerSnapshot", SealedType)
+        .method<&AudioMixerSnapshot::get_audioMixer>("get_audioMixer")
+        .method<&AudioMixerSnapshot::TransitionTo>("TransitionTo");
     ClassBuilder<AudioClip, Object>(image, ns, "AudioClip", SealedType)
         .field("m_PCMReaderCallback", &AudioClip::m_PCMReaderCallback, FieldAttr::Private)
         .field("m_PCMSetPositionCallback", &AudioClip::m_PCMSetPositionCallback, FieldAttr::Private)
@@ -223,6 +291,8 @@ void RegisterAudioClasses(rt::Image* image)
         .method<&AudioSource::set_time>("set_time")
         .method<&AudioSource::get_clip>("get_clip")
         .method<&AudioSource::set_clip>("set_clip")
+        .method<&AudioSource::get_outputAudioMixerGroup>("get_outputAudioMixerGroup")
+        .method<&AudioSource::set_outputAudioMixerGroup>("set_outputAudioMixerGroup")
         .method<&AudioSource::get_loop>("get_loop")
         .method<&AudioSource::set_loop>("set_loop")
         .method<&AudioSource::get_isPlaying>("get_isPlaying")

@@ -23,6 +23,32 @@ struct ConfigurationChangedHandler : rt::TypedDelegate<void(bool)>
 {
 };
 
+// A mixer asset, its groups and its snapshots, as scripts reach them: snapshots by name and their
+// transitions (one snapshot, or a weighted blend of several), the groups under a path, and the exposed
+// parameters by name (pinned over the snapshots until cleared).
+struct AudioMixer;
+struct AudioMixerGroup : Object
+{
+    AudioMixer* get_audioMixer();
+};
+struct AudioMixerSnapshot : Object
+{
+    AudioMixer* get_audioMixer();
+    void TransitionTo(float timeToReach);
+};
+struct AudioMixer : Object
+{
+    AudioMixerSnapshot* FindSnapshot(rt::String* name);
+    rt::Array<AudioMixerGroup*>* FindMatchingGroups(rt::String* subPath);
+    void TransitionToSnapshots(rt::Array<AudioMixerSnapshot*>* snapshots, rt::Array<float>* weights,
+                               float timeToReach);
+    bool SetFloat(rt::String* name, float value);
+    bool GetFloat(rt::String* name, float& value);
+    bool ClearFloat(rt::String* name);
+    AudioMixerGroup* get_outputAudioMixerGroup();
+    void set_outputAudioMixerGroup(AudioMixerGroup* group);
+};
+
 struct AudioClip : Object
 {
     PCMReaderCallback* m_PCMReaderCallback;
@@ -62,6 +88,8 @@ struct AudioSource : Behaviour
     void set_time(float value);
     AudioClip* get_clip();
     void set_clip(AudioClip* value);
+    AudioMixerGroup* get_outputAudioMixerGroup();
+    void set_outputAudioMixerGroup(AudioMixerGroup* group);
     bool get_loop();
     void set_loop(bool value);
     bool get_isPlaying();

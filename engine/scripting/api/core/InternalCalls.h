@@ -57,6 +57,7 @@ struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
 struct NetworkView;
+struct HostData;
 struct Ping;
 struct BitStream;
 namespace iOS
@@ -147,6 +148,9 @@ struct GenericMixerPlayable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
 struct AudioClip;
+struct AudioMixer;
+struct AudioMixerGroup;
+struct AudioMixerSnapshot;
 struct Camera;
 struct Canvas;
 

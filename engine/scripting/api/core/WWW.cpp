@@ -1,6 +1,7 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/core/Resources.h"
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/platform/WWWEncoder.h"
@@ -80,6 +81,16 @@ rt::Array<uint8_t>* WWW::get_bytes()
 Texture2D* WWW::GetTexture(bool markNonReadable)
 {
     return Call<Id::WWW_GetTexture>(this, markNonReadable);
+}
+
+AudioClip* WWW::GetAudioClip(bool threeD, bool stream, int32_t audioType)
+{
+    return Call<Id::WWW_GetAudioClipInternal>(this, threeD, stream, false, audioType);
+}
+
+AudioClip* WWW::GetAudioClipCompressed(bool threeD)
+{
+    return Call<Id::WWW_GetAudioClipInternal>(this, threeD, false, true, 0);
 }
 
 rt::String* WWW::get_text()
@@ -253,6 +264,11 @@ void RegisterWWWClasses(rt::Image* image)
         .method<&WWW::get_bytes>("get_bytes")
         .method<&WWW::GetTexture>("GetTexture")
         .method<&WWW::get_texture>("get_texture")
+        .method<static_cast<AudioClip* (WWW::*)(bool)>(&WWW::GetAudioClip)>("GetAudioClip")
+        .method<static_cast<AudioClip* (WWW::*)(bool, bool)>(&WWW::GetAudioClip)>("GetAudioClip")
+        .method<static_cast<AudioClip* (WWW::*)(bool, bool, int32_t)>(&WWW::GetAudioClip)>("GetAudioClip")
+        .method<&WWW::GetAudioClipCompressed>("GetAudioClipCompressed")
+        .method<&WWW::get_audioClip>("get_audioClip")
         .method<&WWW::get_text>("get_text")
         .method<&WWW::get_responseHeadersString>("get_responseHeadersString")
         .constructor<static_cast<void (WWW::*)(String*, WWWPostForm*)>(&WWW::Ctor)>()

@@ -15,6 +15,7 @@ namespace TorvoEngine
 struct WWWPostForm;
 struct AssetBundle;
 struct Texture2D;
+struct AudioClip;
 using StringDictionary = rt::Dictionary<rt::String*, rt::String*>;
 
 struct WWW : rt::Object
@@ -41,6 +42,14 @@ struct WWW : rt::Object
     // done, or when its bytes are not such an image (one error line), an empty 2 x 2 texture.
     Texture2D* GetTexture(bool markNonReadable);
     Texture2D* get_texture() { return GetTexture(false); }
+    // The audio clip the download feeds (one per download: later calls give the same clip): streamed
+    // while the bytes arrive when `stream` is set, else made from them once done; the sound type from the
+    // URL's extension when `audioType` is 0. Null, with the error logged, for a type no download plays.
+    AudioClip* GetAudioClip(bool threeD) { return GetAudioClip(threeD, false); }
+    AudioClip* GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, 0); }
+    AudioClip* GetAudioClip(bool threeD, bool stream, int32_t audioType);
+    AudioClip* GetAudioClipCompressed(bool threeD);
+    AudioClip* get_audioClip() { return GetAudioClip(true); }
     // Once done: the bytes decoded in the response's charset (UTF-8 when it names none or one the
     // runtime does not know; a UTF-8 byte-order mark skipped).
     rt::String* get_text();

@@ -175,6 +175,158 @@ NetworkView* NetworkView::Find(NetworkViewID viewID)
     return Call<Id::NetworkView_INTERNAL_CALL_Find>(&viewID);
 }
 
+void NetworkView::RPC(rt::String* name, RPCMode mode, rt::Array<rt::Object*>* args)
+{
+    Call<Id::NetworkView_Internal_RPC>(this, name, static_cast<int32_t>(mode), args);
+}
+
+void NetworkView::RPC(rt::String* name, NetworkPlayer target, rt::Array<rt::Object*>* args)
+{
+    Call<Id::NetworkView_INTERNAL_CALL_Internal_RPC_Target>(this, name, &target, args);
+}
+
+NetworkViewID NetworkView::get_viewID()
+{
+    NetworkViewID out{};
+    Call<Id::NetworkView_INTERNAL_get_viewID>(this, &out);
+    return out;
+}
+
+void NetworkView::set_viewID(NetworkViewID viewID)
+{
+    Call<Id::NetworkView_INTERNAL_set_viewID>(this, &viewID);
+}
+
+NetworkConnectionError Network::InitializeServer(int32_t connections, int32_t listenPort, bool useNat)
+{
+    return static_cast<NetworkConnectionError>(Call<Id::Network_InitializeServer>(connections, listenPort, useNat));
+}
+
+NetworkConnectionError Network::Connect(rt::String* ip, int32_t remotePort)
+{
+    return Connect(ip, remotePort, rt::StringEmpty());
+}
+
+NetworkConnectionError Network::Connect(rt::String* ip, int32_t remotePort, rt::String* password)
+{
+    return static_cast<NetworkConnectionError>(
+        Call<Id::Network_Internal_ConnectToSingleIP>(ip, remotePort, 0, password));
+}
+
+void Network::Disconnect(int32_t timeout)
+{
+    Call<Id::Network_Disconnect>(timeout);
+}
+
+NetworkPeerType Network::get_peerType()
+{
+    return static_cast<NetworkPeerType>(Call<Id::Network_get_peerType>());
+}
+
+NetworkPlayer Network::get_player()
+{
+    return NetworkPlayer{Call<Id::NetworkPlayer_Internal_GetPlayerIndex>()};
+}
+
+rt::Array<NetworkPlayer>* Network::get_connections()
+{
+    return Call<Id::Network_get_connections>();
+}
+
+float Network::get_sendRate()
+{
+    return Call<Id::Network_get_sendRate>();
+}
+
+void Network::set_sendRate(float rate)
+{
+    Call<Id::Network_set_sendRate>(rate);
+}
+
+bool Network::get_isMessageQueueRunning()
+{
+    return Call<Id::Network_get_isMessageQueueRunning>();
+}
+
+void Network::set_isMessageQueueRunning(bool running)
+{
+    Call<Id::Network_set_isMessageQueueRunning>(running);
+}
+
+void Network::SetLevelPrefix(int32_t prefix)
+{
+    Call<Id::Network_SetLevelPrefix>(prefix);
+}
+
+void Network::set_incomingPassword(rt::String* password)
+{
+    Call<Id::Network_set_incomingPassword>(password);
+}
+
+void Network::RemoveRPCs(NetworkPlayer player)
+{
+    NetworkViewID none = NetworkViewID::get_unassigned();
+    Call<Id::Network_INTERNAL_CALL_Internal_RemoveRPCs>(player.index, &none, 0xFFFFFFFFu);
+}
+
+void Network::RemoveRPCs(NetworkViewID viewID)
+{
+    Call<Id::Network_INTERNAL_CALL_Internal_RemoveRPCs>(-1, &viewID, 0xFFFFFFFFu);
+}
+
+rt::String* MasterServer::get_ipAddress()
+{
+    return Call<Id::MasterServer_get_ipAddress>();
+}
+void MasterServer::set_ipAddress(rt::String* address)
+{
+    Call<Id::MasterServer_set_ipAddress>(address);
+}
+int32_t MasterServer::get_port()
+{
+    return Call<Id::MasterServer_get_port>();
+}
+void MasterServer::set_port(int32_t port)
+{
+    Call<Id::MasterServer_set_port>(port);
+}
+int32_t MasterServer::get_updateRate()
+{
+    return Call<Id::MasterServer_get_updateRate>();
+}
+void MasterServer::set_updateRate(int32_t seconds)
+{
+    Call<Id::MasterServer_set_updateRate>(seconds);
+}
+bool MasterServer::get_dedicatedServer()
+{
+    return Call<Id::MasterServer_get_dedicatedServer>();
+}
+void MasterServer::set_dedicatedServer(bool dedicated)
+{
+    Call<Id::MasterServer_set_dedicatedServer>(dedicated);
+}
+void MasterServer::RegisterHost(rt::String* gameType, rt::String* gameName, rt::String* comment)
+{
+    Call<Id::MasterServer_RegisterHost>(gameType, gameName, comment);
+}
+void MasterServer::UnregisterHost()
+{
+    Call<Id::MasterServer_UnregisterHost>();
+}
+void MasterServer::RequestHostList(rt::String* gameType)
+{
+    Call<Id::MasterServer_RequestHostList>(gameType);
+}
+rt::Array<HostData*>* MasterServer::PollHostList()
+{
+    return Call<Id::MasterServer_PollHostList>();
+}
+void MasterServer::ClearHostList()
+{
+    Call<Id::MasterServer_ClearHostList>();
+}
+
 void RegisterNetworkingClasses(rt::Image* image)
 {
     using namespace rt;
@@ -268,7 +420,73 @@ void RegisterNetworkingClasses(rt::Image* image)
         .method<&B::Serialize>("Serialize")
         .method<&B::get_isReading>("get_isReading")
         .method<&B::get_isWriting>("get_isWriting");
+    ClassBuilder<RPCMode>(image, "TorvoEngine", "RPCMode")
+        .value("Server", RPCMode::Server)
+        .value("Others", RPCMode::Others)
+        .value("All", RPCMode::All)
+        .value("OthersBuffered", RPCMode::OthersBuffered)
+        .value("AllBuffered", RPCMode::AllBuffered);
+    ClassBuilder<NetworkPeerType>(image, "TorvoEngine", "NetworkPeerType")
+        .value("Disconnected", NetworkPeerType::Disconnected)
+        .value("Server", NetworkPeerType::Server)
+        .value("Client", NetworkPeerType::Client)
+        .value("Connecting", NetworkPeerType::Connecting);
+    ClassBuilder<NetworkConnectionError>(image, "TorvoEngine", "NetworkConnectionError")
+        .value("NoError", NetworkConnectionError::NoError)
+        .value("CreateSocketOrThreadFailure", NetworkConnectionError::CreateSocketOrThreadFailure)
+        .value("IncorrectParameters", NetworkConnectionError::IncorrectParameters)
+        .value("EmptyConnectTarget", NetworkConnectionError::EmptyConnectTarget);
+    using RPCToAll = void (NetworkView::*)(rt::String*, RPCMode, rt::Array<rt::Object*>*);
+    using RPCToOne = void (NetworkView::*)(rt::String*, NetworkPlayer, rt::Array<rt::Object*>*);
     ClassBuilder<NetworkView, Behaviour>(image, "TorvoEngine", "NetworkView", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&NetworkView::Find>("Find", S);
+        .method<&NetworkView::Find>("Find", S)
+        .method<static_cast<RPCToAll>(&NetworkView::RPC)>("RPC")
+        .method<static_cast<RPCToOne>(&NetworkView::RPC)>("RPC")
+        .method<&NetworkView::get_viewID>("get_viewID")
+        .method<&NetworkView::set_viewID>("set_viewID");
+    using Connect2 = NetworkConnectionError (*)(rt::String*, int32_t);
+    using Connect3 = NetworkConnectionError (*)(rt::String*, int32_t, rt::String*);
+    using Disconnect0 = void (*)();
+    using Disconnect1 = void (*)(int32_t);
+    using RemoveByPlayer = void (*)(NetworkPlayer);
+    using RemoveByView = void (*)(NetworkViewID);
+    using Network_ = Network;
+    ClassBuilder<Network_>(image, "TorvoEngine", "Network", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&Network_::InitializeServer>("InitializeServer", S)
+        .method<static_cast<Connect2>(&Network_::Connect)>("Connect", S)
+        .method<static_cast<Connect3>(&Network_::Connect)>("Connect", S)
+        .method<static_cast<Disconnect0>(&Network_::Disconnect)>("Disconnect", S)
+        .method<static_cast<Disconnect1>(&Network_::Disconnect)>("Disconnect", S)
+        .method<&Network_::get_peerType>("get_peerType", S)
+        .method<&Network_::get_isServer>("get_isServer", S)
+        .method<&Network_::get_isClient>("get_isClient", S)
+        .method<&Network_::get_player>("get_player", S)
+        .method<&Network_::get_connections>("get_connections", S)
+        .method<&Network_::get_sendRate>("get_sendRate", S)
+        .method<&Network_::set_sendRate>("set_sendRate", S)
+        .method<&Network_::get_isMessageQueueRunning>("get_isMessageQueueRunning", S)
+        .method<&Network_::set_isMessageQueueRunning>("set_isMessageQueueRunning", S)
+        .method<&Network_::SetLevelPrefix>("SetLevelPrefix", S)
+        .method<&Network_::set_incomingPassword>("set_incomingPassword", S)
+        .method<static_cast<RemoveByPlayer>(&Network_::RemoveRPCs)>("RemoveRPCs", S)
+        .method<static_cast<RemoveByView>(&Network_::RemoveRPCs)>("RemoveRPCs", S);
+    using Register2 = void (*)(rt::String*, rt::String*);
+    using Register3 = void (*)(rt::String*, rt::String*, rt::String*);
+    using MS = MasterServer;
+    ClassBuilder<MS>(image, "TorvoEngine", "MasterServer", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&MS::get_ipAddress>("get_ipAddress", S)
+        .method<&MS::set_ipAddress>("set_ipAddress", S)
+        .method<&MS::get_port>("get_port", S)
+        .method<&MS::set_port>("set_port", S)
+        .method<&MS::get_updateRate>("get_updateRate", S)
+        .method<&MS::set_updateRate>("set_updateRate", S)
+        .method<&MS::get_dedicatedServer>("get_dedicatedServer", S)
+        .method<&MS::set_dedicatedServer>("set_dedicatedServer", S)
+        .method<static_cast<Register2>(&MS::RegisterHost)>("RegisterHost", S)
+        .method<static_cast<Register3>(&MS::RegisterHost)>("RegisterHost", S)
+        .method<&MS::UnregisterHost>("UnregisterHost", S)
+        .method<&MS::RequestHostList>("RequestHostList", S)
+        .method<&MS::PollHostList>("PollHostList", S)
+        .method<&MS::ClearHostList>("ClearHostList", S);
 }
 } // namespace TorvoEngine

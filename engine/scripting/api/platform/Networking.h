@@ -139,11 +139,92 @@ struct RPC : rt::Attribute
 {
 };
 
-// The network view of a game object, as scripts find it by its view identifier.
+// Who receives a script RPC: the low two bits name the receivers, 4 asks the server to keep the call for
+// players who join later.
+enum class RPCMode : int32_t
+{
+    Server = 0,
+    Others = 1,
+    All = 2,
+    OthersBuffered = 5,
+    AllBuffered = 6,
+};
+
+// The peer's role.
+enum class NetworkPeerType : int32_t
+{
+    Disconnected = 0,
+    Server = 1,
+    Client = 2,
+    Connecting = 3,
+};
+
+// What starting a server or a connection answers.
+enum class NetworkConnectionError : int32_t
+{
+    NoError = 0,
+    CreateSocketOrThreadFailure = -2,
+    IncorrectParameters = -3,
+    EmptyConnectTarget = -4,
+};
+
+// The network view of a game object, as scripts find it by its view identifier, and the remote procedure
+// calls a script sends through it.
 struct NetworkView : Behaviour
 {
     // The view with that identifier, null (with an error line) when none is known.
     static NetworkView* Find(NetworkViewID viewID);
+    // Calls the RPC method `name` on the receivers the mode names (this peer included for All), with the
+    // arguments in order; an argument of a type no RPC carries sends nothing (with an error line).
+    void RPC(rt::String* name, RPCMode mode, rt::Array<rt::Object*>* args);
+    // The same for one player (this peer when it is that player).
+    void RPC(rt::String* name, NetworkPlayer target, rt::Array<rt::Object*>* args);
+    NetworkViewID get_viewID();
+    void set_viewID(NetworkViewID viewID);
+};
+
+// The one peer of the legacy networking: start a server, connect to one, and the connected players.
+struct Network : rt::Object
+{
+    static NetworkConnectionError InitializeServer(int32_t connections, int32_t listenPort, bool useNat);
+    static NetworkConnectionError Connect(rt::String* ip, int32_t remotePort);
+    static NetworkConnectionError Connect(rt::String* ip, int32_t remotePort, rt::String* password);
+    // Closes every connection, waiting up to 200 ms (or the given time) for the others to hear of it.
+    static void Disconnect() { Disconnect(200); }
+    static void Disconnect(int32_t timeout);
+    static NetworkPeerType get_peerType();
+    static bool get_isServer() { return get_peerType() == NetworkPeerType::Server; }
+    static bool get_isClient() { return get_peerType() == NetworkPeerType::Client; }
+    static NetworkPlayer get_player();
+    static rt::Array<NetworkPlayer>* get_connections();
+    static float get_sendRate();
+    static void set_sendRate(float rate);
+    static bool get_isMessageQueueRunning();
+    static void set_isMessageQueueRunning(bool running);
+    static void SetLevelPrefix(int32_t prefix);
+    static void set_incomingPassword(rt::String* password);
+    // Removes the calls the server keeps for later joiners: those a player sent, or those of a view.
+    static void RemoveRPCs(NetworkPlayer player);
+    static void RemoveRPCs(NetworkViewID viewID);
+};
+
+// The master server: registering this server under a game type and listing the servers of one.
+struct MasterServer : rt::Object
+{
+    static rt::String* get_ipAddress();
+    static void set_ipAddress(rt::String* address);
+    static int32_t get_port();
+    static void set_port(int32_t port);
+    static int32_t get_updateRate();
+    static void set_updateRate(int32_t seconds);
+    static bool get_dedicatedServer();
+    static void set_dedicatedServer(bool dedicated);
+    static void RegisterHost(rt::String* gameType, rt::String* gameName) { RegisterHost(gameType, gameName, nullptr); }
+    static void RegisterHost(rt::String* gameType, rt::String* gameName, rt::String* comment);
+    static void UnregisterHost();
+    static void RequestHostList(rt::String* gameType);
+    static rt::Array<HostData*>* PollHostList();
+    static void ClearHostList();
 };
 
 void RegisterNetworkingClasses(rt::Image* image);
