@@ -235,7 +235,8 @@ PresentedFramePixels PresentedFramePixelsWanted(void*)
 // frames probe's, --screenshot's, a script's) and the run's last, its stop asked for in the frame or the
 // frame limit reached (--last-frame and the summary's centre read it). The others run every script,
 // layout and render pass and set every draw's state, without the rasteriser's work. A run that ends
-// otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn.
+// otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn. The Metal device draws
+// every frame.
 bool s_DrawStoredFramesOnly = false;
 int64_t s_FrameLimit = -1;
 bool s_FrameLeftUndrawn = false; // the frame begun last leaves out its draws
