@@ -103,7 +103,8 @@ bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
 // --gi-debug TYPE (negative: none).
 int32_t s_GIDebugType = -1;
-// The back end whose clock --capture-audio follows (owned by the shell once the player runs).
+// The back end whose clock --capture-audio follows and whose refreshes TORVO_DRAWN_FRAMES counts (owned by
+// the shell once the player runs).
 ak::Backend* s_Backend = nullptr;
 int32_t s_JobWorkers = -1;
 PlayerEngineHooks s_EngineHooks;
@@ -214,6 +215,7 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
 struct LastFrame
 {
     bool presented = false;
+    bool drawn = true;       // not a frame TORVO_DRAWN_FRAMES=stored left undrawn
     bool pixelsKept = false; // centre and image are those of the last presented frame
     GfxDrawCounters counters;
     uint8_t centre[4] = {0, 0, 0, 0};
@@ -226,6 +228,37 @@ std::string s_LastFramePath;
 PresentedFramePixels PresentedFramePixelsWanted(void*)
 {
     return s_FrameFolder.empty() ? PresentedFramePixels::kNone : PresentedFramePixels::kWhole;
+}
+
+// TORVO_DRAWN_FRAMES=stored (runs whose checks look at a few frames: the frame scenarios, the window
+// legs): the back buffer is drawn only in the frames whose picture is taken, a screenshot's (the screen
+// frames probe's, --screenshot's, a script's) and the run's last, its stop asked for in the frame or the
+// frame limit reached (--last-frame and the summary's centre read it). The others run every script,
+// layout and render pass and set every draw's state, without the rasteriser's work. A run that ends
+// otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn. The Metal device draws
+// every frame.
+bool s_DrawStoredFramesOnly = false;
+int64_t s_FrameLimit = -1;
+bool s_FrameLeftUndrawn = false; // the frame begun last leaves out its draws
+int64_t s_FramesDrawn = 0, s_FramesBegun = 0;
+
+bool FrameWanted()
+{
+    if (!s_DrawStoredFramesOnly || !s_FrameFolder.empty() || IsScreenshotPending())
+        return true;
+    const InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->ShouldQuit())
+        return true;
+    return s_Backend != nullptr && s_FrameLimit > 0 &&
+           static_cast<int64_t>(s_Backend->PilotRefreshes()) >= s_FrameLimit;
+}
+
+bool FrameDrawn(void*)
+{
+    s_FrameLeftUndrawn = !FrameWanted();
+    ++s_FramesBegun;
+    s_FramesDrawn += s_FrameLeftUndrawn ? 0 : 1;
+    return !s_FrameLeftUndrawn;
 }
 
 void KeepLastFramePixels(const uint8_t* rgba, int32_t width, int32_t height)
@@ -245,6 +278,7 @@ void KeepLastFramePixels(const uint8_t* rgba, int32_t width, int32_t height)
 void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 {
     s_LastFrame.presented = true;
+    s_LastFrame.drawn = !s_FrameLeftUndrawn;
     if (IsGfxDevice())
         s_LastFrame.counters = GetRealGfxDevice().GetFrameStats().GetDrawCounters();
     s_LastFrame.pixelsKept = false;
@@ -260,7 +294,7 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 template <class Device>
 void ReadLastFramePixels(Device& device)
 {
-    if (!s_LastFrame.presented || s_LastFrame.pixelsKept)
+    if (!s_LastFrame.presented || s_LastFrame.pixelsKept || !s_LastFrame.drawn)
         return;
     const int32_t width = device.BackBufferWidth();
     const int32_t height = device.BackBufferHeight();
@@ -321,6 +355,15 @@ void ReportLastFrame()
     if (skinned.skinnings > 0)
         std::printf("GPU skinning: %lld skinnings of %lld vertices on the device\n",
                     (long long)skinned.skinnings, (long long)skinned.vertices);
+    if (!s_LastFrame.drawn)
+    {
+        std::printf("Last frame: %d draw calls, %d SetPass calls, %lld vertices, not drawn "
+                    "(TORVO_DRAWN_FRAMES)\n",
+                    c.calls, c.setPassCalls, (long long)c.vertices);
+        if (!s_LastFramePath.empty())
+            std::fprintf(stderr, "torvo_player: --last-frame: the run ended on a frame that was not drawn\n");
+        return;
+    }
     std::printf(
         "Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
         "%d)\n",
@@ -640,6 +683,9 @@ void StopPlayer(bool forced)
                         gles->GetRenderer(), gles->GetContextLevel(), gles->PresentedFrameCount(),
                         std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(),
                         width, height);
+            if (s_DrawStoredFramesOnly)
+                std::printf("Drawn frames: %lld of %lld (TORVO_DRAWN_FRAMES=stored)\n",
+                            (long long)s_FramesDrawn, (long long)s_FramesBegun);
             ReportLastFrame();
         }
     // The Metal device, also behind the client: once the render thread has presented what was recorded.
@@ -748,6 +794,13 @@ int main(int argc, char** argv)
         s_LastFramePath = options.lastFrame;
     gfxOptions.presentedFrame = &OnPresentedFrame;
     gfxOptions.presentedFramePixels = &PresentedFramePixelsWanted;
+    if (const char* drawn = std::getenv("TORVO_DRAWN_FRAMES");
+        drawn != nullptr && std::string(drawn) == "stored")
+    {
+        s_DrawStoredFramesOnly = true;
+        s_FrameLimit = options.frames;
+        gfxOptions.frameDrawn = &FrameDrawn;
+    }
     SetGfxDeviceGLESOptions(gfxOptions);
     if (options.gfxApi == PlayerGfxApi::kMetal)
     {

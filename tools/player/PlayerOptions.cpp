@@ -150,6 +150,7 @@ const EnvironmentSetting kEnvironmentSettings[] = {
     {"TORVO_NET_REACHABILITY", {"none", "carrier", "local"}},
     {"TORVO_AUDIO_OUTPUT", {"nosound", "capture", "sdl"}},
     {"TORVO_DEVICE_CLOCK", {}},
+    {"TORVO_DRAWN_FRAMES", {"all", "stored"}},
 };
 
 // The folder a path option's file goes into, when that folder does not exist ("" when it does).
@@ -306,8 +307,9 @@ const char* PlayerUsageText()
            "game sees (default: the machine's, from its default route and interfaces);\n"
            "TORVO_DEVICE_CLOCK=SECONDS holds the device's wall clock at those seconds since 1970 UTC;\n"
            "TORVO_AUDIO_OUTPUT=nosound|capture|sdl picks the sound output; TORVO_APP_ROOT=FOLDER holds\n"
-           "the data folders. Another value is an error. SIGTERM and SIGINT stop the player at the end of\n"
-           "the frame (exit code 143 and 130).\n";
+           "the data folders; TORVO_DRAWN_FRAMES=stored draws only the frames whose picture is taken (a\n"
+           "screenshot's, the run's last), for runs that check a few frames. Another value is an error.\n"
+           "SIGTERM and SIGINT stop the player at the end of the frame (exit code 143 and 130).\n";
 }
 
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,

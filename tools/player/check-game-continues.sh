@@ -20,9 +20,9 @@ export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 play() { # name root [player args]
   local name=$1 root=$2
   shift 2
-  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-  # pixels, which is most of its cost.
-  TORVO_APP_ROOT="$PWD/$root" "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$bundle.run-$name.log" 2>&1
+  # No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+  # pixel per point (--screen-scale 1); drawing was most of its cost.
+  TORVO_APP_ROOT="$PWD/$root" TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$bundle.run-$name.log" 2>&1
   local code=$?
   echo "== $name"
   grep -a "^GamePilot: \(done with the episode\|the sound button\|balance\|a returning\|kept\|the level selection:\|done with the returning\|no \|failed\)\|progress.dat" \

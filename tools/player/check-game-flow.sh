@@ -32,6 +32,8 @@ window=()
 if [ "${GAME_FLOW_WINDOW:-0}" = 1 ]; then
   runs=7
   export TORVO_WINDOW_PILOTS=1
+  # No picture of the window's run is checked: its frames are not rasterised (TORVO_DRAWN_FRAMES=stored).
+  export TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored}
   unset SDL_VIDEODRIVER WAYLAND_DISPLAY
   window=(timeout 600 xvfb-run -a -s "-screen 0 1600x900x24")
 fi
@@ -47,7 +49,7 @@ for workers in $runs; do
   fi
   code=$?
   [ ${#window[@]} -gt 0 ] &&
-    grep -a "^Window: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed " "$log"
+    grep -a "^Window: \|^Drawn frames: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed " "$log"
   grep -a "^GamePilot: \|^GameShopPilot: \|^SampleLevelPilot: \|^LevelCompleteScreen: stars " "$log" |
     grep -a -v "^SampleLevelPilot: touch \|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed " |
     sed -E 's/ in frame [0-9]+//' >"$bundle.flow$workers"

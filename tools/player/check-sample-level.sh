@@ -39,9 +39,9 @@ for workers in "${worker_counts[@]}"; do
   # Each run starts from an empty progress store of its own.
   export TORVO_APP_ROOT="$PWD/$bundle.root$run"
   log="$bundle.run$run.log"
-  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-  # pixels, which is most of its cost.
-  "$player" --bundle "$bundle" --screen-scale 1 ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
+  # No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+  # pixel per point (--screen-scale 1); drawing was most of its cost.
+  TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
   code=$?
   grep -a "^SampleLevelPilot: \|^GaragePickerPilot: \|^CakeRacePilot: \|^TutorialPilot: \|^Object data \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
   echo "$label: exit code $code"

@@ -20,9 +20,9 @@ export TORVO_APP_ROOT="$PWD/$bundle.root"
 export TORVO_RESULTS_SECONDS=${TORVO_RESULTS_SECONDS:-14}
 for run in first replay; do
   log="$bundle.$run.log"
-  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-  # pixels, which is most of its cost.
-  "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
+  # No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+  # pixel per point (--screen-scale 1); drawing was most of its cost.
+  TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
   code=$?
   grep -a "^SampleLevelPilot: \(goal\|[0-9] stars\|results\)\|^LevelCompleteScreen: \|^HiddenCoinCollectible: \|^RewardPopEffect: \|^AnimatedCounter: counted to" "$log" |
     sed "s/^/$run: /"

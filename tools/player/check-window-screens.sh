@@ -25,12 +25,15 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   exit 1
 fi
 export TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_WINDOW_PILOTS=${TORVO_WINDOW_PILOTS:-1} TORVO_SCREEN_FRAMES="$PWD/$bundle.frames"
+# Only the stored frames are looked at: the others are not rasterised (TORVO_DRAWN_FRAMES=stored), which
+# was most of the run's cost.
+export TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored}
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 timeout "${WINDOW_SECONDS:-600}" xvfb-run -a -s "-screen 0 1600x900x24" "$player" --bundle "$bundle" --window "$@" \
   >"$bundle.run.log" 2>&1
 code=$?
-grep -a "^Window: \|^ScreenFrames: \|^GamePilot: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed \|^LevelCompleteScreen: stars \|^Player stopping" "$bundle.run.log"
+grep -a "^Window: \|^Drawn frames: \|^ScreenFrames: \|^GamePilot: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed \|^LevelCompleteScreen: stars \|^Player stopping" "$bundle.run.log"
 grep -a "Unable to find type\|is not defined" "$bundle.run.log" | sort -u
 [ $code -ne 0 ] && tail -40 "$bundle.run.log"
 echo "exit code $code"

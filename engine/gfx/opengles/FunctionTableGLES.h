@@ -313,6 +313,14 @@ public:
     void BindTexture(uint32_t name, int32_t dimension);
     void BindTextureOnUnit(uint32_t unit, uint32_t name, int32_t dimension);
 
+    // While on, draws into the given framebuffer are left out (a frame whose picture nobody takes); their
+    // state is set as for any draw.
+    void LeaveOutDrawsInto(bool on, uint32_t framebuffer)
+    {
+        m_LeaveOutDraws = on;
+        m_LeftOutFramebuffer = framebuffer;
+    }
+    bool LeavesOutDraws() const { return m_LeaveOutDraws; }
     void DrawArrays(int32_t topology, int32_t first, int32_t count, int32_t instances);
     // Nothing is drawn (and one error logged) for a nonzero base vertex without base-vertex support.
     void DrawIndexed(int32_t topology, uint64_t byteOffset, int32_t count, int32_t baseVertex, int32_t instances);
@@ -377,6 +385,7 @@ public:
 
 private:
     GLenum DrawMode(int32_t topology) const;
+    bool DrawLeftOut() const { return m_LeaveOutDraws && m_Cache.drawFramebuffer == m_LeftOutFramebuffer; }
 
     GraphicsCapsGLES* m_Caps;
     std::unique_ptr<TranslationTablesGLES> m_OwnTranslate;
@@ -385,6 +394,8 @@ private:
     std::thread::id m_OwnerThread;
     void* m_OwnerContext = nullptr;
     bool m_LoggedBaseVertex = false;
+    bool m_LeaveOutDraws = false;
+    uint32_t m_LeftOutFramebuffer = 0;
     bool m_ForgetNames = false;
     DeviceStateGLES* m_DeviceState = nullptr;
 };

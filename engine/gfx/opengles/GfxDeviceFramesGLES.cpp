@@ -40,6 +40,9 @@ void GfxDeviceGLES::BeginFrame()
     m_ActiveTargets.color[0] = GetBackBufferColorSurface();
     m_ActiveTargets.depth = GetBackBufferDepthSurface();
     m_Viewport = RectInt{0, 0, m_BackBufferWidth, m_BackBufferHeight};
+    const GfxDeviceGLESOptions& options = GetGfxDeviceGLESOptions();
+    m_Api.LeaveOutDrawsInto(options.frameDrawn != nullptr && !options.frameDrawn(options.presentedFrameUser),
+                            FB().DefaultFramebuffer());
 }
 
 void GfxDeviceGLES::EndFrame()
@@ -48,6 +51,7 @@ void GfxDeviceGLES::EndFrame()
         FB().DiscardBackBufferDepth();
     BufferManagerGLES::Get().EndFrame();
     m_VertexDeclarationCache.FlushPendingVertexDeclarations();
+    m_Api.LeaveOutDrawsInto(false, 0);
     m_InsideFrame = false;
 }
 

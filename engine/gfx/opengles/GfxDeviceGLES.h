@@ -104,6 +104,10 @@ struct GfxDeviceGLESOptions
     void* presentedFrameUser = nullptr;
     // Asked before each hand-over; null: the whole frame every time.
     PresentedFramePixels (*presentedFramePixels)(void* user) = nullptr;
+    // Asked as each frame begins: false leaves out the frame's draws into the back buffer (a run that looks
+    // at a few frames only; render textures are drawn, the draws counted and their state set as usual).
+    // Null: every frame is drawn.
+    bool (*frameDrawn)(void* user) = nullptr;
     // The shell's main display surface: when it answers true, the back buffer is that framebuffer with its
     // colour and depth renderbuffers (owned by the shell) instead of the device's own.
     bool (*shellBackBuffer)(uint32_t* framebuffer, uint32_t* color, uint32_t* depth, int32_t* width,

@@ -216,6 +216,8 @@ GLenum FunctionTableGLES::DrawMode(int32_t topology) const
 
 void FunctionTableGLES::DrawArrays(int32_t topology, int32_t first, int32_t count, int32_t instances)
 {
+    if (DrawLeftOut())
+        return;
     const GLenum mode = DrawMode(topology);
     if (instances > 1 && m_Caps->hasInstancing && glDrawArraysInstanced)
         glDrawArraysInstanced(mode, first, count, instances);
@@ -226,6 +228,8 @@ void FunctionTableGLES::DrawArrays(int32_t topology, int32_t first, int32_t coun
 void FunctionTableGLES::DrawIndexed(int32_t topology, uint64_t byteOffset, int32_t count, int32_t baseVertex,
                                     int32_t instances)
 {
+    if (DrawLeftOut())
+        return;
     const GLenum mode = DrawMode(topology);
     const void* indices = reinterpret_cast<const void*>((uintptr_t)byteOffset);
     const bool instanced = instances > 1 && m_Caps->hasInstancing;
@@ -256,6 +260,8 @@ void FunctionTableGLES::DrawIndexed(int32_t topology, uint64_t byteOffset, int32
 
 void FunctionTableGLES::DrawArraysIndirect(int32_t topology, uint64_t offset)
 {
+    if (DrawLeftOut())
+        return;
     if (glDrawArraysIndirect)
         glDrawArraysIndirect(TranslateTopology(topology), reinterpret_cast<const void*>((uintptr_t)offset));
 }

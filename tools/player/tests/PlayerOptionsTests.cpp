@@ -637,6 +637,8 @@ TEST(PlayerEnvironment, UnknownValuesAreErrorsNamingTheSetting)
         {"TORVO_AUDIO_OUTPUT", "bogus", "TORVO_AUDIO_OUTPUT expects nosound|capture|sdl, got 'bogus'"},
         {"TORVO_DEVICE_CLOCK", "1700000000", ""},
         {"TORVO_DEVICE_CLOCK", "soon", "TORVO_DEVICE_CLOCK expects whole seconds since 1970, got 'soon'"},
+        {"TORVO_DRAWN_FRAMES", "stored", ""},
+        {"TORVO_DRAWN_FRAMES", "checked", "TORVO_DRAWN_FRAMES expects all|stored, got 'checked'"},
         {"TORVO_TIME_SERVER", "http://127.0.0.1:9", ""},
         {"TORVO_TIME_SERVER", "not a url",
          "TORVO_TIME_SERVER expects an http:// or https:// URL with a host, got 'not a url'"},
