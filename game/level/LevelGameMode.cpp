@@ -481,18 +481,40 @@ void LevelGameMode::UsePowerUp(int32_t which)
     SendPowerUpEvent(which, left, IsPowerUpActive(which) ? 1 : 0);
 }
 
+void LevelGameMode::SwitchPowerUpOff(int32_t which)
+{
+    Contraption* vehicle = TE::Deref(m_contraptionProto);
+    switch (which)
+    {
+    case 0:
+        vehicle->RemoveGlue();
+        break;
+    case 1:
+        vehicle->SetCoreComponentEnabled(false);
+        break;
+    case 2:
+        vehicle->SetBoostEnabled(false);
+        break;
+    default:
+        vehicle->SetCoreAttachmentEnabled(false);
+        break;
+    }
+}
+
 void LevelGameMode::LoadSlot(int32_t slot)
 {
     LevelManager* level = TE::Deref(m_levelManager);
     BuildModeController* build = level->get_BuildModeController();
     if (!TE::Object::RtIsNull(m_contraptionProto))
     {
-        // Give back every power-up that is on, in the order C, D, A, B.
+        // Give back every power-up that is on, in the order C, D, A, B, and switch it off: a vehicle
+        // kept for the next slot (no prefab to build a fresh one) must not give it back a second time.
         for (int32_t which : {2, 3, 0, 1})
             if (IsPowerUpActive(which))
             {
                 const int32_t count = GameProgress::GetCounter(kPowerUpCounter[which]) + 1;
                 GameProgress::SetCounter(kPowerUpCounter[which], count);
+                SwitchPowerUpOff(which);
                 SendPowerUpEvent(which, count, 0);
             }
         // The vehicle being built was never assembled: its layout is recorded from its parts first, or

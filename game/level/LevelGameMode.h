@@ -94,6 +94,7 @@ struct LevelGameMode : rt::Object
     void UsePowerUp(int32_t which);
     bool IsPowerUpPermitted(int32_t which);
     bool IsPowerUpActive(int32_t which);
+    void SwitchPowerUpOff(int32_t which);
     // Saves the vehicle being built into the current slot, then builds the chosen slot's layout.
     void LoadSlot(int32_t slot);
     void DestroyRunningContraption();

@@ -247,6 +247,31 @@ TEST_F(LevelBuildTest, PowerUpsTakeAUnitGoingOnGiveItBackGoingOffAndOfferMoreWhe
     Singleton<ScreenHost>::s_instance = nullptr;
 }
 
+// Changing the slot gives an active power-up back once: the vehicle kept for the next slot has it off,
+// so switching it on again takes a unit instead of handing one more back.
+TEST_F(LevelBuildTest, ChangingTheSlotGivesAnActivePowerUpBackOnce)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Building);
+            GameProgress::SetCounterD(2);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            ASSERT_TRUE(m_vehicle->get_BoostEnabled());
+            ASSERT_EQ(GameProgress::GetCounterD(), 1);
+            m_mode->LoadSlot(1);
+            EXPECT_EQ(GameProgress::GetCounterD(), 2) << "given back";
+            ASSERT_EQ(m_mode->get_ContraptionProto(), m_vehicle) << "no prefab: the vehicle is kept";
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled());
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_TRUE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 1) << "switching it on again takes a unit";
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+
 TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
 {
     auto* session = gametest::Create<GameSession>();
