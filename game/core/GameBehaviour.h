@@ -1,9 +1,9 @@
 // The base of the game's script components: lazily cached sibling components, static caches of
 // scene-wide objects, and generic searches. A cached engine object that is null or destroyed counts
 // as missing and is looked up again on the next access. Classes of later parts of the game (the
-// session, the level controller, the camera controller, the effect pools) and engine classes that
-// have no script binding yet are found by name through the runtime; their lookups answer null while
-// the class is not registered.
+// session, the level controller, the camera controller, the effect pools) and the engine's component
+// classes of the sibling caches are found by name through the runtime, so this base needs none of
+// their headers; their lookups answer null while the class is not registered.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"

@@ -69,11 +69,11 @@ void RegisterGenericRecordClasses(rt::Image* image)
     rt::ClassBuilder<TA>(image, kGameNamespace, "ServerCallTextArgs",
                          rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .field("key", &TA::key, RO)
-        .field("value", &TA::value, RO)
+        .field("diff", &TA::diff, RO)
         .field("kind", &TA::kind, RO)
         .constructor<&TA::Ctor>()
         .method<&TA::get_key>("get_key")
-        .method<&TA::get_value>("get_value")
+        .method<&TA::get_diff>("get_diff")
         .method<&TA::get_kind>("get_kind")
         .method<&TA::Equals>("Equals", V)
         .method<&TA::GetHashCode>("GetHashCode", V)
@@ -94,30 +94,30 @@ void RegisterGenericRecordClasses(rt::Image* image)
 }
 } // namespace game
 
-void ServerCallTextArgs::Ctor(rt::String* keyText, rt::String* valueText, rt::String* kindText)
+void ServerCallTextArgs::Ctor(rt::String* keyText, rt::String* diffText, rt::String* kindText)
 {
     key = keyText;
-    value = valueText;
+    diff = diffText;
     kind = kindText;
 }
 
 bool ServerCallTextArgs::Equals(rt::Object* other)
 {
     auto* o = rt::As<ServerCallTextArgs>(other);
-    return o != nullptr && rt::StringEquals(key, o->key) && rt::StringEquals(value, o->value) &&
+    return o != nullptr && rt::StringEquals(key, o->key) && rt::StringEquals(diff, o->diff) &&
            rt::StringEquals(kind, o->kind);
 }
 
 int32_t ServerCallTextArgs::GetHashCode()
 {
-    const int32_t hashes[3] = {game::TextHash(key), game::TextHash(value), game::TextHash(kind)};
+    const int32_t hashes[3] = {game::TextHash(key), game::TextHash(diff), game::TextHash(kind)};
     return game::ArgumentRecordHash(hashes, 3);
 }
 
 rt::String* ServerCallTextArgs::ToString()
 {
-    static const char* const names[3] = {"key", "value", "kind"};
-    const std::string values[3] = {game::Text(key), game::Text(value), game::Text(kind)};
+    static const char* const names[3] = {"key", "diff", "kind"};
+    const std::string values[3] = {game::Text(key), game::Text(diff), game::Text(kind)};
     return game::RecordText(names, values);
 }
 

@@ -14,16 +14,17 @@ rt::Class* ListStackDefinition();
 int32_t ArgumentRecordHash(const int32_t* fieldHashes, int count);
 } // namespace game
 
-// The parameter of a server function called with three texts.
+// The parameter of a server function called with three texts: a record's key, the text of its change
+// and the name of its value kind (the fields are named as the merge function reads its argument).
 struct ServerCallTextArgs : rt::Object
 {
     rt::String* key;
-    rt::String* value;
+    rt::String* diff;
     rt::String* kind;
 
-    void Ctor(rt::String* keyText, rt::String* valueText, rt::String* kindText);
+    void Ctor(rt::String* keyText, rt::String* diffText, rt::String* kindText);
     rt::String* get_key() { return key; }
-    rt::String* get_value() { return value; }
+    rt::String* get_diff() { return diff; }
     rt::String* get_kind() { return kind; }
     bool Equals(rt::Object* other);
     int32_t GetHashCode();

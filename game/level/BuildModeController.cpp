@@ -268,7 +268,7 @@ void BuildModeController::OnDestroy()
 void BuildModeController::OnPauseChanged(PauseChangedEvent event)
 {
     // Pausing drops the part in hand: the drag ends and its unit goes back to the stock. The part
-    // panel has no release operation yet, so it is not told.
+    // panel keeps nothing of the dragged part, so it is not told.
     if (event.paused && IsDragging())
         EndDrag();
 }

@@ -18,6 +18,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelReportTexts.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/GameData.h"
@@ -34,6 +35,15 @@ namespace
 constexpr const char* kSlotSuffix = "_slot";
 constexpr const char* kStockIntroSlotFormat = "{0}_slot{1}";
 constexpr const char* kStockIntroLayoutFormat = "{0}_layout{1}";
+// A cake race keeps its vehicle per level and track, apart from the level's own.
+constexpr const char* kRaceSlotFormat = "{0}_race{1}_slot";
+constexpr const char* kRaceLayoutFormat = "{0}_race{1}";
+
+EventManager::EventHandler<TrackedObjectOutOfBoundsEvent>* OutOfBoundsHandler(LevelGameMode* mode)
+{
+    using E = TrackedObjectOutOfBoundsEvent;
+    return EventManager::Handler<E, &LevelGameMode::OnTrackedObjectOutOfBounds>(mode);
+}
 
 rt::String* ModeText(const std::string& text)
 {
@@ -82,6 +92,7 @@ void LevelGameMode::Initialize(LevelManager* levelManager)
 {
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &LevelGameMode::OnUICommand>(this));
+    EventManager::AddListener<TrackedObjectOutOfBoundsEvent>(OutOfBoundsHandler(this));
     m_levelManager = levelManager;
     // The level's stored build view is the mode's until a concrete mode's set-up sets its own: the
     // camera's build point sits at its x, y offset from the construction spot and shows as much of the
@@ -128,6 +139,7 @@ void LevelGameMode::ShutdownBody()
 {
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &LevelGameMode::OnUICommand>(this));
+    EventManager::RemoveListener<TrackedObjectOutOfBoundsEvent>(OutOfBoundsHandler(this));
 }
 
 void LevelGameMode::UpdateBody()
@@ -469,18 +481,40 @@ void LevelGameMode::UsePowerUp(int32_t which)
     SendPowerUpEvent(which, left, IsPowerUpActive(which) ? 1 : 0);
 }
 
+void LevelGameMode::SwitchPowerUpOff(int32_t which)
+{
+    Contraption* vehicle = TE::Deref(m_contraptionProto);
+    switch (which)
+    {
+    case 0:
+        vehicle->RemoveGlue();
+        break;
+    case 1:
+        vehicle->SetCoreComponentEnabled(false);
+        break;
+    case 2:
+        vehicle->SetBoostEnabled(false);
+        break;
+    default:
+        vehicle->SetCoreAttachmentEnabled(false);
+        break;
+    }
+}
+
 void LevelGameMode::LoadSlot(int32_t slot)
 {
     LevelManager* level = TE::Deref(m_levelManager);
     BuildModeController* build = level->get_BuildModeController();
     if (!TE::Object::RtIsNull(m_contraptionProto))
     {
-        // Give back every power-up that is on, in the order C, D, A, B.
+        // Give back every power-up that is on, in the order C, D, A, B, and switch it off: a vehicle
+        // kept for the next slot (no prefab to build a fresh one) must not give it back a second time.
         for (int32_t which : {2, 3, 0, 1})
             if (IsPowerUpActive(which))
             {
                 const int32_t count = GameProgress::GetCounter(kPowerUpCounter[which]) + 1;
                 GameProgress::SetCounter(kPowerUpCounter[which], count);
+                SwitchPowerUpOff(which);
                 SendPowerUpEvent(which, count, 0);
             }
         // The vehicle being built was never assembled: its layout is recorded from its parts first, or
@@ -535,9 +569,19 @@ void LevelGameMode::BuildFromDataset(ContraptionDataset* dataset)
     {
         ContraptionDatasetUnit* unit = units->get_Item(i);
         PartStockEntry* entry = TE::Deref(build)->FindEntry(unit->partType);
-        if (entry == nullptr || TE::Object::RtIsNull(entry->m_part))
+        if (entry == nullptr)
             continue;
-        if (m_levelManager->PlaceLayoutPart(unit, entry->m_part) != nullptr)
+        // A unit saved with a custom look is built with that look: the game data's custom part of the
+        // entry's type at the unit's index; the default look is the entry's own part.
+        BasePart* prefab = entry->m_part;
+        if (unit->customPartIndex > 0)
+        {
+            auto* data = rt::Cast<GameData>(get_GameData());
+            prefab = TE::Deref(data)->GetCustomPart(entry->get_PartType(), unit->customPartIndex);
+        }
+        if (TE::Object::RtIsNull(prefab))
+            continue;
+        if (m_levelManager->PlaceLayoutPart(unit, prefab) != nullptr)
             ++entry->m_usedCount;
     }
 }
@@ -547,6 +591,8 @@ rt::String* LevelGameMode::GetSlotKey(int32_t slot)
     const std::string level = ModeUtf8(TE::Deref(get_Session())->GetCurrentLevelName());
     if (slot > 0 && TE::Deref(m_levelManager)->m_stockIntroLevel)
         return ModeText(ModeFormat(kStockIntroSlotFormat, level, slot));
+    if (rt::As<CakeRaceMode>(this) != nullptr)
+        return ModeText(ModeFormat(kRaceSlotFormat, level, CakeRaceMode::s_trackIndex));
     return ModeText(level + kSlotSuffix);
 }
 
@@ -555,6 +601,8 @@ rt::String* LevelGameMode::GetLayoutKey()
     rt::String* level = TE::Deref(get_Session())->GetCurrentLevelName();
     if (TE::Deref(m_levelManager)->m_stockIntroLevel && m_slot > 0)
         return ModeText(ModeFormat(kStockIntroLayoutFormat, ModeUtf8(level), m_slot));
+    if (rt::As<CakeRaceMode>(this) != nullptr)
+        return ModeText(ModeFormat(kRaceLayoutFormat, ModeUtf8(level), CakeRaceMode::s_trackIndex));
     return level;
 }
 
@@ -613,6 +661,7 @@ void LevelGameMode::RegisterClass(rt::Image* image)
         .method<&M::GetPartLimit>("GetPartLimit")
         .method<&M::Initialize>("Initialize")
         .method<&M::OnUICommand>("OnUICommand")
+        .method<&M::OnTrackedObjectOutOfBounds>("OnTrackedObjectOutOfBounds")
         .method<&M::DestroyRunningContraption>("DestroyRunningContraption")
         .method<&M::BuildFromDataset>("BuildFromDataset")
         .method<&M::GetSlotKey>("GetSlotKey")

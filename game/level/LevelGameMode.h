@@ -87,11 +87,14 @@ struct LevelGameMode : rt::Object
     int32_t GetPartLimit(int32_t partType);
 
     void OnUICommand(UICommandEvent event);
+    // The listener of the tracked object leaving the level's bounds: the mode's build reaction.
+    void OnTrackedObjectOutOfBounds(TrackedObjectOutOfBoundsEvent* event) { OnBuildEvent(event); }
     // Power-up A to D (0 to 3): switches it on the vehicle being built, giving a unit back when it
     // goes off and taking one when it goes on; with none left the level offers more instead.
     void UsePowerUp(int32_t which);
     bool IsPowerUpPermitted(int32_t which);
     bool IsPowerUpActive(int32_t which);
+    void SwitchPowerUpOff(int32_t which);
     // Saves the vehicle being built into the current slot, then builds the chosen slot's layout.
     void LoadSlot(int32_t slot);
     void DestroyRunningContraption();

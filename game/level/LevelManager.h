@@ -192,10 +192,11 @@ struct LevelManager : GameBehaviour
     // The level mode of the in-level option selector (its panel works only while this is set).
     bool m_modeFlag;
     bool m_modeFlag2;
-    // The promo offers the level allows (the promo reward screen gives one of the set ones).
-    bool m_offerFlagB;
-    bool m_offerFlagC;
-    bool m_offerFlagD;
+    // The promo offers the level allows, one per power-up (glue, the core component, the boost: the
+    // progress counters B, C and D); the promo reward screen gives one of the set ones.
+    bool m_glueOfferAllowed;
+    bool m_coreComponentOfferAllowed;
+    bool m_boostOfferAllowed;
     // Set for a level whose mode content should be remembered as seen: the content loader clears it
     // and stores the seen flag when its screen goes.
     bool m_oneShotFlag;

@@ -369,7 +369,7 @@ void DailyChallenge::Initialize()
     rt::String* dayTimer = RT_STR(kDayTimer);
     if (timers != nullptr && timers->HasTimer(dayTimer))
     {
-        timers->AddTimerListener(dayTimer, rt::NewDelegate<TimerElapsedCallback, &DailyChallenge::OnDayElapsed>(this));
+        timers->AddTimerListener(dayTimer, rt::NewDelegate<TimerSecondsCallback, &DailyChallenge::OnDayElapsed>(this));
         m_challenges = LoadStoredSet();
     }
     else if (!GenerateDailySet())
@@ -443,7 +443,7 @@ void DailyChallenge::ScheduleNextReset()
     rt::String* dayTimer = RT_STR(kDayTimer);
     if (timers->HasTimer(dayTimer))
         timers->RemoveTimer(dayTimer);
-    timers->CreateTimer(dayTimer, next, rt::NewDelegate<TimerElapsedCallback, &DailyChallenge::OnDayElapsed>(this));
+    timers->CreateTimer(dayTimer, next, rt::NewDelegate<TimerSecondsCallback, &DailyChallenge::OnDayElapsed>(this));
 }
 
 rt::DateTime DailyChallenge::ChallengeDate()

@@ -253,7 +253,7 @@ int32_t RewardBoxSlotManager::TryStartUnlock(int32_t index, int32_t type, rt::Ob
         return 1;
     if (timers != nullptr)
         timers->CreateTimer(key, timers->ServerNow().AddSeconds(UnlockSeconds(type)),
-                            rt::As<TimerElapsedCallback>(callback));
+                            rt::As<TimerSecondsCallback>(callback));
     GameProgress::SetString(RT_STR(kUnlockingKey), key, GameProgress::kLocal);
     RefreshFullIndicator();
     return 0;
@@ -518,7 +518,7 @@ void RewardBoxSlot::OnTimersLoaded()
     m_timerFoundAtLoad = timers->HasTimer(m_saveKey);
     if (!m_timerFoundAtLoad)
         return;
-    timers->AddTimerListener(m_saveKey, rt::NewDelegate<TimerElapsedCallback, &RewardBoxSlot::MarkReady>(this));
+    timers->AddTimerListener(m_saveKey, rt::NewDelegate<TimerSecondsCallback, &RewardBoxSlot::MarkReady>(this));
     Store(m_saveKey, StateText(static_cast<int32_t>(RewardBoxSlotState::Unlocking), m_boxType));
     SetState(static_cast<int32_t>(RewardBoxSlotState::Unlocking));
 }
@@ -529,7 +529,7 @@ void RewardBoxSlot::OnDestroy()
     {
         timers->remove_TimersLoadedEvent(rt::NewDelegate<GameAction, &RewardBoxSlot::OnTimersLoaded>(this));
         if (timers->HasTimer(m_saveKey))
-            timers->RemoveTimerListener(m_saveKey, rt::NewDelegate<TimerElapsedCallback, &RewardBoxSlot::MarkReady>(this));
+            timers->RemoveTimerListener(m_saveKey, rt::NewDelegate<TimerSecondsCallback, &RewardBoxSlot::MarkReady>(this));
     }
 }
 
@@ -600,7 +600,7 @@ void RewardBoxSlot::PayAndOpen()
 void RewardBoxSlot::StartUnlock()
 {
     const int32_t result = RewardBoxSlotManager::TryStartUnlock(
-        m_slotIndex, m_boxType, rt::NewDelegate<TimerElapsedCallback, &RewardBoxSlot::MarkReady>(this));
+        m_slotIndex, m_boxType, rt::NewDelegate<TimerSecondsCallback, &RewardBoxSlot::MarkReady>(this));
     if (result < 0)
         return;
     if (result == 1)

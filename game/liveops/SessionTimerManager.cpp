@@ -56,7 +56,7 @@ void SessionTimer::Fire()
         callback->Invoke();
 }
 
-void PersistentTimer::Ctor(rt::String* key, rt::DateTime endTime, TimerElapsedCallback* callback)
+void PersistentTimer::Ctor(rt::String* key, rt::DateTime endTime, TimerSecondsCallback* callback)
 {
     m_key = key;
     m_endTime = endTime;
@@ -78,7 +78,7 @@ float PersistentTimer::get_TimeLeft()
 
 void PersistentTimer::Fire()
 {
-    TimerElapsedCallback* callback = m_elapsed;
+    TimerSecondsCallback* callback = m_elapsed;
     if (callback == nullptr)
         return;
     SessionTimerManager* manager = SessionTimerManager::get_Instance();
@@ -351,7 +351,7 @@ bool SessionTimerManager::HasTimer(rt::String* key)
     return FindTimer(key) != nullptr;
 }
 
-void SessionTimerManager::CreateTimer(rt::String* key, rt::DateTime endTime, TimerElapsedCallback* callback)
+void SessionTimerManager::CreateTimer(rt::String* key, rt::DateTime endTime, TimerSecondsCallback* callback)
 {
     if (key == nullptr)
         return;
@@ -389,13 +389,13 @@ float SessionTimerManager::GetTimeLeft(rt::String* key)
     return timer != nullptr ? timer->get_TimeLeft() : -1.0f;
 }
 
-void SessionTimerManager::AddTimerListener(rt::String* key, TimerElapsedCallback* callback)
+void SessionTimerManager::AddTimerListener(rt::String* key, TimerSecondsCallback* callback)
 {
     if (PersistentTimer* timer = FindTimer(key))
         rt::EventAdd(timer->m_elapsed, callback);
 }
 
-void SessionTimerManager::RemoveTimerListener(rt::String* key, TimerElapsedCallback* callback)
+void SessionTimerManager::RemoveTimerListener(rt::String* key, TimerSecondsCallback* callback)
 {
     if (PersistentTimer* timer = FindTimer(key))
         rt::EventRemove(timer->m_elapsed, callback);
@@ -563,7 +563,7 @@ void SessionTimerManager::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::RegisterDelegate<TimerElapsedCallback>(image, game::kGameNamespace, "TimerElapsedCallback");
+    RegisterTimerCallbackClasses(image);
     rt::ClassBuilder<SessionTimer>(image, game::kGameNamespace, "SessionTimer", rt::TypeAttr::Public)
         .field("dueTime", &SessionTimer::m_dueTime, Pub)
         .field("owner", &SessionTimer::m_owner, Pub)

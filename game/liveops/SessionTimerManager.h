@@ -8,6 +8,7 @@
 
 #include "game/core/Singleton.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/scenery/TimerCallbacks.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -16,10 +17,8 @@
 
 struct PlayerProfileChangedEvent;
 
-// The callback of a persistent timer: the whole seconds its creation measured, less the session time.
-struct TimerElapsedCallback : rt::TypedDelegate<void(int32_t)>
-{
-};
+// A persistent timer calls its owners through a TimerSecondsCallback: the whole seconds its creation
+// measured, less the session time.
 
 // A one-shot callback due at a session time, dropped once its owner is gone.
 struct SessionTimer : rt::Object
@@ -44,13 +43,13 @@ struct PersistentTimer : rt::Object
     float m_secondsLeftAtStart;
     float m_startSessionTime;
     float m_lastCheckClock;
-    TimerElapsedCallback* m_elapsed;
+    TimerSecondsCallback* m_elapsed;
     // The value of `Clock` when the pending server check went out, and the check's number: a reply to
     // a check that timed out, or to a timer that was replaced, is dropped.
     float m_checkStartClock;
     int32_t m_checkSerial;
 
-    void Ctor(rt::String* key, rt::DateTime endTime, TimerElapsedCallback* callback);
+    void Ctor(rt::String* key, rt::DateTime endTime, TimerSecondsCallback* callback);
     rt::DateTime get_EndTime() { return m_endTime; }
     bool get_HasFired() { return m_fired; }
     bool get_IsRemoved() { return m_removed; }
@@ -128,14 +127,14 @@ struct SessionTimerManager : Singleton<SessionTimerManager>
     void add_TimersLoadedEvent(GameAction* handler) { rt::EventAdd(m_timersLoadedEvent, handler); }
     void remove_TimersLoadedEvent(GameAction* handler) { rt::EventRemove(m_timersLoadedEvent, handler); }
 
-    void CreateTimer(rt::String* key, rt::DateTime endTime, TimerElapsedCallback* callback);
+    void CreateTimer(rt::String* key, rt::DateTime endTime, TimerSecondsCallback* callback);
     void RemoveTimer(rt::String* key);
     void RemoveAllTimers();
     bool HasTimer(rt::String* key);
     PersistentTimer* FindTimer(rt::String* key);
     float GetTimeLeft(rt::String* key);
-    void AddTimerListener(rt::String* key, TimerElapsedCallback* callback);
-    void RemoveTimerListener(rt::String* key, TimerElapsedCallback* callback);
+    void AddTimerListener(rt::String* key, TimerSecondsCallback* callback);
+    void RemoveTimerListener(rt::String* key, TimerSecondsCallback* callback);
     void CreateSessionTimer(TorvoEngine::Object* owner, GameAction* callback, float delay);
     void RemoveSessionTimer(TorvoEngine::Object* owner);
 

@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GenericRecords.h"
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/services/GameBackendSession.h"
 #include "platform/backend/BackendJson.h"
@@ -204,13 +205,9 @@ void CloudScriptService::RunNumbersScript(int32_t a, int32_t b, int32_t c, Scrip
 {
     if (!LoggedIn())
         return;
-    backend::Json parameter = backend::Json::MakeObject();
-    parameter.Set(names::kNumbersParamA, a);
-    parameter.Set(names::kNumbersParamB, b);
-    parameter.Set(names::kNumbersParamC, c);
     auto held = Hold(callback);
     backend::CurrentBackend()->ExecuteCloudScript(
-        names::kRaceNumbersFunction, parameter.Dump(),
+        names::kRaceNumbersFunction, ServerCallParameter(rt::NewObject<ServerCallIntArgs>(a, b, c)),
         [held](const backend::ScriptResult& result)
         {
             WriteScriptLogs(result);

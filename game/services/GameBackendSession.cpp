@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/GenericRecords.h"
 #include "game/flow/GameTime.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/BackendServices.h"
@@ -132,15 +134,43 @@ void InstallHooks(backend::GameBackend& client, const std::string& text)
     }
 }
 
+// One entry of the pending differences as the merge function's argument record.
 std::string DiffParameter(rt::String* key, RecordDiff* diff)
 {
-    backend::Json parameter = backend::Json::MakeObject();
-    parameter.Set(backend::names::kMergeParamKey, rt::StringToUtf8(key));
-    parameter.Set(backend::names::kMergeParamDiff, rt::StringToUtf8(diff->m_diff));
-    parameter.Set(backend::names::kMergeParamKind, cloud::KindName(cloud::RecordValueKind(diff->m_kind)));
-    return parameter.Dump();
+    const std::string kind = cloud::KindName(cloud::RecordValueKind(diff->m_kind));
+    return ServerCallParameter(
+        rt::NewObject<ServerCallTextArgs>(key, diff->m_diff, rt::StringNew(kind.c_str())));
 }
 } // namespace
+
+std::string ServerCallParameter(rt::Object* record)
+{
+    backend::Json parameter = backend::Json::MakeObject();
+    if (record == nullptr)
+        return parameter.Dump();
+    std::vector<rt::Field*> fields;
+    rt::ClassGetFields(rt::ObjectGetClass(record), fields);
+    for (rt::Field* field : fields)
+    {
+        if (rt::FieldIsStatic(field))
+            continue;
+        const auto code = static_cast<rt::TypeCode>(rt::TypeGetKind(rt::FieldGetType(field)));
+        if (code == rt::TypeCode::I4)
+        {
+            int32_t value = 0;
+            rt::FieldGetValue(record, field, &value);
+            parameter.Set(rt::FieldGetName(field), backend::Json(int{value}));
+        }
+        else if (code == rt::TypeCode::String)
+        {
+            rt::String* value = nullptr;
+            rt::FieldGetValue(record, field, &value);
+            parameter.Set(rt::FieldGetName(field),
+                          backend::Json(value != nullptr ? rt::StringToUtf8(value) : std::string()));
+        }
+    }
+    return parameter.Dump();
+}
 
 void WriteScriptLogs(const backend::ScriptResult& result)
 {

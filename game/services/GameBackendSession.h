@@ -8,10 +8,17 @@
 // backend client's answers arrive in this object's per-frame pump, on the main thread.
 #pragma once
 
+#include <string>
+
 #include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
+
+// A server function's argument record as the JSON object the backend client sends: one member per
+// instance field of the record, named as the field (32-bit ints as numbers, texts as texts, null as
+// empty).
+std::string ServerCallParameter(rt::Object* record);
 
 struct LeaderboardService;
 struct CloudScriptService;

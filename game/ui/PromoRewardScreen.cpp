@@ -91,7 +91,8 @@ void PromoRewardScreen::OnEnable()
     TE::Texture2D* texture = AdState::GetPromoTexture();
     LevelManager* level = Level();
     const bool anyOffer =
-        level != nullptr && (level->m_offerFlagB || level->m_offerFlagC || level->m_offerFlagD);
+        level != nullptr &&
+        (level->m_glueOfferAllowed || level->m_coreComponentOfferAllowed || level->m_boostOfferAllowed);
     if (!anyOffer || !PromoLive(rt::As<TE::Object>(texture)))
     {
         SendClose();
@@ -107,26 +108,27 @@ void PromoRewardScreen::OnEnable()
 int32_t PromoRewardScreen::GiveRandomOffer()
 {
     LevelManager* level = Level();
-    if (level == nullptr || !(level->m_offerFlagB || level->m_offerFlagC || level->m_offerFlagD))
+    if (level == nullptr ||
+        !(level->m_glueOfferAllowed || level->m_coreComponentOfferAllowed || level->m_boostOfferAllowed))
         return -1;
     for (;;)
     {
         const int32_t r = NextDraw(3);
         TE::GameObject* display = nullptr;
         int32_t item = 0;
-        if (r == 0 && level->m_offerFlagB)
+        if (r == 0 && level->m_glueOfferAllowed)
         {
             display = m_offerB;
             GameProgress::AddToCounterB(1);
             item = 44;
         }
-        else if (r == 1 && level->m_offerFlagD)
+        else if (r == 1 && level->m_boostOfferAllowed)
         {
             display = m_offerD;
             GameProgress::AddToCounterD(1);
             item = 46;
         }
-        else if (r == 2 && level->m_offerFlagC)
+        else if (r == 2 && level->m_coreComponentOfferAllowed)
         {
             display = m_offerC;
             GameProgress::AddToCounterC(1);

@@ -22,9 +22,9 @@ void ScreenOverlay::Pop(TE::Object* owner)
 
 bool ScreenOverlay::Has(TE::Object* owner)
 {
-    rt::List<BackgroundData*>* requests = BackgroundOverlay::s_requests;
-    for (int32_t i = 0; owner != nullptr && requests != nullptr && i < requests->get_Count(); ++i)
-        if (requests->get_Item(i)->owner == owner)
+    ListStack<BackgroundData*>* requests = BackgroundOverlay::s_requests;
+    for (int32_t i = 0; owner != nullptr && requests != nullptr && i < requests->Count(); ++i)
+        if (requests->m_items->get_Item(i)->owner == owner)
             return true;
     return false;
 }

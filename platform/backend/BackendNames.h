@@ -38,14 +38,11 @@ inline constexpr char kKindNumberList[] = "NumberList";
 inline constexpr char kKindBitArray[] = "BitArray";
 inline constexpr char kKindLevelBitSets[] = "LevelBitSets";
 
-// The cake race's two scripts: the numbers script takes {a, b, c} and answers {race: {value}}; the state
-// script takes nothing and answers {first, second}. Their answers come from the title data's texts
-// under "script.<function>" (a JSON object), or an empty object.
+// The cake race's two scripts: the numbers script takes {first, second, third} (three ints) and
+// answers {race: {value}}; the state script takes nothing and answers {first, second}. Their answers
+// come from the title data's texts under "script.<function>" (a JSON object), or an empty object.
 inline constexpr char kRaceNumbersFunction[] = "raceNumbers";
 inline constexpr char kRaceStateFunction[] = "raceState";
-inline constexpr char kNumbersParamA[] = "a";
-inline constexpr char kNumbersParamB[] = "b";
-inline constexpr char kNumbersParamC[] = "c";
 inline constexpr char kNumbersAnswerRace[] = "race";
 inline constexpr char kNumbersAnswerValue[] = "value";
 inline constexpr char kStateAnswerFirst[] = "first";

@@ -34,7 +34,7 @@ TEST(ArgumentRecords, EqualRecordsHashAlikeAndEachFieldCounts)
 TEST(ArgumentRecords, TextFormNamesEachField)
 {
     EXPECT_EQ(rt::StringToUtf8(Texts("coins", "5", nullptr)->ToString()),
-              "{ key = coins, value = 5, kind =  }");
+              "{ key = coins, diff = 5, kind =  }");
     EXPECT_EQ(rt::StringToUtf8(Ints(1, -2, 3)->ToString()), "{ first = 1, second = -2, third = 3 }");
 }
 

@@ -134,7 +134,7 @@ void CollectibleProgress::Unlock(BasePart* part, rt::String* source)
     ReportAchievements();
     if (s_collected != nullptr)
         s_collected->Invoke(part);
-    // No collection screen of the menus is built yet to be refreshed here.
+    // The menus hold no screen that lists the collection, so no screen is refreshed here.
     if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
     {
         auto* parameters = rt::NewObject<AnalyticsParameters>();

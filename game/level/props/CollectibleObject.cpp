@@ -8,6 +8,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GenericRecords.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -22,12 +23,10 @@ void CollectibleObject::CacheParts()
     m_ownCollider = GetComponent<Collider>();
     m_childRenderers = rt::NewList<Renderer*>();
     m_childColliders = rt::NewList<Collider*>();
-    for (int32_t i = 0; i < own->get_childCount(); ++i)
-    {
-        GameObject* child = own->GetChild(i)->get_gameObject();
-        m_childRenderers->Add(child->GetComponent<Renderer>());
-        m_childColliders->Add(child->GetComponent<Collider>());
-    }
+    for (Renderer* renderer : *GetChildComponents<Renderer>(this))
+        m_childRenderers->Add(renderer);
+    for (Collider* collider : *GetChildComponents<Collider>(this))
+        m_childColliders->Add(collider);
 }
 
 void CollectibleObject::SetHidden(bool hidden)

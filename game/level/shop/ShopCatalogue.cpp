@@ -299,9 +299,9 @@ rt::Array<rt::String*>* ShopManager::GetIdentifiersToLoad()
     auto* ids = rt::NewObject<rt::List<rt::String*>>();
     for (auto entry : *m_idsByKind)
     {
-        const bool suffixed =
-            !editor && ((entry.Key == 56 && store == kStoreForKind56 && platform == kPlatformForKind56) ||
-                        (entry.Key == 58 && store == kStoreForKind58));
+        const bool suffixed = !editor && ((entry.Key == 56 && store == kStoreSuffixingCoinPack56 &&
+                                           platform == kPlatformSuffixingCoinPack56) ||
+                                          (entry.Key == 58 && store == kStoreSuffixingCoinPack58));
         ids->Add(suffixed ? CatalogueText(rt::StringToUtf8(entry.Value) + kTrueText) : entry.Value);
     }
     return ids->ToArray();
@@ -359,7 +359,7 @@ void ShopManager::ProcessProduct(ProductRecord* record)
     if (kind == 0 || shop::IsBundleKind(kind) || !shop::IsStoreKind(kind) ||
         m_productAmounts->ContainsKey(kind))
         return;
-    rt::String* key = rt::StringNew(OptionEight() ? kAmountKey : kAmountKeyB);
+    rt::String* key = rt::StringNew(OptionEight() ? kAmountKey : kAmountKeyWithoutOption8);
     rt::String* amountText = nullptr;
     if (record->m_providerData != nullptr && record->m_providerData->TryGetValue(key, &amountText))
     {

@@ -116,15 +116,16 @@ struct ShopManager : Singleton<ShopManager>
     static constexpr const char* kIdSeparator = ".";
     // The provider data's amount key (the first with build option 8).
     static constexpr const char* kAmountKey = "amount";
-    static constexpr const char* kAmountKeyB = "amount_v2";
+    static constexpr const char* kAmountKeyWithoutOption8 = "amount_v2";
     // The item list's keys.
     static constexpr const char* kItemKindKey = "item";
     static constexpr const char* kItemCountKey = "count";
-    // The identifier suffix the store wants for kinds 56 and 58 in some stores (and the analytics' true).
+    // The identifier suffix the store wants for coin packs 56 and 58 of the second price line in some
+    // stores (and the analytics' true).
     static constexpr const char* kTrueText = "true";
-    static constexpr const char* kStoreForKind56 = "store_a";
-    static constexpr const char* kPlatformForKind56 = "ios";
-    static constexpr const char* kStoreForKind58 = "store_b";
+    static constexpr const char* kStoreSuffixingCoinPack56 = "store_a";
+    static constexpr const char* kPlatformSuffixingCoinPack56 = "ios";
+    static constexpr const char* kStoreSuffixingCoinPack58 = "store_b";
 
     void Ctor();
     // Only with build option 7: the persistent instance with its catalogue, state 0.

@@ -1,7 +1,8 @@
 // The atlas quad on the test engine, its meshes recording what they are given: the texture coordinates'
 // half-texel inset (1024, 768 and 512 pixel sheets; none above 1024, 0 for a sheet of no size), the quad's
 // corners at 20 units per 768 pixels and its shown rectangle, a mesh the filter already holds kept by
-// Start and replaced by Rebuild; the prefab spawner's copies 100 units behind it under their own names.
+// Start and replaced by Rebuild; the prefab spawner's copies 100 units behind it under their own names; the
+// camera-space follower's child placed and sized through the two cameras.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +12,9 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/AtlasQuadSprite.h"
@@ -179,5 +182,63 @@ TEST_F(AtlasQuadTest, AFollowerWithoutItsTargetCameraRemovesItsObject)
     TE::GameObject* object = follower->get_gameObject();
     follower->Start();
     EXPECT_FALSE(TE::Object::op_Implicit(object));
+}
+
+// The follower puts its child where the target camera shows the spot at which the source camera sees
+// the owner, sized by how far one unit right of the owner lands there, and hides the owner's own look
+// for the child's.
+TEST_F(AtlasQuadTest, AFollowerPlacesItsChildWhereTheTargetCameraShowsItsOwner)
+{
+    // The source camera sees world (x, y, z) at screen (10 x, 10 y, 5); the target camera shows screen
+    // (sx, sy, sz) at world (sx / 2 + 100, sy / 2, sz).
+    gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_WorldToScreenPoint>(
+        [](TE::Camera*, TE::Vector3* world, TE::Vector3* out)
+        { *out = TE::Vector3{world->x * 10, world->y * 10, 5}; });
+    gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+        [](TE::Camera*, TE::Vector3* screen, TE::Vector3* out)
+        { *out = TE::Vector3{screen->x * 0.5f + 100.0f, screen->y * 0.5f, screen->z}; });
+    static std::map<TE::Renderer*, bool> s_enabled;
+    s_enabled.clear();
+    gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on) { s_enabled[r] = on; });
+    gametest::ReplaceBody<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool { return s_enabled[r]; });
+    static std::map<TE::Transform*, TE::Vector3> s_scales;
+    s_scales.clear();
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
+        [](TE::Transform* t, TE::Vector3* v) { s_scales[t] = *v; });
+    static TE::Renderer* s_ownLook = nullptr;
+    static TE::Renderer* s_childLook = nullptr;
+    gametest::ReplaceBody<Id::GameObject_GetComponentInChildren>(
+        [](TE::GameObject* g, rt::Object*, bool) -> TE::Component*
+        { return g == s_ownLook->get_gameObject() ? s_ownLook : s_childLook; });
+    auto* target = gametest::Create<TE::Camera>();
+    gametest::Place(target, CameraSpaceFollower::kTargetCameraName, nullptr);
+    auto* source = gametest::Create<TE::Camera>();
+    gametest::Place(source, CameraSpaceFollower::kSourceCameraName, nullptr);
+    auto* follower = gametest::Create<CameraSpaceFollower>();
+    follower->get_transform()->set_position(TE::Vector3{2.0f, 3.0f, 0.0f});
+    s_ownLook = static_cast<TE::Renderer*>(gametest::AddSibling(follower, rt::ClassOf<TE::Renderer>()));
+    auto* child = gametest::Create<TE::Renderer>();
+    gametest::Place(child, CameraSpaceFollower::kChildName, follower);
+    s_childLook = child;
+    s_ownLook->set_enabled(true);
+    s_childLook->set_enabled(false);
+    try
+    {
+        follower->Start();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+    const TE::Vector3 at = child->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 110.0f);
+    EXPECT_FLOAT_EQ(at.y, 15.0f);
+    EXPECT_FLOAT_EQ(at.z, 5.0f);
+    // One unit right lands 5 units on: a tenth of that is the scale.
+    ASSERT_EQ(s_scales.count(child->get_transform()), 1u);
+    EXPECT_FLOAT_EQ(s_scales[child->get_transform()].x, 0.5f);
+    EXPECT_FLOAT_EQ(s_scales[child->get_transform()].z, 0.5f);
+    EXPECT_FALSE(s_ownLook->get_enabled());
+    EXPECT_TRUE(s_childLook->get_enabled());
 }
 } // namespace atlas_quad_tests

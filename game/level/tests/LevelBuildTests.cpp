@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/level/tests/LevelTestFixture.h"
+#include "game/vehicle/parts/PlainPart.h"
 
 namespace level_tests
 {
@@ -78,6 +79,37 @@ TEST_F(LevelBuildTest, ASavedLayoutNamingPartsTheLevelLacksLoadsWithoutThem)
             EXPECT_EQ(m_driver->get_Remaining(), 0);
             EXPECT_EQ(m_frame->get_Remaining(), 1);
         });
+}
+
+// A unit saved with a custom look comes back with that look from the game data; a look the game data no
+// longer has leaves the unit out, and its stock stays unused.
+TEST_F(LevelBuildTest, ASavedCustomLookIsBuiltWithThatLookAndAMissingOneIsLeftOut)
+{
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    auto* set = rt::NewObject<CustomPartSet>();
+    set->m_partType = 5;
+    // The custom look is told apart by its component class (the engine's copies keep the classes).
+    auto* gold = gametest::Create<PlainPart>();
+    gold->m_partType = 5;
+    gametest::NativeOf(gold->get_gameObject())->active = false;
+    set->m_variants->Add(gold);
+    data->m_customPartSets->Add(set);
+    Checked(
+        [&]
+        {
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(0, 0, 10, 0, 0, false);
+            layout->AddUnit(-1, 0, 5, 1, 0, false);
+            layout->AddUnit(1, 0, 5, 2, 0, false);
+            m_mode->BuildFromDataset(layout);
+            BasePart* built = m_vehicle->FindPartAt(-1, 0);
+            ASSERT_NE(built, nullptr);
+            EXPECT_NE(rt::As<PlainPart>(built), nullptr) << "built with the custom look";
+            EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr) << "no second custom look";
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+        });
+    GameBehaviour::s_gameData = nullptr;
 }
 
 TEST_F(LevelBuildTest, GrantedPartsJoinEveryEntryOfTheirType)
@@ -215,6 +247,31 @@ TEST_F(LevelBuildTest, PowerUpsTakeAUnitGoingOnGiveItBackGoingOffAndOfferMoreWhe
     Singleton<ScreenHost>::s_instance = nullptr;
 }
 
+// Changing the slot gives an active power-up back once: the vehicle kept for the next slot has it off,
+// so switching it on again takes a unit instead of handing one more back.
+TEST_F(LevelBuildTest, ChangingTheSlotGivesAnActivePowerUpBackOnce)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Building);
+            GameProgress::SetCounterD(2);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            ASSERT_TRUE(m_vehicle->get_BoostEnabled());
+            ASSERT_EQ(GameProgress::GetCounterD(), 1);
+            m_mode->LoadSlot(1);
+            EXPECT_EQ(GameProgress::GetCounterD(), 2) << "given back";
+            ASSERT_EQ(m_mode->get_ContraptionProto(), m_vehicle) << "no prefab: the vehicle is kept";
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled());
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_TRUE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 1) << "switching it on again takes a unit";
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+
 TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
 {
     auto* session = gametest::Create<GameSession>();
@@ -233,6 +290,34 @@ TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
             m_mode->m_slot = 1;
             EXPECT_NE(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
         });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+
+// A cake race keeps its vehicle apart from the level's own and per track: a race's run never overwrites
+// the vehicle the player saved for the level.
+TEST_F(LevelBuildTest, ACakeRaceKeepsItsLayoutPerTrackApartFromTheLevels)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    const int32_t track = CakeRaceMode::s_trackIndex;
+    Checked(
+        [&]
+        {
+            auto* race = rt::NewObject<CakeRaceMode>();
+            race->m_levelManager = m_level;
+            const std::string levelSlot = rt::StringToUtf8(m_mode->GetSlotKey(0));
+            const std::string levelLayout = rt::StringToUtf8(m_mode->GetLayoutKey());
+            CakeRaceMode::s_trackIndex = 1;
+            const std::string raceSlot = rt::StringToUtf8(race->GetSlotKey(0));
+            const std::string raceLayout = rt::StringToUtf8(race->GetLayoutKey());
+            EXPECT_NE(raceSlot, levelSlot);
+            EXPECT_NE(raceLayout, levelLayout);
+            EXPECT_EQ(rt::StringToUtf8(race->GetSlotKey(2)), raceSlot) << "one slot per track";
+            CakeRaceMode::s_trackIndex = 2;
+            EXPECT_NE(rt::StringToUtf8(race->GetSlotKey(0)), raceSlot);
+            EXPECT_NE(rt::StringToUtf8(race->GetLayoutKey()), raceLayout);
+        });
+    CakeRaceMode::s_trackIndex = track;
     Singleton<GameSession>::s_instance = nullptr;
 }
 

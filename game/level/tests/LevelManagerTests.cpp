@@ -234,6 +234,22 @@ TEST_F(LevelTest, TheModeTurnsCommandsIntoRequests)
     }
 }
 
+// The tracked object leaving the level's bounds sends the mode back to building, while the mode listens.
+TEST_F(LevelTest, ATrackedObjectOutOfBoundsReturnsToBuildingUntilTheModeShutsDown)
+{
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    m_level->set_GameState(6);
+    m_requests.clear();
+    EventManager::Send<TrackedObjectOutOfBoundsEvent>(rt::NewObject<TrackedObjectOutOfBoundsEvent>());
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests.back().second, 1);
+    mode->Shutdown();
+    m_level->m_gameMode = nullptr;
+    m_requests.clear();
+    EventManager::Send<TrackedObjectOutOfBoundsEvent>(rt::NewObject<TrackedObjectOutOfBoundsEvent>());
+    EXPECT_TRUE(m_requests.empty()) << "a shut-down mode no longer listens";
+}
+
 TEST_F(LevelTest, TheHintRemembersTheStateItCoversAndReturnsToIt)
 {
     Checked(

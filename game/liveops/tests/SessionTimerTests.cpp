@@ -119,12 +119,12 @@ protected:
         m_time.Answer(m_time.requests.size() - 1, server);
         ASSERT_TRUE(m_manager->HasServerTime());
     }
-    TimerElapsedCallback* Listener(const char* name, bool recreate = false)
+    TimerSecondsCallback* Listener(const char* name, bool recreate = false)
     {
         auto* probe = rt::NewObject<ElapsedProbe>();
         probe->m_name = rt::StringNew(name);
         probe->m_recreate = recreate;
-        return rt::NewDelegate<TimerElapsedCallback, &ElapsedProbe::OnElapsed>(probe);
+        return rt::NewDelegate<TimerSecondsCallback, &ElapsedProbe::OnElapsed>(probe);
     }
     GameAction* SessionListener(const char* name, bool appending = false)
     {

@@ -5,6 +5,7 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/GenericRecords.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/services/BackendServices.h"
@@ -13,6 +14,7 @@
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "platform/backend/BackendJson.h"
 #include "platform/backend/BackendNames.h"
 #include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -454,5 +456,20 @@ TEST(GameBackendNames, RaceScriptAnswersGiveTextsOrTheFallback)
     CloudScriptService::StateAnswerTexts(R"({"first":"a","second":2})", &first, &second);
     EXPECT_EQ(first, "a");
     EXPECT_EQ(second, "2");
+}
+// The server functions' arguments are the records' fields by name: what the merge function reads (key,
+// diff, kind) and the race's three numbers in their order.
+TEST(GameBackendNames, ServerCallRecordsBecomeTheFunctionsArgumentObjects)
+{
+    backend::Json merge;
+    auto* record = rt::NewObject<ServerCallTextArgs>(rt::StringNew("coins"), rt::StringNew("+5"), nullptr);
+    ASSERT_TRUE(backend::Json::Parse(ServerCallParameter(record), merge));
+    EXPECT_EQ(merge.Text(names::kMergeParamKey), "coins");
+    EXPECT_EQ(merge.Text(names::kMergeParamDiff), "+5");
+    ASSERT_NE(merge.Find(names::kMergeParamKind), nullptr) << "a null text is sent empty";
+    EXPECT_EQ(merge.Text(names::kMergeParamKind), "");
+    EXPECT_EQ(ServerCallParameter(rt::NewObject<ServerCallIntArgs>(3, 12, -2)),
+              R"({"first":3,"second":12,"third":-2})");
+    EXPECT_EQ(ServerCallParameter(nullptr), "{}");
 }
 } // namespace

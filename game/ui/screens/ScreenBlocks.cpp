@@ -7,7 +7,6 @@
 #include "game/scenery/PartBox.h"
 #include "game/scenery/PrizeRevealIcon.h"
 #include "game/scenery/PrizeSets.h"
-#include "game/scenery/TimerCallbacks.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/ui/screens/DragScrollPanel.h"
 #include "game/ui/screens/MethodCallButton.h"
@@ -31,7 +30,6 @@ void RegisterScreenBlockClasses(rt::Image* image)
     PageSwiper::RegisterClass(image);
     RegisterPrizeSetClasses(image);
     PrizeRevealIcon::RegisterClass(image);
-    RegisterTimerCallbackClasses(image);
     RegistryEntry::RegisterClass(image);
     ObjectRegistry::RegisterClass(image);
     VisibilityBinding::RegisterClass(image);

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(PromoRewardScreenTest, OnlyTheAllowedOfferIsGivenWhateverTheDraws)
 {
-    m_level->m_offerFlagD = true;
+    m_level->m_boostOfferAllowed = true;
     for (int32_t round = 0; round < 5; ++round)
     {
         const int32_t before = GameProgress::GetCounter(3);
@@ -89,7 +89,7 @@ TEST_F(PromoRewardScreenTest, OnlyTheAllowedOfferIsGivenWhateverTheDraws)
         EXPECT_TRUE(Active(m_screen->m_offerD)) << round;
         EXPECT_FALSE(Active(m_screen->m_offerB)) << round;
     }
-    m_level->m_offerFlagD = false;
+    m_level->m_boostOfferAllowed = false;
     EXPECT_EQ(m_screen->GiveRandomOffer(), -1);
 }
 

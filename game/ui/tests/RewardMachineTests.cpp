@@ -632,10 +632,8 @@ TEST_F(RewardMachineTest, TheScreenOverlayShowsTheNewestOwnersRequestUntilTheLas
     auto overlayAt = [] { return BackgroundOverlay::s_instance->get_transform()->get_position(); };
     auto topLayer = []
     {
-        rt::List<BackgroundData*>* requests = BackgroundOverlay::s_requests;
-        return requests->get_Count() > 0
-                   ? rt::StringToUtf8(requests->get_Item(requests->get_Count() - 1)->sortingLayer)
-                   : std::string("none");
+        ListStack<BackgroundData*>* requests = BackgroundOverlay::s_requests;
+        return requests->Count() > 0 ? rt::StringToUtf8(requests->Peek()->sortingLayer) : std::string("none");
     };
     ScreenOverlay::Push(a, S("Overlay"), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
     ScreenOverlay::Push(b, S("Reveal"), a->get_transform(), false, TE::Vector3{0.0f, 0.0f, -1.0f});
@@ -747,8 +745,8 @@ TEST_F(RewardMachineTest, TheRevealMovesTheDisplaysLayersPushesTheOverlayAndBurs
     EXPECT_EQ(g_layers[gametest::NativeOf(child->get_gameObject())], 5);
     EXPECT_EQ(display->get_transform()->get_position().z, 0.0f);
     ASSERT_TRUE(ScreenOverlay::Has(m_screen));
-    ASSERT_EQ(BackgroundOverlay::s_requests->get_Count(), 1);
-    EXPECT_EQ(rt::StringToUtf8(BackgroundOverlay::s_requests->get_Item(0)->sortingLayer),
+    ASSERT_EQ(BackgroundOverlay::s_requests->Count(), 1);
+    EXPECT_EQ(rt::StringToUtf8(BackgroundOverlay::s_requests->Peek()->sortingLayer),
               R::kOverlaySortingLayer);
     EXPECT_EQ(player->m_burstSpawned, 0) << "the burst waits 2 s more";
     const float overlaid = gametest::Engine().time;

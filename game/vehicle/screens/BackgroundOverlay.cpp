@@ -61,7 +61,7 @@ BackgroundOverlay* BackgroundOverlay::GetInstance()
         s_renderer = nullptr;
     }
     if (s_requests == nullptr)
-        s_requests = rt::NewObject<rt::List<BackgroundData*>>();
+        s_requests = rt::NewObject<ListStack<BackgroundData*>>();
     return s_instance;
 }
 
@@ -74,19 +74,19 @@ TE::Renderer* BackgroundOverlay::OverlayRenderer()
 
 bool BackgroundOverlay::PushIfAbsent(BackgroundData* request)
 {
-    for (int32_t i = 0; i < s_requests->get_Count(); ++i)
-        if (s_requests->get_Item(i)->owner == request->owner)
+    for (int32_t i = 0; i < s_requests->Count(); ++i)
+        if (s_requests->m_items->get_Item(i)->owner == request->owner)
             return false;
-    s_requests->Add(request);
+    s_requests->Push(request);
     return true;
 }
 
 bool BackgroundOverlay::RemoveOwner(rt::Object* owner)
 {
-    for (int32_t i = s_requests->get_Count() - 1; i >= 0; --i)
-        if (s_requests->get_Item(i)->owner == owner)
+    for (int32_t i = s_requests->TopIndex(); i >= 0; --i)
+        if (s_requests->m_items->get_Item(i)->owner == owner)
         {
-            s_requests->RemoveAt(i);
+            s_requests->m_items->RemoveAt(i);
             return true;
         }
     return false;
@@ -102,7 +102,7 @@ void BackgroundOverlay::Apply(BackgroundData* request)
         return;
     ResourceIndexer::GetIndex(renderer->get_sharedMaterial());
     renderer->set_sortingLayerName(request->sortingLayer);
-    if (s_requests->get_Count() == 1 && s_previousCount == 0)
+    if (s_requests->Count() == 1 && s_previousCount == 0)
         if (TE::Material* material = renderer->get_sharedMaterial(); TE::Object::op_Implicit(material))
             material->set_color(s_animated ? s_tint : TE::Color::get_white());
 }
@@ -126,12 +126,12 @@ void BackgroundOverlay::Show(bool show, rt::Object* owner, rt::String* sortingLa
             s_fadingIn = true;
         }
     }
-    else if (s_requests->get_Count() > 0 && RemoveOwner(owner))
+    else if (s_requests->Count() > 0 && RemoveOwner(owner))
     {
         s_previousCount = s_count;
         --s_count;
-        if (s_requests->get_Count() > 0)
-            Apply(s_requests->get_Item(s_requests->get_Count() - 1));
+        if (s_requests->Count() > 0)
+            Apply(s_requests->Peek());
         s_fadingIn = s_count > 0;
     }
     s_instance->get_gameObject()->SetActive(s_animated || s_fadingIn);
@@ -166,9 +166,8 @@ void BackgroundOverlay::SetParent(TE::Transform* parent)
 
 void BackgroundOverlay::MoveToTop(TE::Component* component)
 {
-    if (s_requests != nullptr && s_requests->get_Count() > 0 && TE::Object::op_Implicit(component))
-        component->get_transform()->set_position(
-            s_requests->get_Item(s_requests->get_Count() - 1)->get_Position());
+    if (s_requests != nullptr && s_requests->Count() > 0 && TE::Object::op_Implicit(component))
+        component->get_transform()->set_position(s_requests->Peek()->get_Position());
 }
 
 void BackgroundOverlayRequester::Ctor()

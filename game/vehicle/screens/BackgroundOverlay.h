@@ -6,6 +6,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Color.h"
+#include "game/core/GenericRecords.h"
 #include "platform/runtime/List.h"
 
 namespace TorvoEngine
@@ -36,7 +37,7 @@ struct BackgroundOverlay : TorvoEngine::MonoBehaviour
 
     static inline int32_t s_count = 0;
     static inline int32_t s_previousCount = 0;
-    static inline rt::List<BackgroundData*>* s_requests = nullptr; // the top is the last
+    static inline ListStack<BackgroundData*>* s_requests = nullptr;
     static inline TorvoEngine::Renderer* s_renderer = nullptr;
     static inline BackgroundOverlay* s_instance = nullptr;
     static inline float s_fade = 0.0f;
