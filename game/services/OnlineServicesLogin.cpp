@@ -47,6 +47,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/CloudProgressMerge.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
@@ -56,6 +57,7 @@
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
 #include "reelwix/channel/Channel.h"
 
 namespace TE = TorvoEngine;
@@ -132,6 +134,91 @@ std::string ReadProgressFile()
     std::ifstream in(rt::StringToUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The progress store as its cloud copy meets it: its file, the merge of a cloud copy into it, and the
+// copy the two last agreed on, kept beside the store's file (per profile, as the file is).
+class StoreProgress final : public services_sdk::CloudSave::Progress
+{
+public:
+    std::string Read() override { return ReadProgressFile(); }
+
+    bool Merge(const std::string& cloud, const std::string& base, std::string& outcome) override
+    {
+        SecureKeyValueStore* store = GameProgress::s_store;
+        if (store == nullptr)
+        {
+            outcome = "no progress store to merge into";
+            return false;
+        }
+        SecureKeyValueStore* copy = nullptr;
+        try
+        {
+            copy = store->ParsedCopy(Bytes(cloud));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            outcome = std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
+            return false;
+        }
+        SecureKeyValueStore* agreed = nullptr;
+        if (!base.empty())
+        {
+            try
+            {
+                agreed = store->ParsedCopy(Bytes(base));
+            }
+            catch (const rt::ManagedException&)
+            {
+                // A damaged base only makes every difference a merge.
+                agreed = nullptr;
+            }
+        }
+        const services_sdk::ProgressMerge merge = services_sdk::MergeProgress(store, copy, agreed);
+        outcome = merge.Described();
+        if (merge.Changed())
+            GameProgress::Save();
+        return true;
+    }
+
+    std::string ReadBase() override
+    {
+        const std::string path = BasePath();
+        if (path.empty())
+            return std::string();
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteBase(const std::string& file) override
+    {
+        const std::string path = BasePath();
+        if (path.empty())
+            return;
+        try
+        {
+            rt::File::WriteAllBytesDurable(rt::StringNew(path.c_str()), Bytes(file));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            Log("the cloud save's base not kept: " + e.Message());
+        }
+    }
+
+private:
+    static rt::Array<uint8_t>* Bytes(const std::string& bytes)
+    {
+        auto* data = rt::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), data->Data());
+        return data;
+    }
+
+    static std::string BasePath()
+    {
+        SecureKeyValueStore* store = GameProgress::s_store;
+        rt::String* path = store != nullptr ? store->get_FilePath() : nullptr;
+        return path != nullptr ? rt::StringToUtf8(path) + ".cloud" : std::string();
+    }
+};
 
 void Raise(ServicesNotification* handlers)
 {
@@ -414,7 +501,8 @@ void OnlineServicesManager::CreateServices()
         Sdk().storage = std::make_unique<hxn::Storage>(session);
         Sdk().storageFront = std::make_unique<services_sdk::StorageFront>(*Sdk().storage);
         s_storage = Sdk().storageFront.get();
-        Sdk().cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, ReadProgressFile, Log);
+        Sdk().cloudSave =
+            std::make_unique<services_sdk::CloudSave>(*s_storage, std::make_unique<StoreProgress>(), Log);
         rt::EventAdd(GameProgress::s_autoSaved,
                      rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
         Sdk().leaderboard = std::make_unique<hxn::Leaderboard>(session);
