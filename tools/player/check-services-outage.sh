@@ -14,6 +14,11 @@
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
 #           welcome message in each new player's mailbox, read by the first run already).
+#   restore: as again, but the device loses its progress files (the progress store, its older copies and
+#           its cloud base) between the runs: the second run starts a new progress, merges the first
+#           run's cloud save into it, and the merged progress goes up.
+#   damaged: as again, but the first run's cloud save is spoilt in the server's state while it is down:
+#           the second run refuses it and its own progress replaces it.
 # Prints "server N at URL" when each server starts, "server killed" and "server back", the player's
 # output, "exit code N" and then what the second server answered ("back: answered STATUS METHOD PATH", one
 # line each, in order) and the verdict lines the expectation reads.
@@ -88,7 +93,10 @@ start_server 1
 port=${url##*:}
 export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
 [ "$mode" = late ] && kill_server 1
-if [ "$mode" = again ]; then
+two_runs=0
+case $mode in again | restore | damaged) two_runs=1 ;; esac
+root2=$PWD/$bundle.root
+if [ "$two_runs" = 1 ]; then
   TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
     "$player" --bundle "$bundle" "$@" >"$bundle.run1.log" 2>&1
   status=$?
@@ -98,14 +106,34 @@ if [ "$mode" = again ]; then
   kill -TERM "$server_pid"
   wait "$server_pid" 2>/dev/null
   echo "server stopped"
+  if [ "$mode" = restore ]; then
+    rm -f "$root2"/Documents/progress.dat*
+    echo "progress files removed"
+  fi
+  if [ "$mode" = damaged ]; then
+    # The stored progress becomes four bytes that are no progress file (kept raw, so the SDK reads them).
+    python3 - "$data/state.json" <<'PY' && echo "cloud save spoilt"
+import json, sys
+path = sys.argv[1]
+state = json.load(open(path))
+spoilt = 0
+for entries in state.get("storage", {}).values():
+    for key, entry in entries.items():
+        if key.endswith("/progress"):
+            entry.update(value="QUJDRA==", encoding="SDKv1", decoded="QUJDRA==")
+            spoilt += 1
+json.dump(state, open(path, "w"))
+sys.exit(0 if spoilt else 1)
+PY
+  fi
   start_server 2
   export TORVO_SERVICES_SERVER=$url
 fi
-TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
+TORVO_APP_ROOT="$root2" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
   "$player" --bundle "$bundle" "$@" >"$bundle.run.log" 2>&1 &
 player_pid=$!
 pids+=("$player_pid")
-if [ "$mode" = again ]; then
+if [ "$two_runs" = 1 ]; then
   echo "run 2"
 elif [ "$mode" = play ]; then
   echo "run"
@@ -122,7 +150,7 @@ fi
 if [ "$mode" = play ]; then
   # The one server of the run answers as the second would (its log is read below).
   cp "$bundle.server1.log" "$bundle.server2.log" 2>/dev/null
-elif [ "$mode" != again ]; then
+elif [ "$two_runs" = 0 ]; then
   start_server 2 "$port"
   [ "$url" = "http://127.0.0.1:$port" ] || echo "the server came back elsewhere: $url"
   echo "server back"
@@ -143,7 +171,7 @@ echo "registrations: before $(registered "$bundle.server1.log"), after $(registe
 player_after() { grep -a -A1000000 '^Services: login flow aborted' "$bundle.run.log" | sed -n 's/^Services: session open for player \(.*\)/\1/p' | head -1; }
 # The cloud saves the game made: stored before the server went, failed while it was away, stored after.
 grep -a -q '^answer 200 POST /storage/1.0/state$' "$bundle.server2.log" && echo "the server took a cloud save after the return"
-if [ "$mode" = again ]; then
+if [ "$two_runs" = 1 ]; then
   first=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run1.log" | head -1)
   second=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run.log" | head -1)
   [ -n "$first" ] && [ "$first" = "$second" ] && echo "the same player on both runs: $first"
@@ -151,6 +179,13 @@ if [ "$mode" = again ]; then
   stored=$(sed -n 's/^Services: cloud save at the end: .*, the last //p' "$bundle.run1.log" | tail -1)
   read=$(sed -n 's/^Services: cloud save read: //p' "$bundle.run.log" | head -1)
   [ -n "$stored" ] && [ "$stored" = "$read" ] && echo "the second run read the first run's last cloud save"
+  applied=$(sed -n 's/^Services: cloud save applied: \([0-9]*\) from the cloud.*/\1/p' "$bundle.run.log" | head -1)
+  [ "${applied:-0}" -gt 0 ] && echo "the second run took $applied entries from the first run's cloud save"
+  if grep -a -q '^Services: cloud save refused: damaged' "$bundle.run.log"; then
+    echo "the second run refused the cloud save"
+    grep -a -A1000000 '^Services: cloud save refused' "$bundle.run.log" | grep -a -q '^Services: cloud save stored: ' &&
+      echo "the second run's progress replaced it"
+  fi
   mail1=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run1.log" | head -1)
   mail2=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run.log" | head -1)
   [ -n "$mail1" ] && [ "$mail1" = "$mail2" ] && echo "the second run read the first run's mailbox: $mail2"
