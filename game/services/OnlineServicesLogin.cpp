@@ -538,6 +538,14 @@ void OnlineServicesManager::CreateServices()
     s_servicesCreated = true;
     // Offline the request cannot be answered: the start-up's end ends it at once (the loaders go on with
     // their own copies in the same frame), and the SDK's failure, when it comes, is dropped.
+    FetchRemoteConfiguration();
+    Log("services created");
+}
+
+void OnlineServicesManager::FetchRemoteConfiguration()
+{
+    if (Sdk().appConfiguration == nullptr || s_remoteConfigFetching)
+        return;
     s_remoteConfigFetching = !get_IsOffline();
     Sdk().appConfiguration->fetch(
         [](const std::string& configuration)
@@ -550,11 +558,15 @@ void OnlineServicesManager::CreateServices()
         {
             s_remoteConfigFetching = false;
             if (s_remoteConfigEnded)
+            {
+                // A later fetch (after a late login) that fails leaves the game with what it has.
+                if (s_remoteConfigRefetched)
+                    Log("remote configuration failed again: " + message);
                 return;
+            }
             Log("remote configuration failed: " + message);
             FailRemoteConfig();
         });
-    Log("services created");
 }
 
 hxn::Ads* OnlineServicesManager::get_SdkAds()
@@ -870,6 +882,15 @@ void OnlineServicesManager::OnSessionReady(bool link)
         Sdk().cloudSave->SessionOpened();
     if (Sdk().mailbox != nullptr)
         Sdk().mailbox->synchronize();
+    // The configuration asked for while no session was open (the server away at the start) is asked for
+    // again now that one is: the loaders that start from here on read it, and whatever listens hears it.
+    if (s_servicesCreated && rt::StringLength(s_remoteConfigText) == 0 && !s_remoteConfigFetching &&
+        !get_IsOffline())
+    {
+        s_remoteConfigRefetched = true;
+        Log("asking for the remote configuration again");
+        FetchRemoteConfiguration();
+    }
     if (FacebookIntegration::get_IsLoggedIn())
         return LinkFacebookAccount();
     if (GameBackendSession* backend = GameBackendSession::get_Instance())

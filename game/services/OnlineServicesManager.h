@@ -278,6 +278,10 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline ServicesNotification* s_notificationCleared = nullptr;
     static inline ServicesNotification* s_backendLoggedIn = nullptr;
     static inline bool s_remoteConfigFetching = false;
+    // A fetch was made again after a late login.
+    static inline bool s_remoteConfigRefetched = false;
+    // Asks the SDK for the remote configuration (nothing while a request is on its way).
+    static void FetchRemoteConfiguration();
     static inline rt::String* s_testDeviceId = nullptr;
     static constexpr int32_t kNetworkTimeoutMs = 20000;
     static constexpr float kPushRetrySeconds = 20.0f;

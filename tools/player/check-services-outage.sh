@@ -196,5 +196,9 @@ fi
 if [ "$mode" = late ]; then
   id=$(player_after)
   [ -n "$id" ] && echo "logged in after the return as $id"
+  # The configuration the start-up could not have is asked for again once the late login opens a session.
+  grep -a -A1000000 '^Services: asking for the remote configuration again$' "$bundle.run.log" |
+    grep -a -q '^Services: remote configuration received: [0-9]* bytes$' &&
+    echo "the remote configuration came after the late login"
 fi
 exit 0
