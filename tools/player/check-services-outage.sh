@@ -14,6 +14,11 @@
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
 #           welcome message in each new player's mailbox, read by the first run already).
+#   three:  the whole game with its pilots (as play), the server killed (SIGKILL) and started again on its
+#           port and data folder at three points: once the player is logged in, after the shop's first
+#           purchase from the store, and after the second level's result. The coins of every result and purchase are the
+#           ones a run without outages shows (the expectation names them), each level's score reaches the
+#           server, and at the end the cloud holds the device's last progress.
 #   restore: as again, but the device loses its progress files (the progress store, its older copies and
 #           its cloud base) between the runs: the second run starts a new progress, merges the first
 #           run's cloud save into it, and the merged progress goes up.
@@ -46,13 +51,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 60 s for a line matching the pattern in the file; false when none came.
+# Waits up to 60 s (WAIT_TENTHS tenths of a second) for a line matching the pattern in the file (or for
+# WAIT_COUNT such lines); false when none came.
 wait_for() { # file pattern [pid that must stay alive]
   local i
-  for i in $(seq 600); do
-    grep -a -q -E "$2" "$1" 2>/dev/null && return 0
+  for i in $(seq "${WAIT_TENTHS:-600}"); do
+    [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ] && return 0
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
-      grep -a -q -E "$2" "$1" 2>/dev/null
+      [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ]
       return
     fi
     sleep 0.1
@@ -65,7 +71,7 @@ start_server() { # n [port]
   local extra=()
   [ -n "${2:-}" ] && extra=(--port "$2")
   # The whole game's run meets the server as ./dev run starts it.
-  [ "$mode" = play ] && extra+=(--web --channel "$(dirname "$sample")/channel")
+  case $mode in play | three) extra+=(--web --channel "$(dirname "$sample")/channel") ;; esac
   "$server" --cloud --data "$data" --log --welcome "Welcome to the lab" "${extra[@]}" >"$log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
@@ -137,6 +143,20 @@ if [ "$two_runs" = 1 ]; then
   echo "run 2"
 elif [ "$mode" = play ]; then
   echo "run"
+elif [ "$mode" = three ]; then
+  echo "run"
+  n=1
+  # The points: logged in; the shop's first purchase from the store; the second level's result.
+  for point in '1 ^Services: identity linked' '1 ^GameShopPilot: purchase succeeded: kind 36$' \
+    '2 ^SampleLevelPilot: results: [0-9] stars'; do
+    WAIT_COUNT=${point%% *} WAIT_TENTHS=3000 wait_for "$bundle.run.log" "${point#* }" "$player_pid" ||
+      echo "the run never reached ${point#* }"
+    kill_server "$n"
+    sleep 1
+    n=$((n + 1))
+    start_server "$n" "$port"
+    echo "server back"
+  done
 elif [ "$mode" = late ]; then
   wait_for "$bundle.run.log" '^Services: login flow aborted' "$player_pid" || echo "the login never gave up"
 else
@@ -147,10 +167,12 @@ else
   wait_for "$bundle.run.log" '^StartupSequence: start-up done' "$player_pid" || echo "the start-up never ended"
   wait_for "$bundle.run.log" '^Services: cloud save not stored' "$player_pid" || echo "no cloud save failed"
 fi
-if [ "$mode" = play ]; then
+if [ "$mode" = three ]; then
+  :
+elif [ "$mode" = play ]; then
   # The one server of the run answers as the second would (its log is read below).
   cp "$bundle.server1.log" "$bundle.server2.log" 2>/dev/null
-elif [ "$two_runs" = 0 ]; then
+elif [ "$two_runs" = 0 ] && [ "$mode" != three ]; then
   start_server 2 "$port"
   [ "$url" = "http://127.0.0.1:$port" ] || echo "the server came back elsewhere: $url"
   echo "server back"
@@ -162,6 +184,23 @@ echo "exit code $status"
 kill -TERM "$server_pid" 2>/dev/null
 wait "$server_pid" 2>/dev/null
 [ "$mode" = play ] && cp "$bundle.server1.log" "$bundle.server2.log"
+if [ "$mode" = three ]; then
+  # Every server's answers, in order, as one log.
+  cat "$bundle.server1.log" "$bundle.server2.log" "$bundle.server3.log" "$bundle.server4.log" >"$bundle.servers.log"
+  echo "registrations: $(grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$bundle.servers.log")"
+  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), levels: $(grep -a '^Services: score submitted: ' "$bundle.run.log" | sort -u | wc -l), taken by the servers: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.servers.log")"
+  python3 - "$data/state.json" "$PWD/$bundle.root/Documents/progress.dat" <<'PY'
+import base64, json, sys
+state = json.load(open(sys.argv[1]))
+local = base64.b64encode(open(sys.argv[2], "rb").read()).decode()
+copies = [entry.get("decoded") for entries in state.get("storage", {}).values()
+          for key, entry in entries.items() if key.endswith("/progress")]
+print("cloud copies of the progress: %d" % len(copies))
+if copies and copies[0] == local:
+    print("the cloud holds the device's last progress")
+PY
+  exit 0
+fi
 sed -n 's/^answer \([0-9]*\) \([A-Z]*\) \(.*\)/back: answered \1 \2 \3/p' "$bundle.server2.log"
 registered() { grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$1"; }
 # The requests of a session (everything but the session routes themselves) answered after the return.
