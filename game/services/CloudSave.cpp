@@ -149,9 +149,20 @@ void CloudSave::SessionOpened()
 {
     m_open = true;
     m_retryIn = 0.0f;
+    // A session that opens while the last one's read is on its way (a login as another player) reads
+    // again once that answer is in: the answer belongs to the session before.
     if (m_reading)
+    {
+        m_readAgain = true;
         return;
+    }
+    ReadCloud();
+}
+
+void CloudSave::ReadCloud()
+{
     m_reading = true;
+    m_readAgain = false;
     std::weak_ptr<CloudSave*> self = m_self;
     m_storage.get(
         kKey,
@@ -162,6 +173,8 @@ void CloudSave::SessionOpened()
                 return;
             CloudSave& save = **alive;
             save.m_reading = false;
+            if (save.m_readAgain)
+                return save.ReadCloud();
             save.Received(value);
             // A save made while no session was open (offline, or the server away), or the merged progress,
             // goes up now.
@@ -174,6 +187,8 @@ void CloudSave::SessionOpened()
                 return;
             CloudSave& save = **alive;
             save.m_reading = false;
+            if (save.m_readAgain)
+                return save.ReadCloud();
             // No save under the key yet is no news: a new player's first session. A copy the read could not
             // bring (the server away) is met again as a conflict if this device's write finds one.
             if (error != 1)

@@ -72,6 +72,7 @@ public:
 private:
     void Send();
     void SendIfDue();
+    void ReadCloud();
     // The cloud's copy was read at a session's opening.
     void Received(const std::string& value);
     // A cloud copy met in a conflict: the value to write in its place.
@@ -86,6 +87,7 @@ private:
     bool m_pending = false;
     bool m_sending = false;
     bool m_reading = false; // the session's read of the cloud's copy is on its way: nothing goes up
+    bool m_readAgain = false; // another session opened meanwhile: its read follows the answer
     float m_retryIn = 0.0f;
     std::string m_lastStored; // the value the cloud took last
     int m_stored = 0;         // writes the cloud took

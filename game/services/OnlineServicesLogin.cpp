@@ -84,6 +84,7 @@ void ReleaseServices()
     sdk.cloudSave.reset();
     sdk.storageFront.reset();
     sdk.storage.reset();
+    sdk.playerServicesSession.reset();
     sdk.analytics.reset();
     sdk.adsFront.reset();
     sdk.ads.reset();
@@ -495,30 +496,10 @@ void OnlineServicesManager::CreateServices()
         s_assets = Sdk().assetsFront.get();
     // With a named server the progress store's saves go up to the SDK's cloud storage (CloudSave.h), and
     // the storage facade reaches the same service; offline there is none, and the facade does nothing.
-    s_storage = nullptr;
-    if (!get_IsOffline() && session != nullptr)
-    {
-        Sdk().storage = std::make_unique<hxn::Storage>(session);
-        Sdk().storageFront = std::make_unique<services_sdk::StorageFront>(*Sdk().storage);
-        s_storage = Sdk().storageFront.get();
-        Sdk().cloudSave =
-            std::make_unique<services_sdk::CloudSave>(*s_storage, std::make_unique<StoreProgress>(), Log);
+    CreatePlayerServices();
+    if (Sdk().cloudSave != nullptr)
         rt::EventAdd(GameProgress::s_autoSaved,
                      rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
-        Sdk().leaderboard = std::make_unique<hxn::Leaderboard>(session);
-        Sdk().mailbox = std::make_unique<hxn::Mailbox>(session);
-        Sdk().mailbox->setHandler(
-            [](hxn::Mailbox::StateType state)
-            {
-                // An empty mailbox is no news.
-                if (state != hxn::Mailbox::Synchronized || Sdk().mailbox == nullptr ||
-                    Sdk().mailbox->getMessages().empty())
-                    return;
-                const auto& messages = Sdk().mailbox->getMessages();
-                Log("mailbox read: " + std::to_string(messages.size()) + " messages, the last from " +
-                    messages.back().getSender() + ": \"" + messages.back().getContent() + "\"");
-            });
-    }
     Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);
     BuildConfig* config = BuildConfig::get_Instance();
     if (config != nullptr && config->get_Option04())
@@ -540,6 +521,37 @@ void OnlineServicesManager::CreateServices()
     // their own copies in the same frame), and the SDK's failure, when it comes, is dropped.
     FetchRemoteConfiguration();
     Log("services created");
+}
+
+void OnlineServicesManager::CreatePlayerServices()
+{
+    const std::shared_ptr<hxn::IdentitySessionBase> session = Sdk().session;
+    services_sdk::State& sdk = Sdk();
+    sdk.leaderboard.reset();
+    sdk.mailbox.reset();
+    sdk.cloudSave.reset();
+    sdk.storageFront.reset();
+    sdk.storage.reset();
+    sdk.playerServicesSession = session;
+    s_storage = nullptr;
+    if (get_IsOffline() || session == nullptr)
+        return;
+    sdk.storage = std::make_unique<hxn::Storage>(session);
+    sdk.storageFront = std::make_unique<services_sdk::StorageFront>(*sdk.storage);
+    s_storage = sdk.storageFront.get();
+    sdk.cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, std::make_unique<StoreProgress>(), Log);
+    sdk.leaderboard = std::make_unique<hxn::Leaderboard>(session);
+    sdk.mailbox = std::make_unique<hxn::Mailbox>(session);
+    sdk.mailbox->setHandler(
+        [](hxn::Mailbox::StateType state)
+        {
+            // An empty mailbox is no news.
+            if (state != hxn::Mailbox::Synchronized || Sdk().mailbox == nullptr || Sdk().mailbox->getMessages().empty())
+                return;
+            const auto& messages = Sdk().mailbox->getMessages();
+            Log("mailbox read: " + std::to_string(messages.size()) + " messages, the last from " +
+                messages.back().getSender() + ": \"" + messages.back().getContent() + "\"");
+        });
 }
 
 void OnlineServicesManager::FetchRemoteConfiguration()
@@ -835,6 +847,17 @@ void OnlineServicesManager::OnSessionOpened()
     s_loginRetryIn = 0.0f;
     s_loginRetryDelay = 0.0f;
     s_loginAborted = false;
+    // The services made for an earlier session (a login as the social account's player replaces it) would
+    // keep acting for the player before: the cloud copy, the mailbox and the scores follow the new one,
+    // and what this device's progress holds goes up to it.
+    if (s_servicesCreated && Sdk().playerServicesSession != nullptr &&
+        Sdk().playerServicesSession != std::shared_ptr<hxn::IdentitySessionBase>(Sdk().session))
+    {
+        Log("the player's services follow the new session");
+        CreatePlayerServices();
+        if (Sdk().cloudSave != nullptr)
+            Sdk().cloudSave->ProgressSaved();
+    }
     CreateServices();
     OnSessionReady(true);
 }

@@ -19,6 +19,10 @@
 #           purchase from the store, and after the second level's result. The coins of every result and purchase are the
 #           ones a run without outages shows (the expectation names them), each level's score reaches the
 #           server, and at the end the cloud holds the device's last progress.
+#   device: as again, with a social account logged in (the TORVO_SOCIAL_* settings of the caller), but
+#           the second run is another device (data folder and keychain of its own): it registers a player
+#           of its own, its link finds the account belongs to the first run's player, it logs in as that
+#           player and merges the first run's cloud save into its new progress.
 #   restore: as again, but the device loses its progress files (the progress store, its older copies and
 #           its cloud base) between the runs: the second run starts a new progress, merges the first
 #           run's cloud save into it, and the merged progress goes up.
@@ -37,7 +41,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   shift
 done
 [ "${1:-}" = "--" ] && shift
-rm -rf "$bundle" "$bundle".root "$bundle".keys "$bundle".services "$bundle".server*.log "$bundle".run.log
+rm -rf "$bundle" "$bundle".root "$bundle".root2 "$bundle".keys "$bundle".keys2 "$bundle".services \
+  "$bundle".server*.log "$bundle".run.log
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   cat "$bundle.log"
@@ -100,8 +105,10 @@ port=${url##*:}
 export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
 [ "$mode" = late ] && kill_server 1
 two_runs=0
-case $mode in again | restore | damaged) two_runs=1 ;; esac
+case $mode in again | restore | damaged | device) two_runs=1 ;; esac
 root2=$PWD/$bundle.root
+keys2=$PWD/$bundle.keys
+[ "$mode" = device ] && root2=$PWD/$bundle.root2 keys2=$PWD/$bundle.keys2
 if [ "$two_runs" = 1 ]; then
   TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
     "$player" --bundle "$bundle" "$@" >"$bundle.run1.log" 2>&1
@@ -135,7 +142,7 @@ PY
   start_server 2
   export TORVO_SERVICES_SERVER=$url
 fi
-TORVO_APP_ROOT="$root2" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
+TORVO_APP_ROOT="$root2" TORVO_KEYCHAIN_DIR="$keys2" \
   "$player" --bundle "$bundle" "$@" >"$bundle.run.log" 2>&1 &
 player_pid=$!
 pids+=("$player_pid")

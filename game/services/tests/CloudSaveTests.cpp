@@ -295,6 +295,25 @@ TEST(CloudSave, AConflictMergesTheNewerCopy)
     EXPECT_EQ(local, f.storage.writes[0].onConflict("progress", local, "@@@@"));
 }
 
+// A session that opens while the one before is still reading (a login as another player) reads again
+// once that answer is in; the first answer, the other player's, is not merged.
+TEST(CloudSave, ASessionOpenedDuringTheReadReadsAgain)
+{
+    MergingFixture f;
+    f.save->SessionOpened();
+    f.save->SessionOpened();
+    ASSERT_EQ(1u, f.storage.reads.size());
+    f.storage.reads[0].onLoaded("progress", services_sdk::CloudSave::Encode("the first player's"));
+    EXPECT_TRUE(f.progress->merges.empty());
+    EXPECT_TRUE(f.storage.writes.empty());
+    ASSERT_EQ(2u, f.storage.reads.size());
+    f.storage.reads[1].onLoaded("progress", services_sdk::CloudSave::Encode("theirs"));
+    ASSERT_EQ(1u, f.progress->merges.size());
+    EXPECT_EQ("theirs", f.progress->merges[0].first);
+    ASSERT_EQ(1u, f.storage.writes.size());
+    EXPECT_EQ(services_sdk::CloudSave::Encode("mine+theirs"), f.storage.writes[0].value);
+}
+
 namespace
 {
 rt::String* S(const std::string& text)
