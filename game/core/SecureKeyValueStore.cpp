@@ -243,7 +243,23 @@ void SecureKeyValueStore::ParseDocument(rt::Array<uint8_t>* bytes)
 
 void SecureKeyValueStore::ReadFile(rt::String* path)
 {
-    rt::Array<uint8_t>* data = rt::File::ReadAllBytes(path);
+    ReadContent(rt::File::ReadAllBytes(path));
+}
+
+SecureKeyValueStore* SecureKeyValueStore::ParsedCopy(rt::Array<uint8_t>* data)
+{
+    auto* copy = rt::New<SecureKeyValueStore>();
+    copy->m_entries = rt::NewDictionary<rt::String*, rt::Object*>();
+    copy->m_filePath = nullptr;
+    copy->m_encrypted = m_encrypted;
+    copy->m_cipher = m_cipher;
+    copy->m_version = NextVersion();
+    copy->ReadContent(data);
+    return copy;
+}
+
+void SecureKeyValueStore::ReadContent(rt::Array<uint8_t>* data)
+{
     if (m_encrypted)
     {
         if (data->Length() < 20)

@@ -65,6 +65,11 @@ struct SecureKeyValueStore : rt::Object
     rt::Array<uint8_t>* BuildFileContent();
     // Reads one file into the store; raises on any damage (too short, digest, cipher, XML, root).
     void ReadFile(rt::String* path);
+    // The same for a file's bytes held in memory.
+    void ReadContent(rt::Array<uint8_t>* data);
+    // A store of this one's cipher (no file of its own) holding what the bytes of a file of this store
+    // hold; raises as ReadContent. Leaves this store as it is.
+    SecureKeyValueStore* ParsedCopy(rt::Array<uint8_t>* data);
     // Writes `content` to the temporary name and replaces the store file with it, keeping the old
     // file under the previous-version name; true on success.
     bool WriteFile(rt::String* path, rt::Array<uint8_t>* content);

@@ -47,6 +47,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/CloudProgressMerge.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
@@ -56,6 +57,7 @@
 #include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
 #include "reelwix/channel/Channel.h"
 
 namespace TE = TorvoEngine;
@@ -82,6 +84,7 @@ void ReleaseServices()
     sdk.cloudSave.reset();
     sdk.storageFront.reset();
     sdk.storage.reset();
+    sdk.playerServicesSession.reset();
     sdk.analytics.reset();
     sdk.adsFront.reset();
     sdk.ads.reset();
@@ -132,6 +135,91 @@ std::string ReadProgressFile()
     std::ifstream in(rt::StringToUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The progress store as its cloud copy meets it: its file, the merge of a cloud copy into it, and the
+// copy the two last agreed on, kept beside the store's file (per profile, as the file is).
+class StoreProgress final : public services_sdk::CloudSave::Progress
+{
+public:
+    std::string Read() override { return ReadProgressFile(); }
+
+    bool Merge(const std::string& cloud, const std::string& base, std::string& outcome) override
+    {
+        SecureKeyValueStore* store = GameProgress::s_store;
+        if (store == nullptr)
+        {
+            outcome = "no progress store to merge into";
+            return false;
+        }
+        SecureKeyValueStore* copy = nullptr;
+        try
+        {
+            copy = store->ParsedCopy(Bytes(cloud));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            outcome = std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
+            return false;
+        }
+        SecureKeyValueStore* agreed = nullptr;
+        if (!base.empty())
+        {
+            try
+            {
+                agreed = store->ParsedCopy(Bytes(base));
+            }
+            catch (const rt::ManagedException&)
+            {
+                // A damaged base only makes every difference a merge.
+                agreed = nullptr;
+            }
+        }
+        const services_sdk::ProgressMerge merge = services_sdk::MergeProgress(store, copy, agreed);
+        outcome = merge.Described();
+        if (merge.Changed())
+            GameProgress::Save();
+        return true;
+    }
+
+    std::string ReadBase() override
+    {
+        const std::string path = BasePath();
+        if (path.empty())
+            return std::string();
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteBase(const std::string& file) override
+    {
+        const std::string path = BasePath();
+        if (path.empty())
+            return;
+        try
+        {
+            rt::File::WriteAllBytesDurable(rt::StringNew(path.c_str()), Bytes(file));
+        }
+        catch (const rt::ManagedException& e)
+        {
+            Log("the cloud save's base not kept: " + e.Message());
+        }
+    }
+
+private:
+    static rt::Array<uint8_t>* Bytes(const std::string& bytes)
+    {
+        auto* data = rt::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), data->Data());
+        return data;
+    }
+
+    static std::string BasePath()
+    {
+        SecureKeyValueStore* store = GameProgress::s_store;
+        rt::String* path = store != nullptr ? store->get_FilePath() : nullptr;
+        return path != nullptr ? rt::StringToUtf8(path) + ".cloud" : std::string();
+    }
+};
 
 void Raise(ServicesNotification* handlers)
 {
@@ -408,29 +496,10 @@ void OnlineServicesManager::CreateServices()
         s_assets = Sdk().assetsFront.get();
     // With a named server the progress store's saves go up to the SDK's cloud storage (CloudSave.h), and
     // the storage facade reaches the same service; offline there is none, and the facade does nothing.
-    s_storage = nullptr;
-    if (!get_IsOffline() && session != nullptr)
-    {
-        Sdk().storage = std::make_unique<hxn::Storage>(session);
-        Sdk().storageFront = std::make_unique<services_sdk::StorageFront>(*Sdk().storage);
-        s_storage = Sdk().storageFront.get();
-        Sdk().cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, ReadProgressFile, Log);
+    CreatePlayerServices();
+    if (Sdk().cloudSave != nullptr)
         rt::EventAdd(GameProgress::s_autoSaved,
                      rt::NewDelegate<ProgressNotification, &OnlineServicesManager::OnProgressSaved>());
-        Sdk().leaderboard = std::make_unique<hxn::Leaderboard>(session);
-        Sdk().mailbox = std::make_unique<hxn::Mailbox>(session);
-        Sdk().mailbox->setHandler(
-            [](hxn::Mailbox::StateType state)
-            {
-                // An empty mailbox is no news.
-                if (state != hxn::Mailbox::Synchronized || Sdk().mailbox == nullptr ||
-                    Sdk().mailbox->getMessages().empty())
-                    return;
-                const auto& messages = Sdk().mailbox->getMessages();
-                Log("mailbox read: " + std::to_string(messages.size()) + " messages, the last from " +
-                    messages.back().getSender() + ": \"" + messages.back().getContent() + "\"");
-            });
-    }
     Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);
     BuildConfig* config = BuildConfig::get_Instance();
     if (config != nullptr && config->get_Option04())
@@ -450,6 +519,45 @@ void OnlineServicesManager::CreateServices()
     s_servicesCreated = true;
     // Offline the request cannot be answered: the start-up's end ends it at once (the loaders go on with
     // their own copies in the same frame), and the SDK's failure, when it comes, is dropped.
+    FetchRemoteConfiguration();
+    Log("services created");
+}
+
+void OnlineServicesManager::CreatePlayerServices()
+{
+    const std::shared_ptr<hxn::IdentitySessionBase> session = Sdk().session;
+    services_sdk::State& sdk = Sdk();
+    sdk.leaderboard.reset();
+    sdk.mailbox.reset();
+    sdk.cloudSave.reset();
+    sdk.storageFront.reset();
+    sdk.storage.reset();
+    sdk.playerServicesSession = session;
+    s_storage = nullptr;
+    if (get_IsOffline() || session == nullptr)
+        return;
+    sdk.storage = std::make_unique<hxn::Storage>(session);
+    sdk.storageFront = std::make_unique<services_sdk::StorageFront>(*sdk.storage);
+    s_storage = sdk.storageFront.get();
+    sdk.cloudSave = std::make_unique<services_sdk::CloudSave>(*s_storage, std::make_unique<StoreProgress>(), Log);
+    sdk.leaderboard = std::make_unique<hxn::Leaderboard>(session);
+    sdk.mailbox = std::make_unique<hxn::Mailbox>(session);
+    sdk.mailbox->setHandler(
+        [](hxn::Mailbox::StateType state)
+        {
+            // An empty mailbox is no news.
+            if (state != hxn::Mailbox::Synchronized || Sdk().mailbox == nullptr || Sdk().mailbox->getMessages().empty())
+                return;
+            const auto& messages = Sdk().mailbox->getMessages();
+            Log("mailbox read: " + std::to_string(messages.size()) + " messages, the last from " +
+                messages.back().getSender() + ": \"" + messages.back().getContent() + "\"");
+        });
+}
+
+void OnlineServicesManager::FetchRemoteConfiguration()
+{
+    if (Sdk().appConfiguration == nullptr || s_remoteConfigFetching)
+        return;
     s_remoteConfigFetching = !get_IsOffline();
     Sdk().appConfiguration->fetch(
         [](const std::string& configuration)
@@ -462,11 +570,15 @@ void OnlineServicesManager::CreateServices()
         {
             s_remoteConfigFetching = false;
             if (s_remoteConfigEnded)
+            {
+                // A later fetch (after a late login) that fails leaves the game with what it has.
+                if (s_remoteConfigRefetched)
+                    Log("remote configuration failed again: " + message);
                 return;
+            }
             Log("remote configuration failed: " + message);
             FailRemoteConfig();
         });
-    Log("services created");
 }
 
 hxn::Ads* OnlineServicesManager::get_SdkAds()
@@ -735,6 +847,17 @@ void OnlineServicesManager::OnSessionOpened()
     s_loginRetryIn = 0.0f;
     s_loginRetryDelay = 0.0f;
     s_loginAborted = false;
+    // The services made for an earlier session (a login as the social account's player replaces it) would
+    // keep acting for the player before: the cloud copy, the mailbox and the scores follow the new one,
+    // and what this device's progress holds goes up to it.
+    if (s_servicesCreated && Sdk().playerServicesSession != nullptr &&
+        Sdk().playerServicesSession != std::shared_ptr<hxn::IdentitySessionBase>(Sdk().session))
+    {
+        Log("the player's services follow the new session");
+        CreatePlayerServices();
+        if (Sdk().cloudSave != nullptr)
+            Sdk().cloudSave->ProgressSaved();
+    }
     CreateServices();
     OnSessionReady(true);
 }
@@ -782,6 +905,15 @@ void OnlineServicesManager::OnSessionReady(bool link)
         Sdk().cloudSave->SessionOpened();
     if (Sdk().mailbox != nullptr)
         Sdk().mailbox->synchronize();
+    // The configuration asked for while no session was open (the server away at the start) is asked for
+    // again now that one is: the loaders that start from here on read it, and whatever listens hears it.
+    if (s_servicesCreated && rt::StringLength(s_remoteConfigText) == 0 && !s_remoteConfigFetching &&
+        !get_IsOffline())
+    {
+        s_remoteConfigRefetched = true;
+        Log("asking for the remote configuration again");
+        FetchRemoteConfiguration();
+    }
     if (FacebookIntegration::get_IsLoggedIn())
         return LinkFacebookAccount();
     if (GameBackendSession* backend = GameBackendSession::get_Instance())

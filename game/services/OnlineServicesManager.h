@@ -278,6 +278,13 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline ServicesNotification* s_notificationCleared = nullptr;
     static inline ServicesNotification* s_backendLoggedIn = nullptr;
     static inline bool s_remoteConfigFetching = false;
+    // A fetch was made again after a late login.
+    static inline bool s_remoteConfigRefetched = false;
+    // Asks the SDK for the remote configuration (nothing while a request is on its way).
+    static void FetchRemoteConfiguration();
+    // The cloud storage with the progress's copy, the mailbox and the leaderboards for the current session
+    // (none offline), made anew in place of any made before.
+    static void CreatePlayerServices();
     static inline rt::String* s_testDeviceId = nullptr;
     static constexpr int32_t kNetworkTimeoutMs = 20000;
     static constexpr float kPushRetrySeconds = 20.0f;

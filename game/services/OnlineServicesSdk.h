@@ -60,6 +60,9 @@ struct State
     std::unique_ptr<hxn::Mailbox> mailbox;
     // The levels' leaderboards: each result screen's score goes up (with a named server).
     std::unique_ptr<hxn::Leaderboard> leaderboard;
+    // The session the cloud storage, the mailbox and the leaderboards act for: a login that replaces the
+    // session (the social account's player) makes them anew for the new one.
+    std::shared_ptr<hxn::IdentitySessionBase> playerServicesSession;
 };
 
 State& Sdk();

@@ -14,6 +14,20 @@
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
 #           welcome message in each new player's mailbox, read by the first run already).
+#   three:  the whole game with its pilots (as play), the server killed (SIGKILL) and started again on its
+#           port and data folder at three points: once the player is logged in, after the shop's first
+#           purchase from the store, and after the second level's result. The coins of every result and purchase are the
+#           ones a run without outages shows (the expectation names them), each level's score reaches the
+#           server, and at the end the cloud holds the device's last progress.
+#   device: as again, with a social account logged in (the TORVO_SOCIAL_* settings of the caller), but
+#           the second run is another device (data folder and keychain of its own): it registers a player
+#           of its own, its link finds the account belongs to the first run's player, it logs in as that
+#           player and merges the first run's cloud save into its new progress.
+#   restore: as again, but the device loses its progress files (the progress store, its older copies and
+#           its cloud base) between the runs: the second run starts a new progress, merges the first
+#           run's cloud save into it, and the merged progress goes up.
+#   damaged: as again, but the first run's cloud save is spoilt in the server's state while it is down:
+#           the second run refuses it and its own progress replaces it.
 # Prints "server N at URL" when each server starts, "server killed" and "server back", the player's
 # output, "exit code N" and then what the second server answered ("back: answered STATUS METHOD PATH", one
 # line each, in order) and the verdict lines the expectation reads.
@@ -27,7 +41,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   shift
 done
 [ "${1:-}" = "--" ] && shift
-rm -rf "$bundle" "$bundle".root "$bundle".keys "$bundle".services "$bundle".server*.log "$bundle".run.log
+rm -rf "$bundle" "$bundle".root "$bundle".root2 "$bundle".keys "$bundle".keys2 "$bundle".services \
+  "$bundle".server*.log "$bundle".run.log
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   cat "$bundle.log"
@@ -41,13 +56,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 60 s for a line matching the pattern in the file; false when none came.
+# Waits up to 60 s (WAIT_TENTHS tenths of a second) for a line matching the pattern in the file (or for
+# WAIT_COUNT such lines); false when none came.
 wait_for() { # file pattern [pid that must stay alive]
   local i
-  for i in $(seq 600); do
-    grep -a -q -E "$2" "$1" 2>/dev/null && return 0
+  for i in $(seq "${WAIT_TENTHS:-600}"); do
+    [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ] && return 0
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
-      grep -a -q -E "$2" "$1" 2>/dev/null
+      [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ]
       return
     fi
     sleep 0.1
@@ -60,7 +76,7 @@ start_server() { # n [port]
   local extra=()
   [ -n "${2:-}" ] && extra=(--port "$2")
   # The whole game's run meets the server as ./dev run starts it.
-  [ "$mode" = play ] && extra+=(--web --channel "$(dirname "$sample")/channel")
+  case $mode in play | three) extra+=(--web --channel "$(dirname "$sample")/channel") ;; esac
   "$server" --cloud --data "$data" --log --welcome "Welcome to the lab" "${extra[@]}" >"$log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
@@ -88,7 +104,12 @@ start_server 1
 port=${url##*:}
 export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
 [ "$mode" = late ] && kill_server 1
-if [ "$mode" = again ]; then
+two_runs=0
+case $mode in again | restore | damaged | device) two_runs=1 ;; esac
+root2=$PWD/$bundle.root
+keys2=$PWD/$bundle.keys
+[ "$mode" = device ] && root2=$PWD/$bundle.root2 keys2=$PWD/$bundle.keys2
+if [ "$two_runs" = 1 ]; then
   TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
     "$player" --bundle "$bundle" "$@" >"$bundle.run1.log" 2>&1
   status=$?
@@ -98,17 +119,51 @@ if [ "$mode" = again ]; then
   kill -TERM "$server_pid"
   wait "$server_pid" 2>/dev/null
   echo "server stopped"
+  if [ "$mode" = restore ]; then
+    rm -f "$root2"/Documents/progress.dat*
+    echo "progress files removed"
+  fi
+  if [ "$mode" = damaged ]; then
+    # The stored progress becomes four bytes that are no progress file (kept raw, so the SDK reads them).
+    python3 - "$data/state.json" <<'PY' && echo "cloud save spoilt"
+import json, sys
+path = sys.argv[1]
+state = json.load(open(path))
+spoilt = 0
+for entries in state.get("storage", {}).values():
+    for key, entry in entries.items():
+        if key.endswith("/progress"):
+            entry.update(value="QUJDRA==", encoding="SDKv1", decoded="QUJDRA==")
+            spoilt += 1
+json.dump(state, open(path, "w"))
+sys.exit(0 if spoilt else 1)
+PY
+  fi
   start_server 2
   export TORVO_SERVICES_SERVER=$url
 fi
-TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
+TORVO_APP_ROOT="$root2" TORVO_KEYCHAIN_DIR="$keys2" \
   "$player" --bundle "$bundle" "$@" >"$bundle.run.log" 2>&1 &
 player_pid=$!
 pids+=("$player_pid")
-if [ "$mode" = again ]; then
+if [ "$two_runs" = 1 ]; then
   echo "run 2"
 elif [ "$mode" = play ]; then
   echo "run"
+elif [ "$mode" = three ]; then
+  echo "run"
+  n=1
+  # The points: logged in; the shop's first purchase from the store; the second level's result.
+  for point in '1 ^Services: identity linked' '1 ^GameShopPilot: purchase succeeded: kind 36$' \
+    '2 ^SampleLevelPilot: results: [0-9] stars'; do
+    WAIT_COUNT=${point%% *} WAIT_TENTHS=3000 wait_for "$bundle.run.log" "${point#* }" "$player_pid" ||
+      echo "the run never reached ${point#* }"
+    kill_server "$n"
+    sleep 1
+    n=$((n + 1))
+    start_server "$n" "$port"
+    echo "server back"
+  done
 elif [ "$mode" = late ]; then
   wait_for "$bundle.run.log" '^Services: login flow aborted' "$player_pid" || echo "the login never gave up"
 else
@@ -119,10 +174,12 @@ else
   wait_for "$bundle.run.log" '^StartupSequence: start-up done' "$player_pid" || echo "the start-up never ended"
   wait_for "$bundle.run.log" '^Services: cloud save not stored' "$player_pid" || echo "no cloud save failed"
 fi
-if [ "$mode" = play ]; then
+if [ "$mode" = three ]; then
+  :
+elif [ "$mode" = play ]; then
   # The one server of the run answers as the second would (its log is read below).
   cp "$bundle.server1.log" "$bundle.server2.log" 2>/dev/null
-elif [ "$mode" != again ]; then
+elif [ "$two_runs" = 0 ] && [ "$mode" != three ]; then
   start_server 2 "$port"
   [ "$url" = "http://127.0.0.1:$port" ] || echo "the server came back elsewhere: $url"
   echo "server back"
@@ -134,6 +191,23 @@ echo "exit code $status"
 kill -TERM "$server_pid" 2>/dev/null
 wait "$server_pid" 2>/dev/null
 [ "$mode" = play ] && cp "$bundle.server1.log" "$bundle.server2.log"
+if [ "$mode" = three ]; then
+  # Every server's answers, in order, as one log.
+  cat "$bundle.server1.log" "$bundle.server2.log" "$bundle.server3.log" "$bundle.server4.log" >"$bundle.servers.log"
+  echo "registrations: $(grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$bundle.servers.log")"
+  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), levels: $(grep -a '^Services: score submitted: ' "$bundle.run.log" | sort -u | wc -l), taken by the servers: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.servers.log")"
+  python3 - "$data/state.json" "$PWD/$bundle.root/Documents/progress.dat" <<'PY'
+import base64, json, sys
+state = json.load(open(sys.argv[1]))
+local = base64.b64encode(open(sys.argv[2], "rb").read()).decode()
+copies = [entry.get("decoded") for entries in state.get("storage", {}).values()
+          for key, entry in entries.items() if key.endswith("/progress")]
+print("cloud copies of the progress: %d" % len(copies))
+if copies and copies[0] == local:
+    print("the cloud holds the device's last progress")
+PY
+  exit 0
+fi
 sed -n 's/^answer \([0-9]*\) \([A-Z]*\) \(.*\)/back: answered \1 \2 \3/p' "$bundle.server2.log"
 registered() { grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$1"; }
 # The requests of a session (everything but the session routes themselves) answered after the return.
@@ -143,7 +217,7 @@ echo "registrations: before $(registered "$bundle.server1.log"), after $(registe
 player_after() { grep -a -A1000000 '^Services: login flow aborted' "$bundle.run.log" | sed -n 's/^Services: session open for player \(.*\)/\1/p' | head -1; }
 # The cloud saves the game made: stored before the server went, failed while it was away, stored after.
 grep -a -q '^answer 200 POST /storage/1.0/state$' "$bundle.server2.log" && echo "the server took a cloud save after the return"
-if [ "$mode" = again ]; then
+if [ "$two_runs" = 1 ]; then
   first=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run1.log" | head -1)
   second=$(sed -n 's/^Services: session open for player \(.*\)/\1/p' "$bundle.run.log" | head -1)
   [ -n "$first" ] && [ "$first" = "$second" ] && echo "the same player on both runs: $first"
@@ -151,6 +225,13 @@ if [ "$mode" = again ]; then
   stored=$(sed -n 's/^Services: cloud save at the end: .*, the last //p' "$bundle.run1.log" | tail -1)
   read=$(sed -n 's/^Services: cloud save read: //p' "$bundle.run.log" | head -1)
   [ -n "$stored" ] && [ "$stored" = "$read" ] && echo "the second run read the first run's last cloud save"
+  applied=$(sed -n 's/^Services: cloud save applied: \([0-9]*\) from the cloud.*/\1/p' "$bundle.run.log" | head -1)
+  [ "${applied:-0}" -gt 0 ] && echo "the second run took $applied entries from the first run's cloud save"
+  if grep -a -q '^Services: cloud save refused: damaged' "$bundle.run.log"; then
+    echo "the second run refused the cloud save"
+    grep -a -A1000000 '^Services: cloud save refused' "$bundle.run.log" | grep -a -q '^Services: cloud save stored: ' &&
+      echo "the second run's progress replaced it"
+  fi
   mail1=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run1.log" | head -1)
   mail2=$(sed -n 's/^Services: mailbox read: //p' "$bundle.run.log" | head -1)
   [ -n "$mail1" ] && [ "$mail1" = "$mail2" ] && echo "the second run read the first run's mailbox: $mail2"
@@ -161,5 +242,9 @@ fi
 if [ "$mode" = late ]; then
   id=$(player_after)
   [ -n "$id" ] && echo "logged in after the return as $id"
+  # The configuration the start-up could not have is asked for again once the late login opens a session.
+  grep -a -A1000000 '^Services: asking for the remote configuration again$' "$bundle.run.log" |
+    grep -a -q '^Services: remote configuration received: [0-9]* bytes$' &&
+    echo "the remote configuration came after the late login"
 fi
 exit 0

@@ -27,6 +27,7 @@ inline void ForgetServicesSdk()
     M::s_isUnavailable = false;
     M::s_remoteConfigEnded = false;
     M::s_remoteConfigFetching = false;
+    M::s_remoteConfigRefetched = false;
     M::s_remoteConfigText = nullptr;
     FacebookIntegration::s_loginFinished = nullptr;
     FacebookIntegration::s_loggedOut = nullptr;
