@@ -20,6 +20,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/TouchScreenKeyboard.h"
+#include "engine/textures/TextureClasses.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -108,12 +109,7 @@ void RegisterSystemInfo()
             return caps.hasRenderTextures && (caps.renderTextureFormatMask & (1u << index)) != 0;
         });
     icall::Register<Id::SystemInfo_get_npotSupport>(
-        []
-        {
-            // Full support when the device takes any size, else none (the record keeps one flag).
-            return GetGraphicsCaps().hasNonPowerOfTwoTextures ? TorvoEngine::NPOTSupport::Full
-                                                              : TorvoEngine::NPOTSupport::None;
-        });
+        [] { return static_cast<TorvoEngine::NPOTSupport>(GetNPOTSupportLevel()); });
     icall::Register<Id::SystemInfo_get_deviceUniqueIdentifier>([] { return Text(DeviceUniqueIdentifier()); });
     icall::Register<Id::SystemInfo_get_deviceName>([] { return Text(DeviceName()); });
     icall::Register<Id::SystemInfo_get_deviceModel>([] { return Text(DeviceMachine()); });

@@ -124,6 +124,29 @@ TEST_F(SystemInfoScript, AnswersComeFromTheDeviceTheRecordAndThePlatformConstant
     EXPECT_TRUE(SystemInfo::get_supportsLocationService());
 }
 
+// A device that takes non-power-of-two textures only without mipmaps and repeat (an ES 2 device without
+// the full extension) answers Restricted, not None.
+TEST_F(SystemInfoScript, NonPowerOfTwoSupportHasThreeLevels)
+{
+    using TorvoEngine::NPOTSupport;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    struct Case
+    {
+        bool anySize;
+        int32_t restrictedLevel;
+        NPOTSupport answer;
+    };
+    const Case cases[] = {{true, 1, NPOTSupport::Full}, {false, 1, NPOTSupport::Restricted},
+                          {false, 0, NPOTSupport::None}};
+    for (const Case& c : cases)
+    {
+        caps.hasNonPowerOfTwoTextures = c.anySize;
+        caps.npotRenderTextureLevel = c.restrictedLevel;
+        EXPECT_EQ(SystemInfo::get_npotSupport(), c.answer) << "any size " << c.anySize << ", level "
+                                                           << c.restrictedLevel;
+    }
+}
+
 uint64_t g_Bytes = 0;
 int g_Asked = 0;
 

@@ -248,7 +248,7 @@ LightmapSettings::LightmapSettings(MemoryLabel label, CreationRegistration mode)
     : LevelGameManager(label, mode)
 {
     m_SharedData = LabeledNew<SharedLightmapSettingsData>(kMemRenderer);
-    m_GISettings = GISettings();
+    ResetGISettings(m_GISettings);
 }
 
 LightmapSettings::~LightmapSettings()
@@ -260,7 +260,7 @@ void LightmapSettings::Reset()
 {
     Super::Reset();
     m_RuntimeCPUUsage = 25;
-    m_GISettings = GISettings();
+    ResetGISettings(m_GISettings);
 }
 
 template <class TransferFunction> void LightmapSettings::Transfer(TransferFunction& transfer)
@@ -557,12 +557,23 @@ LightmapSettings& GetLightmapSettings()
     return *GetLightmapSettingsPtr();
 }
 
+namespace
+{
+// Where GetGISettings finds its record: the current lightmap settings' own.
+GISettings* CurrentGISettings()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->GetGISettings() : nullptr;
+}
+} // namespace
+
 void RegisterLightmapSettingsClassCallbacks()
 {
     RegisterClassCallbacks(
         LightmapSettings::kClassID, &LightmapSettings::RegisterClassInfoStatic,
         []
         {
+            SetGISettingsQuery(&CurrentGISettings);
             GetGlobalCallbacks().afterSceneAwake.Register(&LightmapSettings::OnSceneLoaded);
             GetGlobalCallbacks().sceneUnloaded.Register(&LightmapSettings::OnSceneUnloaded);
             GetGlobalCallbacks().activeSceneChanged.Register(&LightmapSettings::OnActiveSceneChanged);
@@ -570,6 +581,7 @@ void RegisterLightmapSettingsClassCallbacks()
         nullptr,
         []
         {
+            SetGISettingsQuery(nullptr);
             GetGlobalCallbacks().afterSceneAwake.Unregister(&LightmapSettings::OnSceneLoaded);
             GetGlobalCallbacks().sceneUnloaded.Unregister(&LightmapSettings::OnSceneUnloaded);
             GetGlobalCallbacks().activeSceneChanged.Unregister(&LightmapSettings::OnActiveSceneChanged);

@@ -11,6 +11,7 @@
 #include "engine/camera/EnlightenSceneMapping.h"
 #include "engine/camera/SharedLightmapSettingsData.h"
 #include "engine/core/math/Vector4.h"
+#include "engine/gfx/PluginInterfaces.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/PPtr.h"
 
@@ -32,17 +33,6 @@ struct LightmapSceneRange
     int32_t scene = 0;
     int32_t firstIndex = 0;
     int32_t count = 0;
-};
-
-struct GISettings
-{
-    float m_BounceScale = 1.0f;
-    float m_IndirectOutputScale = 1.0f;
-    float m_AlbedoBoost = 1.0f;
-    float m_TemporalCoherenceThreshold = 1.0f;
-    uint32_t m_EnvironmentLightingMode = 0;
-    bool m_EnableBakedLightmaps = true;
-    bool m_EnableRealtimeLightmaps = true;
 };
 
 // How renderer indices must move after a scene's slots were taken out: those from `start` on move down by

@@ -88,8 +88,7 @@ bool RealtimeEnvironmentActive()
     LightmapSettings* settings = GetLightmapSettingsPtr();
     if (!settings)
         return false;
-    const GISettings& gi = settings->GetGISettings();
-    return gi.m_EnableRealtimeLightmaps && (gi.m_EnvironmentLightingMode == 0 || !gi.m_EnableBakedLightmaps);
+    return UsesRealtimeEnvironmentLighting(settings->GetGISettings());
 }
 } // namespace
 

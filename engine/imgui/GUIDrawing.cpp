@@ -512,7 +512,9 @@ Vector2f CalcSizeWithConstraints(DisplayGUIState& state, const GUIStyle& style, 
         HasText(style, content) ? GetStyleTextGenerator(state, style, GUIRect{0, 0, 0, 0}, content) : nullptr;
     const float tw = generator != nullptr ? generator->m_BoundsWidth : 0.0f;
     const float th = generator != nullptr ? generator->m_BoundsHeight : 0.0f;
-    return CalcStyleSize(style, iw, ih, tw, th, GetStyleLineHeight(style), constraints.x, constraints.y);
+    const bool empty = content.image == 0 && content.text.empty();
+    return CalcStyleSize(style, iw, ih, tw, th, empty ? GetStyleLineHeight(style) : -1.0f, constraints.x,
+                         constraints.y);
 }
 
 Vector2f CalcSize(DisplayGUIState& state, const GUIStyle& style, const GUIContent& content)

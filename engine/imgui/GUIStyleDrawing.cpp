@@ -238,7 +238,7 @@ Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, floa
     const Vector2f total = ContentTotals(style.imagePosition, iw, ih, tw, th);
     const float w = total.x;
     float h = total.y;
-    if (style.imagePosition != 2 && iw <= 0.0f && tw <= 0.0f && th <= 0.0f)
+    if (lineHeight >= 0.0f && style.imagePosition != 2 && iw <= 0.0f && tw <= 0.0f && th <= 0.0f)
         h = lineHeight;
     const float width =
         style.fixedWidth != 0.0f ? style.fixedWidth : w + float(style.padding.left + style.padding.right);

@@ -90,7 +90,9 @@ bool ButtonControl(DisplayGUIState& state, const GUIRect& rect, int32_t& control
 float StyleLineHeight(bool hasFont, float fontLineHeight, int32_t fontOwnSize, int32_t styleFontSize);
 
 // The size of the content under width and height limits (0 = none), padding included; the fixed sizes
-// win. An image beside or above the text shrinks, keeping its aspect, to stay within the limits.
+// win. An image beside or above the text shrinks, keeping its aspect, to stay within the limits. A
+// content that holds neither an image nor text is one line high: `lineHeight` is that height, or a
+// negative value for a content that holds either (an image a text-only style leaves out still counts).
 Vector2f CalcStyleSize(const GUIStyle& style, float iw, float ih, float tw, float th, float lineHeight,
                        float maxWidth, float maxHeight);
 

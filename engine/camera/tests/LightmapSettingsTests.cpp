@@ -181,6 +181,27 @@ TEST(LightmapSettings, UnloadingAScenesSlotsMovesTheLaterIndicesDown)
     DestroyObject(settings);
 }
 
+// The GI settings a caller reaches without a manager at hand are the current manager's own record, and a
+// reset brings that record back to its defaults.
+TEST(LightmapSettings, TheGISettingsQueryAnswersTheCurrentManagersRecord)
+{
+    ActiveManager active;
+    GISettings& record = active.settings->GetGISettings();
+    EXPECT_EQ(&GetGISettings(), &record);
+    record.m_AlbedoBoost = 3.0f;
+    record.m_EnvironmentLightingMode = 1;
+    record.m_EnableBakedLightmaps = false;
+    EXPECT_TRUE(UsesRealtimeEnvironmentLighting(GetGISettings())) << "baked off: realtime lighting";
+    active.settings->Reset();
+    EXPECT_EQ(1.0f, record.m_AlbedoBoost);
+    EXPECT_EQ(0u, record.m_EnvironmentLightingMode);
+    EXPECT_TRUE(record.m_EnableBakedLightmaps);
+    {
+        ActiveManager other;
+        EXPECT_EQ(&GetGISettings(), &other.settings->GetGISettings()) << "the query follows the context";
+    }
+}
+
 // Through the scene events: an additive scene's slots land after the active ones and its renderers'
 // indices move up (markers 0xFFFE and 0xFFFF stay); a different lightmaps mode warns once and the active
 // one wins; a scene without probes leaves the active probes; unloading the first scene moves the second

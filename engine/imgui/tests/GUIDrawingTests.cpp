@@ -294,6 +294,12 @@ TEST_F(GUIDrawingFixture, MeasuringTextUsesTheStyleFontLineHeightAndWrapLimit)
     style.fontSize = 0;
 
     EXPECT_EQ(CalcSize(state, style, GUIContent{}).y, 12.0f + 7.0f) << "an empty content is one line high";
+    GUIContent imageOnly;
+    imageOnly.image = 12345;
+    style.imagePosition = 3;
+    EXPECT_EQ(CalcSize(state, style, imageOnly).y, 7.0f)
+        << "a text-only style leaves the image out, but the content is not empty: no line";
+    style.imagePosition = 0;
     GUIContent twenty;
     twenty.text = u"ABCDEFGHIJKLMNOPQRST";
     const Vector2f size = CalcSize(state, style, twenty);

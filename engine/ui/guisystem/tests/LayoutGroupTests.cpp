@@ -567,6 +567,24 @@ TEST_F(GridLayoutTest, AVerticalPrimaryAxisFillsColumnsAndTheCornerMirrors)
     EXPECT_EQ(CellOf(1), (Cell{1, 1})) << "child 1 to its left";
 }
 
+// Fewer children than the cells that fit: the block shrinks to the children and the child alignment
+// places it inside the padding.
+TEST_F(GridLayoutTest, AShortBlockIsPlacedByTheChildAlignment)
+{
+    GridLayoutGroup* g = MakeGrid(500.0f, 500.0f, 2);
+    g->set_childAlignment(TextAnchor::MiddleCenter);
+    Run();
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[0], 0).position, 150.0f) << "(500 - 2 cells) / 2";
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[1], 0).position, 250.0f);
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[0], 1).position, 200.0f) << "one row, centred";
+    g->set_childAlignment(TextAnchor::LowerRight);
+    g->set_OriginCorner(GridCorner::BottomRight);
+    Run();
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[0], 0).position, 400.0f) << "child 0 in the right cell";
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[1], 0).position, 300.0f);
+    EXPECT_FLOAT_EQ(SpanOf(m_grid, m_cells[1], 1).position, 400.0f);
+}
+
 // Stored values from bundles: no cell, negative gaps and NaN sizes still give finite rects.
 TEST_F(GridLayoutTest, DegenerateCellsGiveFiniteRects)
 {
