@@ -894,6 +894,7 @@ void RegisterGameClasses(rt::Image* image)
     PrefabButtonSpawner::RegisterClass(image);
     CollectSetAchievement::RegisterClass(image);
     LatchingPropPart::RegisterClass(image);
+    PulsingLightPart::RegisterClass(image);
     MarkerBehaviour::RegisterClass(image);
     SlingshotBands::RegisterClass(image);
     OffscreenIndicatorManager::RegisterClass(image);
