@@ -360,6 +360,7 @@
 #include "game/vehicle/parts/WingPart.h"
 #include "game/vehicle/screens/BackgroundOverlay.h"
 #include "game/vehicle/screens/CreditsScreen.h"
+#include "game/vehicle/screens/LevelMenu.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
@@ -553,6 +554,7 @@ void RegisterGameClasses(rt::Image* image)
     CreditsTitle::RegisterClass(image);
     CreditsScroller::RegisterClass(image);
     CreditsActions::RegisterClass(image);
+    LevelMenu::RegisterClass(image);
     MainMenuScreen::RegisterClass(image);
     NewItemsButton::RegisterClass(image);
     PromoBanner::RegisterClass(image);
@@ -892,6 +894,7 @@ void RegisterGameClasses(rt::Image* image)
     PrefabButtonSpawner::RegisterClass(image);
     CollectSetAchievement::RegisterClass(image);
     LatchingPropPart::RegisterClass(image);
+    PulsingLightPart::RegisterClass(image);
     MarkerBehaviour::RegisterClass(image);
     SlingshotBands::RegisterClass(image);
     OffscreenIndicatorManager::RegisterClass(image);

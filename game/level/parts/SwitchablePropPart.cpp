@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelPropDirector.h"
@@ -31,6 +32,74 @@ void SwitchablePropPart::ToggleBody()
         m_prop->SetActiveState(m_on);
     if (auto* body = rt::As<Rigidbody>(GetCachedComponent()); IsLive(body))
         body->WakeUp();
+}
+
+void PulsingLightPart::Awake()
+{
+    if (!IsLive(m_prop))
+        m_prop = GetComponent<PropController>();
+    if (!IsLive(m_prop))
+        return;
+    rt::EventAdd(m_prop->m_onDeactivated, rt::NewDelegate<GameAction, &PulsingLightPart::StopPulse>(this));
+    rt::EventAdd(m_prop->m_onActivated, rt::NewDelegate<GameAction, &PulsingLightPart::StartPulse>(this));
+}
+
+void PulsingLightPart::OnDestroy()
+{
+    if (!IsLive(m_prop))
+        return;
+    rt::EventRemove(m_prop->m_onDeactivated, rt::NewDelegate<GameAction, &PulsingLightPart::StopPulse>(this));
+    rt::EventRemove(m_prop->m_onActivated, rt::NewDelegate<GameAction, &PulsingLightPart::StartPulse>(this));
+}
+
+void PulsingLightPart::StartPulse()
+{
+    m_pulsing = true;
+    m_baseSize = IsLive(m_prop) ? m_prop->m_activeRadius : m_baseSize;
+    if (!IsLive(m_target) && IsLive(m_prop))
+        m_target = m_prop->m_mainBone;
+    if (!IsLive(m_sphereCollider))
+        m_sphereCollider = get_gameObject()->GetComponentInChildren<SphereCollider>();
+}
+
+void PulsingLightPart::StopPulse()
+{
+    m_pulsing = false;
+}
+
+void PulsingLightPart::Update()
+{
+    BasePart::Update();
+    if (!m_pulsing || !IsLive(m_target))
+        return;
+    const float t = Time::get_realtimeSinceStartup();
+    const float c = std::sin(t * m_frequencyA) * std::sin(t * m_frequencyB) * m_amplitude;
+    const float size = m_baseSize + c;
+    m_target->set_localScale(Vector3{size, size, m_target->get_localScale().z});
+    if (IsLive(m_sphereCollider))
+        m_sphereCollider->set_radius(size);
+}
+
+void PulsingLightPart::RegisterClass(rt::Image* image)
+{
+    using P = PulsingLightPart;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private;
+    rt::ClassBuilder<P, SwitchablePropPart>(image, game::kGameNamespace, "PulsingLightPart",
+                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_frequencyA", &P::m_frequencyA, F)
+        .field("m_frequencyB", &P::m_frequencyB, F)
+        .field("m_amplitude", &P::m_amplitude, F)
+        .field("m_baseSize", &P::m_baseSize, H)
+        .field("m_pulsing", &P::m_pulsing, H)
+        .field("m_target", &P::m_target, F)
+        .field("m_sphereCollider", &P::m_sphereCollider, H)
+        .constructor<&P::Ctor>()
+        .method<&P::Awake>("Awake")
+        .method<&P::OnDestroy>("OnDestroy")
+        .method<&P::StartPulse>("StartPulse")
+        .method<&P::StopPulse>("StopPulse")
+        .method<&P::Update>("Update");
 }
 
 void HopperPart::Ctor()

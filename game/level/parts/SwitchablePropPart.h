@@ -7,6 +7,10 @@
 #include "game/vehicle/parts/BasePart.h"
 
 struct PropController;
+namespace TorvoEngine
+{
+struct SphereCollider;
+}
 
 struct SwitchablePropPart : BasePart
 {
@@ -49,6 +53,32 @@ struct LatchingPropPart : SwitchablePropPart
     void OnPressBody() {}
     // On for good, then the base's handling of the level's start.
     void OnLevelStartedBody();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A light part whose light flickers while on: from each switch-on of its prop until the next switch-off,
+// the light's visual (x and y scale) and the first sphere collider among its active children swing around
+// the prop's radius by the product of two sines of real time, at most `m_amplitude` either way. A
+// switch-off leaves the last size in place.
+struct PulsingLightPart : SwitchablePropPart
+{
+    float m_frequencyA;
+    float m_frequencyB;
+    float m_amplitude;
+    float m_baseSize;
+    bool m_pulsing;
+    TorvoEngine::Transform* m_target;
+    TorvoEngine::SphereCollider* m_sphereCollider;
+
+    void Ctor() { SwitchablePropPart::Ctor(); }
+
+    // The prop of its object, with the pulse following its switches.
+    void Awake();
+    void OnDestroy();
+    void StartPulse();
+    void StopPulse();
+    void Update();
 
     static void RegisterClass(rt::Image* image);
 };

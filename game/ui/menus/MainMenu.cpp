@@ -987,6 +987,8 @@ void MainMenu::OnKey(int32_t key)
         BackToMainPage();
     else if (IsActive(m_quitPrompt))
         HideQuitPrompt();
+    else if (SocialServices* social = SocialServices::get_Instance(); social != nullptr && social->IsOverlayShown())
+        social->HideOverlay();
     else if (m_levelsOpen)
         CloseLevelSelection();
     else if (IsActive(m_mainPage))

@@ -166,4 +166,46 @@ TEST_F(InlineIcons, TextsWithoutIconsKeepTheirMaterialsAndTheRendererKeepsItsSta
     EXPECT_EQ(g_materialWrites, 0) << "no icon was placed";
     EXPECT_FALSE(g_enabled[gametest::NativeOf(m_renderer)]);
 }
+
+// The shader override: the text-changed message for its own object puts its shader and the text's colour
+// (read the first time only) on the renderer's material; a message for another object or with none
+// changes nothing.
+TEST(TextShaderOverrideTest, OnlyItsOwnObjectsTextChangeSetsTheShaderAndTheColourReadOnce)
+{
+    static std::map<TE::Material*, TE::Shader*> s_shaders;
+    static std::map<TE::Material*, TE::Color> s_colors;
+    static TE::Material* s_material = nullptr;
+    static TE::Color s_textColor{0.25f, 0.5f, 0.75f, 1.0f};
+    s_shaders.clear();
+    s_colors.clear();
+    s_material = rt::Cast<TE::Material>(
+        static_cast<rt::Object*>(gametest::CreateComponent(rt::ClassOf<TE::Material>())));
+    gametest::ReplaceBody<Id::Renderer_get_material>([](TE::Renderer*) -> TE::Material* { return s_material; });
+    gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) -> int32_t { return 7; });
+    gametest::ReplaceBody<Id::Material_set_shader>([](TE::Material* m, TE::Shader* s) { s_shaders[m] = s; });
+    gametest::ReplaceBody<Id::Material_INTERNAL_CALL_SetColor>([](TE::Material* m, int32_t, TE::Color* c)
+                                                               { s_colors[m] = *c; });
+    gametest::ReplaceBody<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh*, TE::Color* c) { *c = s_textColor; });
+
+    auto* mesh = gametest::Create<TE::TextMesh>();
+    gametest::AddSibling(mesh, rt::ClassOf<TE::Renderer>());
+    auto* textOverride =
+        static_cast<TextShaderOverride*>(gametest::AddSibling(mesh, rt::ClassOf<TextShaderOverride>()));
+    auto* shader = rt::NewObject<TE::Shader>();
+    textOverride->m_shader = shader;
+    auto* other = gametest::Create<TE::TextMesh>();
+
+    textOverride->OnTextChanged(nullptr);
+    textOverride->OnTextChanged(other->get_gameObject());
+    EXPECT_TRUE(s_shaders.empty() && s_colors.empty()) << "another object's text, or none";
+    EXPECT_EQ(textOverride->m_renderer, nullptr);
+
+    textOverride->OnTextChanged(mesh->get_gameObject());
+    EXPECT_EQ(s_shaders[s_material], shader);
+    EXPECT_FLOAT_EQ(s_colors[s_material].b, 0.75f) << "the text's colour";
+    s_textColor = TE::Color{1.0f, 0.0f, 0.0f, 1.0f};
+    textOverride->OnTextChanged(mesh->get_gameObject());
+    EXPECT_FLOAT_EQ(s_colors[s_material].b, 0.75f) << "read the first time only";
+    gametest::ResetEngine();
+}
 } // namespace inline_icon_tests

@@ -231,3 +231,51 @@ TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
     EXPECT_EQ(achievements.backend->m_achievementLoads, 1);
 }
 } // namespace credits_action_tests
+
+#include "game/level/shop/ShopManager.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/vehicle/screens/LevelMenu.h"
+
+namespace level_menu_tests
+{
+namespace TE = TorvoEngine;
+using Id = TE::icall::Id;
+
+TE::Object* g_resource = nullptr;
+
+// The level menu: made from the resources' prefab (nothing when the resource is missing or no game
+// object); its shop button hides it while the shop's screen is open and shows it again when the screen
+// closes; without a shop it stays.
+TEST(LevelMenuTest, TheShopHidesTheMenuUntilItClosesAndTheMenuComesFromItsPrefab)
+{
+    gametest::ReplaceBody<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> TE::Object*
+        { return rt::StringToUtf8(path) == LevelMenu::kPrefabPath ? g_resource : nullptr; });
+    g_resource = nullptr;
+    EXPECT_EQ(LevelMenu::CreateFromResources(), nullptr) << "no resource";
+    g_resource = gametest::Create<ItemListScreen>();
+    EXPECT_EQ(LevelMenu::CreateFromResources(), nullptr) << "not a game object";
+    auto* prefab = gametest::Create<LevelMenu>();
+    g_resource = prefab->get_gameObject();
+    TE::GameObject* made = LevelMenu::CreateFromResources();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, prefab->get_gameObject()) << "a new instance";
+    g_resource = nullptr;
+
+    auto* menu = gametest::Create<LevelMenu>();
+    menu->OpenShop();
+    EXPECT_TRUE(menu->get_gameObject()->get_activeSelf()) << "no shop: the menu stays";
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->get_gameObject()->SetActive(false);
+    ShopManager::s_screen = screen;
+    Singleton<ShopManager>::s_instance = gametest::Create<ShopManager>();
+    menu->OpenShop();
+    EXPECT_FALSE(menu->get_gameObject()->get_activeSelf()) << "hidden while the shop is open";
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    screen->Close();
+    EXPECT_TRUE(menu->get_gameObject()->get_activeSelf()) << "shown again once the shop closed";
+    Singleton<ShopManager>::s_instance = nullptr;
+    ShopManager::s_screen = nullptr;
+    gametest::PutBackBodies();
+}
+} // namespace level_menu_tests

@@ -318,6 +318,31 @@ TEST_F(Wing, WithThePowerCheckTheNeighboursPowerUnitsDecide)
     EXPECT_TRUE(wing->IsPowered());
 }
 
+// The wing's lift runs only while its vehicle runs, from the airflow past it: the body's velocity less
+// the extra velocity, which one step uses up.
+TEST_F(Wing, TheLiftRunsOnlyWhileItsVehicleRunsAndUsesUpTheExtraVelocity)
+{
+    auto* body = static_cast<Rigidbody*>(gametest::AddSibling(wing, rt::ClassOf<Rigidbody>()));
+    const Vector3 chord{std::cos(-12.0f * Mathf::Deg2Rad), std::sin(-12.0f * Mathf::Deg2Rad), 0};
+    NativeOf(body)->velocity = chord * 3.0f;
+    wing->m_environmentVelocity = chord;
+    auto& forces = g_partForces[NativeOf(body)];
+    wing->FixedUpdate();
+    EXPECT_TRUE(forces.empty()) << "no vehicle";
+    wing->m_contraption = vehicle;
+    vehicle->m_isRunning = false;
+    wing->FixedUpdate();
+    EXPECT_TRUE(forces.empty()) << "the vehicle is not running";
+    vehicle->m_isRunning = true;
+    wing->FixedUpdate();
+    ASSERT_EQ(forces.size(), 1u);
+    // Along the chord at 3 - 1 = 2: coefficient 0.5 x 4 = 2.
+    EXPECT_NEAR(forces.back().get_magnitude(), 2.0f, 1e-3f);
+    EXPECT_NEAR(wing->m_environmentVelocity.get_magnitude(), 0.0f, 1e-6f) << "used up";
+    wing->FixedUpdate();
+    EXPECT_NEAR(forces.back().get_magnitude(), 0.5f * 9.0f, 1e-3f) << "the whole velocity next step";
+}
+
 TEST_F(Wing, AToggledPartFlipsItsFlagAndReevaluatesItsComponent)
 {
     auto* toggle = gametest::Create<TogglePart>();

@@ -311,6 +311,58 @@ TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
     }
 }
 
+// The pulsing light: from its prop's switch-on it swings the light's visual and the first sphere collider
+// around the prop's radius (exactly the radius with no amplitude, never further than the amplitude); a
+// switch-off stops it where it is; the next switch-on takes the prop's radius anew.
+TEST_F(PropRun, APulsingLightSwingsAroundItsPropsRadiusFromEachSwitchOnToTheNextSwitchOff)
+{
+    PropController* prop = Prop(PropController::kCircle, false);
+    auto* part = prop->get_gameObject()->AddComponent<PulsingLightPart>();
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->m_prop, prop) << "its wake-up found the prop";
+    part->m_frequencyA = 7.0f;
+    part->m_frequencyB = 3.0f;
+    auto switchTo = [&](bool on)
+    {
+        prop->SetActiveState(on);
+        for (int i = 0; i < 300 && part->m_pulsing != on; ++i)
+            Step();
+        ASSERT_EQ(part->m_pulsing, on);
+    };
+    auto scale = [&] { return prop->m_mainBone->get_localScale(); };
+    // The run world steps physics and coroutines; each frame's update is the part's own message.
+    auto frame = [&]
+    {
+        Step();
+        part->Update();
+    };
+    switchTo(true);
+    EXPECT_EQ(part->m_target, prop->m_mainBone) << "the prop's light by default";
+    ASSERT_NE(part->m_sphereCollider, nullptr);
+    frame();
+    EXPECT_FLOAT_EQ(scale().x, prop->m_activeRadius) << "no amplitude: the prop's radius";
+    EXPECT_FLOAT_EQ(scale().y, prop->m_activeRadius);
+    EXPECT_FLOAT_EQ(part->m_sphereCollider->get_radius(), prop->m_activeRadius);
+    part->m_amplitude = 0.3f;
+    for (int i = 0; i < 20; ++i)
+    {
+        frame();
+        EXPECT_LE(std::fabs(scale().x - prop->m_activeRadius), 0.3f + 1e-5f);
+        EXPECT_FLOAT_EQ(part->m_sphereCollider->get_radius(), scale().x);
+    }
+    switchTo(false);
+    const TE::Vector3 stopped = scale();
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_FLOAT_EQ(scale().x, stopped.x) << "stopped where it was";
+    part->m_amplitude = 0.0f;
+    prop->m_activeRadius = 2.0f;
+    switchTo(true);
+    frame();
+    EXPECT_FLOAT_EQ(scale().x, 2.0f) << "the radius is read again at each switch-on";
+    part->OnDestroy();
+}
+
 // A latching prop part starts in its configured state (visuals and prop) and switches on for good when the
 // level starts the run; it is never pressed, listed in the run or stacked.
 TEST_F(PropRun, ALatchingPropPartStartsAsConfiguredAndLatchesOnWhenTheLevelStarts)

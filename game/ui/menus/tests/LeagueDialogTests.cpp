@@ -429,6 +429,23 @@ TEST_F(TierIndicatorTest, ThePromotionToTierThreeRunsItsStepsOnTheClock)
     EXPECT_EQ(g_done, 1) << "then the callback";
 }
 
+// A slot already in the asked state is left alone: no pop, no shrink; tiers outside 1 to 6 touch nothing.
+TEST_F(TierIndicatorTest, AnimatingASlotIntoTheStateItHoldsDoesNothing)
+{
+    for (int k = 1; k <= 6; ++k)
+        m_indicator->SetTierLit(k, k == 3);
+    TE::Transform* pop = m_indicator->Slot(3)->Find(rt::StringNew(LeagueTierIndicator::kPopChild));
+    pop->set_localScale(TE::Vector3{0.4f, 0.4f, 0.4f});
+    m_indicator->StartCoroutine(m_indicator->AnimateTier(3, true));
+    m_indicator->StartCoroutine(m_indicator->AnimateTier(0, true));
+    m_indicator->StartCoroutine(m_indicator->AnimateTier(7, true));
+    Advance(0.6f);
+    EXPECT_TRUE(m_indicator->IsTierLit(3));
+    EXPECT_FLOAT_EQ(PopScale(3), 0.4f) << "the pop marker is not tweened";
+    for (int k : {1, 2, 4, 5, 6})
+        EXPECT_FALSE(m_indicator->IsTierLit(k)) << k;
+}
+
 TEST_F(TierIndicatorTest, ClosingTheDialogDuringThePromotionDoesNothing)
 {
     auto* dialog = gametest::Create<RankedListScreen>();

@@ -114,6 +114,16 @@ TEST_F(MainMenuTest, TheBackKeyClosesTheFrontMostPanelThenAsksWhetherToQuit)
     // Other keys change nothing.
     InputListenerHub::RaiseEvent2(100);
     EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf());
+    // The social services' overlay shown over the main page: the back key hides it, and only it.
+    auto* social = gametest::Create<SocialServices>();
+    Singleton<SocialServices>::s_instance = social;
+    social->m_overlayShown = true;
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_FALSE(social->IsOverlayShown());
+    EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf()) << "the overlay closes first";
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_TRUE(m_menu->m_quitPrompt->get_activeSelf());
+    Singleton<SocialServices>::s_instance = nullptr;
 }
 
 // The episode's level selection lies under the title's pages: covered until the Levels button opens it;
