@@ -53,6 +53,7 @@
 #include "game/flow/OnlineRewardObject.h"
 #include "game/flow/PagedSelectionView.h"
 #include "game/flow/PressButton.h"
+#include "game/flow/PressedSprite.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/RewardedOfferProp.h"
 #include "game/flow/SceneComponents.h"
@@ -752,6 +753,7 @@ void RegisterGameClasses(rt::Image* image)
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
+    PressedSprite::RegisterClass(image);
     // The running vehicle's part buttons (touch buttons) and their bar.
     PartButton::RegisterClass(image);
     PartButtonBar::RegisterClass(image);

@@ -2,6 +2,7 @@
 // holds, in order. Clear destroys every held object.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "platform/runtime/List.h"
 

@@ -1,5 +1,8 @@
 #include "game/sprites/ScreenRelativeSprite.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
@@ -23,6 +26,32 @@ namespace
 constexpr int32_t kQuadTriangles[6] = {0, 1, 2, 2, 3, 0};
 constexpr const char* kQuadMeshPrefix = "SpriteQuad_";
 constexpr const char* kQuadMeshSeparator = "x";
+// A nine-sliced sprite: a 4 x 4 grid of vertices, row by row from the bottom, and its nine cells.
+constexpr int32_t kSliceVertices = 16;
+constexpr int32_t kSliceTriangles = 9 * 6;
+
+// The product of the local scales from `transform` up to the root: the object's size in world units
+// per local unit (the screens never rotate their sprites a quarter turn).
+TE::Vector3 WorldScale(TE::Transform* transform)
+{
+    TE::Vector3 scale{1.0f, 1.0f, 1.0f};
+    for (TE::Transform* t = transform; TE::Object::op_Implicit(t); t = t->get_parent())
+    {
+        const TE::Vector3 local = t->get_localScale();
+        scale.x *= local.x;
+        scale.y *= local.y;
+    }
+    return scale;
+}
+
+// The four grid lines of one axis: the two outer edges and the corners' inner edges.
+void SliceLines(float low, float high, float corner, float out[4])
+{
+    out[0] = low;
+    out[1] = low + corner;
+    out[2] = high - corner;
+    out[3] = high;
+}
 } // namespace
 
 void SpriteAtlasData::Ctor(rt::String* id, rt::String* name, rt::String* label, TE::Object* reference,
@@ -103,14 +132,33 @@ void ScreenRelativeSprite::SetSprite(SpriteAtlasData* entry, bool force)
     m_cachedShiftY = shiftY;
     m_cachedWidth = width;
     m_cachedHeight = height;
-    CreateMesh(filter, width, height, shiftX, shiftY);
+    CreateMesh(filter, entry, width, height, shiftX, shiftY);
     SetUVs(entry, filter->get_sharedMesh());
     if (m_fitCollider)
         FitCollider();
 }
 
-void ScreenRelativeSprite::CreateMesh(TE::MeshFilter* filter, int32_t width, int32_t height, int32_t shiftX,
-                                      int32_t shiftY)
+bool ScreenRelativeSprite::SliceSizes(SpriteAtlasData* entry, float halfW, float halfH, float* localX,
+                                      float* localY, float* uvX, float* uvY)
+{
+    if (m_slice <= 0 || entry == nullptr || entry->m_width < 1 || entry->m_height < 1)
+        return false;
+    const TE::Vector3 scale = WorldScale(get_transform());
+    const float worldX = scale.x != 0.0f ? std::fabs(scale.x) : 1.0f;
+    const float worldY = scale.y != 0.0f ? std::fabs(scale.y) : 1.0f;
+    const float wantX = m_sliceSize / worldX, wantY = m_sliceSize / worldY;
+    // A box smaller than its two corners shows them shrunk to meet in its middle.
+    *localX = std::min(wantX, halfW);
+    *localY = std::min(wantY, halfH);
+    const float shareX = std::min(static_cast<float>(m_slice) / static_cast<float>(entry->m_width), 0.5f);
+    const float shareY = std::min(static_cast<float>(m_slice) / static_cast<float>(entry->m_height), 0.5f);
+    *uvX = shareX * entry->m_uvRect.width * (wantX > 0.0f ? *localX / wantX : 0.0f);
+    *uvY = shareY * entry->m_uvRect.height * (wantY > 0.0f ? *localY / wantY : 0.0f);
+    return true;
+}
+
+void ScreenRelativeSprite::CreateMesh(TE::MeshFilter* filter, SpriteAtlasData* entry, int32_t width,
+                                      int32_t height, int32_t shiftX, int32_t shiftY)
 {
     if (!IsMeshEditable())
         return;
@@ -125,14 +173,40 @@ void ScreenRelativeSprite::CreateMesh(TE::MeshFilter* filter, int32_t width, int
     const float halfH = static_cast<float>(height * 10) / 768.0f;
     const float cx = static_cast<float>(shiftX * -2 * 10) / 768.0f;
     const float cy = static_cast<float>(shiftY * -2 * 10) / 768.0f;
-    auto* vertices = rt::NewArray<TE::Vector3>(4);
-    vertices->Data()[0] = TE::Vector3{cx - halfW, cy - halfH, 0.0f};
-    vertices->Data()[1] = TE::Vector3{cx - halfW, cy + halfH, 0.0f};
-    vertices->Data()[2] = TE::Vector3{cx + halfW, cy + halfH, 0.0f};
-    vertices->Data()[3] = TE::Vector3{cx + halfW, cy - halfH, 0.0f};
-    auto* triangles = rt::NewArray<int32_t>(6);
-    for (int32_t i = 0; i < 6; ++i)
-        triangles->Data()[i] = kQuadTriangles[i];
+    float cornerX = 0.0f, cornerY = 0.0f, uvX = 0.0f, uvY = 0.0f;
+    rt::Array<TE::Vector3>* vertices = nullptr;
+    rt::Array<int32_t>* triangles = nullptr;
+    if (SliceSizes(entry, halfW, halfH, &cornerX, &cornerY, &uvX, &uvY))
+    {
+        float xs[4], ys[4];
+        SliceLines(cx - halfW, cx + halfW, cornerX, xs);
+        SliceLines(cy - halfH, cy + halfH, cornerY, ys);
+        vertices = rt::NewArray<TE::Vector3>(kSliceVertices);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                vertices->Data()[r * 4 + c] = TE::Vector3{xs[c], ys[r], 0.0f};
+        triangles = rt::NewArray<int32_t>(kSliceTriangles);
+        int32_t* t = triangles->Data();
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                // The quad's corners in its order: bottom left, top left, top right, bottom right.
+                const int32_t corners[4] = {r * 4 + c, (r + 1) * 4 + c, (r + 1) * 4 + c + 1, r * 4 + c + 1};
+                for (int32_t i = 0; i < 6; ++i)
+                    *t++ = corners[kQuadTriangles[i]];
+            }
+    }
+    else
+    {
+        vertices = rt::NewArray<TE::Vector3>(4);
+        vertices->Data()[0] = TE::Vector3{cx - halfW, cy - halfH, 0.0f};
+        vertices->Data()[1] = TE::Vector3{cx - halfW, cy + halfH, 0.0f};
+        vertices->Data()[2] = TE::Vector3{cx + halfW, cy + halfH, 0.0f};
+        vertices->Data()[3] = TE::Vector3{cx + halfW, cy - halfH, 0.0f};
+        triangles = rt::NewArray<int32_t>(6);
+        for (int32_t i = 0; i < 6; ++i)
+            triangles->Data()[i] = kQuadTriangles[i];
+    }
     mesh->set_vertices(vertices);
     mesh->set_triangles(triangles);
     filter->set_sharedMesh(mesh);
@@ -150,11 +224,28 @@ void ScreenRelativeSprite::SetUVs(SpriteAtlasData* entry, TE::Mesh* mesh)
         insetX = static_cast<float>(entry->m_border) * w / static_cast<float>(entry->m_width);
         insetY = static_cast<float>(entry->m_border) * h / static_cast<float>(entry->m_height);
     }
-    auto* uvs = rt::NewArray<TE::Vector2>(4);
-    uvs->Data()[0] = TE::Vector2{x + insetX, y + insetY};
-    uvs->Data()[1] = TE::Vector2{x + insetX, y + h - insetY};
-    uvs->Data()[2] = TE::Vector2{x + w - insetX, y + h - insetY};
-    uvs->Data()[3] = TE::Vector2{x + w - insetX, y + insetY};
+    rt::Array<TE::Vector2>* uvs = nullptr;
+    float cornerX = 0.0f, cornerY = 0.0f, uvX = 0.0f, uvY = 0.0f;
+    const float halfW = static_cast<float>(m_cachedWidth * 10) / 768.0f;
+    const float halfH = static_cast<float>(m_cachedHeight * 10) / 768.0f;
+    if (SliceSizes(entry, halfW, halfH, &cornerX, &cornerY, &uvX, &uvY))
+    {
+        float us[4], vs[4];
+        SliceLines(x + insetX, x + w - insetX, uvX, us);
+        SliceLines(y + insetY, y + h - insetY, uvY, vs);
+        uvs = rt::NewArray<TE::Vector2>(kSliceVertices);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                uvs->Data()[r * 4 + c] = TE::Vector2{us[c], vs[r]};
+    }
+    else
+    {
+        uvs = rt::NewArray<TE::Vector2>(4);
+        uvs->Data()[0] = TE::Vector2{x + insetX, y + insetY};
+        uvs->Data()[1] = TE::Vector2{x + insetX, y + h - insetY};
+        uvs->Data()[2] = TE::Vector2{x + w - insetX, y + h - insetY};
+        uvs->Data()[3] = TE::Vector2{x + w - insetX, y + insetY};
+    }
     if (IsMeshEditable())
     {
         if (mesh == nullptr)
@@ -317,6 +408,8 @@ void ScreenRelativeSprite::RegisterClass(rt::Image* image)
         .field("extraOffsetX", &S::m_extraOffsetX, P)
         .field("extraOffsetY", &S::m_extraOffsetY, P)
         .field("fitCollider", &S::m_fitCollider, P)
+        .field("slice", &S::m_slice, P)
+        .field("sliceSize", &S::m_sliceSize, P)
         .field("cachedWidth", &S::m_cachedWidth, P)
         .field("cachedHeight", &S::m_cachedHeight, P)
         .field("cachedShiftX", &S::m_cachedShiftX, P)

@@ -38,6 +38,11 @@ struct ScreenRelativeSprite : TorvoEngine::MonoBehaviour
     float m_scaleX, m_scaleY;
     int32_t m_extraOffsetX, m_extraOffsetY;
     bool m_fitCollider;
+    // Nine slicing: above 0, the entry's outer `slice` pixels on each side are its corners and edges,
+    // drawn `sliceSize` world units wide whatever the object's scale (the middle stretches); 0 draws
+    // the entry as one quad.
+    int32_t m_slice;
+    float m_sliceSize;
     int32_t m_cachedWidth, m_cachedHeight;
     int32_t m_cachedShiftX, m_cachedShiftY;
     TorvoEngine::Rect m_cachedUV;
@@ -67,9 +72,12 @@ struct ScreenRelativeSprite : TorvoEngine::MonoBehaviour
 
 private:
     TorvoEngine::MeshFilter* Filter();
-    void CreateMesh(TorvoEngine::MeshFilter* filter, int32_t width, int32_t height, int32_t shiftX,
-                    int32_t shiftY);
+    void CreateMesh(TorvoEngine::MeshFilter* filter, SpriteAtlasData* entry, int32_t width, int32_t height,
+                    int32_t shiftX, int32_t shiftY);
     void SetUVs(SpriteAtlasData* entry, TorvoEngine::Mesh* mesh);
+    // The nine-sliced mesh's corner size in local units and as a share of the UV rectangle.
+    bool SliceSizes(SpriteAtlasData* entry, float halfW, float halfH, float* localX, float* localY,
+                    float* uvX, float* uvY);
     void FitCollider();
 };
 

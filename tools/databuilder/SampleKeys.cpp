@@ -164,6 +164,14 @@ const SampleKey kSampleKeys[] = {
     {"texture.2", ""},
     {"texture.3", ""},
     {"texture.4", ""},
+    {"texture.5", ""},
+    {"texture.6", ""},
+    {"texture.7", ""},
+    {"texture.8", ""},
+    {"texture.9", ""},
+    {"texture.10", ""},
+    {"texture.11", ""},
+    {"texture.12", ""},
     // Procedural materials, "name | pattern | r g b | r g b | size | loading": a package of one graph of
     // that name whose output draws the pattern ("bricks", "checker", "noise" or "gradient") between the
     // two colours (bricks: the mortar's, then the bricks') at 2^size pixels a side, and its loading behaviour

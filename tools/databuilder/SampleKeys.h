@@ -9,7 +9,7 @@
 constexpr int kClipCount = 12;
 constexpr int kControllerCount = 5;
 constexpr int kTextAssetCount = 12;
-constexpr int kTextureCount = 4;
+constexpr int kTextureCount = 12;
 constexpr int kLightmapCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;

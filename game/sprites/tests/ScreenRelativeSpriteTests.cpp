@@ -157,6 +157,65 @@ TEST(ScreenRelativeSprite, BorderInsetsTheUVsByBorderOverWidth)
     }
 }
 
+// A nine-sliced panel: its corners keep their world size whatever the object's scale (its own and its
+// parent's), only the middle row and column stretch, and each cell shows its part of the UV rectangle.
+TEST(ScreenRelativeSprite, NineSlicedCornersKeepTheirWorldSizeAtEveryScale)
+{
+    struct Case
+    {
+        const char* name;
+        TE::Vector3 parentScale, scale;
+        float cornerWorldX, cornerWorldY; // the corners as drawn, in world units
+        float uvShareX, uvShareY;         // of the slice's 16 of 64 pixels shown by each corner
+    };
+    // The entry: 64 x 64 pixels at UV (0.25, 0.5) size (0.5, 0.25); the mesh is 768 pixels = 20 units
+    // across at scale 1, so a unit box is 38.4 pixels (scaleX = scaleY = 0.6).
+    const Case cases[] = {
+        {"a tall strip", {1, 1, 1}, {8, 20, 1}, 0.8f, 0.8f, 1.0f, 1.0f},
+        {"a wide card under a scaled parent", {2, 0.5f, 1}, {2, 6, 1}, 0.8f, 0.8f, 1.0f, 1.0f},
+        {"a box smaller than its two corners", {1, 1, 1}, {1.2f, 20, 1}, 0.5f * 38.0f / 38.4f * 1.2f, 0.8f,
+         0.5f * 38.0f / 38.4f * 1.2f / 0.8f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLookupTable* table = MakeTable({Plain("panel", 64, 64, 0.25f, 0.5f, 0.5f, 0.25f)});
+        auto* parent = rt::NewObject<TE::GameObject>(rt::StringNew("Parent"));
+        parent->get_transform()->set_localScale(c.parentScale);
+        auto* sprite = MakeInactive<ScreenRelativeSprite>("Panel");
+        sprite->get_transform()->SetParent(parent->get_transform(), false);
+        sprite->get_transform()->set_localScale(c.scale);
+        sprite->m_scaleX = sprite->m_scaleY = 0.6f;
+        sprite->m_slice = 16;
+        sprite->m_sliceSize = 0.8f;
+        sprite->SetSprite(table->TryGet(rt::StringNew("panel")), false);
+        const auto v = Vertices(sprite->get_Mesh());
+        const auto uv = UVs(sprite->get_Mesh());
+        ASSERT_EQ(v.size(), 16u);
+        ASSERT_EQ(uv.size(), 16u);
+        EXPECT_EQ(Indices(sprite->get_Mesh()).size(), 54u);
+        const float worldX = c.parentScale.x * c.scale.x, worldY = c.parentScale.y * c.scale.y;
+        // Row by row from the bottom: vertices 0-3 the bottom edge, 12-15 the top.
+        EXPECT_NEAR((v[1].x - v[0].x) * worldX, c.cornerWorldX, 1e-4f);
+        EXPECT_NEAR((v[3].x - v[2].x) * worldX, c.cornerWorldX, 1e-4f);
+        EXPECT_NEAR((v[4].y - v[0].y) * worldY, c.cornerWorldY, 1e-4f);
+        EXPECT_NEAR((v[15].y - v[11].y) * worldY, c.cornerWorldY, 1e-4f);
+        EXPECT_NEAR(v[15].x - v[0].x, 38.0f * 20.0f / 768.0f, 1e-5f); // the whole box as before
+        EXPECT_FLOAT_EQ(uv[0].x, 0.25f);
+        EXPECT_FLOAT_EQ(uv[0].y, 0.5f);
+        EXPECT_FLOAT_EQ(uv[15].x, 0.75f);
+        EXPECT_FLOAT_EQ(uv[15].y, 0.75f);
+        EXPECT_NEAR(uv[1].x - uv[0].x, 0.5f * 16.0f / 64.0f * c.uvShareX, 1e-5f);
+        EXPECT_NEAR(uv[15].x - uv[14].x, 0.5f * 16.0f / 64.0f * c.uvShareX, 1e-5f);
+        EXPECT_NEAR(uv[4].y - uv[0].y, 0.25f * 16.0f / 64.0f * c.uvShareY, 1e-5f);
+    }
+    // Without a slice the sprite is its one quad.
+    SharedLookupTable* table = MakeTable({Plain("panel", 64, 64)});
+    auto* plain = MakeInactive<ScreenRelativeSprite>("Plain");
+    plain->SetSprite(table->TryGet(rt::StringNew("panel")), false);
+    EXPECT_EQ(Vertices(plain->get_Mesh()).size(), 4u);
+}
+
 TEST(ScreenRelativeSprite, PassiveSpriteKeepsSizesButBuildsNoMesh)
 {
     SharedLookupTable* table = MakeTable({Plain("p", 96, 48)});

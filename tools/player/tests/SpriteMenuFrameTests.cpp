@@ -47,6 +47,8 @@
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/TextureClasses.h"
+#include "game/flow/PressButton.h"
+#include "game/flow/PressedSprite.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SlicedSpriteMesh.h"
 #include "game/sprites/SpriteAnimation.h"
@@ -260,6 +262,95 @@ TEST(SpriteMenuScene, FrameSixtyMatchesTheStoredImage)
     DestroyObject(cameraObject);
     DestroyObject(target);
     gles_test::ExpectMatchesGolden(frame60, TORVO_SPRITES_TEST_DATA, "SpriteMenuScene.png", 8, 0.5,
+                                   "sprite-menu-golden-failures");
+}
+
+// Nine-sliced panels and pressed buttons drawn: a tall and a wide panel sliced (their 6-pixel dark rims
+// as thin on every side), the tall one again without slicing (its rims stretched with it), a button held
+// down in its pressed drawing and one whose press was cancelled back in its rest drawing. Frame 3 is
+// compared with a stored image (regenerate with TORVO_UPDATE_GOLDENS=1 as above, and look at
+// game/sprites/tests/data/SlicedAndPressedSprites.png).
+TEST(SpriteMenuScene, SlicedPanelsAndPressedButtonsMatchTheStoredImage)
+{
+    const char* const description = "panel 48 48 #3060c0 frame\n"
+                                    "knob 48 48 #e0a020 disc\n"
+                                    "knob-pressed 48 48 #40b040 disc\n";
+    std::vector<atlasmaker::SpriteSpec> specs;
+    atlasmaker::Atlas atlas;
+    std::string error;
+    ASSERT_TRUE(atlasmaker::ParseDescription(description, specs, &error)) << error;
+    ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
+    auto* table = rt::NewObject<TE::GameObject>(S("AtlasTable"))->AddComponent<SharedLookupTable>();
+    table->SetTables(S(atlas.spriteTable.c_str()), S(atlas.uvTable.c_str()));
+    table->SetAsPersistentInstance();
+    TE::Material* material = AtlasMaterial(atlas.image);
+    ASSERT_NE(material, nullptr);
+    FrameTime frames;
+
+    const char* const cameraComponents[] = {"Transform", "Camera", nullptr};
+    GameObject* cameraObject = CreateGameObject("Sliced Camera", cameraComponents);
+    ASSERT_NE(cameraObject, nullptr);
+    cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    Camera& camera = *cameraObject->QueryComponent<Camera>();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    camera.SetDepth(10.0f);
+    // A layer of its own: the menu test's sprites stay alive after it.
+    constexpr int32_t kSlicedLayer = kMenuLayer + 1;
+    camera.SetCullingMask(1u << kSlicedLayer);
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    ASSERT_TRUE(target->Create());
+    camera.SetTargetTextureID(target->GetInstanceID());
+
+    // Each sprite's unit box: 48 pixels at 0.8 are 38 of the 768-pixel screen's, about one unit.
+    const auto box = [&](const char* name, const char* id, float x, float y, float w, float h, int32_t slice)
+    {
+        auto* sprite = Place<ScreenRelativeSprite>(name, id, x, y, 0, material);
+        sprite->get_gameObject()->set_layer(kSlicedLayer);
+        sprite->m_scaleX = sprite->m_scaleY = 0.8f;
+        sprite->m_slice = slice;
+        sprite->m_sliceSize = 0.8f;
+        sprite->get_transform()->set_localScale(TE::Vector3{w, h, 1.0f});
+        return sprite;
+    };
+    std::vector<ScreenRelativeSprite*> sprites = {box("Sliced Tall", "panel", -7.5f, 0.0f, 3.0f, 8.0f, 12),
+                                                  box("Stretched Tall", "panel", -3.5f, 0.0f, 3.0f, 8.0f, 0),
+                                                  box("Sliced Wide", "panel", 4.0f, 2.6f, 10.0f, 3.0f, 12)};
+    PressButton* buttons[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ScreenRelativeSprite* knob = box(i == 0 ? "Held" : "Cancelled", "knob", 1.5f + 5.0f * i, -2.5f, 3.0f, 3.0f, 0);
+        buttons[i] = knob->get_gameObject()->AddComponent<PressButton>();
+        buttons[i]->m_feedback = false;
+        knob->get_gameObject()->AddComponent<PressedSprite>();
+        sprites.push_back(knob);
+    }
+    for (ScreenRelativeSprite* sprite : sprites)
+        sprite->get_gameObject()->SetActive(true);
+    buttons[0]->OnInput(PressButton::kDown, nullptr);
+    buttons[1]->OnInput(PressButton::kDown, nullptr);
+    buttons[1]->OnInput(PressButton::kCancel, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(sprites[3]->m_spriteId), "knob-pressed");
+    EXPECT_EQ(rt::StringToUtf8(sprites[4]->m_spriteId), "knob");
+
+    imagediff::Image frame3;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        frames.clock.now += 1.0 / 64.0;
+        PlayerLoop();
+        if (frame == 3)
+            frame3 = Read(*target);
+    }
+    camera.SetTargetTextureID(0);
+    DestroyObject(cameraObject);
+    DestroyObject(target);
+    for (ScreenRelativeSprite* sprite : sprites)
+        TE::Object::Destroy(sprite->get_gameObject());
+    gles_test::ExpectMatchesGolden(frame3, TORVO_SPRITES_TEST_DATA, "SlicedAndPressedSprites.png", 8, 0.5,
                                    "sprite-menu-golden-failures");
 }
 } // namespace
