@@ -57,6 +57,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -993,6 +994,40 @@ int main(int argc, char** argv)
         const std::string key = "prefab." + std::to_string(i);
         if (!Get(sample, key.c_str()).empty())
             pendingPrefabs.emplace_back(key, i);
+    }
+    // The numbers order the prefab objects, their paths give the hierarchy: a child listed under a lower
+    // number than its parent is made right after its parent (a parent listed nowhere is refused below).
+    {
+        std::vector<std::string> paths;
+        std::map<std::string, size_t> listedAt;
+        for (const auto& [key, index] : pendingPrefabs)
+        {
+            paths.push_back(Trim(SplitFields(Get(sample, key.c_str()), '|')[0]));
+            listedAt.emplace(paths.back(), paths.size() - 1);
+        }
+        std::vector<std::pair<std::string, int>> ordered;
+        std::multimap<std::string, size_t> waiting; // parent path -> the children listed before it
+        std::function<void(size_t)> emit = [&](size_t i)
+        {
+            ordered.push_back(pendingPrefabs[i]);
+            std::vector<size_t> children;
+            for (auto [it, end] = waiting.equal_range(paths[i]); it != end; ++it)
+                children.push_back(it->second);
+            waiting.erase(paths[i]);
+            for (size_t child : children)
+                emit(child);
+        };
+        for (size_t i = 0; i < pendingPrefabs.size(); ++i)
+        {
+            const size_t slash = paths[i].find_last_of('/');
+            const std::string parent = slash == std::string::npos ? std::string() : paths[i].substr(0, slash);
+            const auto listed = listedAt.find(parent);
+            if (!parent.empty() && listed != listedAt.end() && listed->second > i)
+                waiting.emplace(parent, i);
+            else
+                emit(i);
+        }
+        pendingPrefabs = std::move(ordered);
     }
 
     std::map<std::string, MonoScript*> listedScripts;

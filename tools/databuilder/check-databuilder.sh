@@ -252,6 +252,14 @@ expect "field key without a field" 2 'unknown key "scripted.1.EpisodeRecord"' --
 # Prefabs: a child names an object listed before it; a path is listed once.
 expect_field "prefab child without its parent" 'prefab.3: no prefab object "Trailer" listed before it' \
   "prefab.3 = Trailer/Axle"
+# A child may be listed under a lower number than its parent (and its own child lower still): each is
+# made under its parent, which a field can then refer to by the child's path.
+{ cat "$work/fields.txt"; printf '%s\n' "prefab.3 = Trailer/Axle/Pin" "prefab.4 = Trailer/Axle" "prefab.5 = Trailer | EpisodeRecord" \
+  "prefab.5.EpisodeRecord.m_objectA = @Trailer/Axle/Pin"; } >"$work/child-first.txt"
+expect "prefab children listed before their parents" 0 "Done" -- "$work/child-first.txt" "$work/out"
+{ cat "$work/fields.txt"; printf '%s\n' "prefab.3 = Trailer/Axle/Pin" "prefab.5 = Trailer"; } >"$work/no-middle.txt"
+expect "prefab child whose parent is listed nowhere" 2 'prefab.3: no prefab object "Trailer/Axle" listed before it' -- \
+  "$work/no-middle.txt" "$work/out"
 expect_field "prefab path listed twice" 'prefab.3: a prefab object "Vehicle/Wheel" is listed twice' \
   "prefab.3 = Vehicle/Wheel"
 expect_field "prefab of an unknown class" 'prefab.3: no script class "Nope" in namespace "" of Assembly-CSharp.dll' \
