@@ -153,6 +153,7 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/CompletionRewardAnimation.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/PackEndPanel.h"
 #include "game/level/results/PromoPanelHost.h"
 #include "game/level/results/StarSlot.h"
 #include "game/level/results/TierCompletionDisplay.h"
@@ -683,6 +684,7 @@ void RegisterGameClasses(rt::Image* image)
     OfferButton::RegisterClass(image);
     RegisterCounterClasses(image);
     PromoPanelHost::RegisterClass(image);
+    PackEndPanel::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
     RegisterLevelCompleteSequence(image);
     RegisterLevelCompleteRoutines(image);

@@ -393,6 +393,46 @@ void GameSession::QuitGame()
     TE::Application::Quit();
 }
 
+bool GameSession::FindEpisodeLevelAfterPack(int32_t* episodeIndex, int32_t* levelIndex)
+{
+    rt::Frame frame;
+    if (m_levelKind != 2 || rt::StringIsNullOrEmpty(m_openPackId) || TE::Object::RtIsNull(m_gameData))
+        return false;
+    for (int32_t e = 0; LevelUnlocks::IsEpisodeIndexValid(e); ++e)
+    {
+        rt::List<rt::String*>* names = LevelUnlocks::GetLevelNames(e);
+        const int32_t at = names->IndexOf(m_openPackId);
+        if (at < 0)
+            continue;
+        int32_t next = at + 1;
+        if (LevelUnlocks::IsFifthLevel(next))
+            ++next;
+        // The pack keeps its level's progress under its own name: the level played to its end there opens
+        // the episode's next level as the episode's own completion would.
+        const bool packLevelDone = !rt::StringIsNullOrEmpty(m_currentLevelName) &&
+                                   GameProgress::IsSuffixedValueOne(m_currentLevelName);
+        if (next >= names->get_Count() || !(packLevelDone || LevelUnlocks::IsLevelUnlocked(e, next)))
+            return false;
+        *episodeIndex = e;
+        *levelIndex = next;
+        return true;
+    }
+    return false;
+}
+
+void GameSession::ContinueInEpisode(int32_t episodeIndex, int32_t levelIndex)
+{
+    rt::Frame frame;
+    EpisodeRecord* episode = LevelUnlocks::GetEpisode(episodeIndex);
+    m_levelKind = 1;
+    m_episodeIndex = episodeIndex;
+    m_returnScene = Str(game::kSceneHome);
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (int32_t i = 0; i < TE::Deref(TE::Deref(episode)->get_Levels())->get_Count(); ++i)
+        m_levels->Add(episode->get_Levels()->get_Item(i));
+    StartLevel(levelIndex);
+}
+
 void GameSession::StartNextLevel()
 {
     rt::Frame frame;

@@ -149,6 +149,14 @@ struct GameSession : Singleton<GameSession>
     void StartNextLevel();
     void StartNextLevelDirect();
     void QuitGame();
+    // A pack's level leads on into the episodes: the pack opened names a level of an episode (its id is
+    // that level's name), and the level after it there (past a fifth level) is the next one to play when
+    // it is unlocked, or once the pack's own level is completed. False, with nothing written, outside a
+    // pack's level or without such a level.
+    bool FindEpisodeLevelAfterPack(int32_t* episodeIndex, int32_t* levelIndex);
+    // Plays on in the episode from a pack's level: the session takes the episode's level list (kind 1,
+    // its level selection the scene to return to) and starts that level.
+    void ContinueInEpisode(int32_t episodeIndex, int32_t levelIndex);
 
     // Selection.
     void SelectEpisode(EpisodeView* view);

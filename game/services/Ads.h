@@ -113,6 +113,15 @@ public:
         int showing = 0;
     };
     std::vector<ShownBanner> shownBanners() const;
+    // The video the network is playing now with the picture it delivered for it (the view shows it over
+    // the whole screen until the video ends); `placement` empty when no video with a picture plays.
+    struct PlayingVideo
+    {
+        std::string placement;
+        const std::vector<uint8_t>* picture = nullptr;
+        int pictureVersion = 0;
+    };
+    PlayingVideo playingVideo() const;
 
     class Listener;
 
@@ -139,6 +148,10 @@ private:
     bool m_started = false;
     std::map<std::string, Placement> m_placements;
     std::set<std::string> m_playing; // videos the network is playing now
+    // The picture of the video playing now (its placement, the bytes and the deliveries so far).
+    std::string m_videoPlacement;
+    std::vector<uint8_t> m_videoPicture;
+    int m_videoPictureVersion = 0;
     StateHandler m_stateHandler;
     ResultHandler m_resultHandler;
     std::vector<Call> m_calls;

@@ -99,6 +99,13 @@ std::vector<float> LocalAds::rectOf(const std::string& placement) const
     return found == m_placements.end() ? std::vector<float>() : found->second.rect;
 }
 
+LocalAds::PlayingVideo LocalAds::playingVideo() const
+{
+    if (m_videoPlacement.empty() || m_playing.count(m_videoPlacement) == 0)
+        return PlayingVideo{};
+    return PlayingVideo{m_videoPlacement, &m_videoPicture, m_videoPictureVersion};
+}
+
 std::vector<LocalAds::ShownBanner> LocalAds::shownBanners() const
 {
     std::vector<ShownBanner> shown;
@@ -214,6 +221,11 @@ void LocalAds::onFinish(const std::string& placement, int finishState)
         LogAds("finish of " + placement + " ignored: no view playing");
         return;
     }
+    if (m_videoPlacement == placement)
+    {
+        m_videoPlacement.clear();
+        m_videoPicture.clear();
+    }
     int32_t code = kFailed;
     const char* text = "failed";
     if (finishState == network::kFinishCompleted)
@@ -243,6 +255,17 @@ void LocalAds::onCreative(const std::string& placement, const std::string& conte
         found->second.creative = content;
         ++found->second.creativeVersion;
         LogAds("creative for banner " + placement + " kept (" + contentType + ", " +
+               std::to_string(content.size()) + " bytes)");
+        return;
+    }
+    if ((found == m_placements.end() || !found->second.renderer) && m_playing.count(placement) != 0)
+    {
+        // The picture of a video playing now: the view shows it until the video ends.
+        m_videoPlacement = placement;
+        m_videoPicture = content;
+        ++m_videoPictureVersion;
+        LocalAdsBannerView::Ensure();
+        LogAds("picture of video " + placement + " kept (" + contentType + ", " +
                std::to_string(content.size()) + " bytes)");
         return;
     }

@@ -105,6 +105,25 @@ void LocalAdsBannerView::OnGUI()
             static_cast<double>(h), texture->get_width(), texture->get_height());
         TE::Debug::Log(rt::StringNew(line));
     }
+    // A video playing now covers the whole screen with its picture until it ends.
+    const game::LocalAds::PlayingVideo video = ads->playingVideo();
+    if (video.placement.empty())
+        return;
+    rt::String* placement = rt::StringNew(video.placement.c_str());
+    TE::Texture2D* texture = TextureFor(placement, video.picture, video.pictureVersion);
+    if (texture == nullptr)
+        return;
+    TE::GUI::DrawTextureRegion(TE::Rect{0.0f, 0.0f, w, h}, texture, TE::Rect{0.0f, 0.0f, 1.0f, 1.0f});
+    int32_t logged = 0;
+    m_logged->TryGetValue(placement, &logged);
+    if (logged == video.pictureVersion)
+        return;
+    m_logged->set_Item(placement, video.pictureVersion);
+    char line[192];
+    std::snprintf(line, sizeof line, "Ads: video view of %s drawn over %.0f x %.0f px, picture %d x %d",
+                  video.placement.c_str(), static_cast<double>(w), static_cast<double>(h),
+                  texture->get_width(), texture->get_height());
+    TE::Debug::Log(rt::StringNew(line));
 }
 
 void LocalAdsBannerView::RegisterClass(rt::Image* image)

@@ -3,7 +3,8 @@
 // frame: the creative the network delivered for it (a PNG), scaled into the banner's normalised rectangle
 // of the screen; until one came (or when it does not decode) the banner shows nothing, as a view that
 // loaded no ad. A creative that replaces another frees the texture it made. The first frame of each
-// showing logs what it drew ("Ads: banner view of ... drawn at ...").
+// showing logs what it drew ("Ads: banner view of ... drawn at ..."). Over the banners, a video the network
+// plays shows its picture on the whole screen until it ends ("Ads: video view of ... drawn over ...").
 #pragma once
 
 #include <cstdint>

@@ -55,6 +55,7 @@
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "game/services/PlayerIdentity.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Keychain.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Files.h"
@@ -476,8 +477,11 @@ void OnlineServicesManager::CreateServices()
     // With a named server the game's placements go to the SDK's ads service (in place of this machine's
     // ad network), unless whoever started the game installed an ads service of its own. Without one the
     // SDK's ads service has nowhere to get an ad from: the placements stay on this machine's ad network.
+    // The ad network in its test mode (a developer's run) keeps the placements: it fills every one, where
+    // the server's ads service may have no ad to give.
     Sdk().adsFront = std::make_unique<services_sdk::AdsFront>(*Sdk().ads);
-    if (s_ads == nullptr || (s_ads == m_ownedAds && !get_IsOffline()))
+    const bool testAds = ::ads::torvoads::TorvoAds::TestAdsSeconds() > 0.0 && m_ownedAds != nullptr;
+    if (s_ads == nullptr || (s_ads == m_ownedAds && !get_IsOffline() && !testAds))
         s_ads = Sdk().adsFront.get();
     Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);

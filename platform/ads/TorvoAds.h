@@ -5,7 +5,8 @@
 // except that showing a placement makes it not ready (state 3) until the test says otherwise. In test
 // mode (SetTestAds, as a developer build starts the network) it serves test ads instead: a placement
 // nobody set has a video, and showing one plays a test video that ends completed after the set seconds
-// on the main run loop, the placement ready again after it; a banner asked for gets the test banner.
+// on the main run loop, the placement ready again after it (the video's picture comes as a creative
+// of its placement when it starts); a banner asked for gets the test banner.
 #include "platform/appkit/UIKit.h"
 
 #include <cstdint>

@@ -33,7 +33,7 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 timeout "${WINDOW_SECONDS:-600}" xvfb-run -a -s "-screen 0 1600x900x24" "$player" --bundle "$bundle" --window "$@" \
   >"$bundle.run.log" 2>&1
 code=$?
-grep -a "^Window: \|^Drawn frames: \|^ScreenFrames: \|^GamePilot: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed \|^LevelCompleteScreen: stars \|^Player stopping" "$bundle.run.log"
+grep -a "^Window: \|^Drawn frames: \|^ScreenFrames: \|^GamePilot: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed \|^LevelCompleteScreen: stars \|^SampleLevelPilot: propeller on\|^PackEndPanel: \|^Player stopping" "$bundle.run.log"
 grep -a "Unable to find type\|is not defined" "$bundle.run.log" | sort -u
 [ $code -ne 0 ] && tail -40 "$bundle.run.log"
 echo "exit code $code"

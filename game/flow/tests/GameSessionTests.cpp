@@ -267,6 +267,70 @@ TEST_F(GameSessionTest, APackOpensTheLevelSceneWithItsLevelNameAndTheReturnIsThe
     EXPECT_EQ(U(m_session->m_currentLevelName), LevelPackScreen::kDefaultLevelName);
 }
 
+// A pack's level played to its end leads on into the episode that holds it (the pack's id is the level's
+// name there): to the level after it, past a fifth level, once it is unlocked or the pack's own level is
+// completed; nowhere from another kind of level, a pack the episodes lack or the episode's last level.
+TEST_F(GameSessionTest, APacksLevelLeadsOnToTheNextLevelOfItsEpisode)
+{
+    auto* data = gametest::Create<GameData>();
+    auto* episode = gametest::Create<EpisodeRecord>();
+    for (const char* name : {"dash", "lift", "L2", "L3", "L4", "L5"})
+        episode->m_levels->Add(rt::NewObject<LevelReference>(S(std::string("Levels/") + name + "_level")));
+    episode->m_pageStarRequirements->Add(8);
+    data->m_episodes->Add(episode);
+    m_session->m_gameData = data;
+    struct Case
+    {
+        const char* name;
+        int kind;
+        const char* pack;
+        const char* packLevel;  // the pack's level name, the key its progress is kept under
+        const char* completed;  // a level marked completed, or null
+        int level;              // the level led on to; -1: none
+    };
+    const Case cases[] = {
+        {"nothing completed", 2, "dash", "Dash", nullptr, -1},
+        {"the pack's level completed", 2, "dash", "Dash", "Dash", 1},
+        {"the episode's level completed", 2, "dash", "Dash", "dash", 1},
+        {"past the fifth level", 2, "L3", "L3pack", "L3pack", 5},
+        {"the episode's last level", 2, "L5", "L5pack", "L5pack", -1},
+        {"a pack the episodes lack", 2, "roll", "Roll", "Roll", -1},
+        {"an episode's own level", 1, "dash", "Dash", "Dash", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"Dash", "dash", "L3pack", "L5pack", "Roll"})
+            GameProgress::DeleteKey(S(key), 1);
+        if (c.completed != nullptr)
+            GameProgress::SetSuffixedValueOne(S(c.completed));
+        m_session->m_levelKind = c.kind;
+        m_session->m_openPackId = S(c.pack);
+        m_session->m_currentLevelName = S(c.packLevel);
+        int32_t e = -1, level = -1;
+        EXPECT_EQ(m_session->FindEpisodeLevelAfterPack(&e, &level), c.level >= 0);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(e, c.level >= 0 ? 0 : -1);
+    }
+    // Leading on, the session plays the episode: its levels, kind 1, the home scene's level selection to
+    // return to, the level's scene requested.
+    m_session->m_levelKind = 2;
+    m_session->m_openPackId = S("dash");
+    m_session->m_currentLevelName = S("Dash");
+    m_session->m_returnScene = S("Pack");
+    gametest::Engine().requestedScenes.clear();
+    m_session->ContinueInEpisode(0, 1);
+    EXPECT_EQ(m_session->get_LevelKind(), 1);
+    EXPECT_EQ(m_session->get_SubIndex(), 0);
+    EXPECT_EQ(U(m_session->get_ReturnScene()), game::kSceneHome);
+    EXPECT_EQ(m_session->GetLevelCount(), 6);
+    EXPECT_EQ(m_session->get_LevelIndex(), 1);
+    EXPECT_EQ(U(m_session->m_currentLevelName), "lift");
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    EXPECT_TRUE(m_session->HasNextLevel());
+}
+
 // A pack of the pack selection keeps its identifier and level name, makes the level kind 3 and opens the
 // packs' level selection in mode 4 with input back on (the scene loader's cases show that scene is no
 // level target).

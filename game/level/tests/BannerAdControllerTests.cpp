@@ -230,6 +230,60 @@ TEST_F(BannerViewTest, ItMakesATextureOncePerCreativeAndFreesTheOneItReplaces)
         << "a placement with no creative";
 }
 
+// A test video shows the network's picture of it over the screen while it plays, and none once it ended; a
+// video without a picture, and a picture for no video playing, show nothing.
+TEST_F(BannerViewTest, ATestVideoShowsItsPictureUntilItEnds)
+{
+    namespace network = ::ads::torvoads;
+    rt::String* id = AdPlacements::get_RewardPlacementId();
+    const std::string placement = rt::StringToUtf8(id);
+    const struct
+    {
+        const char* name;
+        double testSeconds;
+        int32_t finish; // how the view ends
+    } cases[] = {
+        {"completed", 1.0, network::kFinishCompleted},
+        {"skipped", 1.0, network::kFinishSkipped},
+        {"a network's own video", 0.0, network::kFinishCompleted},
+    };
+    for (const auto& c : cases)
+    try
+    {
+        m_ads = std::make_unique<gametest::TestAds>();
+        m_ads->ads().startSession();
+        network::TorvoAds::SetTestAds(c.testSeconds);
+        if (c.testSeconds <= 0.0)
+            m_ads->SetVideo(placement, true);
+        ASSERT_TRUE(m_ads->ads().show(placement)) << c.name;
+        const game::LocalAds::PlayingVideo playing = m_ads->ads().playingVideo();
+        if (c.testSeconds <= 0.0)
+        {
+            EXPECT_TRUE(playing.placement.empty()) << c.name << ": no picture came";
+        }
+        else
+        {
+            EXPECT_EQ(playing.placement, placement) << c.name;
+            ASSERT_NE(playing.picture, nullptr) << c.name;
+            EXPECT_EQ(*playing.picture, network::TestVideoPng()) << c.name;
+            EXPECT_NE(*playing.picture, network::TestBannerPng()) << c.name;
+            auto* view = gametest::Create<LocalAdsBannerView>();
+            view->Awake();
+            TE::Texture2D* texture = view->TextureFor(id, playing.picture, playing.pictureVersion);
+            EXPECT_TRUE(TE::Object::op_Implicit(texture)) << c.name << ": the picture decodes";
+        }
+        network::TorvoAds::FinishForTests(placement, c.finish);
+        EXPECT_TRUE(m_ads->ads().playingVideo().placement.empty())
+            << c.name << ": the picture goes with the video";
+        network::TorvoAds::CreativeForTests(placement, "image/png", network::TestVideoPng());
+        EXPECT_TRUE(m_ads->ads().playingVideo().placement.empty()) << c.name << ": no video plays";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << c.name << ": " << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
 TEST_F(BannerAdTest, TheLastRecordingPlaysBackOnlyWithAReadyClientAndAnEndedRecording)
 {
     const struct

@@ -112,6 +112,10 @@ void TorvoAds::Show(ak::ViewController*, const std::string& placementId)
         library().testVideos.insert(placementId);
     if (library().listener)
         library().listener->TorvoAdsDidStart(placementId);
+    // A test video's picture, for the game's view to show while the video plays.
+    static const std::vector<uint8_t> kTestVideo = TestVideoPng();
+    if (testVideo && library().listener)
+        library().listener->TorvoAdsCreative(placementId, "image/png", kTestVideo);
     if (testVideo)
         ak::RunLoop::Main().PerformAfter(library().testSeconds,
                                          [placementId, view] { EndTestVideo(placementId, view); });
