@@ -280,6 +280,25 @@ void BM_ForEachTinyRuns_JobQueue(benchmark::State& state)
 }
 BENCHMARK(BM_ForEachTinyRuns_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 
+// The per-index job of the first row through the direct form: the same job, indices and wait, the job
+// named at compile time so each claimed run calls it without a pointer.
+void BM_ForEachTinyDirect_JobQueue(benchmark::State& state)
+{
+    JobQueue& queue = ForEachQueue();
+    const int32_t count = (int32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize((size_t)count);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJobForEachDirect<&TinyForEachJob>(fence, &jobs, count, nullptr, kJobScheduleImmediate);
+        queue.SyncFence(fence);
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, count);
+}
+BENCHMARK(BM_ForEachTinyDirect_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
 // A plain pool: 7 threads woken by a condition variable claim indices one at a time from an
 // atomic counter; the caller claims too and then waits for the last index to finish.
 class AtomicIndexPool

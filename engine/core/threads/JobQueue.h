@@ -86,6 +86,22 @@ public:
     // instead of costing a call each.
     void ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data, int32_t count,
                                  JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
+    // The per-index parallel-for with its job named at compile time: the same indices, each in exactly
+    // one call of Function, and the same combine, but each claimed run is one loop that calls Function
+    // directly (where its body is visible the compiler folds it into the loop) instead of through a
+    // pointer per index.
+    template <JobForEachFunc* Function>
+    void ScheduleJobForEachDirect(JobFence& fence, void* data, int32_t count, JobFunc* combine = nullptr,
+                                  int32_t mode = kJobScheduleImmediate)
+    {
+        ScheduleJobForEachRange(fence, &RunIndicesDirect<Function>, data, count, combine, mode);
+    }
+
+    template <JobForEachFunc* Function> static void RunIndicesDirect(void* data, unsigned begin, unsigned end)
+    {
+        for (unsigned i = begin; i != end; ++i)
+            Function(data, i);
+    }
     // count single jobs in one group; count 0 schedules nothing and leaves the fence as it is.
     void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count,
                           const JobFence& dependency, int32_t mode = kJobScheduleImmediate);
@@ -252,6 +268,13 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* 
                                int32_t mode = kJobScheduleImmediate);
 void ScheduleJobForEachRange(JobFence& fence, JobForEachRangeFunc* function, void* data, int32_t count,
                              JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
+// JobQueue::ScheduleJobForEachDirect on the global queue.
+template <JobForEachFunc* Function>
+void ScheduleJobForEachDirect(JobFence& fence, void* data, int32_t count, JobFunc* combine = nullptr,
+                              int32_t mode = kJobScheduleImmediate)
+{
+    ScheduleJobForEachRange(fence, &JobQueue::RunIndicesDirect<Function>, data, count, combine, mode);
+}
 void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count, const JobFence& dependency,
                       int32_t mode = kJobScheduleImmediate);
 void WaitForFence(const JobFence& fence);

@@ -17,15 +17,8 @@ constexpr uint32_t kPagesPerChunk = (uint32_t)(kChunkBytes / kPageBytes);
 constexpr uint64_t kFirstAddressOffset = 16;
 // 16 classes of 16-byte steps up to 256, then four per doubling up to 16 KiB.
 constexpr uint32_t kClassCount = 40;
-// Bytes per slot in the page's size table (after the last slot): the size plus one while live,
-// 0 once released.
-constexpr uint64_t kSizeEntryBytes = 2;
-// The tables of neighbouring pages start 64 bytes apart, so that the tables of one class's pages,
-// 64 KiB apart otherwise, do not all compete for the same cache sets (a cache way of 64 KiB holds
-// one line per page at a given offset). Every page keeps room for at least 16 such offsets; the
-// room its class leaves unused after the last slot gives more.
-constexpr uint64_t kTableColours = 16;
-constexpr uint64_t kTableColourBytes = 64;
+// The header word of a released slot: odd, which no live small block's word (size << 1) is.
+constexpr uint64_t kReleasedHeader = 1;
 
 // Emptied pages a thread cache keeps before it returns them to the heap's pool.
 constexpr uint32_t kKeptFreePages = 4;
@@ -56,6 +49,11 @@ inline uint32_t ClassBytes(uint32_t sizeClass)
 inline void StoreHeader(void* address, uint64_t word)
 {
     __atomic_store_n((uint64_t*)((char*)address - 8), word, __ATOMIC_RELAXED);
+}
+
+inline uint64_t LoadHeader(const void* address)
+{
+    return __atomic_load_n((const uint64_t*)((const char*)address - 8), __ATOMIC_RELAXED);
 }
 inline void*& NextFree(void* address)
 {
@@ -117,9 +115,6 @@ struct alignas(64) SmallBlockHeap::Page
     // Owner only: set while the page is on its owner's full list.
     std::atomic<uint32_t> full;
     void* localFree;
-    // The size table of the slots: read on release and ownership tests instead of the block's
-    // header, so that a release does not wait for the block's line (which the caller seldom holds).
-    uint16_t* sizes;
     std::atomic<void*> remoteFree;
     std::atomic<ThreadCache*> owner;
     Page* prev;
@@ -336,13 +331,6 @@ inline void SmallBlockHeap::Account(ThreadCache* cache, int64_t bytes, int64_t c
         NoteHighWater(cache);
 }
 
-// The slot of a block handed out from the page.
-inline __attribute__((always_inline)) uint64_t SmallBlockHeap::SlotOf(const Page* page, const void* block)
-{
-    const uint64_t relative = (uint64_t)((uintptr_t)block & (kPageBytes - 1)) - kFirstAddressOffset;
-    return (relative * page->reciprocal) >> 32;
-}
-
 void* SmallBlockHeap::Allocate(uint64_t size)
 {
     ThreadCache* cache = GetCache();
@@ -351,12 +339,10 @@ void* SmallBlockHeap::Allocate(uint64_t size)
     const uint32_t sizeClass = ClassOf(size + kHeaderBytes);
     Page* page = cache->current[sizeClass];
     void* block;
-    uint64_t slot;
     if (page != nullptr && (block = page->localFree) != nullptr)
     {
         page->localFree = NextFree(block);
         ++page->used;
-        slot = SlotOf(page, block);
     }
     else if (page != nullptr && page->remoteFree.load(std::memory_order_relaxed) == nullptr &&
              page->bumped.load(std::memory_order_relaxed) < page->capacity)
@@ -366,7 +352,6 @@ void* SmallBlockHeap::Allocate(uint64_t size)
         const uint32_t bumped = page->bumped.load(std::memory_order_relaxed);
         page->bumped.store(bumped + 1, std::memory_order_release);
         ++page->used;
-        slot = bumped;
         block = PageStart(page) + kFirstAddressOffset +
                 (uint64_t)bumped * page->blockBytes.load(std::memory_order_relaxed);
     }
@@ -375,10 +360,7 @@ void* SmallBlockHeap::Allocate(uint64_t size)
         block = AllocateSlow(cache, sizeClass);
         if (block == nullptr)
             return nullptr;
-        page = cache->current[sizeClass];
-        slot = SlotOf(page, block);
     }
-    __atomic_store_n(&page->sizes[slot], (uint16_t)(size + 1), __ATOMIC_RELAXED);
     StoreHeader(block, size << 1);
     Account(cache, (int64_t)size, 1);
     return block;
@@ -506,14 +488,8 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
         }
     }
     const uint32_t bytes = ClassBytes(sizeClass);
-    // The slots end 8 bytes past a multiple of the class size; the size table follows them at the
-    // page's end.
-    char* start = PageStart(page);
-    page->capacity =
-        (uint32_t)((kPageBytes - 8 - (kTableColours - 1) * kTableColourBytes) / (bytes + kSizeEntryBytes));
-    const uint64_t room = kPageBytes - 8 - (uint64_t)page->capacity * (bytes + kSizeEntryBytes);
-    const uint64_t colour = (((uintptr_t)start / kPageBytes) % (room / kTableColourBytes + 1)) * kTableColourBytes;
-    page->sizes = (uint16_t*)(start + kPageBytes - colour - kSizeEntryBytes * page->capacity);
+    // The slots start 8 bytes into the page (each block 8 bytes into its slot, after its header).
+    page->capacity = (uint32_t)((kPageBytes - 8) / bytes);
     page->reciprocal = (uint32_t)((1ull << 32) / bytes) + 1;
     page->bumped.store(0, std::memory_order_relaxed);
     page->used = 0;
@@ -592,7 +568,7 @@ bool SmallBlockHeap::Contains(const void* block) const
     if (page == nullptr)
         return false;
     const int64_t slot = SlotIndex(page, block);
-    return slot >= 0 && __atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED) != 0;
+    return slot >= 0 && LoadHeader(block) != kReleasedHeader;
 }
 
 inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* page, void* block)
@@ -602,12 +578,14 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
     const int64_t slot = SlotIndex(page, block);
     if (slot < 0)
         return false;
-    const uint16_t entry = __atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED);
-    if (entry == 0)
+    // The header shares the block's line (or the line before), which the free list's link below
+    // writes anyway: one line is touched, not a table's line as well.
+    const uint64_t header = LoadHeader(block);
+    if (header == kReleasedHeader)
         return false; // released already
-    __atomic_store_n(&page->sizes[slot], (uint16_t)0, __ATOMIC_RELAXED);
+    StoreHeader(block, kReleasedHeader);
     ThreadCache* cache = GetCache();
-    Account(cache, -(int64_t)(entry - 1), -1);
+    Account(cache, -(int64_t)(header >> 1), -1);
     if (cache != nullptr && page->owner.load(std::memory_order_relaxed) == cache)
     {
         NextFree(block) = page->localFree;
@@ -659,8 +637,7 @@ bool SmallBlockHeap::ResizeInPlace(void* block, uint64_t size)
     const int64_t slot = SlotIndex(page, block);
     if (slot < 0)
         return false;
-    const uint64_t old = (uint64_t)__atomic_load_n(&page->sizes[slot], __ATOMIC_RELAXED) - 1;
-    __atomic_store_n(&page->sizes[slot], (uint16_t)(size + 1), __ATOMIC_RELAXED);
+    const uint64_t old = LoadHeader(block) >> 1;
     StoreHeader(block, size << 1);
     Account(GetCache(), (int64_t)size - (int64_t)old, 0);
     return true;

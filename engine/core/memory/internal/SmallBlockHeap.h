@@ -4,9 +4,10 @@
 // owner, page and slot follow from its address (a global chunk map answers which heap made a
 // chunk), so allocation and release by the owning thread take no lock and no read-modify-write;
 // a release by another thread pushes the block onto the page's remote list with one
-// compare-and-swap. Each page keeps the sizes of its slots in a table after them (0 for a released
-// slot): a release finds the size and catches a second release there, without reading the
-// block's own memory. Counters are kept per thread cache and summed when read.
+// compare-and-swap. A block's header word (the 8 bytes before it) holds its size while it lives and
+// an odd word once released: a release finds the size and catches a second release there, on the
+// line its free-list link is written to anyway. Counters are kept per thread cache and summed when
+// read.
 #include <atomic>
 #include <cstdint>
 
@@ -75,7 +76,6 @@ private:
     static Page* PageInChunk(const void* block);
     bool ReleaseInPage(Page* page, void* block);
     int64_t SlotIndex(const Page* page, const void* block) const;
-    static uint64_t SlotOf(const Page* page, const void* block);
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
 

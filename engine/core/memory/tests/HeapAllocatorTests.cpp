@@ -927,11 +927,10 @@ TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
     }
 }
 
-// A page's size table follows its last slot at an offset chosen from the page's address and the
-// room its class leaves after the slots. Many whole pages of classes that leave little and much
-// room: every block keeps every byte written into it while the others are written, released and
-// released again, so no slot and no table entry ever share bytes.
-TEST(TorvoDefaultAllocator, WholePagesOfEveryClassKeepBlocksAndSizeTablesApart)
+// Many whole pages of classes that leave little and much room after their last slot: every block
+// keeps every byte written into it while the others are written, released and released again, so
+// no slot shares bytes with a neighbour's block or header word, and a second release is refused.
+TEST(TorvoDefaultAllocator, WholePagesOfEveryClassKeepBlocksAndHeadersApart)
 {
     const uint64_t sizes[] = {8, 200, 1000, 2552, 3000, 4088, 5000, 7000, 10000, 16376};
     for (uint64_t size : sizes)

@@ -136,23 +136,28 @@ TEST_P(JobQueueTest, ForEachRunsEveryIndexOnceThenCombineOnce)
     }
 }
 
-// Handed over in runs, the indices 0 to count - 1 are each in one run of some call, whatever the count
-// against the threads, and the combine step follows them all once.
+// Handed over in runs (or per index through the direct form, which runs in them), the indices 0 to
+// count - 1 are each in one run of some call, whatever the count against the threads, and the combine
+// step follows them all once.
 TEST_P(JobQueueTest, ForEachInRunsRunsEveryIndexOnceThenCombineOnce)
 {
-    for (int32_t count : {1, 3, 7, ForEachState::kCount})
-        for (int32_t mode : {kJobScheduleQueued, kJobScheduleImmediate})
-        {
-            SCOPED_TRACE(count);
-            ForEachState state;
-            JobFence fence;
-            queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &state, count, &ForEachCombine, mode);
-            queue->SyncFence(fence);
-            for (int i = 0; i < ForEachState::kCount; ++i)
-                ASSERT_EQ(i < count ? 1 : 0, state.hits[i].load()) << i;
-            EXPECT_EQ(1, state.combines.load());
-            EXPECT_EQ(count, state.doneAtCombine.load());
-        }
+    for (bool direct : {false, true})
+        for (int32_t count : {1, 3, 7, ForEachState::kCount})
+            for (int32_t mode : {kJobScheduleQueued, kJobScheduleImmediate})
+            {
+                SCOPED_TRACE(testing::Message() << count << (direct ? " direct" : " runs"));
+                ForEachState state;
+                JobFence fence;
+                if (direct)
+                    queue->ScheduleJobForEachDirect<&ForEachHit>(fence, &state, count, &ForEachCombine, mode);
+                else
+                    queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &state, count, &ForEachCombine, mode);
+                queue->SyncFence(fence);
+                for (int i = 0; i < ForEachState::kCount; ++i)
+                    ASSERT_EQ(i < count ? 1 : 0, state.hits[i].load()) << i;
+                EXPECT_EQ(1, state.combines.load());
+                EXPECT_EQ(count, state.doneAtCombine.load());
+            }
     ForEachState none;
     JobFence fence;
     queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &none, 0, &ForEachCombine, kJobScheduleImmediate);
