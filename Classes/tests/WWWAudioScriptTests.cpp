@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/Torvo/WWWConnection.h"
+#include "Classes/tests/WebScriptTestRuntime.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioManager.h"
@@ -38,36 +39,9 @@
 
 namespace
 {
-testserver::TestServer* s_Server = nullptr;
-MonoManager* s_MonoManager = nullptr;
-
-bool AfterStart()
-{
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartEngineScriptRuntime("Data/Managed"))
-        return false;
-    s_Server = new testserver::TestServer();
-    s_Server->start();
-    net::SetTrustedCertificateFile(s_Server->caFile());
-    InstallShellWebServices();
-    s_MonoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, s_MonoManager);
-    s_MonoManager->FillCoreScriptingClasses();
-    s_MonoManager->RebuildClassIDMap();
-    return true;
-}
-
-void BeforeStop()
-{
-    SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(s_MonoManager);
-    s_MonoManager = nullptr;
-    rt::GCWaitForPendingFinalizers();
-    delete s_Server;
-    s_Server = nullptr;
-    UninstallScriptRuntimeHooks();
-    ShutdownScriptingRuntime();
-}
+using webscripttest::AfterStart;
+using webscripttest::BeforeStop;
+using webscripttest::s_Server;
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Classes/Torvo/WWWConnection.h"
+#include "Classes/tests/WebScriptTestRuntime.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
@@ -33,36 +34,9 @@
 
 namespace
 {
-testserver::TestServer* s_Server = nullptr;
-MonoManager* s_MonoManager = nullptr;
-
-bool AfterStart()
-{
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartEngineScriptRuntime("Data/Managed"))
-        return false;
-    s_Server = new testserver::TestServer();
-    s_Server->start();
-    net::SetTrustedCertificateFile(s_Server->caFile());
-    InstallShellWebServices();
-    s_MonoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, s_MonoManager);
-    s_MonoManager->FillCoreScriptingClasses();
-    s_MonoManager->RebuildClassIDMap();
-    return true;
-}
-
-void BeforeStop()
-{
-    SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(s_MonoManager);
-    s_MonoManager = nullptr;
-    rt::GCWaitForPendingFinalizers();
-    delete s_Server;
-    s_Server = nullptr;
-    UninstallScriptRuntimeHooks();
-    ShutdownScriptingRuntime();
-}
+using webscripttest::AfterStart;
+using webscripttest::BeforeStop;
+using webscripttest::s_Server;
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
