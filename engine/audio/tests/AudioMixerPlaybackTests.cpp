@@ -18,6 +18,7 @@
 #include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
+#include "engine/audio/tests/TwoGroupMixerTest.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
@@ -30,61 +31,13 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-class AudioMixerPlaybackTest : public audio_test::GameObjectCaptureTest
+class AudioMixerPlaybackTest : public audio_test::TwoGroupMixerTest
 {
 protected:
     void SetUp() override
     {
-        GameObjectCaptureTest::SetUp();
-        // Master with one child, Music; snapshot Full has every group at 0 dB, Quiet has Music at -20 dB.
-        MixerConstant constant;
-        constant.groups = {{-1, 0, 1, false, false, false}, {0, 2, 3, false, false, false}};
-        constant.groupGUIDs = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-        constant.groupNames = {"Master", "Music"};
-        constant.snapshots = {{{0.0f, 1.0f, 0.0f, 1.0f}, 0, {}}, {{0.0f, 1.0f, -20.0f, 1.0f}, 0, {}}};
-        constant.valueCount = 4;
-
-        m_Mixer = CreateObjectOfClass<AudioMixer>();
-        m_Mixer->SetName("Mix");
-        m_Mixer->m_EnableSuspend = false;
-        m_Mixer->m_MixerConstant = MixerBlockWriter().Write(constant);
-        const char* const groupNames[] = {"Master", "Music"};
-        for (int g = 0; g < 2; ++g)
-        {
-            m_Groups[g] = CreateObjectOfClass<AudioMixerGroup>();
-            m_Groups[g]->SetName(groupNames[g]);
-            m_Groups[g]->m_AudioMixer = m_Mixer;
-            m_Groups[g]->m_GroupID.words = constant.groupGUIDs[size_t(g)];
-        }
-        m_Mixer->m_MasterGroup = m_Groups[0];
-        for (AudioMixerSnapshot*& snapshot : m_Snapshots)
-        {
-            snapshot = CreateObjectOfClass<AudioMixerSnapshot>();
-            snapshot->m_AudioMixer = m_Mixer;
-            m_Mixer->m_Snapshots.push_back(snapshot);
-        }
-        m_Mixer->m_StartSnapshot = m_Snapshots[0];
-    }
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DestroyObject(go);
-        m_Objects.clear();
-        if (m_Mixer != nullptr)
-            DestroyObject(m_Mixer);
-        for (AudioMixerGroup* group : m_Groups)
-            DestroyObject(group);
-        for (AudioMixerSnapshot* snapshot : m_Snapshots)
-            DestroyObject(snapshot);
-        GameObjectCaptureTest::TearDown();
-    }
-
-    unsigned Block() const
-    {
-        unsigned int block = 0;
-        int buffers = 0;
-        Kit()->getDSPBufferSize(&block, &buffers);
-        return block;
+        TwoGroupMixerTest::SetUp();
+        MakeMixer();
     }
     // The left sample of the last frame of `blocks` blocks (the group gains ramp over a block).
     float Level(unsigned blocks)
@@ -113,9 +66,6 @@ protected:
         return std::find(live.begin(), live.end(), m_Mixer) != live.end();
     }
 
-    AudioMixer* m_Mixer = nullptr;
-    AudioMixerGroup* m_Groups[2] = {};
-    AudioMixerSnapshot* m_Snapshots[2] = {};
 };
 } // namespace
 

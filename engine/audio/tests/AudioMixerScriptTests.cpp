@@ -12,11 +12,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/mixer/AudioMixer.h"
-#include "engine/audio/mixer/AudioMixerConstantWriter.h"
-#include "engine/audio/mixer/AudioMixerGroup.h"
-#include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
+#include "engine/audio/tests/TwoGroupMixerTest.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -65,68 +62,17 @@ Object* NativeOf(void* script)
     return Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(script));
 }
 
-class AudioMixerScriptTest : public audio_test::GameObjectCaptureTest
+class AudioMixerScriptTest : public audio_test::TwoGroupMixerTest
 {
 protected:
     void SetUp() override
     {
         static std::once_flag once;
         std::call_once(once, [] { RegisterAudioBindings(); });
-        GameObjectCaptureTest::SetUp();
-        // Master with one child, Music; snapshot Full has every group at 0 dB, Quiet has Music at -20 dB;
+        TwoGroupMixerTest::SetUp();
         // Music's volume is exposed as "MusicVolume".
-        MixerConstant constant;
-        constant.groups = {{-1, 0, 1, false, false, false}, {0, 2, 3, false, false, false}};
-        constant.groupGUIDs = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-        constant.groupNames = {"Master", "Music"};
-        constant.snapshots = {{{0.0f, 1.0f, 0.0f, 1.0f}, 0, {}}, {{0.0f, 1.0f, -20.0f, 1.0f}, 0, {}}};
-        constant.valueCount = 4;
-        constant.exposedValueIndexes = {2};
-
-        m_Mixer = CreateObjectOfClass<AudioMixer>();
-        m_Mixer->SetName("Mix");
-        m_Mixer->m_EnableSuspend = false;
-        m_Mixer->m_MixerConstant = MixerBlockWriter().Write(constant);
-        m_Mixer->m_ExposedParameters = {"MusicVolume"};
-        const char* const groupNames[] = {"Master", "Music"};
-        for (int g = 0; g < 2; ++g)
-        {
-            m_Groups[g] = CreateObjectOfClass<AudioMixerGroup>();
-            m_Groups[g]->SetName(groupNames[g]);
-            m_Groups[g]->m_AudioMixer = m_Mixer;
-            m_Groups[g]->m_GroupID.words = constant.groupGUIDs[size_t(g)];
-        }
-        m_Mixer->m_MasterGroup = m_Groups[0];
-        const char* const snapshotNames[] = {"Full", "Quiet"};
-        for (int s = 0; s < 2; ++s)
-        {
-            m_Snapshots[s] = CreateObjectOfClass<AudioMixerSnapshot>();
-            m_Snapshots[s]->SetName(snapshotNames[s]);
-            m_Snapshots[s]->m_AudioMixer = m_Mixer;
-            m_Mixer->m_Snapshots.push_back(m_Snapshots[s]);
-        }
-        m_Mixer->m_StartSnapshot = m_Snapshots[0];
+        MakeMixer({"MusicVolume"}, {2});
         m_Script = ScriptOf<TE::AudioMixer>(m_Mixer);
-    }
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DestroyObject(go);
-        m_Objects.clear();
-        DestroyObject(m_Mixer);
-        for (AudioMixerGroup* group : m_Groups)
-            DestroyObject(group);
-        for (AudioMixerSnapshot* snapshot : m_Snapshots)
-            DestroyObject(snapshot);
-        GameObjectCaptureTest::TearDown();
-    }
-
-    unsigned Block() const
-    {
-        unsigned int block = 0;
-        int buffers = 0;
-        Kit()->getDSPBufferSize(&block, &buffers);
-        return block;
     }
     // The left sample of the last frame of four blocks, after one frame of the mixer.
     float Heard()
@@ -155,9 +101,6 @@ protected:
         return source;
     }
 
-    AudioMixer* m_Mixer = nullptr;
-    AudioMixerGroup* m_Groups[2] = {};
-    AudioMixerSnapshot* m_Snapshots[2] = {};
     TE::AudioMixer* m_Script = nullptr;
 };
 } // namespace
