@@ -158,7 +158,7 @@ TEST(CloudSave, TheCopyReadBackAndLateAnswers)
 
 TEST(CloudSave, DecodesWhatItEncodesAndRefusesOtherTexts)
 {
-    for (const std::string bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+    for (const std::string& bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
                                     std::string("foob"), std::string("\0\xff\x7f\x80", 4)})
     {
         std::string back;
