@@ -9,6 +9,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
@@ -511,6 +512,13 @@ void SerializedFile::ReadSwapped(const SerializedObjectInfo& info, uint32_t flag
 void SerializedFile::ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed,
                                           Object& object) const
 {
+    // The object holds something other than what the file stored for it (a damaged file): the run cannot
+    // be what its data says.
+    const char* source = m_Reader ? m_Reader->GetSourceName() : nullptr;
+    const char* className = Object::ClassIdToName(classID);
+    NoteRunFailure(Format("the file '%s' is corrupted (an object of class %s read %d of its %d bytes)",
+                          source ? source : "", className ? className : std::to_string(classID).c_str(),
+                          (int)consumed, (int)expected));
     if (classID == kScriptBehaviourClassID)
     {
         // The script's class name when the scripting bridge knows the behaviour's script.

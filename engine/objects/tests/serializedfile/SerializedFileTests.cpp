@@ -14,6 +14,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/EngineString.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -502,6 +503,10 @@ TEST(SerializedFileRead, ScriptBehaviourMismatchNamesTheScriptWhenTheBridgeKnows
                 " bytes)\nDid you #ifdef TORVO_EDITOR a section of your serialized properties in any of "
                 "your scripts?",
             log.messages[0]);
+        // A damaged file fails the run, naming the file.
+        EXPECT_TRUE(HasRunFailure());
+        EXPECT_NE(GetRunFailure().find("is corrupted (an object of class"), std::string::npos) << GetRunFailure();
+        ClearRunFailure();
     }
     SetScriptingBridge(nullptr);
 }
