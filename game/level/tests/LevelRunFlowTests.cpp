@@ -328,6 +328,8 @@ TEST_F(LevelRunFlow, LeavingFromTheResultEndsTheRecordingBeforeTheResultStep)
             EXPECT_EQ(m_level->get_ReplayFlag(), 0);
             EXPECT_EQ(m_level->m_resultStepCount, 1);
             EXPECT_EQ(Metadata(LevelManager::kRecordingLevelKey), "L1");
+            // The recorder is process-wide: the recording this test ended is not left to later tests.
+            ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = false;
         });
 }
 

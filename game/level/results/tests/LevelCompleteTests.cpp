@@ -1049,12 +1049,17 @@ TEST_F(ResultsActions, TheReplayButtonPlaysTheLastRecordingOnlyWhenThereIsOne)
     Checked(
         [&]
         {
+            // The recorder's state is process-wide: an earlier test may have left a recording behind.
             ReplayRecording::s_supported = true;
+            ReplayRecording::s_hasLastRecording = false;
+            ReplayRecording::s_playbacks = 0;
             m_screen->PlayLastRecording();
             EXPECT_EQ(ReplayRecording::s_playbacks, 0);
             ReplayRecording::s_hasLastRecording = true;
             m_screen->PlayLastRecording();
             EXPECT_EQ(ReplayRecording::s_playbacks, 1);
+            ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = false;
+            ReplayRecording::s_playbacks = 0;
         });
 }
 
