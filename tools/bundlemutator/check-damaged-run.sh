@@ -18,8 +18,9 @@ export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 # longest pause of the undamaged run's pilots. The game waits on no other process or server (its one
 # connection, the hardware report's, is refused at once), so the stall is named by the run's clock alone:
 # waiting for 20 s of real time too spun a stalled copy through thousands of refreshes more. No picture is
-# checked: the run draws at one pixel per point (--screen-scale 1), as the reference run does.
-TORVO_GAME_FLOW_STOP=$stop TORVO_APP_ROOT="$work/$copy.root" \
+# checked: the run draws at one pixel per point (--screen-scale 1) and only its last frame
+# (TORVO_DRAWN_FRAMES=stored), as the reference run does.
+TORVO_GAME_FLOW_STOP=$stop TORVO_DRAWN_FRAMES=stored TORVO_APP_ROOT="$work/$copy.root" \
   timeout -s KILL "$limit" "$player" --bundle "$dir" --frames 20000 --idle-seconds 20 --idle-real-seconds 0 \
   --screen-scale 1 >"$log" 2>&1
 code=$?

@@ -15,9 +15,9 @@ if ! "$builder" "$sample" "$work/bundle" >"$work/build.log" 2>&1; then
   exit 1
 fi
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
-# At one pixel per point, as the copies run: no picture is checked, and a quarter of the pixels is most of
-# the run's cost.
-TORVO_GAME_FLOW_STOP=$stop TORVO_APP_ROOT="$work/reference.root" \
+# At one pixel per point and with only the last frame drawn (TORVO_DRAWN_FRAMES=stored), as the copies
+# run: no picture is checked, and the software rasteriser's work is most of a drawn run's cost.
+TORVO_GAME_FLOW_STOP=$stop TORVO_DRAWN_FRAMES=stored TORVO_APP_ROOT="$work/reference.root" \
   "$player" --bundle "$work/bundle" --frames 20000 --screen-scale 1 >"$work/reference.log" 2>&1
 code=$?
 bash "$here/flow.sh" "$work/reference.log" >"$work/reference.flow"
