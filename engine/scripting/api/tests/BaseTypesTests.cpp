@@ -147,7 +147,9 @@ TEST(LibraryAttributes, EveryRequiredClassOfTheCommonTableIsDefined)
 {
 #define COMMON_CLASS(field, nameSpace, name, optional)                                                        \
     if (!(optional))                                                                                           \
-        EXPECT_NE(rt::ClassFromName(nameSpace, name), nullptr) << nameSpace << "." << name;
+    {                                                                                                          \
+        EXPECT_NE(rt::ClassFromName(nameSpace, name), nullptr) << nameSpace << "." << name;                   \
+    }
 #define COMMON_METHOD(field, nameSpace, className, methodName, optional)
 #include "engine/scripting/ScriptingManager.def"
 #undef COMMON_CLASS
