@@ -39,7 +39,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/batching/MeshNodeBatch.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"

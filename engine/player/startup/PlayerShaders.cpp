@@ -3,7 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
-#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/batching/MeshNodeBatch.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
