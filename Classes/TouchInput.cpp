@@ -6,7 +6,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/Sensors.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "platform/appkit/Backend.h"

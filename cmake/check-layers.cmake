@@ -179,7 +179,7 @@ if(SOURCE_ROOT)
   # for the list, for the check's own cases).
   set(_two_way_left
     animation|player audio|player camera|particles camera|player camera|shaders camera|textures
-    gfx|shaders gfx|textures gi|player imgui|player meshes|player network|player particles|player
+    gfx|shaders gi|player imgui|player meshes|player network|player particles|player
     physics|player physics2d|player player|renderloops player|text player|textures player|ui)
   if(DEFINED TWO_WAY_LEFT)
     set(_two_way_left ${TWO_WAY_LEFT})

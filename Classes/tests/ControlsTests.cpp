@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/player/bindings/TouchInput.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"

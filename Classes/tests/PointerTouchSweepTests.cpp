@@ -17,7 +17,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/core/math/MathUtility.h"
 #include "engine/core/math/Quaternion.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"

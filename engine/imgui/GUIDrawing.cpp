@@ -7,7 +7,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/PPtr.h"

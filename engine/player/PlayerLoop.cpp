@@ -5,7 +5,7 @@
 
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"

@@ -50,7 +50,7 @@
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gi/GITextureDebugView.h"
 #include "engine/imgui/GUIDrawing.h"

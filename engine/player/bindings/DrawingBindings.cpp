@@ -14,7 +14,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceTypes.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/player/bindings/BindingSupport.h"

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cstring>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/scripting/Scripting.h"

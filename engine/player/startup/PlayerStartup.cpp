@@ -30,7 +30,7 @@
 #include "engine/files/archive/ArchiveFileSystem.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIMaterialUpdates.h"
 #include "engine/gi/GIMetaPass.h"

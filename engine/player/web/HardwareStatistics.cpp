@@ -18,7 +18,7 @@
 #include "engine/files/FileOperations.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerSettings.h"

@@ -13,7 +13,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/BoundedIntroSort.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"

@@ -31,7 +31,7 @@
 #include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileSystem.h"
 #include "engine/gfx/GfxDeviceNull.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/imgui/GUIWindows.h"
 #include "engine/meshes/RendererClasses.h"

@@ -14,7 +14,7 @@
 #include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/IntermediateRenderer.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/tests/GlesFrameFixture.h"
 #include "engine/objects/AddComponent.h"
