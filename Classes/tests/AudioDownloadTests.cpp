@@ -23,7 +23,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/iPhoneWWW.h"

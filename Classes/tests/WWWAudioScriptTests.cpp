@@ -22,7 +22,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"

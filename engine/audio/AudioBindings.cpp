@@ -12,7 +12,7 @@
 #include "engine/audio/mixer/AudioMixerGroup.h"
 #include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"

@@ -24,7 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/shaders/Material.h"

@@ -19,7 +19,7 @@
 #include "engine/gi/TorvoGPUTexture.h"
 #include "engine/gi/WorkerCommands.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/textures/Texture2D.h"

@@ -11,7 +11,7 @@
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/PPtr.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"

@@ -10,7 +10,7 @@
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/physics2d/PolygonCollider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoManager.h"

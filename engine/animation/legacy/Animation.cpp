@@ -12,7 +12,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/SerializedFile.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/MonoScript.h"

@@ -27,7 +27,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/IPhysics.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -13,7 +13,7 @@
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/physics/IRaycast.h"
 #include "engine/physics2d/Physics2DManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"

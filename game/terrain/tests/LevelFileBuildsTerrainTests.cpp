@@ -15,7 +15,7 @@
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/objects/DestroyObject.h"

@@ -24,7 +24,7 @@
 #include "engine/objects/TagManager.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"

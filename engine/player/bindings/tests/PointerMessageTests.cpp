@@ -15,7 +15,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/Scripting.h"

@@ -7,7 +7,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
 #include "engine/textures/Texture2D.h"

@@ -51,7 +51,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
