@@ -38,7 +38,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"

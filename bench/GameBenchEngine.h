@@ -19,7 +19,7 @@
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -32,7 +32,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/player/FrameStats.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"
 #include "engine/player/startup/PlayerStartup.h"

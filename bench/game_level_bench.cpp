@@ -41,7 +41,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

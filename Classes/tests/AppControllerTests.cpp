@@ -38,7 +38,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "platform/appkit/AVKit.h"
 #include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Backend.h"

@@ -27,7 +27,7 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"

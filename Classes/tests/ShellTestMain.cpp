@@ -17,7 +17,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

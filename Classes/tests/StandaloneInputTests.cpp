@@ -10,7 +10,7 @@
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -32,7 +32,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/ScriptingInvocation.h"

@@ -25,7 +25,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"

@@ -13,7 +13,7 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"

@@ -12,7 +12,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "platform/rudp/MessageIdentifiers.h"
 

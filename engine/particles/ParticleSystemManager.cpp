@@ -7,7 +7,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

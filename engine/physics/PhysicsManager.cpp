@@ -24,7 +24,7 @@
 #include "engine/physics/RigidbodyInterpolation.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 using namespace physx;

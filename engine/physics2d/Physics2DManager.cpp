@@ -17,7 +17,7 @@
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

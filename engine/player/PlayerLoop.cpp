@@ -12,7 +12,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

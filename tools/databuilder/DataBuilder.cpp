@@ -116,7 +116,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"

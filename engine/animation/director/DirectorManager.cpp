@@ -6,7 +6,7 @@
 #include "engine/core/threads/LockFreeStack.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 
 namespace

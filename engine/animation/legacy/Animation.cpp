@@ -14,7 +14,7 @@
 #include "engine/objects/SerializedFile.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"

@@ -50,7 +50,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/Skybox.h"

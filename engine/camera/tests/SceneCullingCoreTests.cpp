@@ -62,7 +62,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -28,7 +28,7 @@
 #include "engine/physics/IPhysics.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"

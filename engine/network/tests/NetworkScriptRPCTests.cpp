@@ -21,7 +21,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 #include "engine/scripting/LazyScriptCache.h"

@@ -18,7 +18,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/tests/TestMeshes.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -11,7 +11,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace physics_test
 {

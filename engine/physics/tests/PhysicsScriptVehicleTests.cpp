@@ -26,7 +26,7 @@
 #include "engine/physics/tests/TestMeshes.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"

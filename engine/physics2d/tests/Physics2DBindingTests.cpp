@@ -33,7 +33,7 @@
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"

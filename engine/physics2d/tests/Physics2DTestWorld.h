@@ -44,7 +44,7 @@
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"

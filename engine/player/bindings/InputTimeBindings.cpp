@@ -7,7 +7,7 @@
 
 #include "engine/player/InputManager.h"
 #include "engine/player/MousePresence.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/scripting/api/input/Input.h"

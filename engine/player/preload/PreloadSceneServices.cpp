@@ -9,7 +9,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PPtr.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 std::string ScenePreloadServices::GetSceneSharedAssetsPath(Scene* scene)
 {

@@ -26,7 +26,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -7,7 +7,7 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/renderloops/GrabTexturePool.h"
 #include "engine/shaders/GrabPass.h"

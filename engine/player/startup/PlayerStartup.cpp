@@ -60,7 +60,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/PreloadManager.h"

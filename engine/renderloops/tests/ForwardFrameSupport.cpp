@@ -31,7 +31,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"

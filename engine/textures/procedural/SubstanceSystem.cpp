@@ -13,7 +13,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/PPtr.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureClasses.h"

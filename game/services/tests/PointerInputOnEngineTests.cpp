@@ -24,7 +24,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/bindings/tests/TouchFeed.h"

@@ -17,7 +17,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 
 namespace game_test

@@ -26,7 +26,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"

@@ -38,7 +38,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"

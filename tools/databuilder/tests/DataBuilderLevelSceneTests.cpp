@@ -35,7 +35,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"

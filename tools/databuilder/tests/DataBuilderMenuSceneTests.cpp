@@ -29,7 +29,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"

@@ -36,7 +36,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/player/startup/EngineStartup.h"

@@ -44,7 +44,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

@@ -11,7 +11,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/animation/Animation.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"

@@ -15,7 +15,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/flow/GameSession.h"

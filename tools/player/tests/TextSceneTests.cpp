@@ -33,7 +33,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"

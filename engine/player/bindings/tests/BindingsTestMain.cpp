@@ -34,7 +34,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"

@@ -17,7 +17,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"

@@ -12,7 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

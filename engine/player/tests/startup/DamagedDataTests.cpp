@@ -31,7 +31,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"
 

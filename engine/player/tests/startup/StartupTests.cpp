@@ -56,7 +56,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"

@@ -20,7 +20,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -13,7 +13,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
