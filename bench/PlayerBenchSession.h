@@ -31,7 +31,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/player/FrameStats.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"

@@ -40,7 +40,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/PersistentManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"

@@ -36,7 +36,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "platform/appkit/AVKit.h"

@@ -24,7 +24,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/iPhoneWWW.h"
 #include "platform/audiokit/AudioKitTesting.h"

@@ -9,7 +9,7 @@
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 namespace
 {

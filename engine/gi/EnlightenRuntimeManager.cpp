@@ -20,7 +20,7 @@
 #include "engine/gi/WorkerCommands.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"

@@ -12,7 +12,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"

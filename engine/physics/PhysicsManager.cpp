@@ -23,7 +23,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/RigidbodyInterpolation.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 

@@ -16,7 +16,7 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 #include <cmath>
 #include <cstring>

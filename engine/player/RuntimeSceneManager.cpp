@@ -17,7 +17,7 @@
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/serialize/IDCollector.h"
 

@@ -13,7 +13,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/SerializedFile.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/BehaviourModules.h"

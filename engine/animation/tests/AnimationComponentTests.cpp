@@ -18,7 +18,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/MemoryCacher.h"

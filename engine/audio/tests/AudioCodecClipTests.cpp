@@ -23,7 +23,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/CodecWriters.h"
 #include "platform/audiokit/tests/WavWriter.h"

@@ -59,7 +59,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/TimeManager.h"

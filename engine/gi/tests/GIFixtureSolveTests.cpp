@@ -35,7 +35,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "platform/gikit/UpdateManager.h"

@@ -17,7 +17,7 @@
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/particles/ParticlesModule.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 namespace legacy_particle_tests
 {

@@ -17,7 +17,7 @@
 #include "engine/physics/Cloth.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/tests/TestMeshes.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 

@@ -16,7 +16,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"

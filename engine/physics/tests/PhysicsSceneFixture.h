@@ -10,7 +10,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 
 namespace physics_test

@@ -5,7 +5,7 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/meshes/batching/MeshNodeBatch.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"

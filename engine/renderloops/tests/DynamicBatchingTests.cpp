@@ -11,7 +11,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"

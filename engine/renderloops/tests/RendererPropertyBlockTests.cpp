@@ -12,7 +12,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"

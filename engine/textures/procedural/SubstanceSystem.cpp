@@ -12,7 +12,7 @@
 #include "engine/files/DownloadCache.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/PPtr.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/textures/Image.h"

@@ -16,7 +16,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/TextAsset.h"

@@ -36,7 +36,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"

@@ -10,7 +10,7 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/animation/Animation.h"

@@ -14,7 +14,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -31,7 +31,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"

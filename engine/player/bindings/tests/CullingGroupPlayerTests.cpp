@@ -22,7 +22,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/player/bindings/tests/CullingGroupSeen.h"

@@ -14,7 +14,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 
 namespace

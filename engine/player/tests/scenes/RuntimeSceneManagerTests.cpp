@@ -16,7 +16,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/tests/scenes/ScenesTestClasses.h"
 
