@@ -178,9 +178,8 @@ if(SOURCE_ROOT)
   # Each pair not yet one-way, its two modules in alphabetical order (-DTWO_WAY_LEFT=a|b;... stands in
   # for the list, for the check's own cases).
   set(_two_way_left
-    animation|player audio|player camera|player camera|shaders camera|textures gfx|shaders gi|player
-    imgui|player meshes|player network|player physics2d|player player|renderloops player|text player|textures
-    player|ui)
+    audio|player camera|player camera|shaders camera|textures gfx|shaders gi|player imgui|player meshes|player
+    network|player player|renderloops player|textures)
   if(DEFINED TWO_WAY_LEFT)
     set(_two_way_left ${TWO_WAY_LEFT})
   endif()

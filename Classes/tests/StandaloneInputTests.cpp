@@ -11,7 +11,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"

@@ -14,7 +14,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/assetbundles/WWW.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/audio/Audio.h"

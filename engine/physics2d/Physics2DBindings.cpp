@@ -11,7 +11,7 @@
 #include "engine/physics2d/PolygonCollider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"

@@ -16,7 +16,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/LogDelivery.h"
 #include "engine/scripting/BehaviourModules.h"

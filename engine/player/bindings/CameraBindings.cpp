@@ -14,7 +14,7 @@
 #include "engine/physics/IRaycast.h"
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/ScriptingInvocation.h"

@@ -17,7 +17,7 @@
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/DisplayQueries.h"
 #include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"

@@ -18,7 +18,7 @@
 #include "engine/imgui/GUIWindows.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/rendering/Texture.h"

@@ -8,7 +8,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"

@@ -18,7 +18,7 @@
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/api/core/Transform.h"

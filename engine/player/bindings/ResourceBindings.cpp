@@ -12,7 +12,7 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/LoadOperation.h"
 #include "engine/player/startup/BuiltinResourceManager.h"

@@ -16,7 +16,7 @@
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/SceneManagement.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace

@@ -39,7 +39,7 @@
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/api/core/GameObject.h"

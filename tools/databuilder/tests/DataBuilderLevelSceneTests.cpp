@@ -36,7 +36,7 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

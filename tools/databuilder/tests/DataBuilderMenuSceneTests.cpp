@@ -30,7 +30,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

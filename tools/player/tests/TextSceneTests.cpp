@@ -34,7 +34,7 @@
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

@@ -23,7 +23,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/player/bindings/tests/CullingGroupSeen.h"
 #include "engine/player/startup/EngineStartup.h"
