@@ -34,7 +34,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"

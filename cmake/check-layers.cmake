@@ -179,7 +179,7 @@ if(SOURCE_ROOT)
   # for the list, for the check's own cases).
   set(_two_way_left
     audio|player camera|player camera|shaders camera|textures gfx|shaders gi|player imgui|player meshes|player
-    network|player player|renderloops player|textures)
+    network|player player|renderloops)
   if(DEFINED TWO_WAY_LEFT)
     set(_two_way_left ${TWO_WAY_LEFT})
   endif()

@@ -34,7 +34,7 @@
 #include "Classes/VideoPlayback.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"

@@ -9,7 +9,7 @@
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/TimeManager.h"

@@ -16,7 +16,7 @@
 #include "engine/objects/PPtr.h"
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/camera/QualitySettings.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/serialize/IDCollector.h"

@@ -109,7 +109,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/player/InputManager.h"

@@ -11,7 +11,7 @@
 #include "engine/core/utilities/VersionString.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/PlayerInterface.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/FrameStats.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"

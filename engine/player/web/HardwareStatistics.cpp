@@ -19,7 +19,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/textures/screen/ScreenManager.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/assetbundles/WWW.h"

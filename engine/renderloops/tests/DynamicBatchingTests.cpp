@@ -10,7 +10,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"

@@ -27,7 +27,7 @@
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"

@@ -11,7 +11,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/shaders/FastPropertyName.h"

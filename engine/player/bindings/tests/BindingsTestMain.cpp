@@ -31,7 +31,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics2d/Physics2DSettings.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/interfaces/TimeManager.h"

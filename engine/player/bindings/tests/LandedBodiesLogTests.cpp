@@ -20,7 +20,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"

@@ -31,7 +31,7 @@
 #include "engine/objects/SerializedFile.h"
 #include "engine/player/preload/tests/PreloadTestFiles.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
