@@ -10,7 +10,7 @@
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 namespace
 {

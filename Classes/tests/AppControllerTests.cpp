@@ -37,7 +37,7 @@
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "platform/appkit/AVKit.h"
 #include "platform/appkit/AVPlayer.h"

@@ -16,7 +16,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 
 namespace

@@ -31,7 +31,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"

@@ -1,4 +1,4 @@
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"

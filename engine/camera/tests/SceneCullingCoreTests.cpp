@@ -60,7 +60,7 @@
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"

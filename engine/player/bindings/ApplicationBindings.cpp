@@ -15,7 +15,7 @@
 #include "engine/player/FrameStats.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/LogDelivery.h"

@@ -23,7 +23,7 @@
 #include "engine/physics2d/Physics2DClasses.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/TimeManager.h"

@@ -6,7 +6,7 @@
 #include "engine/meshes/batching/MeshNodeBatch.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/renderloops/GrabTexturePool.h"

@@ -21,7 +21,7 @@
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/PlatformInfo.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 

@@ -29,7 +29,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"

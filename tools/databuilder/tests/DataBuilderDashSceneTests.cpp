@@ -37,7 +37,7 @@
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"

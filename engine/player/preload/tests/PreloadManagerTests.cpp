@@ -33,7 +33,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/serialize/MemoryCacher.h"

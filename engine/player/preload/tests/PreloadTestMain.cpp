@@ -19,7 +19,7 @@
 #include "engine/player/preload/tests/PreloadTestFiles.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 
 namespace preload_test

@@ -8,7 +8,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/serialize/GenerateIDFunctor.h"

@@ -13,7 +13,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/textures/TextureClasses.h"

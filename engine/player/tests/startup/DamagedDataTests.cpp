@@ -27,7 +27,7 @@
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"

@@ -53,7 +53,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
