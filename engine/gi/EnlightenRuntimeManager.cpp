@@ -21,7 +21,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "platform/gikit/MaterialData.h"

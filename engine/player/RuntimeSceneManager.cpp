@@ -1,4 +1,4 @@
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 
 #include <algorithm>
 #include <chrono>

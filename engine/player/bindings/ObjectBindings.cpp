@@ -17,7 +17,7 @@
 #include "engine/objects/StructureVersion.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/ScriptingObjectOperations.h"

@@ -13,7 +13,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/preload/LoadOperation.h"
 #include "engine/player/AsyncOperation.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/BindingSupport.h"

@@ -59,7 +59,7 @@
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"

@@ -32,7 +32,7 @@
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"

@@ -22,7 +22,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"

@@ -35,7 +35,7 @@
 #include "engine/player/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializedFileFormat.h"

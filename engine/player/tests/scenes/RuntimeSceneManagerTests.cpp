@@ -17,7 +17,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/player/tests/scenes/ScenesTestClasses.h"
 
 namespace scenes_test

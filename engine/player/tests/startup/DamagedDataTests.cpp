@@ -30,7 +30,7 @@
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -55,7 +55,7 @@
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
