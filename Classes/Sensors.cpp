@@ -9,7 +9,7 @@
 
 #include "Classes/DeferredEvents.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"

@@ -8,7 +8,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 
 namespace

@@ -35,7 +35,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameManager.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"

@@ -22,7 +22,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"

@@ -11,7 +11,7 @@
 #include "engine/imgui/NativeEvent.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 

@@ -8,7 +8,7 @@
 
 #include "Classes/Sensors.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"

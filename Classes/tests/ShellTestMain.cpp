@@ -15,7 +15,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
 

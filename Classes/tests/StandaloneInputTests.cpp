@@ -9,7 +9,7 @@
 
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"

@@ -12,7 +12,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"

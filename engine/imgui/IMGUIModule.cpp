@@ -11,7 +11,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameObject.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"

@@ -1,4 +1,4 @@
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 
 #include <atomic>
 #include <cmath>

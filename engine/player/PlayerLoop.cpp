@@ -11,7 +11,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/TimeManager.h"
 
 namespace

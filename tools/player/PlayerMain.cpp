@@ -59,7 +59,7 @@
 #include "engine/objects/Object.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/preload/PreloadManager.h"

@@ -13,7 +13,7 @@
 #include "engine/objects/PlayerInterface.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/FrameStats.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/scripting/BindingSupport.h"

@@ -17,7 +17,7 @@
 #include "engine/imgui/GUIStyleDrawing.h"
 #include "engine/imgui/GUIWindows.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"

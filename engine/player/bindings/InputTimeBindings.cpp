@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BindingSupport.h"

@@ -22,7 +22,7 @@
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics2d/Physics2DClasses.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"

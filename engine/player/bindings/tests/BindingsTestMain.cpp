@@ -32,7 +32,7 @@
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"

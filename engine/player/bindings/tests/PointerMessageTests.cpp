@@ -16,7 +16,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"

@@ -32,7 +32,7 @@
 #include "engine/player/preload/tests/PreloadTestFiles.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/RuntimeSceneManager.h"

@@ -18,7 +18,7 @@
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/tests/PreloadTestFiles.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 

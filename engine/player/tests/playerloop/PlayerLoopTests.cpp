@@ -13,7 +13,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"
 

@@ -50,7 +50,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/interfaces/BuildSettings.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/player/bindings/tests/TouchFeed.h"
 #include "game/services/InputLockRegistry.h"
