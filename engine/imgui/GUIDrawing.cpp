@@ -12,7 +12,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/PPtr.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"

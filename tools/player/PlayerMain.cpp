@@ -63,7 +63,7 @@
 #include "engine/player/MousePresence.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/preload/PreloadManager.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "engine/ui/canvas/CanvasManager.h"

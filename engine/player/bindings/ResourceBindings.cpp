@@ -15,7 +15,7 @@
 #include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/LoadOperation.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"

@@ -8,7 +8,7 @@
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/renderloops/GrabTexturePool.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/Material.h"

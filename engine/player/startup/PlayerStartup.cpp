@@ -65,7 +65,7 @@
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerShaders.h"
 #include "engine/player/startup/VRDeviceRegistry.h"

@@ -57,7 +57,7 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"
 #include "engine/player/startup/PlayerStartup.h"
