@@ -7,7 +7,7 @@
 #include "Classes/Sensors.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/textures/screen/ScreenManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 

@@ -24,7 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/TimeManager.h"

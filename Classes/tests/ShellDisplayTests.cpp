@@ -21,7 +21,7 @@
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"

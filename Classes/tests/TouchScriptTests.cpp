@@ -11,7 +11,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TouchInput.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"

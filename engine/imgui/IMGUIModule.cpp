@@ -10,7 +10,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameObject.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"

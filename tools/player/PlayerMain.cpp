@@ -58,7 +58,7 @@
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/Object.h"
 #include "engine/particles/ParticleStateHash.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/player/PlatformInfo.h"

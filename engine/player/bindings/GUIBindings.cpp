@@ -16,7 +16,7 @@
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/GUIStyleDrawing.h"
 #include "engine/imgui/GUIWindows.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"

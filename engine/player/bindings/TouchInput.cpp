@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/textures/screen/ScreenManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"

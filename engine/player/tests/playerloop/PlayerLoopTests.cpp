@@ -12,7 +12,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/TimeManager.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/interfaces/InputManager.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/player/bindings/tests/TouchFeed.h"
