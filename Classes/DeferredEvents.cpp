@@ -9,8 +9,8 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 
 // One record per display index 0 to 7; entries 6 and 7 hold the rendering width and height in pixels.
 struct DisplayInfo

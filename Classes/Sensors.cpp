@@ -9,8 +9,8 @@
 
 #include "Classes/DeferredEvents.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"

@@ -6,9 +6,9 @@
 #include "Classes/OSVersion.h"
 #include "Classes/Sensors.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/textures/screen/ScreenManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 
 namespace

@@ -33,7 +33,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"

@@ -32,7 +32,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 

@@ -8,7 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Matrix4x4.h"

@@ -15,7 +15,7 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"

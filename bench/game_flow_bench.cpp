@@ -36,7 +36,7 @@
 
 #include "bench/PlayerBenchSession.h"
 #include "engine/gfx/GfxDeviceTypes.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"

@@ -23,7 +23,7 @@
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PlayerInterface.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <utility>
 
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 namespace gamebench
 {

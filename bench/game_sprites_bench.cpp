@@ -18,7 +18,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -20,7 +20,7 @@
 #include "engine/camera/CameraClasses.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"

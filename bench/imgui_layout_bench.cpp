@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/script/GUILayoutItems.h"

@@ -8,7 +8,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "engine/imgui/GUIState.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/TextEditState.h"
 #include "engine/player/startup/EngineStartup.h"

@@ -17,7 +17,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "platform/rudp/MessageIdentifiers.h"
 
 namespace

@@ -26,7 +26,7 @@
 #include "engine/physics/PhysXAdapters.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsQueries.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

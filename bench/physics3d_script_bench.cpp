@@ -17,7 +17,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsClasses.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"

@@ -9,7 +9,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/UIBenchEngine.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"

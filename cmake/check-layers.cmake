@@ -14,6 +14,10 @@
 # A header of tools/ that a library there holds counts at the highest layer that library reaches through
 # its links (the image diff and the test servers sit on platform/, the clip builders on the engine); any
 # other header of tools/ (its programs, its tests) counts as tools/.
+# It also reads the engine's own sources (test code aside): the modules of the engine (engine/<module>/)
+# include one another one way only. Two modules that include each other fail, each way named by one of
+# its includes; the pairs not yet made one-way are listed below (_two_way_left), and a listed pair that
+# includes one way only fails too, so the list only shrinks.
 cmake_policy(VERSION 3.25)
 if(NOT GRAPH OR NOT EXISTS "${GRAPH}")
   message(FATAL_ERROR "check-layers: no graph file (-DGRAPH=...): '${GRAPH}'")
@@ -166,6 +170,66 @@ if(SOURCE_ROOT)
         math(EXPR _faults "${_faults} + 1")
       endif()
     endforeach()
+  endforeach()
+endif()
+
+# The engine's modules: which include which (product code; a test may include any module of the engine).
+if(SOURCE_ROOT)
+  # Each pair not yet one-way, its two modules in alphabetical order (-DTWO_WAY_LEFT=a|b;... stands in
+  # for the list, for the check's own cases).
+  set(_two_way_left
+    audio|player camera|shaders camera|textures gfx|shaders)
+  if(DEFINED TWO_WAY_LEFT)
+    set(_two_way_left ${TWO_WAY_LEFT})
+  endif()
+  file(GLOB_RECURSE _engine_files LIST_DIRECTORIES false RELATIVE "${SOURCE_ROOT}" "${SOURCE_ROOT}/engine/*.h"
+       "${SOURCE_ROOT}/engine/*.hpp" "${SOURCE_ROOT}/engine/*.inl" "${SOURCE_ROOT}/engine/*.def"
+       "${SOURCE_ROOT}/engine/*.c" "${SOURCE_ROOT}/engine/*.cc" "${SOURCE_ROOT}/engine/*.cpp"
+       "${SOURCE_ROOT}/engine/*.mm")
+  list(FILTER _engine_files EXCLUDE REGEX "(^|/)tests/")
+  list(SORT _engine_files)
+  set(_module_edges "")
+  foreach(_file ${_engine_files})
+    if(NOT _file MATCHES "^engine/([^/]+)/")
+      continue()
+    endif()
+    set(_module "${CMAKE_MATCH_1}")
+    file(STRINGS "${SOURCE_ROOT}/${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"engine/[^/\"]+/")
+    foreach(_include ${_includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" _header "${_include}")
+      string(REGEX MATCH "^engine/([^/]+)/" _ignored "${_header}")
+      set(_other "${CMAKE_MATCH_1}")
+      if(_other STREQUAL _module OR DEFINED "_edge_${_module}.${_other}")
+        continue()
+      endif()
+      set("_edge_${_module}.${_other}" "${_file} includes \"${_header}\"")
+      list(APPEND _module_edges "${_module}|${_other}")
+    endforeach()
+  endforeach()
+  set(_two_way "")
+  foreach(_edge ${_module_edges})
+    string(REPLACE "|" ";" _ends "${_edge}")
+    list(GET _ends 0 _a)
+    list(GET _ends 1 _b)
+    if(_a STRLESS _b AND DEFINED "_edge_${_b}.${_a}")
+      list(APPEND _two_way "${_a}|${_b}")
+      if(NOT "${_a}|${_b}" IN_LIST _two_way_left)
+        message("engine/${_a} and engine/${_b} include each other (${_edge_${_a}.${_b}}; ${_edge_${_b}.${_a}}): "
+                "the engine's modules include one way only")
+        math(EXPR _faults "${_faults} + 1")
+      endif()
+    endif()
+  endforeach()
+  foreach(_pair ${_two_way_left})
+    string(REPLACE "|" ";" _ends "${_pair}")
+    list(GET _ends 0 _a)
+    list(GET _ends 1 _b)
+    if(IS_DIRECTORY "${SOURCE_ROOT}/engine/${_a}" AND IS_DIRECTORY "${SOURCE_ROOT}/engine/${_b}"
+       AND NOT _pair IN_LIST _two_way)
+      message("engine/${_a} and engine/${_b} include one way now: take the pair off the list of those left "
+              "(_two_way_left, cmake/check-layers.cmake)")
+      math(EXPR _faults "${_faults} + 1")
+    endif()
   endforeach()
 endif()
 

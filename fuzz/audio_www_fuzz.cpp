@@ -27,7 +27,7 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/MessageRegistry.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "fuzz/QuietLog.h"
 #include "platform/audiokit/AudioKitTesting.h"
 

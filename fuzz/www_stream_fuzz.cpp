@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "fuzz/EngineObjects.h"

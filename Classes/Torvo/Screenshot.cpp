@@ -9,7 +9,7 @@
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/Torvo/ScreenshotWriter.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace

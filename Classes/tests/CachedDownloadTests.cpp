@@ -14,7 +14,7 @@
 #include "engine/files/FileOperations.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/assetbundles/WWW.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/player/bindings/TouchInput.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -11,7 +11,7 @@
 #include "Classes/GameCenter.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/objects/Object.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/GameCenter.h"

@@ -11,7 +11,7 @@
 
 #include "Classes/Sensors.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 namespace
 {

@@ -28,7 +28,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/PlatformInfo.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/UIKit.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Classes/TouchInput.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 

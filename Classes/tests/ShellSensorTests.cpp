@@ -8,8 +8,8 @@
 
 #include "Classes/Sensors.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"

@@ -14,10 +14,10 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/BuildSettings.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/PlayerSettings.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/TimeManager.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"

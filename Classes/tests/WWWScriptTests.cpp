@@ -13,7 +13,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Classes/Torvo/WWWConnection.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/web/iPhoneWWW.h"
 #include "platform/appkit/testing/TemporaryHome.h"
 #include "platform/net/UrlConnection.h"

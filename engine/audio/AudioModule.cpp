@@ -8,8 +8,8 @@
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/core/utilities/CallbackArray.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/serialize/SafeBinaryReader.h"

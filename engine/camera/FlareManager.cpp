@@ -13,8 +13,8 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/GameObject.h"
 #include "engine/physics/IRaycast.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 

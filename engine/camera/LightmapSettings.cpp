@@ -15,7 +15,7 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/shaders/Material.h"

@@ -13,8 +13,8 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
-#include "engine/particles/IParticleSystem.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/IParticleSystem.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 

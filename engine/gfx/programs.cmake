@@ -13,7 +13,7 @@ torvo_test(NAME engine_gfx_programs_tests PROGRAM engine_player_tests LABEL unit
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/VertexDeclarationCacheTests.cpp
   DEPS engine_shaders engine_testsupport)
 
-torvo_test(NAME engine_gfx_programs_stress_tests LABEL stress
+torvo_test(NAME engine_gfx_programs_stress_tests PROGRAM engine_stress_tests LABEL stress
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/VertexDeclarationStressTests.cpp
   DEPS engine_gfx)

@@ -16,7 +16,7 @@
 #include "engine/gi/HLRTManager.h"
 #include "engine/gi/RadiosityDataStore.h"
 #include "engine/gi/SortedHashSet.h"
-#include "engine/player/IEnlighten.h"
+#include "engine/interfaces/IEnlighten.h"
 #include "platform/gikit/UpdateManager.h"
 
 class Light;

@@ -21,7 +21,7 @@
 #include "engine/gi/GIMaterialUpdates.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/shaders/Material.h"
 
 namespace gi

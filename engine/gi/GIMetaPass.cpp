@@ -11,7 +11,7 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"

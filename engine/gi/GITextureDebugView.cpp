@@ -16,7 +16,7 @@
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 class Object;
 

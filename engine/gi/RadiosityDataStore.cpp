@@ -7,7 +7,7 @@
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/PathNameUtility.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "platform/gikit/MaterialData.h"
 
 namespace gi

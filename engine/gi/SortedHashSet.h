@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/utilities/Hash.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 namespace gi
 {

@@ -5,7 +5,7 @@
 // rectangle. The GUI matrix, applied on top of all GUI coordinates, lives here too.
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector2.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 
 #include <vector>
 

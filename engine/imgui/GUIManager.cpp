@@ -2,7 +2,7 @@
 
 #include "engine/imgui/GUIWindows.h"
 
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 
 #include <iterator>
 #include <vector>

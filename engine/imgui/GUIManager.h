@@ -5,7 +5,7 @@
 // repaint, paints back to front. It keeps each display's keyboard focus between events, moves it on
 // Tab, and reports which events the GUI used so that they leave the input queue.
 #include "engine/imgui/GUIState.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/renderloops/PoolBlockAllocator.h"
 

@@ -5,7 +5,7 @@
 // ID counter are shared by all displays. A stack of display indices tells every GUI call which display
 // it works for.
 #include "engine/imgui/GUIClip.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 
 #include <cstring>
 #include <utility>

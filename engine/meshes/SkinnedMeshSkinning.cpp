@@ -23,7 +23,7 @@
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 namespace
 {

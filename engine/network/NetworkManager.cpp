@@ -11,8 +11,8 @@
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "platform/rudp/MessageIdentifiers.h"
 

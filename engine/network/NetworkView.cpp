@@ -8,7 +8,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/IPhysics.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/network/NetworkRPCArguments.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"

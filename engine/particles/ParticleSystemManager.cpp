@@ -6,8 +6,8 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/particles/ParticleSystem.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/physics/IPhysics.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

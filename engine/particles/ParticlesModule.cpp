@@ -1,9 +1,9 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
-#include "engine/particles/IParticleSystem.h"
+#include "engine/particles/ParticlesModule.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/legacy/LegacyParticles.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

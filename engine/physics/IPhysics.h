@@ -1,6 +1,6 @@
 #pragma once
 // The 3D physics interface other engine modules (meshes, particles, audio, scripting, cloth) call
-// without depending on the physics module. GetPhysicsModule (engine/player/ModuleInterfaces.h)
+// without depending on the physics module. GetPhysicsModule (engine/interfaces/ModuleInterfaces.h)
 // answers it, or null while the module is not registered.
 #include <cstdint>
 #include <vector>

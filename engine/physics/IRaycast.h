@@ -1,7 +1,7 @@
 #pragma once
 // The engine's raycaster: what modules outside 3D physics (camera mouse events, lens-flare occlusion,
 // particle collision) ask of the 3D scene without knowing the physics manager. GetRaycastModule
-// (engine/player/ModuleInterfaces.h) answers it, or null without 3D physics.
+// (engine/interfaces/ModuleInterfaces.h) answers it, or null without 3D physics.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"

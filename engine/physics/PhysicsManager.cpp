@@ -22,9 +22,9 @@
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/RigidbodyInterpolation.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 using namespace physx;

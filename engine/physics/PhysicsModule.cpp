@@ -13,7 +13,7 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 using namespace physx;
 

@@ -12,7 +12,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics/Collider.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 using namespace physx;

@@ -15,9 +15,9 @@
 #include "engine/physics2d/Joint2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Rigidbody2D.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "engine/physics2d/Joint2D.h"
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics2d/Physics2DSettings.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(Rigidbody2D, "Rigidbody2D")

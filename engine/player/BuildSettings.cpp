@@ -1,4 +1,4 @@
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 #include <algorithm>
 #include <cstring>

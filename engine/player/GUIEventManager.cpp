@@ -1,4 +1,4 @@
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 
 #include "engine/core/utilities/RegisteredStatic.h"
 

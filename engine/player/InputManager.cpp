@@ -1,4 +1,4 @@
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 
 #include <atomic>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/MousePresence.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 TORVO_IMPLEMENT_CLASS(InputManager, "InputManager")
 

@@ -1,4 +1,4 @@
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

@@ -1,18 +1,18 @@
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/BuildSettings.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

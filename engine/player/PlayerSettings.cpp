@@ -1,9 +1,9 @@
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/serialize/SafeBinaryReader.h"
 

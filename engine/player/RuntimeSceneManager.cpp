@@ -1,4 +1,4 @@
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +16,8 @@
 #include "engine/objects/PPtr.h"
 #include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/camera/QualitySettings.h"
-#include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/serialize/IDCollector.h"
 

@@ -1,4 +1,4 @@
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 #include <chrono>
 #include <cmath>

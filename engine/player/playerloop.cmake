@@ -2,7 +2,7 @@
 torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp)
 # The frame applies the screen manager's pending requests.
-target_link_libraries(engine_player PUBLIC engine_gfx_screen)
+target_link_libraries(engine_player PUBLIC engine_textures_screen)
 
 torvo_test(NAME engine_player_playerloop_tests PROGRAM engine_player_tests
   SOURCES

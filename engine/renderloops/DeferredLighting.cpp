@@ -20,7 +20,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"

@@ -26,7 +26,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"

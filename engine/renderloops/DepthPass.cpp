@@ -13,7 +13,7 @@
 #include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/shaders/Shader.h"

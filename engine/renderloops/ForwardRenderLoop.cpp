@@ -17,7 +17,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/PerDrawState.h"

@@ -11,7 +11,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DeferredLoopShare.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/DrawBatcher.h"

@@ -6,7 +6,7 @@
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"

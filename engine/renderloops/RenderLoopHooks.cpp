@@ -7,7 +7,7 @@
 #include "engine/camera/Light.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardLights.h"

@@ -24,7 +24,7 @@
 #include "engine/camera/ShadowCulling.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"

@@ -6,7 +6,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/UnicodeConversion.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshVertexFormat.h"

@@ -10,7 +10,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/UnicodeConversion.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"

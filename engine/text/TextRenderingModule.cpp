@@ -2,8 +2,8 @@
 
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/CallbackArray.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextMeshGenerator.h"
 

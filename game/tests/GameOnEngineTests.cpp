@@ -10,7 +10,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"

@@ -4,7 +4,7 @@
 # SDK, the game that reaches the app shell, and a packaged source compiled by two libraries each fail and
 # are named; test code and libraries of platform/ that both layers link are fine. Over small source trees:
 # a test that includes a header of a layer above its own fails and is named; its own layer, those below and
-# tools/ helpers that sit on them pass.
+# tools/ helpers that sit on them pass; two engine modules that include each other fail.
 # Usage: check-layers-test.sh [cmake]
 set -u
 cmake=${1:-cmake}
@@ -24,11 +24,11 @@ torvo_lzmaenc|platform/lzma||/usr/include/lzma/LzmaEnc.c,/usr/include/lzma/LzFin
 engine_web_testhelper|engine/player/web/tests|nimbrel_core,tools_testserver|
 tools_testserver|tools/testserver|vortel_net|'
 
-# run <name> <expected exit> <text the output must contain or ""> <graph text> [source tree]
+# run <name> <expected exit> <text the output must contain or ""> <graph text> [source tree] [pairs left]
 run() {
   local out status
   printf '%s\n' "$4" >"$work/graph.txt"
-  out=$("$cmake" -DGRAPH="$work/graph.txt" ${5:+-DSOURCE_ROOT="$5"} -P "$check" 2>&1)
+  out=$("$cmake" -DGRAPH="$work/graph.txt" ${5:+-DSOURCE_ROOT="$5"} ${6:+-DTWO_WAY_LEFT="$6"} -P "$check" 2>&1)
   status=$?
   [ "$status" -ne 0 ] && status=1
   if [ "$status" != "$2" ] || [[ "$out" != *"$3"* ]]; then
@@ -108,6 +108,29 @@ printf '#include "tools/player/DemoScripts.h"\n' >>"$work/clean-sources/engine/c
 run engine-test-uses-a-game-tool 1 'includes "tools/player/DemoScripts.h": a test of the engine layer may not include a header of tools' \
   "$clean
 $tools" "$work/clean-sources"
+
+# The engine's modules include one way: two that include each other fail, each way named; tests may include
+# any module; a listed pair not yet one-way passes, and once it includes one way it must leave the list.
+mkdir -p "$work/modules/engine/alpha/tests" "$work/modules/engine/beta/part" "$work/modules/engine/beta/tests" \
+  "$work/modules/engine/gamma"
+printf '#include "engine/beta/part/B.h"\n#include "engine/alpha/A.h"\n' >"$work/modules/engine/alpha/A.cpp"
+printf '#include "engine/gamma/G.h"\n' >"$work/modules/engine/beta/part/B.h"
+printf '#include <vector>\n' >"$work/modules/engine/gamma/G.cpp"
+printf '#include "engine/alpha/A.h"\n' >"$work/modules/engine/beta/tests/BTests.cpp"
+printf '#include "engine/gamma/G.h"\n#include "engine/beta/part/B.h"\n' >"$work/modules/engine/alpha/tests/ATests.cpp"
+run engine-modules-one-way 0 "check-layers: ok" "$clean" "$work/modules"
+printf '  #  include "engine/beta/part/B.h"\n' >>"$work/modules/engine/gamma/G.cpp"
+run engine-modules-two-way 1 'engine/beta and engine/gamma include each other (engine/beta/part/B.h includes "engine/gamma/G.h"; engine/gamma/G.cpp includes "engine/beta/part/B.h"): the engine'"'"'s modules include one way only' \
+  "$clean" "$work/modules"
+run engine-modules-two-way-counted 1 "check-layers: 1 fault(s)" "$clean" "$work/modules"
+mkdir -p "$work/listed/engine/player" "$work/listed/engine/ui"
+printf '#include "engine/player/P.h"\n' >"$work/listed/engine/ui/U.cpp"
+printf '#include "engine/ui/U.h"\n' >"$work/listed/engine/player/P.cpp"
+run listed-pair-two-way 0 "check-layers: ok" "$clean" "$work/listed" "audio|player;player|ui"
+run unlisted-pair-two-way 1 "engine/player and engine/ui include each other" "$clean" "$work/listed" "audio|player"
+: >"$work/listed/engine/player/P.cpp"
+run listed-pair-one-way-now 1 "engine/player and engine/ui include one way now: take the pair off the list" \
+  "$clean" "$work/listed" "audio|player;player|ui"
 
 if "$cmake" -DGRAPH="$work/missing.txt" -P "$check" >/dev/null 2>&1; then
   echo "FAIL missing-graph: passed"

@@ -9,7 +9,7 @@
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/text/FontResources.h"
 #include "tools/databuilder/GameSkin.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/core/utilities/Hash.h"

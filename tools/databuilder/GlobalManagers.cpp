@@ -7,7 +7,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "tools/databuilder/BuiltinShaders.h"
 #include "tools/databuilder/SampleKeys.h"
 #include "tools/databuilder/SampleObjectLines.h"

@@ -16,7 +16,7 @@
 #include "engine/gi/GIFixtureWriter.h"
 #include "engine/gi/RadiosityDataStore.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/Texture2D.h"
 #include "tools/databuilder/Materials.h"

@@ -29,7 +29,7 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/AnimatorMoveRecord.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScriptCache.h"

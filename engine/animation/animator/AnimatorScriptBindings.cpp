@@ -5,7 +5,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/utilities/Hash.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 

@@ -7,7 +7,7 @@
 #include "engine/animation/clips/AnimationStateBindings.h"
 #include "engine/animation/director/PlayableBindings.h"
 #include "engine/animation/legacy/AnimationBindings.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/InternalCalls.h"

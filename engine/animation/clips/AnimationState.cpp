@@ -3,7 +3,7 @@
 #include "engine/animation/clips/AnimationEventDispatch.h"
 #include "engine/animation/clips/AnimationScriptClasses.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 

@@ -1,7 +1,7 @@
 #include "engine/animation/clips/AnimationStateBindings.h"
 
 #include "engine/animation/clips/AnimationState.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/InternalCalls.h"

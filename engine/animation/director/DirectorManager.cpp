@@ -5,8 +5,8 @@
 #include "engine/core/threads/JobRanges.h"
 #include "engine/core/threads/LockFreeStack.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 
 namespace

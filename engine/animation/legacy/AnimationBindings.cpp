@@ -1,7 +1,7 @@
 #include "engine/animation/legacy/AnimationBindings.h"
 
 #include "engine/animation/legacy/Animation.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/InternalCalls.h"

@@ -8,7 +8,7 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/scripting/LazyScriptCache.h"

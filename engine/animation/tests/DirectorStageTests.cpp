@@ -7,7 +7,7 @@
 #include "engine/animation/tests/AnimationTestStartup.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 #include <memory>
 #include <vector>

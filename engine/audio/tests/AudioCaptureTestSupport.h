@@ -22,7 +22,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 

@@ -22,8 +22,8 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 

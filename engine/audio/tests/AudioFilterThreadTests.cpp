@@ -29,7 +29,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -9,7 +9,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/tests/behaviour/ScriptRuntimeTestStartup.h"
 

@@ -21,7 +21,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/audio/Audio.h"

@@ -36,9 +36,9 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 

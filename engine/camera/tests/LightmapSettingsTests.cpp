@@ -17,7 +17,7 @@
 #include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/tests/support/StoredBytes.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"

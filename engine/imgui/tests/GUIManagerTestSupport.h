@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/imgui/GUIManager.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 
 #include <functional>
 #include <map>

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/imgui/GUIState.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/imgui/script/IMGUIScript.h"

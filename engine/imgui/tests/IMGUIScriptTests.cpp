@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/imgui/GUIState.h"
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 #include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/objects/tests/support/EngineTestMain.h"

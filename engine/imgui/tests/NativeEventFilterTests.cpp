@@ -3,7 +3,7 @@
 // wheel events, the keyboard) control.
 #include <gtest/gtest.h>
 
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 
 namespace imgui_test
 {

@@ -20,7 +20,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"

@@ -14,7 +14,7 @@
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/ParticleVectorField.h"
 #include "engine/particles/legacy/LegacyParticleRenderer.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/BehaviourModules.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(ParticleEmitter, "ParticleEmitter")

@@ -6,7 +6,7 @@
 #include "engine/particles/modules/CollisionModule.h"
 #include "engine/physics/IRaycast.h"
 #include "engine/physics2d/Physics2DManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

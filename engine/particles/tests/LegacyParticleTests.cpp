@@ -16,8 +16,8 @@
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/tests/ParticleTransferTestSupport.h"
 #include "engine/serialize/SerializeUtility.h"
-#include "engine/particles/IParticleSystem.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/particles/ParticlesModule.h"
+#include "engine/interfaces/PlayerLoop.h"
 
 namespace legacy_particle_tests
 {

@@ -16,7 +16,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/particles/IParticleSystem.h"
+#include "engine/particles/ParticlesModule.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleCollisionEvents.h"
 #include "engine/particles/ParticleStateHash.h"
@@ -24,7 +24,7 @@
 #include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/particles/tests/ParticleMessageLog.h"
 #include "engine/physics/IRaycast.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace particle_update_tests
 {

@@ -17,8 +17,8 @@
 #include "engine/physics/Cloth.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/tests/TestMeshes.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
 namespace

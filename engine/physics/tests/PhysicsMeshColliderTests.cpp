@@ -18,7 +18,7 @@
 #include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/physics/tests/TestMeshes.h"
 #include "engine/physics/tests/VehicleScene.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

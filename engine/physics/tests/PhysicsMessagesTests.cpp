@@ -26,7 +26,7 @@
 #include "engine/physics/TerrainCollider.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/physics/tests/TestMeshes.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

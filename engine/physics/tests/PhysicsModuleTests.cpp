@@ -13,7 +13,7 @@
 #include "engine/physics/Cloth.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/objects/GameManager.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace physics_test
 {

@@ -14,7 +14,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"

@@ -9,7 +9,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/tests/PhysicsRecorder.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 namespace
 {

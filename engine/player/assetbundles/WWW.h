@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/threads/Mutex.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 class AssetBundle;
 class AudioClip;

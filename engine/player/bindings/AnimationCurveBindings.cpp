@@ -5,7 +5,7 @@
 
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/memory/LabeledNew.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/utilities/Hash.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/animation/Animator.h"
 
 namespace

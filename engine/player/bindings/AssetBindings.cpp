@@ -5,7 +5,7 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleLoadAssetOperation.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/core/Resources.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/RepeatingInvoke.h"
 #include "engine/scripting/api/core/Behaviour.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 
 namespace
 {

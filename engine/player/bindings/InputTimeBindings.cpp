@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
-#include "engine/player/TimeManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/interfaces/TimeManager.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"

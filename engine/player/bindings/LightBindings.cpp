@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/camera/Light.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/rendering/Light.h"
 #include "engine/textures/TextureClasses.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/math/Color.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/meshes/LineRenderer.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 
 namespace

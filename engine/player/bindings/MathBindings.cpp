@@ -10,7 +10,7 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/TagManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/PerlinNoise.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Random.h"

@@ -15,7 +15,7 @@
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/CloneObject.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 

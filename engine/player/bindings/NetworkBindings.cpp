@@ -14,7 +14,7 @@
 #include "engine/network/NetworkViewID.h"
 #include "engine/network/Ping.h"
 #include "engine/network/StatePacker.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Vector3.h"

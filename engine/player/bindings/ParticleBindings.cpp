@@ -6,7 +6,7 @@
 
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemModules.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/transform/RectTransform.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/ui/RectTransform.h"

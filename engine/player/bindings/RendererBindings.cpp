@@ -15,7 +15,7 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Renderer.h"

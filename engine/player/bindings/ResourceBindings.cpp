@@ -12,10 +12,10 @@
 
 #include "engine/objects/GameObject.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/LoadOperation.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"

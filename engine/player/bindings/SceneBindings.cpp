@@ -13,10 +13,10 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/preload/LoadOperation.h"
 #include "engine/player/AsyncOperation.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/SceneManagement.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace

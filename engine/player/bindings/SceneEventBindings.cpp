@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "platform/runtime/Runtime.h"

@@ -1,7 +1,7 @@
 // Native bodies of TorvoEngine.Screen and TorvoEngine.Cursor on the screen manager. Before the shell
 // registered one, the bodies answer an empty screen and requests go nowhere.
-#include "engine/gfx/screen/ScreenManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/textures/screen/ScreenManager.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Screen.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/math/Color.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/textures/BuiltinTextures.h"

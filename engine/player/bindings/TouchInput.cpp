@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cstring>
 
-#include "engine/gfx/screen/ScreenManager.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/textures/screen/ScreenManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"

@@ -7,7 +7,7 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/transform/TransformTree.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/core/Transform.h"
 
 namespace

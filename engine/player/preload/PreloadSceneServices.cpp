@@ -8,8 +8,8 @@
 #include "engine/player/preload/LoadOperation.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PPtr.h"
-#include "engine/player/RuntimeSceneManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 std::string ScenePreloadServices::GetSceneSharedAssetsPath(Scene* scene)
 {

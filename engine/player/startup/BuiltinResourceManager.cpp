@@ -1,4 +1,4 @@
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "engine/camera/QualitySettings.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace

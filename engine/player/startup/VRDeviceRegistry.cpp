@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/web/WWWRequest.h"
 
 class WWW;

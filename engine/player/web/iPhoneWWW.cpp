@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"

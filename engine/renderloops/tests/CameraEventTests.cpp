@@ -15,7 +15,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderLoopContext.h"

@@ -19,7 +19,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"

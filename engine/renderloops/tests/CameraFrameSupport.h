@@ -27,7 +27,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/ShadowMaps.h"

@@ -23,7 +23,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"

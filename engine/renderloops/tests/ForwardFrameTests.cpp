@@ -41,7 +41,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/TagManager.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"

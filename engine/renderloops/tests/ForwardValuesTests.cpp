@@ -18,7 +18,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"

@@ -14,7 +14,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"

@@ -13,7 +13,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/renderloops/GrabPassCache.h"
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"

@@ -7,7 +7,7 @@
 
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"

@@ -23,7 +23,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/gfx/GfxDeviceNull.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/objects/PPtr.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"
 

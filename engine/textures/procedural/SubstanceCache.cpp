@@ -10,7 +10,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/DownloadCache.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"

@@ -6,7 +6,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"

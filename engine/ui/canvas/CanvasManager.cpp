@@ -12,7 +12,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 

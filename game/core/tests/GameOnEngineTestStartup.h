@@ -14,7 +14,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 #include "engine/scripting/LazyScriptCache.h"

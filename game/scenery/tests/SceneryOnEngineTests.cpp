@@ -8,7 +8,7 @@
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/TagManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Transform.h"

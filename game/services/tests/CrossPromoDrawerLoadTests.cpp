@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/objects/DelayedCallManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/WWW.h"

@@ -4,7 +4,7 @@
 // badge that widens with its column count, through 60 frames.
 #include <gtest/gtest.h>
 
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SlicedSpriteMesh.h"

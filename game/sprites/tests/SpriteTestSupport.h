@@ -156,7 +156,7 @@ inline std::vector<int32_t> Indices(TE::Mesh* mesh)
 
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/shaders/Shader.h"

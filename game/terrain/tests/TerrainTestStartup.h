@@ -18,7 +18,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/player/ResourceManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 #include "engine/scripting/LazyScriptCache.h"

@@ -16,7 +16,7 @@
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/Transform.h"

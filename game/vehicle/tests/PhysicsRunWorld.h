@@ -15,9 +15,9 @@
 #include "engine/objects/TagManager.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
-#include "engine/player/ModuleInterfaces.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 
 namespace game_test

@@ -18,7 +18,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/Transform.h"

@@ -31,7 +31,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"

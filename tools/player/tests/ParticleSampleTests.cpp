@@ -20,7 +20,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/particles/modules/CollisionModule.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "tools/player/ParticleProbe.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"

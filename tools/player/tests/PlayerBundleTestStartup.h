@@ -17,7 +17,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"

@@ -20,7 +20,7 @@
 #include "engine/objects/Object.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/assetbundles/AssetBundleManager.h"
-#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/api/core/Behaviour.h"

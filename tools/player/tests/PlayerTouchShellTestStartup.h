@@ -8,7 +8,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "platform/appkit/Backend.h"
 
 struct HeadlessTouchShell

@@ -8,8 +8,8 @@
 
 #include "engine/network/NetworkManager.h"
 #include "engine/network/StatePacker.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace networktest
 {

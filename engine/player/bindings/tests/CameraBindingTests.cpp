@@ -14,7 +14,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"

@@ -10,7 +10,7 @@
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/GUIStyleDrawing.h"
 #include "engine/imgui/GUIWindows.h"
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/MousePresence.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"

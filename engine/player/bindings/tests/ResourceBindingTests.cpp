@@ -15,7 +15,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/preload/LoadOperation.h"
 #include "engine/player/preload/PreloadManager.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"

@@ -14,7 +14,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/AsyncOperation.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/SceneManagement.h"

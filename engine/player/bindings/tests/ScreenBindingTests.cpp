@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/scripting/api/input/Screen.h"
 
 namespace

@@ -17,9 +17,9 @@
 #include "engine/objects/PreloadData.h"
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/tests/PreloadTestFiles.h"
-#include "engine/player/BuildSettings.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/PlayerSettings.h"
+#include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 
 namespace preload_test

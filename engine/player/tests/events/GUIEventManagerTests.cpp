@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/player/GUIEventManager.h"
+#include "engine/interfaces/GUIEventManager.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 
 namespace
 {

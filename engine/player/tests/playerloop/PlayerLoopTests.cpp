@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

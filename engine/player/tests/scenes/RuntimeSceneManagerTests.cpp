@@ -15,9 +15,9 @@
 #include "engine/objects/PPtr.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/BuildSettings.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/RuntimeSceneManager.h"
+#include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/player/tests/scenes/ScenesTestClasses.h"
 
 namespace scenes_test

@@ -13,7 +13,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/tests/scenes/ScenesTestClasses.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
 
 using namespace settings_test;

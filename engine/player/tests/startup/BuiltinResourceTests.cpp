@@ -10,7 +10,7 @@
 #include "engine/objects/ObjectFileWriter.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/interfaces/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/shaders/Material.h"
 

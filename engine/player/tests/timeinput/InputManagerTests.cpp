@@ -5,7 +5,7 @@
 
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/ObjectTransfer.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -10,8 +10,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
-#include "engine/player/InputManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace
 {

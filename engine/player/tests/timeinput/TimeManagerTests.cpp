@@ -5,7 +5,7 @@
 
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializeUtility.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A clock the tests move by hand.
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 
 namespace timeinput_test
 {

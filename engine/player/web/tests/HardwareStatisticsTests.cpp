@@ -14,7 +14,7 @@
 #include "engine/core/utilities/Preferences.h"
 #include "engine/files/tests/FilesTestSupport.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
 #include "engine/player/web/WWWBindings.h"

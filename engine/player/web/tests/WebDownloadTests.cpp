@@ -10,7 +10,7 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/VersionString.h"
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/player/web/WWWBindings.h"

@@ -15,7 +15,7 @@
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/files/DownloadCache.h"
 #include "platform/testsupport/KeptCorpus.h"
-#include "engine/player/BuildSettings.h"
+#include "engine/interfaces/BuildSettings.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"
 #include "engine/textures/procedural/SubstanceCache.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"

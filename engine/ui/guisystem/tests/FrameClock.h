@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/objects/GameManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
 
 namespace guisystem_tests

@@ -13,7 +13,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
-#include "engine/player/ModuleInterfaces.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"

@@ -10,8 +10,8 @@
 
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameManager.h"
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/text/Font.h"

@@ -7,20 +7,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/player/GUIEventManager.h"
-#include "engine/player/InputManager.h"
+#include "engine/interfaces/GUIEventManager.h"
+#include "engine/interfaces/InputManager.h"
 #include "engine/player/bindings/TouchInput.h"
 #include "engine/player/bindings/tests/TouchFeed.h"
 #include "game/services/InputLockRegistry.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/player/PlayerLoop.h"
+#include "engine/interfaces/PlayerLoop.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"

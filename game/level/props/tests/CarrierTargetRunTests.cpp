@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/objects/BehaviourManager.h"
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/player/TimeManager.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"

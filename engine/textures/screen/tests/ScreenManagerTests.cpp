@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/gfx/GfxDeviceNull.h"
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/Object.h"
 #include "engine/textures/LowerResBlitTexture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/batching/MeshNodeBatch.h"
 
 #include <bit>
 #include <cstring>

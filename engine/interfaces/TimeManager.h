@@ -1,7 +1,8 @@
 #pragma once
 // TimeManager: game time, fixed-step time, unscaled real time, the frame counter and the smoothed
 // frame duration; a global manager in context slot 7. The real-time clock is replaceable so that
-// tests can drive frames on a virtual clock.
+// tests can drive frames on a virtual clock. Declared below the engine's modules, which read the time;
+// the player defines it (engine/player).
 #include <cstdint>
 
 #include "engine/objects/GameManager.h"

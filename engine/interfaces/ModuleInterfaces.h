@@ -2,7 +2,8 @@
 // Optional engine modules are reached only through these process-wide
 // interface pointers. A module's registration stores its implementation when
 // the engine initialises its modules and may clear it at clean-up; callers
-// skip the work when the getter answers null.
+// skip the work when the getter answers null. engine/interfaces holds the declarations every engine
+// module shares with the player, below all of them; the player defines them (engine/player).
 #include <cstdint>
 
 class IAnimationStateNetworkProvider;

@@ -10,7 +10,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/batching/MeshNodeBatch.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #pragma once
-// Crossing helpers shared by the native bodies: receivers, object results, strings.
+// Crossing helpers shared by the native bodies of every module's script classes: receivers, object
+// results, strings. Header-only, over the scripting layer.
 #include <string>
 
 #include "engine/objects/Object.h"

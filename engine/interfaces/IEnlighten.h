@@ -1,7 +1,7 @@
 #pragma once
 // The realtime global-illumination runtime as the rest of the engine reaches it (GetEnlightenModule):
 // material and emission changes of renderers, and the scene loads and unloads that change which
-// precomputed GI data is in use.
+// precomputed GI data is in use. Declared below the engine's modules; engine/gi implements it.
 #include <cstdint>
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "engine/imgui/NativeEvent.h"
+#include "engine/interfaces/NativeEvent.h"
 
 class GUIEventManager
 {

@@ -3,7 +3,8 @@
 // (49 slots their registrars fill during engine initialisation); the steps that belong to subsystems
 // reached through outside services go through PlayerLoopServices, whose entries are optional: a null
 // entry skips its step. The time, input, delayed-call, behaviour and network managers are called
-// directly when they exist.
+// directly when they exist. Declared below the engine's modules, which fill its hooks; the player
+// defines the loop (engine/player/PlayerLoop.cpp).
 #include <cstdint>
 
 constexpr int kPlayerLoopHookCount = 49;

@@ -1,4 +1,4 @@
-#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/textures/screen/ScreenManager.h"
 
 #include "engine/textures/LowerResBlitTexture.h"
 
