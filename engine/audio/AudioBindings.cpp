@@ -301,7 +301,13 @@ TE::AudioMixerGroup* AudioSource_get_outputAudioMixerGroup(TE::AudioSource* self
 void AudioSource_set_outputAudioMixerGroup(TE::AudioSource* self, TE::AudioMixerGroup* group)
 {
     ::AudioSource* source = Source(self);
-    source->OutputAudioMixerGroup = dynamic_instanceID_cast<::AudioMixerGroup>(bindings::NativeOf(group));
+    ::AudioMixerGroup* output = dynamic_instanceID_cast<::AudioMixerGroup>(bindings::NativeOf(group));
+    source->OutputAudioMixerGroup = output;
+    // A playing source moves to its new output at once (its groups exist only while it has played).
+    if (output != nullptr)
+        if (::AudioMixer* mixer = output->GetAudioMixer())
+            mixer->Wake();
+    source->ConnectGroups();
 }
 // The clip a download feeds, made by the audio module on the first call and the same clip after; null
 // without audio, for a cached download (its data is the asset bundle's) or for a type no download plays.

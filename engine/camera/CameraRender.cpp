@@ -30,6 +30,8 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/interfaces/IEnlighten.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/shaders/BuiltinTimeValues.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
@@ -490,10 +492,12 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     if ((renderFlags & kRenderReplacement) == 0)
         if (auto postRender = GetCameraScriptCallbacks().postRender)
             postRender(*this);
-    // The realtime global illumination runtime is not built yet: it has no per-camera step to run here.
+    const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+    if (renders)
+        if (IEnlighten* gi = GetEnlightenModule())
+            gi->PostRenderCamera(*this);
     if (device != nullptr)
         device->SetInvertFrontFace(false);
-    const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
     // The lights' halos for every camera, then the lens flares for a camera with an enabled flare layer,
     // each record following its light's pose of this frame.
     if (renders && (renderFlags & kRenderReplacement) == 0 && device != nullptr)

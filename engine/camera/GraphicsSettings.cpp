@@ -127,9 +127,8 @@ bool UsesCascadedShadowMaps()
 
 void RegisterGraphicsSettingsClassCallbacks()
 {
-    // The class initialisation and clean-up create and destroy the render manager (and its renderer
-    // scene). Waits for the halo manager: once it exists, it is created after the render manager and
-    // destroyed before it.
+    // The class initialisation and clean-up create and destroy the render manager, which makes its
+    // renderer scene and then the halo manager, and destroys the halo manager first.
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic,
                            &RenderManager::Create, nullptr, &RenderManager::Destroy);
 }

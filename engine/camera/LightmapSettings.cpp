@@ -247,7 +247,7 @@ uint32_t GetTextureIDOrBlack(int32_t textureInstanceID)
 LightmapSettings::LightmapSettings(MemoryLabel label, CreationRegistration mode)
     : LevelGameManager(label, mode)
 {
-    m_SharedData = LabeledNew<SharedLightmapSettingsData>(kMemRenderer);
+    GetOrCreateSharedLightmapData(m_SharedData);
     ResetGISettings(m_GISettings);
 }
 

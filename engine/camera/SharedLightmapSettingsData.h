@@ -55,5 +55,5 @@ private:
 
 // The record in `field` (the settings' shared-data field), made on first need with its creation values
 // and stored there; no reference is added for the caller, the settings' own one is it.
-// Waits for the lightmap settings (class 157), the holder of that field and the one caller.
+// The lightmap settings (class 157) hold that field and make theirs through it.
 SharedLightmapSettingsData* GetOrCreateSharedLightmapData(SharedLightmapSettingsData*& field);

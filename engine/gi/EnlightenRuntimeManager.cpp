@@ -1004,6 +1004,7 @@ void CleanupEnlightenModule()
     // The debug view stops and its texture goes with the objects, before the object system stops.
     if (GITextureDebugView* view = GITextureDebugView::Get())
         view->Stop();
+    ReleaseGIDebugMaterials();
     SetLightmapRealtimeGIHooks(LightmapRealtimeGIHooks());
     SetPlayerLoopHook(36, nullptr);
     SetEnlightenModule(nullptr);

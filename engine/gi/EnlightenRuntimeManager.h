@@ -74,6 +74,8 @@ public:
     void OnSceneLoaded(int32_t sceneHandle) override;
     void SyncSceneData(const std::string& folder) override;
     void QueueAllMaterialUpdates() override;
+    // Nothing per camera: the lighting is brought up to date once a frame (Update).
+    void PostRenderCamera(Camera&) override {}
 
     // The per-frame step (player-loop hook 36).
     void Update();

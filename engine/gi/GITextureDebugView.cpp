@@ -285,6 +285,36 @@ Mesh* MakeEdgeMesh(const Mesh& mesh)
     return edges;
 }
 
+// The debug view's materials, one per use, made on first need and kept for the next draws (their
+// properties are set again by each); one whose shader changed is made again. They go when the GI module
+// shuts down (ReleaseGIDebugMaterials).
+enum DebugMaterialUse
+{
+    kFrameMaterial,
+    kTextureMaterial,
+    kChartMaterial,
+    kBoxMaterial,
+    kDebugMaterialUseCount
+};
+int32_t g_DebugMaterials[kDebugMaterialUseCount] = {};
+
+Material* DebugMaterial(DebugMaterialUse use, Shader& shader)
+{
+    int32_t& id = g_DebugMaterials[use];
+    Material* material = id != 0 ? dynamic_instanceID_cast<Material>(Object::IDToPointer(id)) : nullptr;
+    if (material != nullptr && material->GetShader() != &shader)
+    {
+        DestroyObject(material);
+        material = nullptr;
+    }
+    if (material == nullptr)
+    {
+        material = Material::CreateMaterial(&shader, 61);
+        id = material != nullptr ? material->GetInstanceID() : 0;
+    }
+    return material;
+}
+
 // The renderer's UV charts over the texture just drawn, in the viewport it was drawn in: each sub-mesh in
 // wireframe with the chart shader, or where the device draws no wireframe, as its triangles' edges.
 void DrawRendererCharts(int32_t uvMode, MeshRenderer& renderer, Shader& chartShader)
@@ -293,7 +323,7 @@ void DrawRendererCharts(int32_t uvMode, MeshRenderer& renderer, Shader& chartSha
     Mesh* mesh = renderer.GetCachedMesh();
     if (mesh == nullptr || !ChartScaleOffset(uvMode, renderer, st))
         return;
-    Material* material = Material::CreateMaterial(&chartShader, 61);
+    Material* material = DebugMaterial(kChartMaterial, chartShader);
     if (material == nullptr)
         return;
     material->SetColor(FastPropertyName("_Color"), kChartColour);
@@ -315,7 +345,6 @@ void DrawRendererCharts(int32_t uvMode, MeshRenderer& renderer, Shader& chartSha
         if (edges != nullptr)
             DestroyObject(edges);
     }
-    DestroyObject(material);
 }
 } // namespace
 
@@ -354,7 +383,7 @@ bool DrawGIDebugTexture(Object* object, int32_t uvMode, Object* renderer, int32_
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     bool drawn = false, framed = false;
     if (colourShader != nullptr)
-        if (Material* frame = Material::CreateMaterial(colourShader, 61))
+        if (Material* frame = DebugMaterial(kFrameMaterial, *colourShader))
         {
             frame->SetColor(FastPropertyName("_Color"),
                             scale > 0.0f ? kScaledFrameColour : kUnscaledFrameColour);
@@ -366,9 +395,8 @@ bool DrawGIDebugTexture(Object* object, int32_t uvMode, Object* renderer, int32_
                 device.ImmediateEnd();
                 framed = true;
             }
-            DestroyObject(frame);
         }
-    if (Material* material = Material::CreateMaterial(textureShader, 61))
+    if (Material* material = DebugMaterial(kTextureMaterial, *textureShader))
     {
         // The decode of the texture's values and whether they are turned to linear: the output's RGBM
         // (range 97) and the others' (range 5) in a gamma frame.
@@ -390,7 +418,6 @@ bool DrawGIDebugTexture(Object* object, int32_t uvMode, Object* renderer, int32_
             device.ImmediateEnd();
             drawn = true;
         }
-        DestroyObject(material);
     }
     MeshRenderer* charted = renderer != nullptr ? FindMeshRenderer(renderer->GetInstanceID()) : nullptr;
     Shader* chartShader = shaders->FindShader("Hidden/GIDebug/UV1sAsPositions");
@@ -409,7 +436,7 @@ bool DrawGIDebugBox(const float centre[3], const float extents[3])
     const Matrix4x4f world = device.GetWorldMatrix();
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     bool drawn = false;
-    if (Material* material = Material::CreateMaterial(colourShader, 61))
+    if (Material* material = DebugMaterial(kBoxMaterial, *colourShader))
     {
         material->SetColor(FastPropertyName("_Color"), kChartColour);
         if (material->SetPass(0, GetGlobalShaderState()) != nullptr)
@@ -432,9 +459,23 @@ bool DrawGIDebugBox(const float centre[3], const float extents[3])
             device.ImmediateEnd();
             drawn = true;
         }
-        DestroyObject(material);
     }
     device.SetWorldMatrix(world);
     return drawn;
+}
+
+void ReleaseGIDebugMaterials()
+{
+    for (int32_t& id : g_DebugMaterials)
+    {
+        if (Material* material = id != 0 ? dynamic_instanceID_cast<Material>(Object::IDToPointer(id)) : nullptr)
+            DestroyObject(material);
+        id = 0;
+    }
+}
+
+int32_t GetGIDebugMaterialID(int32_t use)
+{
+    return use >= 0 && use < kDebugMaterialUseCount ? g_DebugMaterials[use] : 0;
 }
 } // namespace gi

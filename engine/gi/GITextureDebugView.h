@@ -65,4 +65,9 @@ bool DrawGIDebugTexture(Object* texture, int32_t uvMode, Object* renderer, int32
 // Draws the 12 edges of a world box (centre, extents; the extents 1 percent larger) as lines in the chart
 // colour with "Unlit/Color" and the device's view and projection; false without the shader.
 bool DrawGIDebugBox(const float centre[3], const float extents[3]);
+// The two draws keep their materials from one draw to the next; this destroys them (the GI module's
+// shutdown). GetGIDebugMaterialID: the instance ID kept for a use (0 frame, 1 texture, 2 charts, 3 box;
+// 0 when none), read by the tests.
+void ReleaseGIDebugMaterials();
+int32_t GetGIDebugMaterialID(int32_t use);
 } // namespace gi

@@ -6,6 +6,7 @@
 #include <string>
 
 class BaseRenderer;
+class Camera;
 
 class IEnlighten
 {
@@ -20,4 +21,6 @@ public:
     // in step with it.
     virtual void SyncSceneData(const std::string& folder) = 0;
     virtual void QueueAllMaterialUpdates() = 0;
+    // The step after a camera that renders has drawn its scene.
+    virtual void PostRenderCamera(Camera& camera) = 0;
 };

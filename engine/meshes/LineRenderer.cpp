@@ -1,7 +1,9 @@
 #include "engine/meshes/LineRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/camera/Camera.h"
@@ -137,10 +139,66 @@ void DrawLineNode(const RenderNodeQueue& queue, uint32_t nodeIndex, const Shader
     DrawLineData(queue[nodeIndex], channels);
 }
 
+// The batched draw: every listed line is one range of the chunk its frame's lines share, the lines of one
+// chunk drawn at once (there is no minimum vertex count here; a line whose geometry is of an earlier frame
+// keeps that frame's chunk and starts a draw of its own); each line's property block is applied in order.
+// Up to 99 ranges stay on the stack.
 void DrawLineNodes(const RenderNodeQueue& queue, const NodeBatch& batch, const ShaderChannelsRecord& channels)
 {
+    if (batch.count == 0 || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    const MeshVertexFormat* format = kPositionColorUV0VertexFormat.GetFormat();
+    if (vbo == nullptr || format == nullptr)
+        return;
+    SetupObjectMatrix(Matrix4x4f(Matrix4x4f::kIdentity), 0);
+    constexpr uint32_t kOnStack = 99;
+    DrawRange onStack[kOnStack];
+    std::unique_ptr<DrawRange[]> onHeap;
+    DrawRange* ranges = onStack;
+    if (batch.count > kOnStack)
+    {
+        onHeap.reset(new DrawRange[batch.count]);
+        ranges = onHeap.get();
+    }
+    const DynamicVBOChunk* chunk = nullptr;
+    int32_t count = 0;
+    uint32_t vertexEnd = 0;
+    auto flush = [&]
+    {
+        // No ranges would draw the whole chunk.
+        if (chunk != nullptr && count > 0)
+        {
+            DynamicVBODrawParams params;
+            params.topology = kPrimitiveTriangleStrip;
+            params.stride = kLineVertexStride;
+            params.vertexCount = vertexEnd;
+            vbo->DrawChunk(*chunk, params, channels, format->GetAvailableChannels(),
+                           format->GetVertexDeclaration(channels.channelMask), ranges, count);
+        }
+        count = 0;
+        vertexEnd = 0;
+    };
     for (uint32_t i = 0; i < batch.count; ++i)
-        DrawLineData(queue[batch.entries[i].nodeIndex], channels);
+    {
+        const RenderNode& node = queue[batch.entries[i].nodeIndex];
+        const auto* data = static_cast<const LineDrawData*>(node.nodeData);
+        if (data == nullptr || !vbo->IsHandleValid(data->chunk))
+            continue;
+        if (chunk != nullptr && chunk->chunkId != data->chunk.chunkId)
+            flush();
+        chunk = &data->chunk;
+        if (node.propertyBlock != nullptr)
+            device.SetShaderPropertiesCopied(*node.propertyBlock);
+        DrawRange& range = ranges[count++];
+        range = DrawRange();
+        range.topology = kPrimitiveTriangleStrip;
+        range.firstVertex = data->vertexOffset;
+        range.vertexCount = data->vertexCount;
+        vertexEnd = std::max(vertexEnd, data->vertexOffset + data->vertexCount);
+    }
+    flush();
 }
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)

@@ -139,8 +139,9 @@ NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView& view, const
 namespace
 {
 // Gives the views of the clone's hierarchy the received IDs, depth first and in component order; false when
-// a view found no ID left.
-bool AssignViewIDs(Transform& transform, const std::vector<NetworkViewID>& viewIDs, size_t& next)
+// a view found no ID left. Each view belongs to the manager that made the clone.
+bool AssignViewIDs(NetworkManager& manager, Transform& transform, const std::vector<NetworkViewID>& viewIDs,
+                   size_t& next)
 {
     bool enough = true;
     GameObject* go = transform.GetGameObjectPtr();
@@ -148,21 +149,29 @@ bool AssignViewIDs(Transform& transform, const std::vector<NetworkViewID>& viewI
     {
         if (go->GetComponentClassIDAtIndex(i) != NetworkView::kClassID)
             continue;
+        NetworkView& view = static_cast<NetworkView&>(go->GetComponentAtIndex(i));
+        view.SetManager(&manager);
         if (next >= viewIDs.size())
         {
             enough = false;
             continue;
         }
-        static_cast<NetworkView&>(go->GetComponentAtIndex(i)).SetViewID(viewIDs[next++]);
+        view.SetViewID(viewIDs[next++]);
     }
     for (int32_t i = 0; i < transform.GetChildCount(); ++i)
-        enough = AssignViewIDs(transform.GetChild(i), viewIDs, next) && enough;
+        enough = AssignViewIDs(manager, transform.GetChild(i), viewIDs, next) && enough;
     return enough;
 }
 } // namespace
 
 Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
                                                RakNet::Time timestamp)
+{
+    return InstantiateFromParameters(parameters, sender, AddressToPlayerID(sender), timestamp);
+}
+
+Object* NetworkManager::InstantiateFromParameters(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
+                                                  int32_t senderPlayer, RakNet::Time timestamp)
 {
     StatePacker packer(parameters, true);
     int32_t group = 0;
@@ -224,13 +233,145 @@ Object* NetworkManager::NetworkInstantiateImpl(RakNet::BitStream& parameters, co
             cloneObject = component->GetGameObjectPtr();
     size_t next = 0;
     Transform* top = cloneObject != nullptr ? cloneObject->GetTransform() : nullptr;
-    const bool enough = top == nullptr || AssignViewIDs(*top, viewIDs, next);
+    const bool enough = top == nullptr || AssignViewIDs(*this, *top, viewIDs, next);
     if (!enough || next != viewIDs.size())
         NetworkError(nullptr, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     CloneAwake(table);
     if (top != nullptr)
-        DeliverNetworkInstantiate(*this, *top, timestamp, AddressToPlayerID(sender));
+        DeliverNetworkInstantiate(*this, *top, timestamp, senderPlayer);
     return clone;
+}
+
+namespace
+{
+int32_t CountNetworkViews(Transform& transform)
+{
+    int32_t count = 0;
+    if (GameObject* go = transform.GetGameObjectPtr())
+        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
+            count += go->GetComponentClassIDAtIndex(i) == NetworkView::kClassID ? 1 : 0;
+    for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        count += CountNetworkViews(transform.GetChild(i));
+    return count;
+}
+} // namespace
+
+void NetworkManager::RequestViewIDBatchIfLow()
+{
+    if (!IsClient() || m_ViewIDAllocator.GetOutstandingRequests() > 0 ||
+        m_ViewIDAllocator.CountAvailable() >= m_ViewIDAllocator.GetMinimumAvailable())
+        return;
+    RakNet::BitStream none;
+    if (m_Peer->RPC("__RPCRequestViewIDBatch", &none, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                    m_ServerAddress, false, nullptr, RakNet::UNASSIGNED_NETWORK_ID, nullptr))
+        m_ViewIDAllocator.SetOutstandingRequests(m_ViewIDAllocator.GetOutstandingRequests() + 1);
+    else
+        NetworkError(nullptr, "Failed to request a view ID batch from the server");
+}
+
+Object* NetworkManager::NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation,
+                                           int32_t group)
+{
+    if (!IsServer() && !IsClient())
+    {
+        NetworkError(&prefab, "Failed Network.Instantiate because we are not connected.");
+        return nullptr;
+    }
+    GameObject* go = dynamic_instanceID_cast<GameObject>(&prefab);
+    unsigned char componentIndex = 255;
+    if (go == nullptr)
+        if (Torvo::Component* component = dynamic_instanceID_cast<Torvo::Component>(&prefab))
+        {
+            go = component->GetGameObjectPtr();
+            for (int32_t i = 0; go != nullptr && i < go->GetComponentCount() && i < 255; ++i)
+                if (go->GetComponentPtrAtIndex(i) == component)
+                    componentIndex = static_cast<unsigned char>(i);
+            if (componentIndex == 255)
+                go = nullptr;
+        }
+    const NetworkPrefabGUID* guid = nullptr;
+    if (go != nullptr)
+    {
+        // The prefab table as loaded, else as set since (the lowest GUID of a prefab named twice).
+        const auto loaded = m_PrefabToAsset.find(go->GetInstanceID());
+        if (loaded != m_PrefabToAsset.end())
+            guid = &loaded->second;
+        for (auto entry = m_AssetToPrefab.begin(); guid == nullptr && entry != m_AssetToPrefab.end(); ++entry)
+            if (entry->second.GetInstanceID() == go->GetInstanceID())
+                guid = &entry->first;
+    }
+    if (guid == nullptr)
+    {
+        NetworkError(&prefab, "Network.Instantiate of '%s' failed: it is not one of the network's prefabs",
+                     go != nullptr ? go->GetName() : prefab.GetName());
+        return nullptr;
+    }
+    const int32_t needed = go->GetTransform() != nullptr ? CountNetworkViews(*go->GetTransform()) : 0;
+    std::vector<NetworkViewID> viewIDs;
+    if (!m_ViewIDAllocator.TakeViewIDs(static_cast<uint32_t>(needed), IsServer(), viewIDs))
+    {
+        NetworkError(&prefab, "Network.Instantiate of '%s' failed: this peer holds fewer than the %d view IDs it needs",
+                     go->GetName(), needed);
+        RequestViewIDBatchIfLow();
+        return nullptr;
+    }
+    RequestViewIDBatchIfLow();
+
+    RakNet::BitStream stream;
+    StatePacker packer(stream, false);
+    NetworkPrefabGUID written = *guid;
+    Vector3f where = position;
+    Quaternionf turn = rotation;
+    int32_t count = needed;
+    packer.SerializeInt(group);
+    for (uint32_t& word : written.data)
+        packer.SerializeInt(word);
+    packer.SerializeChar(componentIndex);
+    packer.SerializeVector3(where);
+    packer.SerializeQuaternion(turn);
+    packer.SerializeInt(count);
+    for (NetworkViewID& viewID : viewIDs)
+        packer.SerializeViewID(viewID);
+
+    const RakNet::Time now = RakNet::GetTime();
+    RakNet::BitStream local(stream);
+    local.ResetReadPointer();
+    Object* clone = InstantiateFromParameters(local, GetOwnAddress(), m_PlayerID, now);
+    if (clone == nullptr)
+        return nullptr;
+    if (IsServer())
+    {
+        SendRPCToPlayers("__RPCNetworkInstantiate", stream, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS,
+                         &now, group);
+        AddRPCToBuffer("__RPCNetworkInstantiate", m_PlayerID, NetworkViewID::GetUnassigned(), group, stream);
+    }
+    else if (!m_Peer->RPC("__RPCNetworkInstantiate", &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                          m_ServerAddress, false, &now, RakNet::UNASSIGNED_NETWORK_ID, nullptr))
+        NetworkError(clone, "Couldn't send Network.Instantiate of '%s'", go->GetName());
+    return clone;
+}
+
+void NetworkManager::NetworkDestroy(const NetworkViewID& viewID)
+{
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        NetworkError(nullptr, "Couldn't destroy object because the associated network view '%s' was not found",
+                     viewID.ToString().c_str());
+        return;
+    }
+    const int32_t group = view->GetGroup();
+    if (GameObject* go = view->GetGameObjectPtr())
+        DestroyObject(go);
+    RakNet::BitStream stream;
+    viewID.Pack(stream);
+    if (IsServer())
+        SendRPCToPlayers("__RPCNetworkDestroy", stream, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS,
+                         nullptr, group);
+    else if (IsClient() &&
+             !m_Peer->RPC("__RPCNetworkDestroy", &stream, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                          m_ServerAddress, false, nullptr, RakNet::UNASSIGNED_NETWORK_ID, nullptr))
+        NetworkError(nullptr, "Couldn't send Network.Destroy of view '%s'", viewID.ToString().c_str());
 }
 
 void NetworkManager::RPCNetworkInstantiate(RakNet::RPCParameters* call)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/network/ConnectionTester.h"
 #include "engine/network/NetworkView.h"
 #include "engine/network/NetworkViewID.h"
@@ -254,6 +256,20 @@ public:
     static void RPCNetworkInstantiate(RakNet::RPCParameters* call);
     Object* NetworkInstantiateImpl(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
                                    RakNet::Time timestamp);
+    // The same for the player ID the message information names (this peer's for its own instantiate).
+    Object* InstantiateFromParameters(RakNet::BitStream& parameters, const RakNet::SystemAddress& sender,
+                                      int32_t senderPlayer, RakNet::Time timestamp);
+    // A script's Network.Instantiate: clones a registered prefab (a game object, or one of its components)
+    // here with fresh view IDs of this peer for its network views, and sends the call to the other peers (a
+    // server to every player, buffered for later joiners; a client to its server, which passes it on). Null,
+    // with an error line, when no connection was started, the prefab is not registered or a client holds
+    // too few view IDs (it asks its server for more).
+    Object* NetworkInstantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    // A script's Network.Destroy: destroys the game object of the view with that ID here and on the other
+    // peers (a server sends it to every player; a client to its server, which takes it from the ID's owner).
+    void NetworkDestroy(const NetworkViewID& viewID);
+    // A client with fewer view IDs than the minimum and no request under way asks its server for a batch.
+    void RequestViewIDBatchIfLow();
     int32_t GetMaxViewIDBatchesPerPlayer() const { return m_MaxViewIDBatchesPerPlayer; }
     void SetMaxViewIDBatchesPerPlayer(int32_t count) { m_MaxViewIDBatchesPerPlayer = count; }
     // The manager whose update is dispatching a packet (the receive functions of RPCs run inside it).

@@ -159,6 +159,46 @@ void ViewIDBatchAllocator::FeedAvailableBatch(uint32_t batchIndex)
     m_AvailableRanges.push_back({batchIndex * m_BatchSize, m_BatchSize});
 }
 
+uint32_t ViewIDBatchAllocator::CountAvailable() const
+{
+    uint32_t available = 0;
+    for (const Range& range : m_AvailableRanges)
+        available += range.first == 0 && range.count > 0 ? range.count - 1 : range.count;
+    return available;
+}
+
+bool ViewIDBatchAllocator::TakeViewIDs(uint32_t count, bool server, std::vector<NetworkViewID>& out)
+{
+    // A server's own batches go in its batch owners' table only: its own-batch list stays empty, so that
+    // FindOwner keeps answering from the table.
+    while (server && CountAvailable() < count && m_BatchSize > 0)
+    {
+        const uint32_t batch = AllocateBatch(m_OwnPlayer);
+        m_AvailableRanges.push_back({batch * m_BatchSize, m_BatchSize});
+    }
+    if (CountAvailable() < count)
+        return false;
+    while (count > 0)
+    {
+        Range& range = m_AvailableRanges.front();
+        if (range.first == 0 && range.count > 0)
+        {
+            ++range.first;
+            --range.count;
+        }
+        if (range.count == 0)
+        {
+            m_AvailableRanges.erase(m_AvailableRanges.begin());
+            continue;
+        }
+        out.push_back(NetworkViewID::Allocated(range.first));
+        ++range.first;
+        --range.count;
+        --count;
+    }
+    return true;
+}
+
 int32_t ViewIDBatchAllocator::FindOwner(const NetworkViewID& viewID) const
 {
     if (viewID.type == NetworkViewID::kScene)

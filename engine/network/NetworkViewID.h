@@ -64,6 +64,13 @@ public:
     // this peer for its own batches, else the server.
     int32_t FindOwner(const NetworkViewID& viewID) const;
 
+    // Takes `count` IDs from the available ranges (ID 0, the unassigned value, is never handed out). A
+    // server adds a batch of its own when the ranges run short; a client takes none when it has too few and
+    // answers false. IDs taken are gone from the ranges.
+    bool TakeViewIDs(uint32_t count, bool server, std::vector<NetworkViewID>& out);
+    // The IDs left in the available ranges.
+    uint32_t CountAvailable() const;
+
     // Server side: the batches handed to `player`.
     int32_t CountBatches(int32_t player) const;
     uint32_t GetBatchSize() const { return m_BatchSize; }

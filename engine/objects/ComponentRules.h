@@ -23,7 +23,7 @@ struct ComponentRequirementTables
     bool built = false;
 };
 
-// Each query fills the tables first when they are not built yet.
+// Each query fills the tables first while they are still empty.
 const std::vector<int32_t>& GetRequiredComponentClasses(int32_t classID);
 const std::vector<int32_t>& GetConflictingComponentClasses(int32_t classID);
 bool DoesComponentAllowMultipleInstances(int32_t classID);

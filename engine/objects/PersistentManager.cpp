@@ -818,7 +818,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int64_t pathID, i
                         .c_str());
         return nullptr;
     }
-    // Script behaviours get their script's class through the scripting bridge, not built here yet.
+    // A script behaviour takes its script's class when its own data is read (its script reference).
     return object;
 }
 

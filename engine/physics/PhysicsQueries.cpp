@@ -106,8 +106,6 @@ struct OverlapCollector : PxOverlapCallback
 };
 
 // The broad phase of the batched casts: records every accepted shape and keeps no hit itself.
-// Waits for height-field shapes (terrain colliders over the kit's height fields): those would keep the
-// last candidate places however many other shapes are found.
 // The broad phase of a batched sphere cast: accepted shapes in two lists of the caller's capacity, height
 // fields (terrain) apart from the others, so that terrain is never crowded out (MergeInto).
 class CollectBroadphaseTerrain : public CastFilter

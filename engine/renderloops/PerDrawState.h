@@ -86,7 +86,6 @@ struct ProbeVolumeVectors
 ProbeVolumeVectors ComputeProbeVolumeVectors(const LightProbeProxyVolumeRenderRecord& record, bool enabled);
 void SetProbeVolumeParams(GfxDevice& device, const LightProbeProxyVolumeRenderRecord& record, bool enabled);
 
-// Waits for reflection probes: the reflection cache.
 // The 27 harmonics values as the seven torvo_SHAr ... torvo_SHC vectors, sent as an object's probe
 // lighting (`SetObjectSHConstants`) only when they differ from the last ones sent.
 struct SphericalHarmonicsCache

@@ -206,8 +206,14 @@ const Tintwork::ChannelAssignment* SharedMaterialData::ApplyPass(int32_t passInd
     context.globals = &state.properties;
     context.applyStencil = applyStencil;
     Tintwork::SubProgram* chosen[Tintwork::kStageCount] = {};
-    return Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), stateKey, &properties, context,
-                                     shader->GetInstanceID(), nullptr, chosen, GetGfxDevice());
+    GfxDevice& device = GetGfxDevice();
+    const Tintwork::ChannelAssignment* applied = Tintwork::Pass::ApplyPass(
+        *sub.GetPass(passIndex), stateKey, &properties, context, shader->GetInstanceID(), nullptr, chosen, device);
+    // Every pass applied for a material counts, as the render loops' batcher counts its own: image-filter
+    // blits, GUI and canvas draws, skies, lights' volumes, command buffers.
+    if (applied != nullptr)
+        device.GetFrameStats().GetDrawCounters().setPassCalls++;
+    return applied;
 }
 
 Material::Material(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode) {}

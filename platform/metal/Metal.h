@@ -193,6 +193,7 @@ enum PixelFormat : uint32_t
     kPixelFormatInvalid = 0,
     kPixelFormatA8Unorm = 1,
     kPixelFormatR8Unorm = 10,
+    kPixelFormatR16Unorm = 20,
     kPixelFormatR16Float = 25,
     kPixelFormatRG8Unorm = 30,
     kPixelFormatB5G6R5Unorm = 40,

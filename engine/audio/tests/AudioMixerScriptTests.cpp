@@ -82,7 +82,8 @@ protected:
         return out[out.size() - 2];
     }
     // A looping stereo source of level 0.5 that a script puts on the mixer's Music group.
-    AudioSource* PlayOnMusic()
+    AudioSource* PlayOnMusic() { return Play(true); }
+    AudioSource* Play(bool onMusic)
     {
         const std::string path = (m_Dir / "clip.resource").string();
         m_Clips.push_back(audio_test::MakeConstantClip(path, m_Rate, 0.5f, m_Rate, 0, false));
@@ -93,12 +94,18 @@ protected:
         source->Reset();
         source->SetAudioClip(m_Clips.back());
         source->SetLoop(true);
-        TE::AudioMixerGroup* music = m_Script->FindMatchingGroups(rt::StringNew("Master/Music"))->operator[](0);
-        auto* script = ScriptOf<TE::AudioSource>(source);
-        script->set_outputAudioMixerGroup(music);
-        EXPECT_EQ(NativeOf(script->get_outputAudioMixerGroup()), m_Groups[1]);
+        if (onMusic)
+            MoveToMusic(*source);
         source->Play();
         return source;
+    }
+
+    void MoveToMusic(AudioSource& source)
+    {
+        TE::AudioMixerGroup* music = m_Script->FindMatchingGroups(rt::StringNew("Master/Music"))->operator[](0);
+        auto* script = ScriptOf<TE::AudioSource>(&source);
+        script->set_outputAudioMixerGroup(music);
+        EXPECT_EQ(NativeOf(script->get_outputAudioMixerGroup()), m_Groups[1]);
     }
 
     TE::AudioMixer* m_Script = nullptr;
@@ -177,4 +184,21 @@ TEST_F(AudioMixerScriptTest, AScriptsSnapshotsBlendsAndExposedParametersAreHeard
     m_Script->TransitionToSnapshots(snapshots, weights, 0.0f);
     EXPECT_NEAR(Heard(), 0.5f, 1e-3f);
     EXPECT_EQ(log.Count("TransitionToSnapshots needs one positive weight for each snapshot of this mixer"), 1u);
+}
+
+// An output group a script sets while the source plays takes the source over at once, and clearing it
+// sends the source back to the manager's groups: with Music at -20 dB, the source is heard at 0.05 from
+// the next frame, not only from its next play.
+TEST_F(AudioMixerScriptTest, AnOutputGroupSetWhileTheSourcePlaysRoutesItAtOnce)
+{
+    LogCapture log;
+    AudioSource* source = Play(false);
+    m_Script->FindSnapshot(rt::StringNew("Quiet"))->TransitionTo(0.0f);
+    EXPECT_NEAR(Heard(), 0.5f, 1e-3f) << "not on the mixer yet";
+    MoveToMusic(*source);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_NEAR(Heard(), 0.05f, 1e-3f) << "on Music while it plays";
+    ScriptOf<TE::AudioSource>(source)->set_outputAudioMixerGroup(nullptr);
+    EXPECT_NEAR(Heard(), 0.5f, 1e-3f) << "off the mixer again";
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }

@@ -46,7 +46,9 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/IEnlighten.h"
 #include "engine/interfaces/InputManager.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
@@ -798,6 +800,58 @@ TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadAction
     EXPECT_EQ(expected.width, seen.width);
     EXPECT_EQ(expected.height, seen.height);
     RenderTexture::SetActive(nullptr);
+}
+
+// The realtime GI runtime's per-camera step runs after each camera that renders: an enabled one, or a
+// disabled one rendered with the even-if-disabled flag; a disabled camera without it does not render.
+TEST(ForwardFrameCamera, TheGIRuntimesPerCameraStepFollowsEachCameraThatRenders)
+{
+    struct CountingGI final : IEnlighten
+    {
+        bool UpdateRendererEmission(BaseRenderer&, const float (&)[4]) override { return false; }
+        bool QueueRendererMaterialUpdate(int32_t) override { return false; }
+        void OnSceneLoaded(int32_t) override {}
+        void SyncSceneData(const std::string&) override {}
+        void QueueAllMaterialUpdates() override {}
+        void PostRenderCamera(Camera& camera) override { seen.push_back(&camera); }
+        std::vector<Camera*> seen;
+    };
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("GIStep", *target, 0, 1, ColorRGBAf(0, 0, 0, 1)));
+    IEnlighten* const previous = GetEnlightenModule();
+    CountingGI gi;
+    SetEnlightenModule(&gi);
+    struct StepCase
+    {
+        const char* name;
+        bool enabled;
+        uint32_t flags;
+        size_t steps;
+    };
+    const StepCase cases[] = {
+        {"an enabled camera", true, 0, 1},
+        {"a disabled camera", false, 0, 0},
+        {"a disabled camera rendered even if disabled", false, kRenderEvenIfDisabled, 1},
+    };
+    for (const StepCase& c : cases)
+    {
+        gi.seen.clear();
+        camera->SetEnabled(c.enabled);
+        // Culled even when disabled, so that the render itself decides.
+        CullingRequest request;
+        request.camera = camera;
+        request.flags = kCullEvenWhenDisabled;
+        CameraCullingData data;
+        camera->CustomCull(request, data);
+        ASSERT_TRUE(data.culled) << c.name;
+        camera->Render(data, c.flags);
+        EXPECT_EQ(c.steps, gi.seen.size()) << c.name;
+        if (!gi.seen.empty())
+            EXPECT_EQ(camera, gi.seen.front()) << c.name;
+    }
+    SetEnlightenModule(previous);
+    camera->SetEnabled(true);
 }
 
 // A deferred camera renders a depth texture of its own, unless the device reads depth from the G-buffer:

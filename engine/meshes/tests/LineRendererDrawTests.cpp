@@ -258,3 +258,32 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
 }
+
+// World-space lines of one material built in one frame are one batched draw of the chunk they share (a
+// range each): drawn one by one, two lines more would add two device batches to the frame of one line;
+// in one draw they add fewer, and the third line's pixels are there.
+TEST_F(LineRendererFrame, LinesOfOneMaterialAreOneDrawOfTheirChunk)
+{
+    UseWorkers(0);
+    m_Local->SetUseWorldSpace(true);
+    LineRenderer* third = AddLine({{-4.0f, 4.0f, 0.0f}, {4.0f, 4.0f, 0.0f}}, 0.4f, 0.4f, ColorRGBAf(1, 1, 1, 1),
+                                  ColorRGBAf(1, 1, 1, 1), true);
+    const GfxDrawCounters& drawn = m_Device->GetFrameStats().GetDrawCounters();
+    // The frame with the third line alone.
+    for (LineRenderer* line : {m_World, m_Local})
+        line->SetEnabled(false);
+    int32_t batchesBefore = drawn.batches, callsBefore = drawn.calls;
+    Render();
+    const int32_t oneBatches = drawn.batches - batchesBefore, oneCalls = drawn.calls - callsBefore;
+    for (LineRenderer* line : {m_World, m_Local})
+        line->SetEnabled(true);
+    batchesBefore = drawn.batches;
+    callsBefore = drawn.calls;
+    FrameCounts counts;
+    const imagediff::Image image = Render(&counts);
+    EXPECT_EQ(3u, counts.opaque);
+    EXPECT_EQ(oneCalls + 2, drawn.calls - callsBefore);
+    EXPECT_LT(drawn.batches - batchesBefore, oneBatches + 2);
+    const uint8_t* top = Probe(image, 0.0f, 4.0f);
+    EXPECT_GT(top[0] + top[1] + top[2], 600) << "the third line";
+}

@@ -486,6 +486,104 @@ TEST_F(NetworkScriptRPCTest, TheScriptsOfANetworkInstantiatedObjectHearOfItDepth
     DestroyObject(prefab);
 }
 
+// Scripts instantiate a registered prefab over the network and destroy it again: the server's clone and
+// the client's copy carry the same view IDs, the server's, and the client's own instantiate takes IDs of
+// its own batches; each side's scripts hear of the instantiation with the sender. A destroy by view ID
+// (the client's, of its own object) or by game object (the server's) takes both copies.
+TEST_F(NetworkScriptRPCTest, ScriptsInstantiateAPrefabOnEveryPeerAndDestroyItAgain)
+{
+    static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};
+    GameObject* prefab = CreateGameObject("Spawned", kComponents);
+    GameObject* child = CreateGameObject("Spawned Child", kComponents);
+    child->GetTransform()->SetParent(prefab->GetTransform());
+    AddScript<rpctest::RpcSpawnedTop>(prefab);
+    const NetworkPrefabGUID guid{{9, 8, 7, 6}};
+    server->m_AssetToPrefab[guid] = prefab;
+    client->m_AssetToPrefab[guid] = prefab;
+    auto script = [](Object* object)
+    { return reinterpret_cast<TE::Object*>(Scripting::GetOrCreateScriptingObject(object)); };
+    auto native = [](TE::Object* made)
+    {
+        return static_cast<GameObject*>(
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(made)));
+    };
+    auto idsOf = [](GameObject& top)
+    {
+        std::vector<NetworkViewID> ids;
+        ids.push_back(static_cast<NetworkView*>(top.QueryComponentExactClass(NetworkView::kClassID))->GetViewID());
+        GameObject& below = top.GetTransform()->GetChild(0).GetGameObject();
+        ids.push_back(static_cast<NetworkView*>(below.QueryComponentExactClass(NetworkView::kClassID))->GetViewID());
+        return ids;
+    };
+    const TE::Vector3 where{1, 2, 3};
+    const TE::Quaternion turn{0, 0, 0, 1};
+
+    objects_test::LogCapture log;
+    SetManagerPtrInContext(kNetworkManager, server);
+    GameObject* stranger = CreateGameObject("Stranger", kComponents);
+    EXPECT_EQ(TE::Network::Instantiate(script(stranger), where, turn, 0), nullptr);
+    EXPECT_EQ(log.Count("Network.Instantiate of 'Stranger' failed: it is not one of the network's prefabs"), 1u);
+    DestroyObject(stranger);
+
+    // The server's instantiate: here at once, on the client when its call arrives.
+    g_Calls.clear();
+    GameObject* serverMade = native(TE::Network::Instantiate(script(prefab), where, turn, 0));
+    ASSERT_NE(serverMade, nullptr);
+    const std::vector<NetworkViewID> serverIDs = idsOf(*serverMade);
+    EXPECT_NE(serverIDs[0], serverIDs[1]);
+    for (const NetworkViewID& id : serverIDs)
+    {
+        EXPECT_FALSE(id.IsScene());
+        EXPECT_NE(id, NetworkViewID::GetUnassigned());
+        EXPECT_EQ(server->GetViewIDOwner(id), 0);
+    }
+    ASSERT_EQ(g_Calls.size(), 1u);
+    EXPECT_EQ(g_Calls[0].rfind("Top from 0 at", 0), 0u) << g_Calls[0];
+    ASSERT_TRUE(Pump([] { return g_Calls.size() == 2; }));
+    EXPECT_EQ(g_Calls[1].rfind("Top from 0 at", 0), 0u) << g_Calls[1];
+    NetworkView* copy = client->ViewIDToNetworkView(serverIDs[0]);
+    ASSERT_NE(copy, nullptr);
+    GameObject* clientCopy = copy->GetGameObjectPtr();
+    EXPECT_NE(clientCopy, serverMade);
+    EXPECT_EQ(idsOf(*clientCopy), serverIDs);
+    EXPECT_EQ(clientCopy->GetTransform()->GetPosition(), Vector3f(1, 2, 3));
+
+    // The client's instantiate: IDs of its own batches, heard on the server from player 1.
+    SetManagerPtrInContext(kNetworkManager, client);
+    GameObject* clientMade = native(TE::Network::Instantiate(script(prefab), where, turn, 0));
+    ASSERT_NE(clientMade, nullptr);
+    const std::vector<NetworkViewID> clientIDs = idsOf(*clientMade);
+    for (const NetworkViewID& id : clientIDs)
+        EXPECT_TRUE(client->IsMine(id)) << id.ToString();
+    ASSERT_TRUE(Pump([] { return g_Calls.size() == 4; }));
+    EXPECT_EQ(g_Calls[2].rfind("Top from 1 at", 0), 0u) << g_Calls[2];
+    EXPECT_EQ(g_Calls[3].rfind("Top from 1 at", 0), 0u) << g_Calls[3];
+    NetworkView* serverCopy = server->ViewIDToNetworkView(clientIDs[0]);
+    ASSERT_NE(serverCopy, nullptr);
+    EXPECT_EQ(server->GetViewIDOwner(clientIDs[0]), 1);
+    EXPECT_EQ(server->GetBufferedRPCCount(), 2) << "both instantiates are kept for later joiners";
+
+    // The client destroys its own object by view ID, the server its own by game object.
+    const int32_t serverCopyID = serverCopy->GetGameObjectPtr()->GetInstanceID();
+    const int32_t clientMadeID = clientMade->GetInstanceID();
+    TE::Network::Destroy(reinterpret_cast<TE::NetworkView*>(Scripting::GetOrCreateScriptingObject(
+                             clientMade->QueryComponentExactClass(NetworkView::kClassID)))
+                             ->get_viewID());
+    EXPECT_EQ(Object::IDToPointer(clientMadeID), nullptr);
+    ASSERT_TRUE(Pump([&] { return Object::IDToPointer(serverCopyID) == nullptr; }));
+
+    SetManagerPtrInContext(kNetworkManager, server);
+    const int32_t serverMadeID = serverMade->GetInstanceID();
+    const int32_t clientCopyID = clientCopy->GetInstanceID();
+    TE::Network::Destroy(reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(serverMade)));
+    EXPECT_EQ(Object::IDToPointer(serverMadeID), nullptr);
+    ASSERT_TRUE(Pump([&] { return Object::IDToPointer(clientCopyID) == nullptr; }));
+    EXPECT_EQ(log.Count("Couldn't"), 0u);
+    EXPECT_EQ(log.Count("ignored"), 0u);
+    SetManagerPtrInContext(kNetworkManager, nullptr);
+    DestroyObject(prefab);
+}
+
 TEST_F(NetworkScriptRPCTest, AScriptObservedByAViewPacksAndUnpacksItsOwnState)
 {
     static const char* const kComponents[] = {"Transform", "NetworkView", nullptr};

@@ -126,3 +126,40 @@ TEST(ViewIDBatchAllocatorTest, OwnersOnAServerAndOnAClient)
     EXPECT_EQ(allocator.FindOwner(NetworkViewID::Allocated(99999)), 7);
 }
 } // namespace
+
+// View IDs handed out for an instantiate: a server makes batches of its own as it needs them (its own-batch
+// list stays empty, so the owners' table still answers), a client takes from the batches it received and
+// takes nothing when it has too few; ID 0, the unassigned value, is never handed out.
+TEST(ViewIDBatchAllocatorTest, TakingIDsForAnInstantiate)
+{
+    ViewIDBatchAllocator server;
+    server.Setup(4, 2, 0, 0);
+    server.AllocateBatch(3); // batch 0 belongs to player 3
+    std::vector<NetworkViewID> taken;
+    ASSERT_TRUE(server.TakeViewIDs(5, true, taken));
+    std::vector<uint32_t> ids;
+    for (const NetworkViewID& id : taken)
+    {
+        ids.push_back(id.id);
+        EXPECT_EQ(server.FindOwner(id), 0) << id.id;
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(server.CountAvailable(), 3u);
+    EXPECT_TRUE(server.GetOwnBatches().empty());
+    EXPECT_EQ(server.CountBatches(0), 2);
+
+    ViewIDBatchAllocator client;
+    client.Setup(4, 2, 0, 1);
+    client.FeedAvailableBatch(0);
+    EXPECT_EQ(client.CountAvailable(), 3u);
+    taken.clear();
+    EXPECT_FALSE(client.TakeViewIDs(4, false, taken));
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(client.CountAvailable(), 3u);
+    ASSERT_TRUE(client.TakeViewIDs(3, false, taken));
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0], NetworkViewID::Allocated(1));
+    EXPECT_EQ(taken[2], NetworkViewID::Allocated(3));
+    EXPECT_EQ(client.FindOwner(taken[0]), 1);
+    EXPECT_EQ(client.CountAvailable(), 0u);
+}

@@ -406,6 +406,25 @@ void RegisterNetworkBindings()
             if (NetworkManager* manager = GetNetworkManagerPtr())
                 manager->RemoveRPCs(player, ToEngineID(viewID), groups);
         });
+    // A null prefab raises NullReferenceException; without a network manager nothing is made.
+    icall::Register<Id::Network_INTERNAL_CALL_Instantiate>(
+        [](TorvoEngine::Object* prefab, TorvoEngine::Vector3* position, TorvoEngine::Quaternion* rotation,
+           int32_t group) -> TorvoEngine::Object*
+        {
+            Object* source = bindings::Receiver<Object>(prefab);
+            NetworkManager* manager = GetNetworkManagerPtr();
+            if (manager == nullptr)
+                return nullptr;
+            const Vector3f where(position->x, position->y, position->z);
+            const Quaternionf turn(rotation->x, rotation->y, rotation->z, rotation->w);
+            return bindings::Result<TorvoEngine::Object>(manager->NetworkInstantiate(*source, where, turn, group));
+        });
+    icall::Register<Id::Network_INTERNAL_CALL_Destroy>(
+        [](TorvoEngine::NetworkViewID* viewID)
+        {
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->NetworkDestroy(ToEngineID(viewID));
+        });
 
     // The master server: without its manager the queries answer the defaults and the requests do nothing.
     icall::Register<Id::MasterServer_get_ipAddress>(

@@ -47,6 +47,28 @@ TEST(BlitCopy, ATextureAndARenderTextureCopyTexelForTexel)
     ExpectTexels(PatternTexels(), ReadTexels(*second), "the command buffer's copy");
 }
 
+// A blit's pass and a material pass set for immediate drawing (as image filters and the GUI apply theirs)
+// count as SetPass calls, one per applied pass; a pass that cannot be applied counts none.
+TEST(BlitCopy, BlitsAndMaterialPassesCountAsSetPassCalls)
+{
+    FrameObjects scene;
+    Texture2D* pattern = MakePatternTexture(scene.targets);
+    RenderTexture* target = MakePatternTarget(scene.targets);
+    Material* copy = GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, copy);
+    GfxDrawCounters& counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+    int32_t before = counters.setPassCalls;
+    Blit(pattern, target);
+    EXPECT_EQ(1, counters.setPassCalls - before) << "a blit of a one-pass material";
+    before = counters.setPassCalls;
+    ASSERT_NE(nullptr, copy->SetPass(0, GetGlobalShaderState()));
+    EXPECT_EQ(1, counters.setPassCalls - before) << "a pass set for immediate drawing";
+    before = counters.setPassCalls;
+    objects_test::LogCapture log;
+    EXPECT_EQ(nullptr, copy->SetPass(copy->GetPassCount(), GetGlobalShaderState()));
+    EXPECT_EQ(0, counters.setPassCalls - before) << "a pass the material lacks";
+}
+
 // The copy shader reads the material's "_MainTex" scale and offset: scale (0.5, 1) and offset (0.5, 0)
 // stretch the right half of the pattern over the target. A pass the shader lacks draws nothing.
 TEST(BlitCopy, TheCopyShaderTakesTheMainTextureScaleAndOffset)

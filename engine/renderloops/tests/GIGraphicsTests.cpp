@@ -240,6 +240,14 @@ TEST_F(GIGraphics, TheDebugTextureIsDrawnFramedInTheCorner)
     device.Clear(kGfxClearAll, blue, 1.0f, 0);
     const Matrix4x4f projection = device.GetProjectionMatrix();
     EXPECT_TRUE(gi::DrawGIDebugTexture(texture, 1, nullptr, 4, 0.5f));
+    // The frame's and the texture's materials are kept for the next draw, not made again.
+    const int32_t frameMaterial = gi::GetGIDebugMaterialID(0), textureMaterial = gi::GetGIDebugMaterialID(1);
+    EXPECT_NE(frameMaterial, 0);
+    EXPECT_NE(textureMaterial, 0);
+    EXPECT_TRUE(gi::DrawGIDebugTexture(texture, 1, nullptr, 4, 0.5f));
+    EXPECT_EQ(gi::GetGIDebugMaterialID(0), frameMaterial);
+    EXPECT_EQ(gi::GetGIDebugMaterialID(1), textureMaterial);
+    EXPECT_NE(Object::IDToPointer(textureMaterial), nullptr);
     EXPECT_EQ(device.GetViewport().width, size);
     EXPECT_EQ(device.GetProjectionMatrix().Get(0, 0), projection.Get(0, 0));
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
@@ -296,6 +304,13 @@ TEST_F(GIGraphics, TheDebugBoxDrawsItsEdges)
     device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     const float centre[3] = {0, 0, 0}, extents[3] = {1, 1, 1};
     EXPECT_TRUE(gi::DrawGIDebugBox(centre, extents));
+    const int32_t boxMaterial = gi::GetGIDebugMaterialID(3);
+    EXPECT_NE(boxMaterial, 0);
+    EXPECT_TRUE(gi::DrawGIDebugBox(centre, extents));
+    EXPECT_EQ(gi::GetGIDebugMaterialID(3), boxMaterial) << "kept, not made again";
+    gi::ReleaseGIDebugMaterials();
+    EXPECT_EQ(Object::IDToPointer(boxMaterial), nullptr);
+    EXPECT_EQ(gi::GetGIDebugMaterialID(3), 0);
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
     ASSERT_TRUE(device.ReadbackImage(0, 0, size, size, pixels.data()));
     RenderTexture::SetActive(nullptr);

@@ -33,6 +33,8 @@ void Run(const std::function<void()>& task);
 bool IsLayerThread();
 // Whether the layer's context has GL_EXT_clip_control (checked once, on the layer thread).
 bool HasClipControl();
+// Whether the layer's context has GL_EXT_texture_norm16 (16-bit normalised textures).
+bool HasNorm16();
 int32_t MaxSamples();
 // A completed command buffer's handlers; run now or held by the test hooks.
 void Complete(CommandBuffer* buffer, std::function<void()> runHandlers);

@@ -84,6 +84,7 @@ public:
 
     bool IsLayerThread() const { return std::this_thread::get_id() == m_Thread.get_id(); }
     bool HasClipControl() const { return m_ClipControl; }
+    bool HasNorm16() const { return m_Norm16; }
     int32_t MaxSamples() const { return m_MaxSamples; }
 
     void Complete(CommandBuffer* buffer, std::function<void()> run)
@@ -136,6 +137,7 @@ private:
                     clip(kUpperLeft, kZeroToOne);
                     m_ClipControl = true;
                 }
+            m_Norm16 = gles::CurrentContextHasExtension("GL_EXT_texture_norm16");
             GLint samples = 1;
             glGetIntegerv(GL_MAX_SAMPLES, &samples);
             m_MaxSamples = samples;
@@ -184,6 +186,7 @@ private:
     std::deque<Held> m_Held;                    // layer thread only
     bool m_Started = false, m_Quit = false;
     bool m_ClipControl = false;
+    bool m_Norm16 = false;
     int32_t m_MaxSamples = 1;
     std::unique_ptr<gles::EAGLContext> m_Context;
     std::thread m_Thread; // last: starts once the rest is constructed
@@ -222,6 +225,15 @@ bool IsLayerThread()
 bool HasClipControl()
 {
     return Get().HasClipControl();
+}
+
+bool HasNorm16()
+{
+    LayerThread& layer = Get();
+    // The context's extensions are read before the layer thread runs its first task.
+    if (!layer.IsLayerThread())
+        layer.Run([] {});
+    return layer.HasNorm16();
 }
 
 int32_t MaxSamples()
@@ -271,6 +283,11 @@ FormatInfo LookupFormat(uint32_t f)
         return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, false, false, true};
     case kPixelFormatR8Unorm:
         return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, false, false, false, true};
+    case kPixelFormatR16Unorm:
+        // 16-bit normalised red: GL_EXT_texture_norm16's GL_R16 (0x822A), where the context has it.
+        if (!layer::HasNorm16())
+            break;
+        return {0x822Au, GL_RED, GL_UNSIGNED_SHORT, 2, false, false, false, true};
     case kPixelFormatR16Float:
         return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false, false, false, true};
     case kPixelFormatRG8Unorm:

@@ -248,6 +248,19 @@ TEST_F(MetalLayerTest, TextureBytesRoundTripTopRowFirstAndBgraKeepsItsByteOrder)
     EXPECT_EQ(Pixel(Read(*bgra), 2, 1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
+// A 16-bit normalised red texture (the engine's 16-bit alpha and height maps) is made and takes its
+// values; the context offers it through GL_EXT_texture_norm16.
+TEST_F(MetalLayerTest, SixteenBitNormalisedTexturesAreMade)
+{
+    Ref<Texture> t = MakeTexture(kPixelFormatR16Unorm, 4, 2);
+    ASSERT_TRUE(t) << "pixel format 20 refused";
+    const uint16_t values[8] = {0, 1, 256, 4096, 16384, 32768, 49152, 65535};
+    Region all;
+    all.size = Size{4, 2, 1};
+    t->replaceRegion(all, 0, values, 8);
+    EXPECT_EQ(kPixelFormatR16Unorm, t->pixelFormat());
+}
+
 TEST_F(MetalLayerTest, RegionsAndLevelsOutsideATextureWriteAndReadNothing)
 {
     Ref<Texture> t = MakeTexture(kPixelFormatRGBA8Unorm, 4, 4, 1, 3);

@@ -1,5 +1,6 @@
 #include "engine/scripting/api/platform/Networking.h"
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/platform/WebLiterals.h"
@@ -274,6 +275,30 @@ void Network::RemoveRPCs(NetworkViewID viewID)
     Call<Id::Network_INTERNAL_CALL_Internal_RemoveRPCs>(-1, &viewID, 0xFFFFFFFFu);
 }
 
+TorvoEngine::Object* Network::Instantiate(TorvoEngine::Object* prefab, Vector3 position, Quaternion rotation,
+                                          int32_t group)
+{
+    return Call<Id::Network_INTERNAL_CALL_Instantiate>(prefab, &position, &rotation, group);
+}
+
+void Network::Destroy(NetworkViewID viewID)
+{
+    Call<Id::Network_INTERNAL_CALL_Destroy>(&viewID);
+}
+
+void Network::Destroy(GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return;
+    NetworkView* view = gameObject->GetComponent<NetworkView>();
+    if (view == nullptr)
+    {
+        Debug::LogError(rt::StringNew("Couldn't destroy game object because no network view is attached to it."));
+        return;
+    }
+    Destroy(view->get_viewID());
+}
+
 rt::String* MasterServer::get_ipAddress()
 {
     return Call<Id::MasterServer_get_ipAddress>();
@@ -450,6 +475,8 @@ void RegisterNetworkingClasses(rt::Image* image)
     using Disconnect1 = void (*)(int32_t);
     using RemoveByPlayer = void (*)(NetworkPlayer);
     using RemoveByView = void (*)(NetworkViewID);
+    using DestroyByView = void (*)(NetworkViewID);
+    using DestroyObject = void (*)(GameObject*);
     using Network_ = Network;
     ClassBuilder<Network_>(image, "TorvoEngine", "Network", TypeAttr::Public | TypeAttr::Sealed)
         .method<&Network_::InitializeServer>("InitializeServer", S)
@@ -469,7 +496,10 @@ void RegisterNetworkingClasses(rt::Image* image)
         .method<&Network_::SetLevelPrefix>("SetLevelPrefix", S)
         .method<&Network_::set_incomingPassword>("set_incomingPassword", S)
         .method<static_cast<RemoveByPlayer>(&Network_::RemoveRPCs)>("RemoveRPCs", S)
-        .method<static_cast<RemoveByView>(&Network_::RemoveRPCs)>("RemoveRPCs", S);
+        .method<static_cast<RemoveByView>(&Network_::RemoveRPCs)>("RemoveRPCs", S)
+        .method<&Network_::Instantiate>("Instantiate", S)
+        .method<static_cast<DestroyByView>(&Network_::Destroy)>("Destroy", S)
+        .method<static_cast<DestroyObject>(&Network_::Destroy)>("Destroy", S);
     using Register2 = void (*)(rt::String*, rt::String*);
     using Register3 = void (*)(rt::String*, rt::String*, rt::String*);
     using MS = MasterServer;

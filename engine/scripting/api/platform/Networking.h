@@ -12,6 +12,7 @@
 
 namespace TorvoEngine
 {
+struct GameObject;
 struct NetworkPlayer
 {
     int32_t index;
@@ -206,6 +207,14 @@ struct Network : rt::Object
     // Removes the calls the server keeps for later joiners: those a player sent, or those of a view.
     static void RemoveRPCs(NetworkPlayer player);
     static void RemoveRPCs(NetworkViewID viewID);
+    // Clones a registered prefab here and on every other peer, its network views numbered alike everywhere;
+    // null (with an error line) when it cannot.
+    static TorvoEngine::Object* Instantiate(TorvoEngine::Object* prefab, Vector3 position, Quaternion rotation,
+                                            int32_t group);
+    // Destroys the game object of the view with that ID here and on every other peer.
+    static void Destroy(NetworkViewID viewID);
+    // The same by the game object's own network view (an error line when it has none).
+    static void Destroy(GameObject* gameObject);
 };
 
 // The master server: registering this server under a game type and listing the servers of one.
