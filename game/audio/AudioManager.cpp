@@ -8,9 +8,9 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Quaternion.h"
-#include "engine/scripting/api/math/Random.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/RandomStreams.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -698,7 +698,7 @@ GameObject* PickRandom(rt::List<GameObject*>* prefabs)
 {
     if (prefabs == nullptr || prefabs->get_Count() == 0)
         return nullptr;
-    return prefabs->get_Item(Random::Range(0, prefabs->get_Count()));
+    return prefabs->get_Item(RandomStreams::Range(RandomStream::Sounds, 0, prefabs->get_Count()));
 }
 } // namespace
 

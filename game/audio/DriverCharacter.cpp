@@ -59,13 +59,6 @@ void PartMoodRecord::RegisterClass(rt::Image* image)
         .field("m_moodB", &PartMoodRecord::m_moodB, rt::FieldAttr::Public);
 }
 
-void DriverCharacter::OutOfBoundsEvent::RegisterClass(rt::Image* image)
-{
-    rt::ClassBuilder<OutOfBoundsEvent, rt::Object>(image, game::kGameNamespace, "OutOfBoundsEvent",
-                                                   rt::TypeAttr::Public)
-        .nestedIn<DriverCharacter>();
-}
-
 void DriverCharacter::Ctor()
 {
     BasePart::Ctor();
@@ -437,5 +430,4 @@ void RegisterDriverCharacterClasses(rt::Image* image)
     DriverAttachment::RegisterClass(image);
     PartMoodRecord::RegisterClass(image);
     DriverCharacter::RegisterClass(image);
-    DriverCharacter::OutOfBoundsEvent::RegisterClass(image);
 }

@@ -109,11 +109,9 @@ struct DriverCharacter : BasePart
     float m_speed;
     float m_lastSpeed;
 
-    // Sent every frame while the driver is outside the level's rectangle.
-    struct OutOfBoundsEvent : rt::Object
-    {
-        static void RegisterClass(rt::Image* image);
-    };
+    // Sent every frame while the driver is outside the level's rectangle: the tracked object's
+    // out-of-bounds event, on which the level mode goes back to building.
+    using OutOfBoundsEvent = TrackedObjectOutOfBoundsEvent;
 
     // Expressions: 0 rest, 1 cheerful (mood A, idle roll, cheer), 2 above the slow speed, 3 above the
     // fast speed (and mood B), 4 falling, 5 a sudden speed change (also shown when a stare lasts too

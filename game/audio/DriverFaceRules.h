@@ -16,11 +16,11 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
-#include "engine/scripting/api/math/Random.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/RandomStreams.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/services/BirdEyes.h"
@@ -170,7 +170,10 @@ template <class Face> struct Rules
         self->m_lookTarget = event.position;
     }
 
-    static void PickStareRadius(Face* self) { self->m_stareRadius = TorvoEngine::Random::Range(0.0f, 10.0f); }
+    static void PickStareRadius(Face* self)
+    {
+        self->m_stareRadius = RandomStreams::Range(RandomStream::Faces, 0.0f, 10.0f);
+    }
 
     // The face parts under their child names (face, eye rig, pupils, sprite switcher), the first glance
     // and stare radius, and the six filter templates on the face's own object.
@@ -191,8 +194,8 @@ template <class Face> struct Rules
                 Object::op_Implicit(sprite))
                 self->m_faceSprite = sprite->GetComponent<SpriteAnimation>();
         }
-        self->m_nextGlanceTime = Time::get_time() + Random::Range(2.0f, 4.0f);
-        self->m_stareRadius = Random::Range(0.0f, 10.0f);
+        self->m_nextGlanceTime = Time::get_time() + RandomStreams::Range(RandomStream::Faces, 2.0f, 4.0f);
+        self->m_stareRadius = RandomStreams::Range(RandomStream::Faces, 0.0f, 10.0f);
         GameObject* owner = self->get_gameObject();
         self->m_chorusTemplate = Template<AudioChorusFilter>(owner);
         self->m_distortionTemplate = Template<AudioDistortionFilter>(owner);
@@ -369,22 +372,24 @@ template <class Face> struct Rules
             ApplyMood(self, self->m_raiseKind, 1.0f, &found, &moodB);
             if (found && moodB != 0.0f && self->m_moodB >= 50.0f)
             {
-                if (Random::Range(0.0f, 100.0f) < self->m_moodB && self->m_expressionTime < now - 3.0f)
+                if (RandomStreams::Range(RandomStream::Faces, 0.0f, 100.0f) < self->m_moodB &&
+                    self->m_expressionTime < now - 3.0f)
                     self->StartTimedExpression(D::kFast, 1.5f);
                 return;
             }
-            if (Random::Range(0.0f, 100.0f) < self->m_moodA && self->m_expressionTime < now - 3.0f)
+            if (RandomStreams::Range(RandomStream::Faces, 0.0f, 100.0f) < self->m_moodA &&
+                self->m_expressionTime < now - 3.0f)
                 self->StartTimedExpression(D::kCheerful, 1.5f);
             return;
         }
         if (!self->m_idleRollArmed)
         {
             self->m_idleRollArmed = true;
-            self->m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
+            self->m_nextIdleRoll = now + RandomStreams::Range(RandomStream::Faces, 5.0f, 9.0f);
         }
         if (now >= self->m_nextIdleRoll)
         {
-            self->m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
+            self->m_nextIdleRoll = now + RandomStreams::Range(RandomStream::Faces, 5.0f, 9.0f);
             if (self->m_expressionTime < now - 3.0f)
                 self->StartTimedExpression(D::kCheerful, 1.5f);
         }
@@ -433,10 +438,10 @@ template <class Face> struct Rules
                 self->m_stareTime -= dt;
             if (now > self->m_nextGlanceTime)
             {
-                self->m_nextGlanceTime = now + Random::Range(2.0f, 4.0f);
-                Vector2 p = Random::get_pointInUnitCircle();
+                self->m_nextGlanceTime = now + RandomStreams::Range(RandomStream::Faces, 2.0f, 4.0f);
+                Vector2 p = RandomStreams::PointInUnitCircle(RandomStream::Faces);
                 if (Length(p - self->m_eyeGoal) <= 0.3f)
-                    p = Random::get_pointInUnitCircle();
+                    p = RandomStreams::PointInUnitCircle(RandomStream::Faces);
                 const float l = Length(p);
                 self->m_eyeGoal =
                     l > 0.0f ? Vector2{p.x / l, p.y / l} * std::pow(l, 0.2f) : Vector2{0.0f, 0.0f};
@@ -463,10 +468,11 @@ template <class Face> struct Rules
         if (Object::op_Implicit(self->m_faceSprite))
             self->m_faceSprite->Play(rt::StringNew(D::kSpriteNames[D::kBlink]));
         if (Object::op_Implicit(self->m_pupils))
-            self->m_pupils->set_localPosition(self->m_hasLookTarget
-                                                  ? LocalOf(self->m_eyeGoal, 0.035f)
-                                                  : LocalOf(Random::get_pointInUnitCircle(), 0.04f));
-        self->m_blinkTimer = Random::Range(1.5f, 4.0f);
+            self->m_pupils->set_localPosition(
+                self->m_hasLookTarget
+                    ? LocalOf(self->m_eyeGoal, 0.035f)
+                    : LocalOf(RandomStreams::PointInUnitCircle(RandomStream::Faces), 0.04f));
+        self->m_blinkTimer = RandomStreams::Range(RandomStream::Faces, 1.5f, 4.0f);
         return true;
     }
 

@@ -5,9 +5,9 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
-#include "engine/scripting/api/math/Random.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/core/GameConstants.h"
+#include "game/core/RandomStreams.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -38,8 +38,9 @@ void SetStateTime(GameObject* owner, const char* state, float t)
 
 void IdleBlinker::Start()
 {
-    m_animationTimer = Random::Range(m_animationIntervalMin, m_animationIntervalMax);
-    m_blinkTimer = Random::Range(m_blinkIntervalMin, m_blinkIntervalMax);
+    m_animationTimer =
+        RandomStreams::Range(RandomStream::Faces, m_animationIntervalMin, m_animationIntervalMax);
+    m_blinkTimer = RandomStreams::Range(RandomStream::Faces, m_blinkIntervalMin, m_blinkIntervalMax);
     m_body = BlinkerChild(get_transform(), kBodyChild);
     m_second = BlinkerChild(get_transform(), kSecondChild);
     if (m_body != nullptr)
@@ -55,11 +56,12 @@ void IdleBlinker::Update()
     if (m_animationTimer <= 0.0f)
     {
         PlayAnimations();
-        m_animationTimer = Random::Range(m_animationIntervalMin, m_animationIntervalMax);
+        m_animationTimer =
+            RandomStreams::Range(RandomStream::Faces, m_animationIntervalMin, m_animationIntervalMax);
     }
     if (m_blinkTimer <= 0.0f)
     {
-        m_blinkTimer = Random::Range(m_blinkIntervalMin, m_blinkIntervalMax);
+        m_blinkTimer = RandomStreams::Range(RandomStream::Faces, m_blinkIntervalMin, m_blinkIntervalMax);
         if (m_bodySprite != nullptr && Object::op_Implicit(m_bodySprite))
             m_bodySprite->Play(rt::StringNew(DriverCharacter::kSpriteNames[DriverCharacter::kBlink]));
     }

@@ -5,12 +5,12 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
-#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
+#include "game/core/RandomStreams.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/CharacterPart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -85,7 +85,7 @@ void RandomPitchSound::PlayOverride()
     const float hi = TE::Mathf::Clamp(m_maxPitch, -3.0f, 3.0f);
     const float lo = TE::Mathf::Clamp(m_minPitch, -3.0f, hi);
     if (auto* source = GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
-        source->set_pitch(TE::Random::Range(lo, hi));
+        source->set_pitch(RandomStreams::Range(RandomStream::Sounds, lo, hi));
 }
 
 void RandomIntervalSound::Ctor()
@@ -116,7 +116,8 @@ rt::Iterator RandomIntervalSound::IntervalLoop()
 {
     while (m_active)
     {
-        co_yield rt::NewObject<TE::WaitForSeconds>(TE::Random::Range(m_minInterval, m_maxInterval));
+        co_yield rt::NewObject<TE::WaitForSeconds>(
+            RandomStreams::Range(RandomStream::Sounds, m_minInterval, m_maxInterval));
         // A refusal of the manager (inactive, muted, 20 alive) drops this play, not the loop.
         if (!AudioManager::IsInstantiated() || !TE::Object::op_Implicit(m_source))
             continue;

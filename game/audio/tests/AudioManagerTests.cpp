@@ -13,14 +13,17 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameSoundTable.h"
+#include "game/audio/IdleBlinker.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/audio/VolumeFader.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/RandomStreams.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
@@ -1071,6 +1074,72 @@ TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
     EXPECT_EQ(g_pitch, 0.0f) << "play mode 1 does not play from Start";
     onEnable->OnEnable();
     EXPECT_EQ(g_pitch, 0.5f);
+}
+
+// A sound's pitch and variation and a face's timers draw from streams of their own: drawn in between, they
+// leave the shared generator's next draws (which move bodies and place effects) as they were, and each
+// stream still moves on from one draw to the next.
+TEST_F(AudioManagerTest, SoundsAndFacesLeaveTheSharedDrawsAsTheyWere)
+{
+    gametest::ReplaceBody<Id::AudioSource_set_pitch>([](AudioSource*, float p) { g_pitch = p; });
+    RandomStreams::Reset();
+    const auto shared = []
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 4; ++i)
+            values.push_back(Random::get_value());
+        return values;
+    };
+    Random::InitState(5);
+    const std::vector<float> expected = shared();
+    std::vector<float> pitches;
+    const struct
+    {
+        const char* what;
+        void (*draw)(std::vector<float>* pitches);
+    } cases[] = {
+        {"a random pitch",
+         [](std::vector<float>* out)
+         {
+             auto* sound = gametest::Create<RandomPitchSound>();
+             gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+             sound->m_minPitch = 0.5f;
+             sound->m_maxPitch = 1.5f;
+             sound->Start();
+             out->push_back(g_pitch);
+         }},
+        {"a second random pitch",
+         [](std::vector<float>* out)
+         {
+             auto* sound = gametest::Create<RandomPitchSound>();
+             gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+             sound->m_minPitch = 0.5f;
+             sound->m_maxPitch = 1.5f;
+             sound->Start();
+             out->push_back(g_pitch);
+         }},
+        {"a sound's variation",
+         [](std::vector<float>*) { RandomStreams::Range(RandomStream::Sounds, 0, 4); }},
+        {"a face's blink and idle timers",
+         [](std::vector<float>*) { gametest::Create<IdleBlinker>()->Start(); }},
+    };
+    for (const auto& c : cases)
+    {
+        Random::InitState(5);
+        try
+        {
+            c.draw(&pitches);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            FAIL() << c.what << ": " << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+        EXPECT_EQ(shared(), expected) << c.what;
+    }
+    ASSERT_EQ(pitches.size(), 2u);
+    EXPECT_NE(pitches[0], pitches[1]) << "the sounds' stream moves on";
+    EXPECT_GE(pitches[0], 0.5f);
+    EXPECT_LE(pitches[0], 1.5f);
 }
 } // namespace
 

@@ -564,6 +564,18 @@ void RegisterBundleBodies()
         });
 }
 
+// The generator's next draw in [0, 1).
+float DrawValue()
+{
+    RandomState& s = GetScriptingRandomState();
+    const uint32_t t = s.x ^ (s.x << 11);
+    s.x = s.y;
+    s.y = s.z;
+    s.z = s.w;
+    s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+    return static_cast<float>(s.w & 0x007FFFFFu) * 1.1920930e-7f;
+}
+
 // The powers of two and the script API's generator, drawn from the process-wide state as the
 // player's math bodies draw.
 void RegisterMathBodies()
@@ -587,16 +599,16 @@ void RegisterMathBodies()
         });
     Register<Id::Random_InitState>([](int32_t seed)
                                    { InitScriptingRandomState(static_cast<uint32_t>(seed)); });
-    Register<Id::Random_get_value>(
-        []() -> float
+    Register<Id::Random_get_value>(&DrawValue);
+    Register<Id::Random_INTERNAL_get_state>([](RandomState* out) { *out = GetScriptingRandomState(); });
+    Register<Id::Random_INTERNAL_set_state>([](RandomState* in) { GetScriptingRandomState() = *in; });
+    Register<Id::Random_Range>([](float min, float max) -> float { return min + (max - min) * DrawValue(); });
+    Register<Id::Random_RandomRangeInt>(
+        [](int32_t min, int32_t max) -> int32_t
         {
-            RandomState& s = GetScriptingRandomState();
-            const uint32_t t = s.x ^ (s.x << 11);
-            s.x = s.y;
-            s.y = s.z;
-            s.z = s.w;
-            s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
-            return static_cast<float>(s.w & 0x007FFFFFu) * 1.1920930e-7f;
+            // From min towards max, max itself never reached (min when the two are equal).
+            const int64_t span = static_cast<int64_t>(max) - min;
+            return static_cast<int32_t>(min + static_cast<int64_t>(static_cast<double>(span) * DrawValue()));
         });
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/GameSession.h"
 #include "game/level/PropController.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -57,6 +58,9 @@ void ExplosiveLevelProp::ExplodeBody()
             effects->SpawnObject(m_secondEffect, true, second.x, second.y, second.z);
         }
     }
+    // Counted with the vehicle's explosives, while a level is being played.
+    if (GameSession::IsInstantiated() && GameSession::get_Instance()->get_IsMode4())
+        CountExplosion();
     StartCoroutine(EndAnimation());
 }
 

@@ -5,6 +5,8 @@
 // copies of resettable objects, the build screen's drops and the layout intro past unstocked parts.
 #include <gtest/gtest.h>
 
+#include "game/audio/DriverCharacter.h"
+#include "game/level/camera/CameraLevelLink.h"
 #include "game/level/tests/LevelTestFixture.h"
 
 namespace level_tests
@@ -248,6 +250,38 @@ TEST_F(LevelTest, ATrackedObjectOutOfBoundsReturnsToBuildingUntilTheModeShutsDow
     m_requests.clear();
     EventManager::Send<TrackedObjectOutOfBoundsEvent>(rt::NewObject<TrackedObjectOutOfBoundsEvent>());
     EXPECT_TRUE(m_requests.empty()) << "a shut-down mode no longer listens";
+}
+
+// The driver is the tracked object: leaving the level's rectangle during a run sends the mode back to
+// building, staying inside does not.
+TEST_F(LevelTest, TheDriverLeavingTheLevelsRectangleReturnsTheModeToBuilding)
+{
+    UseMode<RecordingMode>();
+    m_level->set_GameState(6);
+    m_level->m_cameraLimits = LevelCameraLimits::Make(-10.0f, 20.0f, 100.0f, 40.0f);
+    GameBehaviour::s_levelController = m_level;
+    Checked(
+        [&]
+        {
+            auto* driver = gametest::Create<DriverCharacter>();
+            driver->Ctor();
+            const struct
+            {
+                TorvoEngine::Vector3 at;
+                bool out;
+            } cases[] = {
+                {{0, 0, 0}, false}, {{0, -30.0f, 0}, true}, {{100.5f, 0, 0}, true}, {{-20.5f, 0, 0}, true}};
+            for (const auto& c : cases)
+            {
+                m_level->set_GameState(6);
+                m_requests.clear();
+                driver->get_transform()->set_position(c.at);
+                driver->CheckStuckAndBounds();
+                EXPECT_EQ(m_requests.empty() ? -1 : m_requests.back().second, c.out ? 1 : -1)
+                    << c.at.x << "," << c.at.y;
+            }
+        });
+    GameBehaviour::s_levelController = nullptr;
 }
 
 TEST_F(LevelTest, TheHintRemembersTheStateItCoversAndReturnsToIt)

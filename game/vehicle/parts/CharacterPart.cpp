@@ -9,7 +9,6 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
-#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -17,6 +16,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameTags.h"
+#include "game/core/RandomStreams.h"
 #include "game/level/creatures/Bird.h"
 #include "game/services/BirdEyes.h"
 #include "game/sprites/SpriteAnimation.h"
@@ -140,10 +140,10 @@ void CharacterPart::Update()
         if (m_blinkTimer <= 0.0f && m_expression == kRest && Object::op_Implicit(m_face))
         {
             m_face->Play(GetExpressionClipName(kBlink));
-            const Vector2 jitter = Random::get_pointInUnitCircle() * 0.05f;
+            const Vector2 jitter = RandomStreams::PointInUnitCircle(RandomStream::Faces) * 0.05f;
             if (Object::op_Implicit(m_eyeOffset))
                 m_eyeOffset->set_localPosition(Vector3{jitter.x, jitter.y, 0.0f});
-            m_blinkTimer = Random::Range(2.5f, 5.0f);
+            m_blinkTimer = RandomStreams::Range(RandomStream::Faces, 2.5f, 5.0f);
             blinked = true;
         }
         if (Object::op_Implicit(m_contraption) && m_contraption->get_StateFlag())

@@ -15,6 +15,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
+#include "game/level/props/ExplosiveLevelProp.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -311,6 +312,29 @@ TEST_F(ExplosionCount, APartsExplosionInALevelIsCounted)
     session->m_mode = 4;
     bomb->Explode();
     EXPECT_EQ(Stored(), 1);
+}
+
+// The level's explosive objects count with the vehicle's, while a level is played and once per object.
+TEST_F(ExplosionCount, ALevelPropsExplosionCountsWhileALevelIsPlayed)
+{
+    auto* session = gametest::Create<GameSession>();
+    GameSession::s_instance = session;
+    g_inBlast.clear();
+    const struct
+    {
+        int32_t mode;
+        int32_t stored; // after the explosion
+    } cases[] = {{2, 0}, {4, 1}};
+    for (const auto& c : cases)
+    {
+        session->m_mode = c.mode;
+        Store(0);
+        auto* prop = gametest::Create<ExplosiveLevelProp>();
+        prop->Ctor();
+        prop->ExplodeBody();
+        prop->ExplodeBody();
+        EXPECT_EQ(Stored(), c.stored) << "mode " << c.mode;
+    }
 }
 
 // A body in reach with no collider of its own to share the force over takes no push (no division by

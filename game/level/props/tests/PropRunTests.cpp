@@ -117,6 +117,50 @@ TEST_F(PropRun, AnExplodedBoxStaysWhileItsChildPropGrowsAndGoesWhenTheGrowthComp
     EXPECT_EQ(g_activated, 1) << "the prop's own completion handler ran too";
 }
 
+// The explosive box on the player's physics with the game's trigger speed (1.5): a body that meets it at
+// 3 units a second sets it off in the very step they meet (the step the body's speed first changes), one
+// that meets it at 1 unit a second does not.
+TEST_F(PropRun, AnExplosiveBoxGoesOffInTheStepOfAnImpactFasterThanItsTriggerSpeed)
+{
+    const struct
+    {
+        float speed;
+        bool explodes;
+    } cases[] = {{3.0f, true}, {1.0f, false}};
+    float y = 0.0f;
+    for (const auto& c : cases)
+    {
+        TE::GameObject* crate = Make("Crate");
+        crate->get_transform()->set_position(TE::Vector3{0, y, 0});
+        crate->AddComponent<TE::BoxCollider>();
+        crate->AddComponent<TE::Rigidbody>()->set_isKinematic(true);
+        auto* box = crate->AddComponent<ExplosiveBox>();
+        box->m_power = 3.0f;
+        box->m_radius = 3.5f;
+        box->m_triggerSpeed = 1.5f;
+        TE::GameObject* ballObject = Make("Ball");
+        ballObject->get_transform()->set_position(TE::Vector3{-1.5f, y, 0});
+        ballObject->AddComponent<TE::SphereCollider>()->set_radius(0.25f);
+        auto* ball = ballObject->AddComponent<TE::Rigidbody>();
+        ball->set_useGravity(false);
+        Step();
+        ball->set_velocity(TE::Vector3{c.speed, 0, 0});
+        int contactStep = -1;
+        int explodedStep = -1;
+        for (int step = 1; step <= 300 && contactStep < 0; ++step)
+        {
+            Step();
+            if (explodedStep < 0 && box->m_exploded)
+                explodedStep = step;
+            if (ball->get_velocity().x < c.speed - 0.01f)
+                contactStep = step;
+        }
+        ASSERT_GT(contactStep, 1) << "the ball meets the box at " << c.speed;
+        EXPECT_EQ(explodedStep, c.explodes ? contactStep : -1) << "at " << c.speed;
+        y += 10.0f;
+    }
+}
+
 TEST_F(PropRun, ACircularPropMakesItsColliderChildAndShrinksItsColliderWithoutDisablingIt)
 {
     PropController* prop = Prop(PropController::kCircle, true);
