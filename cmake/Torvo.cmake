@@ -66,7 +66,15 @@ set(TORVO_SANITIZE_O1_LIBRARIES vortel_util)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
-  if(TORVO_CCACHE)
+  find_program(TORVO_ENV env)
+  if(TORVO_CCACHE AND TORVO_ENV)
+    # A compile that uses a precompiled header (the test programs', the game's) is cached only when the
+    # cache may ignore the macros and time macros the header was built with, which it cannot see
+    # (otherwise every such compile counts as "could not use precompiled header" and runs again).
+    set(_torvo_launcher ${TORVO_ENV} CCACHE_SLOPPINESS=pch_defines,time_macros ${TORVO_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_torvo_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_torvo_launcher})
+  elseif(TORVO_CCACHE)
     set(CMAKE_C_COMPILER_LAUNCHER ${TORVO_CCACHE})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${TORVO_CCACHE})
   endif()

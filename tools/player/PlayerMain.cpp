@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -185,9 +186,11 @@ void ScreenRenderingSize(int32_t* width, int32_t* height)
     }
 }
 
-// --write-frames: each presented frame as frame-NNNNN.png in the folder.
+// --write-frames: each presented frame as frame-NNNNN.png in the folder (NNNNN: the frame's number among
+// the presented frames, from 0), or with TORVO_DRAWN_FRAMES=stored each drawn one.
 std::string s_FrameFolder;
 int32_t s_FramesWritten = 0;
+int64_t s_FramesPresented = 0;
 void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
 {
     imagediff::Image image;
@@ -195,7 +198,7 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
     image.height = height;
     image.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     char name[32];
-    std::snprintf(name, sizeof(name), "frame-%05d.png", s_FramesWritten);
+    std::snprintf(name, sizeof(name), "frame-%05lld.png", (long long)(s_FramesPresented - 1));
     std::string error;
     // Fast: a run writes every frame it presents, and the checks read a few of them once; the default
     // filters and compression took as long as drawing the frame.
@@ -225,9 +228,12 @@ LastFrame s_LastFrame;
 bool s_MetalAsked = false; // --gfx metal
 std::string s_LastFramePath;
 
+bool s_FrameLeftUndrawn = false; // the frame begun last leaves out its draws (TORVO_DRAWN_FRAMES=stored)
+
 PresentedFramePixels PresentedFramePixelsWanted(void*)
 {
-    return s_FrameFolder.empty() ? PresentedFramePixels::kNone : PresentedFramePixels::kWhole;
+    return s_FrameFolder.empty() || s_FrameLeftUndrawn ? PresentedFramePixels::kNone
+                                                       : PresentedFramePixels::kWhole;
 }
 
 // TORVO_DRAWN_FRAMES=stored (runs whose checks look at a few frames: the frame scenarios, the window
@@ -237,14 +243,34 @@ PresentedFramePixels PresentedFramePixelsWanted(void*)
 // layout and render pass and set every draw's state, without the rasteriser's work. A run that ends
 // otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn. The Metal device draws
 // every frame.
+// With --write-frames (the level scenarios' pictures, which name their frames by the pilot's lines "... in
+// frame F" and by number) the frames written are the drawn ones: those TORVO_WRITTEN_FRAMES lists (numbers
+// from 1, as the pilots count) and every frame in whose updates the run printed a line on its standard
+// output, as the pilots' runs observe it (a line about frame F printed after that frame began finds no
+// picture of it, and its check fails on the missing file).
 bool s_DrawStoredFramesOnly = false;
+std::set<int64_t> s_WrittenFrames;
+std::atomic<int64_t> s_OutputLines{0}; // the lines the run wrote on its standard output (WatchOutputLine)
+int64_t s_OutputLinesAtFrameStart = 0;
+
+// Whether the run wrote a line on its standard output since the last frame began: what it wrote is passed
+// on at once, so the lines observed are all of them.
+bool OutputSinceLastFrame()
+{
+    std::fflush(stdout);
+    const int64_t lines = s_OutputLines.load();
+    const bool grew = lines > s_OutputLinesAtFrameStart;
+    s_OutputLinesAtFrameStart = lines;
+    return grew;
+}
 int64_t s_FrameLimit = -1;
-bool s_FrameLeftUndrawn = false; // the frame begun last leaves out its draws
 int64_t s_FramesDrawn = 0, s_FramesBegun = 0;
 
 bool FrameWanted()
 {
-    if (!s_DrawStoredFramesOnly || !s_FrameFolder.empty() || IsScreenshotPending())
+    if (!s_DrawStoredFramesOnly || IsScreenshotPending())
+        return true;
+    if (!s_FrameFolder.empty() && (OutputSinceLastFrame() || s_WrittenFrames.count(s_FramesBegun + 1) > 0))
         return true;
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->ShouldQuit())
@@ -279,6 +305,7 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 {
     s_LastFrame.presented = true;
     s_LastFrame.drawn = !s_FrameLeftUndrawn;
+    ++s_FramesPresented;
     if (IsGfxDevice())
         s_LastFrame.counters = GetRealGfxDevice().GetFrameStats().GetDrawCounters();
     s_LastFrame.pixelsKept = false;
@@ -388,6 +415,7 @@ constexpr uint64_t kWatchdogPeriod = 30;
 
 void WatchOutputLine(std::string_view line)
 {
+    ++s_OutputLines;
     s_Watchdog->OnLine(line, s_WatchedRefresh.load(std::memory_order_relaxed));
 }
 
@@ -800,6 +828,30 @@ int main(int argc, char** argv)
         s_DrawStoredFramesOnly = true;
         s_FrameLimit = options.frames;
         gfxOptions.frameDrawn = &FrameDrawn;
+        if (!s_FrameFolder.empty())
+        {
+            const char* listed = std::getenv("TORVO_WRITTEN_FRAMES");
+            std::string text = listed != nullptr ? listed : "";
+            for (char& c : text)
+                if (c == ',')
+                    c = ' ';
+            size_t at = 0;
+            while ((at = text.find_first_not_of(' ', at)) != std::string::npos)
+            {
+                const size_t end = std::min(text.find(' ', at), text.size());
+                const std::string number = text.substr(at, end - at);
+                if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9 ||
+                    std::stoll(number) < 1)
+                {
+                    std::fprintf(stderr,
+                                 "torvo_player: TORVO_WRITTEN_FRAMES: '%s' is not a frame number (1 or more)\n",
+                                 number.c_str());
+                    return 2;
+                }
+                s_WrittenFrames.insert(std::stoll(number));
+                at = end;
+            }
+        }
     }
     SetGfxDeviceGLESOptions(gfxOptions);
     if (options.gfxApi == PlayerGfxApi::kMetal)

@@ -308,7 +308,9 @@ const char* PlayerUsageText()
            "TORVO_DEVICE_CLOCK=SECONDS holds the device's wall clock at those seconds since 1970 UTC;\n"
            "TORVO_AUDIO_OUTPUT=nosound|capture|sdl picks the sound output; TORVO_APP_ROOT=FOLDER holds\n"
            "the data folders; TORVO_DRAWN_FRAMES=stored draws only the frames whose picture is taken (a\n"
-           "screenshot's, the run's last), for runs that check a few frames. Another value is an error.\n"
+           "screenshot's, the run's last; with --write-frames those TORVO_WRITTEN_FRAMES lists, e.g. \"1 60\",\n"
+           "and those in which a pilot's run printed a line), for runs that check a few frames. Another value is\n"
+           "an error.\n"
            "SIGTERM and SIGINT stop the player at the end of the frame (exit code 143 and 130).\n";
 }
 

@@ -6,7 +6,8 @@
 # where the actual and difference images are; the last line is "frames match" when all three do. With
 # TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead. TORVO_SAMPLE_FRAMES names other frames
 # ("1 60 goal" when unset): a number, "goal", or NAME=WORD for the frame of the pilot's first line that
-# holds WORD and ends in "in frame F" (stored as <stored>-NAME.png).
+# holds WORD and ends in "in frame F" (stored as <stored>-NAME.png). With TORVO_DRAWN_FRAMES=stored only
+# those frames are drawn (the player's own frames of the OpenGL ES device; Metal draws every frame).
 # Usage: check-sample-frames.sh <imagediff> <frame colours> <stored prefix> <check-player.sh arguments...>
 imagediff=$1 colours=$2 stored=$3
 shift 3
@@ -14,6 +15,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 bundle=$4
 frames="$PWD/$bundle-frames"
 rm -rf "$frames"
+# With TORVO_DRAWN_FRAMES=stored the player draws and writes only the frames named by number here
+# (TORVO_WRITTEN_FRAMES) and those in which the run printed a line (the pilot's lines name the others).
+if [ "${TORVO_DRAWN_FRAMES:-}" = stored ]; then
+  numbers=
+  for entry in ${TORVO_SAMPLE_FRAMES:-1 60 goal}; do
+    case $entry in
+      *=* | goal) ;;
+      *) numbers="$numbers $entry" ;;
+    esac
+  done
+  export TORVO_WRITTEN_FRAMES=$numbers
+fi
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
 echo "$output" | grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^OpenGL ES device: \|^Metal device: \|^GfxDevice: creating device client\|^exit code "
 goal=$(echo "$output" | grep -a -o -E "(goal reached|workshop done|cakerace done) at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
