@@ -17,6 +17,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectFileWriter.h"
@@ -113,8 +114,9 @@ template <class T> void AddManager(std::vector<ObjectFileEntry>& managers, int32
 
 // The start-up files; the time manager's fields are replaced when damage is given. With
 // moveSceneComponent the first scene's root also has a script component, listed in the object table
-// under a path ID nothing refers to (its game object still refers to the old one).
-void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
+// under a path ID nothing refers to (its game object still refers to the old one). With unlistedChild it
+// has a second game object whose transform names the root's as its father, which does not list it.
+void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent, bool unlistedChild = false)
 {
     InitializeEngine();
     InitPersistentManager();
@@ -140,6 +142,15 @@ void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
+    if (unlistedChild)
+    {
+        GameObject* child = MakeObjectAt<GameObject>("level0", 3);
+        Transform* childTransform = MakeObjectAt<Transform>("level0", 4);
+        child->AddComponentInternal(childTransform);
+        childTransform->SetParentInternal(transform);
+        WriteDamagedDataFile("level0", {{1, root}, {2, transform}, {3, child}, {4, childTransform}});
+        return;
+    }
     if (!moveSceneComponent)
     {
         WriteDamagedDataFile("level0", {{1, root}, {2, transform}});
@@ -212,4 +223,29 @@ TEST(DamagedScene, AComponentMissingFromTheObjectTableIsDroppedFromItsGameObject
                                  "Cleaning up!"));
     EXPECT_TRUE(PlayerStop(true));
     RemoveStartupFiles();
+}
+
+// A scene whose file breaks a hierarchy link is repaired as it loads (the link refused with its line), but
+// it is not what its file says: the run fails naming the file. The same scene undamaged fails nothing.
+TEST(DamagedScene, ABrokenHierarchyLinkFailsTheRunNamingTheFile)
+{
+    for (const bool damaged : {false, true})
+    {
+        SCOPED_TRACE(damaged ? "a child its father does not list" : "undamaged");
+        ClearRunFailure();
+        WriteStartupFiles(nullptr, false, damaged);
+        objects_test::LogCapture log;
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(g_StartupDataFolder, g_StartupDataFolder + "/.."));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        LoadFirstSceneEntry();
+        EXPECT_EQ(damaged ? 1u : 0u, log.Count("does not list it as a child; it is appended to its children"));
+        EXPECT_EQ(damaged, HasRunFailure()) << GetRunFailure();
+        if (damaged)
+            EXPECT_NE(std::string::npos,
+                      GetRunFailure().find("level0' is corrupted (1 broken hierarchy links refused)"))
+                << GetRunFailure();
+        ClearRunFailure();
+        EXPECT_TRUE(PlayerStop(true));
+        RemoveStartupFiles();
+    }
 }
