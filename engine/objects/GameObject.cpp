@@ -4,11 +4,13 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/ActivationVersion.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/StructureVersion.h"
 #include "engine/objects/internal/TransformAccess.h"
@@ -55,6 +57,19 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 namespace
 {
+// The file a loaded object was read from (empty when it is no file's).
+std::string FileOfLoadedObject(int32_t instanceID)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    SerializedObjectKey key;
+    if (manager == nullptr || !manager->InstanceIdToObjectKey(instanceID, key))
+        return std::string();
+    manager->Lock();
+    std::string name = manager->GetPathName(key.serializedFileIndex);
+    manager->Unlock();
+    return name;
+}
+
 // Hide flags the engine sets on its own helper objects and on a component another game object claims.
 constexpr uint32_t kHiddenHelperHideFlags = 61;
 constexpr int32_t kClassTransform = 4;
@@ -164,7 +179,15 @@ void GameObject::AfterLoad(int32_t awakeMode)
         StructureVersion::NoteChanged();
     // A damaged file can name a component that is not in it; the list never keeps such an entry,
     // since every message and lookup walks it.
+    const size_t listed = m_Component.size();
     RemoveComponentsThatFailedToLoad();
+    // Read from its file without them, the game object is not what the file stored: the run cannot be
+    // what its data says.
+    if (awakeMode == kDidLoadFromDisk && IsPersistent() && m_Component.size() < listed)
+        NoteRunFailure(Format("the file '%s' is corrupted (the game object '%s' lists %d components it does "
+                              "not hold)",
+                              FileOfLoadedObject(GetInstanceID()).c_str(), GetName(),
+                              int(listed - m_Component.size())));
     if (awakeMode == kDidLoadFromDisk)
         RepairAfterReading();
     RefreshWantedMessageUnion();

@@ -383,8 +383,14 @@ void LoadSceneOperation::RefuseBrokenLinks()
         for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetList(list))
             if (Object::IDToPointer(item.instanceID) == item.object && item.object != nullptr)
                 objects.push_back(item.object);
-    if (RefuseBrokenHierarchyLinks(objects) > 0)
+    if (const int refused = RefuseBrokenHierarchyLinks(objects); refused > 0)
+    {
         m_AwakeQueue.DropDestroyed();
+        // The scene plays without what its file lost (the objects refused, their links cut): the run
+        // cannot be what its data says.
+        NoteRunFailure(Format("the scene in '%s' is corrupted (%d broken hierarchy links refused)",
+                              m_ScenePath.c_str(), refused));
+    }
 }
 
 void LoadSceneOperation::IntegrateMainThread()

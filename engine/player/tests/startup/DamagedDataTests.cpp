@@ -17,6 +17,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/core/utilities/RunFailure.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectFileWriter.h"
@@ -113,8 +114,12 @@ template <class T> void AddManager(std::vector<ObjectFileEntry>& managers, int32
 
 // The start-up files; the time manager's fields are replaced when damage is given. With
 // moveSceneComponent the first scene's root also has a script component, listed in the object table
-// under a path ID nothing refers to (its game object still refers to the old one).
-void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
+// under a path ID nothing refers to (its game object still refers to the old one). With unlistedChild it
+// has a second game object whose transform names the root's as its father, which does not list it. With
+// damagedPrefab the shared assets hold a game object (path ID 2, "Prefab") whose script component is
+// listed in the object table under a path ID nothing refers to.
+void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent, bool unlistedChild = false,
+                       bool damagedPrefab = false)
 {
     InitializeEngine();
     InitPersistentManager();
@@ -135,11 +140,35 @@ void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
     AddManager<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManager);
     WriteDamagedDataFile("globalgamemanagers", managers, damage);
     WriteDamagedDataFile("globalgamemanagers.assets", {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
-    WriteDamagedDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
+    if (damagedPrefab)
+    {
+        GameObject* prefab = MakeObjectAt<GameObject>("sharedassets0.assets", 2);
+        prefab->SetName("Prefab");
+        Transform* prefabTransform = MakeObjectAt<Transform>("sharedassets0.assets", 3);
+        prefab->AddComponentInternal(prefabTransform);
+        MonoBehaviour* prefabBehaviour = MakeObjectAt<MonoBehaviour>("sharedassets0.assets", 4);
+        prefab->AddComponentInternal(prefabBehaviour);
+        WriteDamagedDataFile("sharedassets0.assets",
+                             {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)},
+                              {2, prefab},
+                              {3, prefabTransform},
+                              {5, prefabBehaviour}});
+    }
+    else
+        WriteDamagedDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
 
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
+    if (unlistedChild)
+    {
+        GameObject* child = MakeObjectAt<GameObject>("level0", 3);
+        Transform* childTransform = MakeObjectAt<Transform>("level0", 4);
+        child->AddComponentInternal(childTransform);
+        childTransform->SetParentInternal(transform);
+        WriteDamagedDataFile("level0", {{1, root}, {2, transform}, {3, child}, {4, childTransform}});
+        return;
+    }
     if (!moveSceneComponent)
     {
         WriteDamagedDataFile("level0", {{1, root}, {2, transform}});
@@ -191,6 +220,7 @@ TEST(DamagedGlobalManagers, TimeManagerValuesAreRepairedOnLoadAndSixtyFramesRun)
 
 TEST(DamagedScene, AComponentMissingFromTheObjectTableIsDroppedFromItsGameObject)
 {
+    ClearRunFailure();
     WriteStartupFiles(nullptr, true);
     objects_test::LogCapture log;
     ASSERT_TRUE(PlayerInitEngineNoGraphics(g_StartupDataFolder, g_StartupDataFolder + "/.."));
@@ -210,6 +240,62 @@ TEST(DamagedScene, AComponentMissingFromTheObjectTableIsDroppedFromItsGameObject
     EXPECT_EQ(roots[0], root->GetComponentPtrAtIndex(0));
     EXPECT_EQ(1u, log.CountExact("Component MonoBehaviour could not be loaded when loading game object. "
                                  "Cleaning up!"));
+    // The scene is not what its file stored: the run fails, naming the file.
+    EXPECT_NE(std::string::npos, GetRunFailure().find("level0' is corrupted")) << GetRunFailure();
+    ClearRunFailure();
+    EXPECT_TRUE(PlayerStop(true));
+    RemoveStartupFiles();
+}
+
+// A scene whose file breaks a hierarchy link is repaired as it loads (the link refused with its line), but
+// it is not what its file says: the run fails naming the file. The same scene undamaged fails nothing.
+TEST(DamagedScene, ABrokenHierarchyLinkFailsTheRunNamingTheFile)
+{
+    for (const bool damaged : {false, true})
+    {
+        SCOPED_TRACE(damaged ? "a child its father does not list" : "undamaged");
+        ClearRunFailure();
+        WriteStartupFiles(nullptr, false, damaged);
+        objects_test::LogCapture log;
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(g_StartupDataFolder, g_StartupDataFolder + "/.."));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        LoadFirstSceneEntry();
+        EXPECT_EQ(damaged ? 1u : 0u, log.Count("does not list it as a child; it is appended to its children"));
+        EXPECT_EQ(damaged, HasRunFailure()) << GetRunFailure();
+        if (damaged)
+        {
+            EXPECT_NE(std::string::npos,
+                      GetRunFailure().find("level0' is corrupted (1 broken hierarchy links refused)"))
+                << GetRunFailure();
+        }
+        ClearRunFailure();
+        EXPECT_TRUE(PlayerStop(true));
+        RemoveStartupFiles();
+    }
+}
+
+// A game object of the first scene's shared assets read without a component its list names (the object
+// table lists it under another path ID) drops the entry with its line, and the run fails naming the file:
+// what the game takes from it is not what the file stored.
+TEST(DamagedSharedAssets, AGameObjectReadWithoutAListedComponentFailsTheRunNamingTheFile)
+{
+    ClearRunFailure();
+    WriteStartupFiles(nullptr, false, false, true);
+    objects_test::LogCapture log;
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_StartupDataFolder, g_StartupDataFolder + "/.."));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    // The shared assets load whole with the first scene.
+    LoadFirstSceneEntry();
+    const int32_t id = GetPersistentManager().PathAndPathIdToInstanceId("sharedassets0.assets", 2);
+    GameObject* prefab = dynamic_cast<GameObject*>(Object::FindOrReadThreaded(id, false));
+    ASSERT_NE(nullptr, prefab);
+    EXPECT_EQ(1, prefab->GetComponentCount());
+    EXPECT_EQ(1u, log.CountExact("Component MonoBehaviour could not be loaded when loading game object. "
+                                 "Cleaning up!"));
+    EXPECT_EQ("the file 'sharedassets0.assets' is corrupted (the game object 'Prefab' lists 1 components it "
+              "does not hold)",
+              GetRunFailure());
+    ClearRunFailure();
     EXPECT_TRUE(PlayerStop(true));
     RemoveStartupFiles();
 }
