@@ -286,7 +286,7 @@ FormatInfo LookupFormat(uint32_t f)
     case kPixelFormatR16Unorm:
         // 16-bit normalised red: GL_EXT_texture_norm16's GL_R16 (0x822A), where the context has it.
         if (!layer::HasNorm16())
-            break;
+            return {0, 0, 0, 0, false, false, false, false};
         return {0x822Au, GL_RED, GL_UNSIGNED_SHORT, 2, false, false, false, true};
     case kPixelFormatR16Float:
         return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false, false, false, true};
