@@ -69,6 +69,12 @@ void AchievementPopup::Start()
         m_iconSprite = achievement_popup::Live(sprite->GetComponent<TE::SpriteRenderer>());
     if (achievement_popup::Live(m_panel) != nullptr)
         m_panel->get_transform()->set_position(TE::Vector3{0.0f, kPanelHeight, 0.0f});
+    // No icon is drawn before the first show: the panel waits above the view, and a tall window's view
+    // reaches that high. Show switches on the renderer that has the icon.
+    if (m_iconTextureRenderer != nullptr)
+        m_iconTextureRenderer->set_enabled(false);
+    if (m_iconSprite != nullptr)
+        m_iconSprite->set_enabled(false);
     TE::Object::DontDestroyOnLoad(get_gameObject());
 }
 

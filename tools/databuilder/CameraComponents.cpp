@@ -35,8 +35,9 @@ std::optional<std::string> WriteCameraComponent(const ComponentLine& sampleLine,
     auto& makeMaterial = from.makeMaterial;
     // A camera of its own beside the scene's root camera: "orthographic S" (the view's
     // half height; perspective without it), "depth D" (cameras draw in rising depth),
-    // "clear N" (1 skybox, 2 colour, 3 depth, 4 nothing), "background r g b a" and
-    // "layers Name Name ..." (the layers it draws; all without it).
+    // "clear N" (1 skybox, 2 colour, 3 depth, 4 nothing), "background r g b a",
+    // "layers Name Name ..." (the layers it draws; all without it) and "clip N F" (its near and
+    // far planes, 0 < N < F).
     if (kind == "camera")
     {
         if (gameObject.QueryComponent<Camera>() != nullptr)
@@ -66,11 +67,16 @@ std::optional<std::string> WriteCameraComponent(const ComponentLine& sampleLine,
                     return problem;
                 camera->SetCullingMask(mask);
             }
+            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+            {
+                camera->SetNear(v[0]);
+                camera->SetFar(v[1]);
+            }
             else
                 return "\"" + field +
                        "\" is not one of \"orthographic S\" (above 0), \"depth D\", \"clear "
                        "N\" "
-                       "(1 to 4), \"background r g b a\", \"layers Name ...\"";
+                       "(1 to 4), \"background r g b a\", \"layers Name ...\", \"clip N F\" (0 < N < F)";
         }
         return std::string();
     }

@@ -712,7 +712,8 @@ int main(int argc, char** argv)
         return refused;
     // The sprites, each a rectangle of one of those textures.
     std::map<std::string, Sprite*> sprites;
-    if (const int refused = WriteSprites(sample, sceneAssetFile, textures, sprites); refused != 0)
+    std::vector<std::pair<std::string, Sprite*>> resourceSprites; // (resource path, sprite)
+    if (const int refused = WriteSprites(sample, sceneAssetFile, textures, sprites, resourceSprites); refused != 0)
         return refused;
     // The generated atlases: each description's sprites packed into one picture, which becomes a texture
     // like the PNG files' ones; the two tables become text assets once the resource file is made below.
@@ -965,6 +966,16 @@ int main(int argc, char** argv)
                                             resourceAssets, textAssets, resources);
         refused != 0)
         return refused;
+    // The sprites listed under resource paths, as the scene's assets hold them.
+    for (const auto& [path, sprite] : resourceSprites)
+    {
+        if (resources == nullptr)
+        {
+            resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
+            managers.push_back({kResourceManager + 1, resources});
+        }
+        resources->AddResource(LowerAscii(path), PPtr<Object>(sprite));
+    }
 
     // The asset server's sealed sample files ("assetserver.N = NAME | sealed KEY | PATH").
     for (int i = 1; i <= 6; ++i)

@@ -40,6 +40,9 @@ std::string AddTexture(const ObjectFileBuild& to, std::map<std::string, Texture2
 int WriteTextures(const std::map<std::string, std::string>& sample, const ObjectFileBuild& to,
                   std::map<std::string, Texture2D*>& textures)
 {
+    // The drawn textures' rasterising, for the timing line below.
+    atlasmaker::RasterStats drawings;
+    double drawingSeconds = 0.0;
     for (int i = 1; i <= kTextureCount; ++i)
     {
         const std::string key = "texture." + std::to_string(i);
@@ -87,9 +90,14 @@ int WriteTextures(const std::map<std::string, std::string>& sample, const Object
             if (!ParseFloats(size, tiles, 2) || tiles[0] < 1 || tiles[1] < 1 || tiles[0] > 4096 ||
                 tiles[1] > 4096 || tiles[0] != std::floor(tiles[0]) || tiles[1] != std::floor(tiles[1]))
                 problem = "expected \"drawing.svg W H\" with 1 to 4096 whole pixels a side";
-            else if (!atlasmaker::RasteriseSvg(file, int32_t(tiles[0]), int32_t(tiles[1]),
-                                               atlasmaker::DefaultCacheFolder(), picture, &error))
-                problem = error;
+            else
+            {
+                const auto start = std::chrono::steady_clock::now();
+                if (!atlasmaker::RasteriseSvg(file, int32_t(tiles[0]), int32_t(tiles[1]),
+                                              atlasmaker::DefaultCacheFolder(), picture, &error, &drawings))
+                    problem = error;
+                drawingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
         }
         else
         {
@@ -112,6 +120,9 @@ int WriteTextures(const std::map<std::string, std::string>& sample, const Object
             return 2;
         }
     }
+    if (drawings.drawn + drawings.cached > 0)
+        std::printf("  textures: %d drawings rasterised, %d from the art cache, in %.3f s\n", drawings.drawn,
+                    drawings.cached, drawingSeconds);
     return 0;
 }
 
@@ -166,7 +177,8 @@ int WriteLightmaps(const std::map<std::string, std::string>& sample, const Objec
 }
 
 int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectFileBuild& to,
-                 std::map<std::string, Texture2D*>& textures, std::map<std::string, Sprite*>& sprites)
+                 std::map<std::string, Texture2D*>& textures, std::map<std::string, Sprite*>& sprites,
+                 std::vector<std::pair<std::string, Sprite*>>& resourceSprites)
 {
     for (int i = 1; i <= kSpriteCount; ++i)
     {
@@ -177,10 +189,11 @@ int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectF
         const std::vector<std::string> f = SplitFields(text, '|');
         std::string problem;
         float rect[4] = {}, border[4] = {}, ppu = 100.0f;
-        if (f.size() < 3 || f.size() > 5 || f[0].empty())
+        std::string resourcePath;
+        if (f.size() < 3 || f.size() > 6 || f[0].empty())
             problem =
-                "expected \"name | texture | x y w h\", optionally followed by \"| border l b r t\" and "
-                "\"| ppu P\"";
+                "expected \"name | texture | x y w h\", optionally followed by \"| border l b r t\", "
+                "\"| ppu P\" and \"| resource PATH\"";
         else if (sprites.count(f[0]) != 0)
             problem = "a sprite \"" + f[0] + "\" is listed twice";
         else if (textures.count(f[1]) == 0)
@@ -198,8 +211,13 @@ int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectF
                 continue;
             if (option == "ppu" && ParseFloats(values, &ppu, 1) && ppu > 0)
                 continue;
-            problem = "expected \"border l b r t\" (within the rectangle) or \"ppu P\" (above 0), got \"" +
-                      f[k] + "\"";
+            if (option == "resource" && !Trim(values).empty() && resourcePath.empty())
+            {
+                resourcePath = Trim(values);
+                continue;
+            }
+            problem = "expected \"border l b r t\" (within the rectangle), \"ppu P\" (above 0) or "
+                      "\"resource PATH\", got \"" + f[k] + "\"";
         }
         if (!problem.empty())
         {
@@ -215,6 +233,8 @@ int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectF
         sprite->GetRenderData().texture = textures[f[1]];
         sprite->GetRenderData().textureRect = sprite->m_Rect;
         sprites[f[0]] = sprite;
+        if (!resourcePath.empty())
+            resourceSprites.emplace_back(resourcePath, sprite);
     }
     return 0;
 }

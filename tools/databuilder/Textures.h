@@ -27,9 +27,11 @@ int WriteTextures(const std::map<std::string, std::string>& sample, const Object
 int WriteLightmaps(const std::map<std::string, std::string>& sample, const ObjectFileBuild& to,
                    std::map<std::string, Texture2D*>& textures, std::vector<Texture2D*>& lightmapTextures);
 
-// The sprites, each a rectangle of one of the textures.
+// The sprites, each a rectangle of one of the textures; `resourceSprites` gets those a "resource PATH"
+// option lists under a resource path (Resources.Load and LoadAll find them there).
 int WriteSprites(const std::map<std::string, std::string>& sample, const ObjectFileBuild& to,
-                 std::map<std::string, Texture2D*>& textures, std::map<std::string, Sprite*>& sprites);
+                 std::map<std::string, Texture2D*>& textures, std::map<std::string, Sprite*>& sprites,
+                 std::vector<std::pair<std::string, Sprite*>>& resourceSprites);
 
 // The generated atlases: each description's sprites packed into one picture, which becomes a texture like
 // the PNG files' ones; `atlasTables` gets its two tables (resource path, table text), which become text

@@ -301,10 +301,14 @@ expect_field "sprite of an unknown texture" 'sprite.1: no texture "Stripes" (a "
   "sprite.1 = Tile | Stripes | 0 0 4 4"
 expect_field "sprite past its texture" 'sprite.1: expected a rectangle "x y w h" inside the texture, got "0 0 4096 4"' \
   "sprite.1 = Tile | Checker | 0 0 4096 4"
-expect_field "sprite border wider than it" 'sprite.1: expected "border l b r t" (within the rectangle) or "ppu P" (above 0), got "border 1 0 2 0"' \
+expect_field "sprite border wider than it" 'sprite.1: expected "border l b r t" (within the rectangle), "ppu P" (above 0) or "resource PATH", got "border 1 0 2 0"' \
   "sprite.1 = Tile | Checker | 0 0 2 2 | border 1 0 2 0"
-expect_field "sprite of no pixels per unit" 'sprite.1: expected "border l b r t" (within the rectangle) or "ppu P" (above 0), got "ppu 0"' \
+expect_field "sprite of no pixels per unit" 'sprite.1: expected "border l b r t" (within the rectangle), "ppu P" (above 0) or "resource PATH", got "ppu 0"' \
   "sprite.1 = Tile | Checker | 0 0 2 2 | ppu 0"
+expect_field "sprite of an empty resource path" 'sprite.1: expected "border l b r t" (within the rectangle), "ppu P" (above 0) or "resource PATH", got "resource"' \
+  "sprite.1 = Tile | Checker | 0 0 2 2 | resource "
+expect_field "sprite of two resource paths" 'sprite.1: expected "border l b r t" (within the rectangle), "ppu P" (above 0) or "resource PATH", got "resource Icons/b"' \
+  "sprite.1 = Tile | Checker | 0 0 2 2 | resource Icons/a | resource Icons/b"
 expect_field "reference to no sprite" "$episode.m_objectC: no object \"sprite:Tile\" to refer to" \
   "$episode.m_objectC = @sprite:Tile"
 
@@ -353,6 +357,10 @@ expect_component "camera drawing an unknown layer" 'prefab.9.camera: no layer "S
   "prefab.9.camera=orthographic 15 | layers Parts Sky"
 expect_component "camera of size 0" 'prefab.9.camera: "orthographic 0" is not one of "orthographic S" (above 0)' \
   "prefab.9.camera=orthographic 0"
+expect_component "camera whose far plane is before its near" 'prefab.9.camera: "clip 6 4" is not one of "orthographic S" (above 0)' \
+  "prefab.9.camera=orthographic 5 | clip 6 4"
+expect_component "camera of a near plane at 0" 'prefab.9.camera: "clip 0 4" is not one of "orthographic S" (above 0)' \
+  "prefab.9.camera=orthographic 5 | clip 0 4"
 expect_component "audio source too loud" 'prefab.8.audiosource: "volume 1.5" is not one of "clip name" (an audio clip), "volume V", "spatialBlend B" (0 to 1)' \
   "prefab.8.audiosource=volume 1.5"
 expect_component "audio source of an unknown clip" 'prefab.8.audiosource: "clip Hum" is not one of "clip name"' \

@@ -301,8 +301,50 @@ void KeepLastFramePixels(const uint8_t* rgba, int32_t width, int32_t height)
     s_LastFrame.pixelsKept = true;
 }
 
+// TORVO_FRAME_TIMES=N: the stop prints the mean time between the last N presented frames (1 to 10000),
+// by the wall clock and by the process's CPU clock (every thread's), for measuring what a screen costs:
+// a headless run presents as fast as it draws.
+int32_t s_FrameTimesWanted = 0;
+std::vector<std::pair<double, double>> s_FrameTimes; // (wall s, CPU s) at each present, a ring
+int64_t s_FrameTimesTaken = 0;
+
+void TakeFrameTime()
+{
+    if (s_FrameTimesWanted <= 0)
+        return;
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const size_t ring = static_cast<size_t>(s_FrameTimesWanted) + 1;
+    if (s_FrameTimes.size() < ring)
+        s_FrameTimes.resize(ring);
+    s_FrameTimes[static_cast<size_t>(s_FrameTimesTaken % static_cast<int64_t>(ring))] = {
+        wall, static_cast<double>(cpu.tv_sec) + 1e-9 * static_cast<double>(cpu.tv_nsec)};
+    ++s_FrameTimesTaken;
+}
+
+void ReportFrameTimes()
+{
+    if (s_FrameTimesWanted <= 0)
+        return;
+    const int64_t ring = static_cast<int64_t>(s_FrameTimesWanted) + 1;
+    const int64_t spans = std::min<int64_t>(s_FrameTimesTaken - 1, s_FrameTimesWanted);
+    if (spans < 1)
+    {
+        std::printf("Frame time: fewer than two frames presented\n");
+        return;
+    }
+    const auto& last = s_FrameTimes[static_cast<size_t>((s_FrameTimesTaken - 1) % ring)];
+    const auto& first = s_FrameTimes[static_cast<size_t>((s_FrameTimesTaken - 1 - spans) % ring)];
+    std::printf("Frame time: %.2f ms by the wall clock, %.2f ms of CPU, mean of the last %lld frames\n",
+                1000.0 * (last.first - first.first) / static_cast<double>(spans),
+                1000.0 * (last.second - first.second) / static_cast<double>(spans), (long long)spans);
+}
+
 void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 {
+    TakeFrameTime();
     s_LastFrame.presented = true;
     s_LastFrame.drawn = !s_FrameLeftUndrawn;
     ++s_FramesPresented;
@@ -362,6 +404,7 @@ void ReportLastFrame()
 {
     if (!s_LastFrame.presented)
         return;
+    ReportFrameTimes();
     // Behind the client the real device counts the draws and the client the passes and shadow casters of
     // the main thread's render loops: the summary takes each from where it is counted.
     GfxDrawCounters c = s_LastFrame.counters;
@@ -822,6 +865,8 @@ int main(int argc, char** argv)
         s_LastFramePath = options.lastFrame;
     gfxOptions.presentedFrame = &OnPresentedFrame;
     gfxOptions.presentedFramePixels = &PresentedFramePixelsWanted;
+    if (const char* times = std::getenv("TORVO_FRAME_TIMES"); times != nullptr && times[0] != '\0')
+        s_FrameTimesWanted = std::atoi(times); // checked with the other settings
     if (const char* drawn = std::getenv("TORVO_DRAWN_FRAMES");
         drawn != nullptr && std::string(drawn) == "stored")
     {

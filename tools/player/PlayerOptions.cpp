@@ -190,6 +190,16 @@ bool CheckPlayerEnvironment(const char* (*lookup)(const char* name), std::string
             return false;
         }
     }
+    if (const char* times = lookup("TORVO_FRAME_TIMES"); times != nullptr && times[0] != '\0')
+    {
+        const std::string value = times;
+        if (value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(value) < 1 || std::stoi(value) > 10000)
+        {
+            error = "TORVO_FRAME_TIMES expects a count of frames from 1 to 10000, got '" + value + "'";
+            return false;
+        }
+    }
     if (const char* url = lookup("TORVO_TIME_SERVER"); url != nullptr && url[0] != '\0' && !IsServiceUrl(url))
     {
         error = std::string("TORVO_TIME_SERVER expects an http:// or https:// URL with a host, got '") + url + "'";
@@ -311,6 +321,8 @@ const char* PlayerUsageText()
            "screenshot's, the run's last; with --write-frames those TORVO_WRITTEN_FRAMES lists, e.g. \"1 60\",\n"
            "and those in which a pilot's run printed a line), for runs that check a few frames. Another value is\n"
            "an error.\n"
+           "TORVO_FRAME_TIMES=N prints at the stop the mean time between the last N presented frames\n"
+           "(wall clock and the process's CPU time; 1 to 10000).\n"
            "SIGTERM and SIGINT stop the player at the end of the frame (exit code 143 and 130).\n";
 }
 

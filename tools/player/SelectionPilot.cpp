@@ -242,7 +242,8 @@ struct SelectionPilot : TE::MonoBehaviour
             {
                 auto* d = rt::NewObject<AchievementDefinition>();
                 d->m_key = rt::StringNew(key);
-                d->m_iconName = rt::StringNew(key);
+                // The game's one drawn achievement icon (the "AchievementIcons" sprites).
+                d->m_iconName = rt::StringNew("medal");
                 d->m_threshold = 1;
                 d->m_debugThreshold = 1;
                 table->m_definitions->Add(d);

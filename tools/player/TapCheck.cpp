@@ -68,12 +68,13 @@ bool SeesLayer(TE::Camera* camera, int32_t layer)
 }
 
 // Whether the renderer's bounds, seen through the camera, cover the pixel; its depth along the camera's
-// view when they do.
+// view when they do. Bounds wholly before the camera's near plane or past its far plane are not drawn by it.
 bool Covers(TE::Camera* camera, TE::Renderer* renderer, TE::Vector3 pixel, float* depth)
 {
     const TE::Bounds bounds = renderer->get_bounds();
     const TE::Vector3 c = bounds.get_center(), e = bounds.get_extents();
-    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX, nearest = minX;
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX, nearest = minX,
+          farthest = -minX;
     for (int corner = 0; corner < 8; ++corner)
     {
         const TE::Vector3 p{c.x + ((corner & 1) ? e.x : -e.x), c.y + ((corner & 2) ? e.y : -e.y),
@@ -84,7 +85,10 @@ bool Covers(TE::Camera* camera, TE::Renderer* renderer, TE::Vector3 pixel, float
         minY = std::min(minY, s.y);
         maxY = std::max(maxY, s.y);
         nearest = std::min(nearest, s.z);
+        farthest = std::max(farthest, s.z);
     }
+    if (farthest < camera->get_nearClipPlane() || nearest > camera->get_farClipPlane())
+        return false;
     if (nearest <= 0.0f || pixel.x < minX || pixel.x > maxX || pixel.y < minY || pixel.y > maxY)
         return false;
     const TE::Rect view = camera->get_pixelRect();

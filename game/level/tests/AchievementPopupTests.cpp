@@ -183,6 +183,12 @@ TEST_F(AchievementPopupTest, StartFindsTheChildrenLiftsThePanelAndKeepsThePopupA
     const Vector3 p = gametest::NativeOf(m_panel->get_gameObject())->position;
     EXPECT_EQ(p.y, AchievementPopup::kPanelHeight);
     EXPECT_TRUE(gametest::NativeOf(m_popup->get_gameObject())->persistent);
+    // Neither icon renderer draws before a show (the waiting panel is in a tall window's view).
+    for (Component* renderer : {static_cast<Component*>(m_sprite), static_cast<Component*>(m_texture)})
+    {
+        EXPECT_EQ(g.rendererOn.count(gametest::NativeOf(renderer)), 1u);
+        EXPECT_FALSE(On(renderer));
+    }
 }
 
 TEST_F(AchievementPopupTest, AKeyWithAnIconSpriteShowsTheSpriteAndItsLocalisedNameAndPlaysThePanel)
