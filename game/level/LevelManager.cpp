@@ -540,8 +540,12 @@ void LevelManager::OnObjectCode(ObjectCodeEvent event)
 
 void LevelManager::OnApplicationFocus(bool hasFocus)
 {
-    if (hasFocus)
-        return;
+    if (!hasFocus)
+        PressPause();
+}
+
+void LevelManager::PressPause()
+{
     // An open panel of the screen host (or its inner panel) keeps the screen as it is.
     if (ScreenHost::IsInstantiated())
         if (ScreenPanel* panel = ScreenHost::get_Instance()->get_Panel(); panel != nullptr)
@@ -1649,6 +1653,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::OnDestroy>("OnDestroy")
         .method<&L::Update>("Update")
         .method<&L::OnApplicationFocus>("OnApplicationFocus")
+        .method<&L::PressPause>("PressPause")
         .method<&L::get_GameState>("get_GameState")
         .method<&L::SetGameState>("SetGameState")
         .method<&L::set_GameState>("set_GameState")

@@ -353,6 +353,9 @@ struct LevelManager : GameBehaviour
     void RegisterRuntimeObject(TorvoEngine::GameObject* object) { m_runtimeObjects->Add(object); }
     void OnObjectCode(ObjectCodeEvent event);
     void OnApplicationFocus(bool hasFocus);
+    // The HUD's pause button, as a lost focus: the pause menu while building or running, unless an ad or
+    // an open panel of the screen host holds the screen.
+    void PressPause();
     void PlayCompletionSounds();
     void StopThemeSound();
     // The level's theme: the first of the scene's theme objects (kThemeObjects, the third also chosen

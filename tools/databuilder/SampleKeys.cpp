@@ -43,7 +43,7 @@ const SampleKey kSampleKeys[] = {
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
     // Further scenes, level2 to level19 (scene3 to scene20, each only with scene2 and the one before it): the
     // scene path and the name of its root game object ("Scene K Root" past scene6 when not named); their
-    // scripted objects are "sceneK.scripted.N" (N up to 60).
+    // scripted objects are "sceneK.scripted.N" (N up to 1200).
     {"scene3", ""},
     {"scene3.root", "Third Root"},
     {"scene4", ""},
@@ -137,7 +137,7 @@ const SampleKey kSampleKeys[] = {
     // "name | Class Class ...": a root game object with a transform and one script component per class, in
     // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare
     // name one of the global namespace; the classes are those of the bundle's script assembly
-    // (script.assembly). N runs from 1 to 60 in every scene (kScriptedObjectCount); the keys are matched
+    // (script.assembly). N runs from 1 to 1200 in every scene (kScriptedObjectCount); the keys are matched
     // by FindSampleKey.
     // Text assets scripts load with Resources.Load(path), "path | text | contents" (the contents as
     // written, with \n, \t and \\ undone) or "path | file | name" (the bytes of a file, its name
@@ -431,7 +431,7 @@ const SampleKey* FindSampleKey(const std::string& name)
     size_t prefix = 0;
     // Any scene's numbered scripted object.
     SceneNumberOf(name, &prefix);
-    if (name.compare(prefix, 9, "scripted.") == 0 && name.size() > prefix + 9 && name.size() <= prefix + 11 &&
+    if (name.compare(prefix, 9, "scripted.") == 0 && name.size() > prefix + 9 && name.size() <= prefix + 13 &&
         name.find_first_not_of("0123456789", prefix + 9) == std::string::npos && name[prefix + 9] != '0' &&
         std::stoi(name.substr(prefix + 9)) <= kScriptedObjectCount)
         return &kSceneObject;

@@ -25,8 +25,9 @@ constexpr int kLevelFileCount = 4;
 constexpr int kPrefabObjectCount = 1200;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-// Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
-constexpr int kScriptedObjectCount = 60;
+// Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1 (as many as prefab objects,
+// so the game's objects can be numbered in ranges).
+constexpr int kScriptedObjectCount = 1200;
 // Scenes after the second (scene3 to scene20).
 constexpr int32_t kLaterSceneCount = 18;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it

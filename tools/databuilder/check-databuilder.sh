@@ -193,13 +193,17 @@ expect "a twenty-first scene" 2 'unknown key "scene21" in argument 3' -- \
   "$samples/sample.txt" "$work/out" "scene21=Assets/Scenes/S21.torvo"
 expect "a scene's object past the last scene" 2 'unknown key "scene21.scripted.1" in argument 3' -- \
   "$samples/sample.txt" "$work/out" "scene21.scripted.1=Manager | GameTime"
-# Sixty scripted objects a scene: the first two scenes' objects past the listed forty are numbered on.
+# 1200 scripted objects a scene: the first two scenes' objects past the listed forty are numbered on.
 expect "a second scene's sixtieth object" 0 'level1: 6 objects' -- \
   "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/S2.torvo" "scene2.scripted.60=Manager | GameTime"
+expect "a later scene's 1200th object" 0 'level1: 6 objects' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/S2.torvo" "scene2.scripted.1200=Manager | GameTime"
 expect "a first scene's forty-first object" 0 'level0: 70 objects' -- \
   "$samples/sample.txt" "$work/out" "scripted.41=Clock | GameTime"
-expect "a sixty-first object" 2 'unknown key "scripted.61" in argument 3' -- \
-  "$samples/sample.txt" "$work/out" "scripted.61=Manager | GameTime"
+expect "a 1201st object" 2 'unknown key "scripted.1201" in argument 3' -- \
+  "$samples/sample.txt" "$work/out" "scripted.1201=Manager | GameTime"
+expect "a numbered object of five digits" 2 'unknown key "scene2.scripted.10250" in argument 4' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/S2.torvo" "scene2.scripted.10250=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
 cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"

@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "game/level/results/PromoPanelHost.h"
 #include "game/ui/DialogWindow.h"
+#include "tools/player/ScreenFramesProbe.h"
 
 namespace sample_level_pilot
 {
@@ -282,10 +283,11 @@ void SampleLevelPilot::TapResultsButton()
         s_pressableAt = -1;
         return;
     }
-    // The panel in: a look at the results first, as a person takes one.
+    // The panel in: a look at the results first, as a person takes one (and, while a window run stores
+    // its screens' frames, until the results' frame is taken: after the reward coins have landed).
     if (s_pressableAt < 0)
         s_pressableAt = s_State.waited;
-    if (s_State.waited - s_pressableAt < kResultsLookFrames)
+    if (s_State.waited - s_pressableAt < kResultsLookFrames || ScreenFrameAwaited())
         return;
     TE::Transform* panel =
         TE::Object::op_Implicit(screen->m_lowerPanel) ? screen->m_lowerPanel->get_transform() : nullptr;

@@ -13,6 +13,7 @@
 #include "game/level/LevelStates.h"
 #include "game/level/cakerace/CakeRaceResultScreen.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/InGameMenu.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
@@ -37,12 +38,31 @@ template <class T> bool Up()
     return TE::Object::op_Implicit(found) && found->get_isActiveAndEnabled();
 }
 
+// Reward icons flying into a counter, or a counter still walking to its number: the coins a level's
+// stars pay fly into the results' balance after the screen takes touches.
+bool RewardsMoving()
+{
+    if (rt::Array<FlyingRewardCollector*>* collectors = TE::Object::FindObjectsOfType<FlyingRewardCollector>())
+        for (int32_t i = 0; i < collectors->Length(); ++i)
+            if (FlyingRewardCollector* c = (*collectors)[i];
+                TE::Object::op_Implicit(c) && c->get_isActiveAndEnabled() && c->get_InFlight() > 0)
+                return true;
+    if (rt::Array<AnimatedCounter*>* counters = TE::Object::FindObjectsOfType<AnimatedCounter>())
+        for (int32_t i = 0; i < counters->Length(); ++i)
+            if (AnimatedCounter* c = (*counters)[i]; TE::Object::op_Implicit(c) && c->get_isActiveAndEnabled() &&
+                                                          c->m_texts != nullptr && c->m_shownValue != c->m_value)
+                return true;
+    return false;
+}
+
 // The results screens slide in and reveal their stars, coins and buttons over a few seconds: their frame
-// waits until they take touches (the level's) or have shown their reward (the race's).
+// waits until they take touches (the level's) or have shown their reward (the race's), and the reward's
+// coins have landed.
 bool Revealing()
 {
     if (auto* results = TE::Object::FindObjectOfType<LevelCompleteScreen>();
-        TE::Object::op_Implicit(results) && results->get_isActiveAndEnabled() && !results->m_pressable)
+        TE::Object::op_Implicit(results) && results->get_isActiveAndEnabled() &&
+        (!results->m_pressable || RewardsMoving()))
         return true;
     auto* race = TE::Object::FindObjectOfType<CakeRaceResultScreen>();
     return TE::Object::op_Implicit(race) && race->get_isActiveAndEnabled() && !race->m_finished;
@@ -138,6 +158,15 @@ struct ScreenFramesProbe : TE::MonoBehaviour
     }
 };
 } // namespace
+
+bool ScreenFrameAwaited()
+{
+    const char* folder = std::getenv("TORVO_SCREEN_FRAMES");
+    if (folder == nullptr || *folder == '\0' || s_capture == nullptr)
+        return false;
+    rt::Frame frame;
+    return ScreenFramesProbe::s_stored.count(ScreenOnShow()) == 0;
+}
 
 void SetScreenFramesCapture(void (*capture)(const std::string& path))
 {

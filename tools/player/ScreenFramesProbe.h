@@ -17,3 +17,6 @@ void RegisterScreenFramesProbe(rt::Image* image);
 // The player's screenshot of the next presented frame (the probe's library does not link the display
 // code; without a capture the probe stores nothing).
 void SetScreenFramesCapture(void (*capture)(const std::string& path));
+// While frames are stored (TORVO_SCREEN_FRAMES), whether the screen on show has no stored frame yet: a
+// pilot waits for it before it leaves the screen.
+bool ScreenFrameAwaited();

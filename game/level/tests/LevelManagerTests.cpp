@@ -696,11 +696,14 @@ TEST_F(LevelTest, ALevelWithFewerThanTwoObjectivesHasNoRatingText)
     m_level->m_stockIntroLevel = true;
     EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNoRatingText);
 }
-TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
+TEST_F(LevelTest, LosingFocusOrThePauseButtonWhileBuildingOrRunningOpensThePauseMenu)
 {
     UseMode<RecordingMode>();
     m_level->m_gameMode->Shutdown();
-    const std::pair<int32_t, bool> cases[] = {{1, true}, {6, true}, {2, false}, {9, false}, {8, false}};
+    // The pause button pauses where a lost focus does, and nowhere else: not in the preview, the results,
+    // a paused level (whose pause would turn into a building pause) or the opening.
+    const std::pair<int32_t, bool> cases[] = {{1, true}, {6, true}, {2, false}, {9, false}, {8, false},
+                                              {LevelState::BuildPaused, false}, {LevelState::PreviewFlight, false}};
     for (auto [state, pauses] : cases)
     {
         m_level->set_GameState(state);
@@ -710,6 +713,10 @@ TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
         m_level->OnApplicationFocus(false);
         EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
             << "state " << state;
+        g_commands.clear();
+        m_level->PressPause();
+        EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
+            << "pause button in state " << state;
     }
     // An open panel of the screen host, or its open inner panel, keeps the level as it is; closed,
     // the pause comes again.
