@@ -848,7 +848,9 @@ TEST(ForwardFrameCamera, TheGIRuntimesPerCameraStepFollowsEachCameraThatRenders)
         camera->Render(data, c.flags);
         EXPECT_EQ(c.steps, gi.seen.size()) << c.name;
         if (!gi.seen.empty())
+        {
             EXPECT_EQ(camera, gi.seen.front()) << c.name;
+        }
     }
     SetEnlightenModule(previous);
     camera->SetEnabled(true);

@@ -266,8 +266,8 @@ TEST_F(LineRendererFrame, LinesOfOneMaterialAreOneDrawOfTheirChunk)
 {
     UseWorkers(0);
     m_Local->SetUseWorldSpace(true);
-    LineRenderer* third = AddLine({{-4.0f, 4.0f, 0.0f}, {4.0f, 4.0f, 0.0f}}, 0.4f, 0.4f, ColorRGBAf(1, 1, 1, 1),
-                                  ColorRGBAf(1, 1, 1, 1), true);
+    AddLine({{-4.0f, 4.0f, 0.0f}, {4.0f, 4.0f, 0.0f}}, 0.4f, 0.4f, ColorRGBAf(1, 1, 1, 1), ColorRGBAf(1, 1, 1, 1),
+            true);
     const GfxDrawCounters& drawn = m_Device->GetFrameStats().GetDrawCounters();
     // The frame with the third line alone.
     for (LineRenderer* line : {m_World, m_Local})
