@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/memory/StackAllocator.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/shaders/ShaderErrors.h"
@@ -38,52 +40,40 @@ void AddMessage(const char* text, bool warning)
 
 namespace
 {
-// The temporary strings: a stack of 32768 bytes; a string that does not fit goes to the heap. Releasing
-// the top string pops it together with strings below it that were released earlier.
-constexpr size_t kTempStringBytes = 32768;
-struct TempStringStack
-{
-    char* block = nullptr;
-    size_t top = 0;
-    struct Entry
-    {
-        size_t offset;
-        bool released;
-    };
-    std::vector<Entry> entries;
-};
-TempStringStack g_Strings;
+// The temporary strings of a parse: a private stack allocator of 32768 bytes; a string that does not fit
+// goes to the temp-overflow label. Releasing the top string pops it together with the strings below it
+// that were released earlier. Begin and End pair up; only the outermost pair makes and drops it.
+constexpr uint64_t kTempStringBytes = 0x8000;
+StackAllocator* g_Strings = nullptr;
+int32_t g_StringsDepth = 0;
 } // namespace
 
 void BeginTempStrings()
 {
-    if (g_Strings.block == nullptr)
-        g_Strings.block = static_cast<char*>(std::malloc(kTempStringBytes));
-    g_Strings.top = 0;
-    g_Strings.entries.clear();
+    if (g_StringsDepth++ == 0)
+        g_Strings = new StackAllocator(kTempStringBytes, kMemTempOverflow, "ALLOC_TEMP_STRINGS");
 }
 
 void EndTempStrings()
 {
-    std::free(g_Strings.block);
-    g_Strings.block = nullptr;
-    g_Strings.top = 0;
-    g_Strings.entries.clear();
+    if (g_StringsDepth == 0 || --g_StringsDepth != 0)
+        return;
+    delete g_Strings;
+    g_Strings = nullptr;
+}
+
+const StackAllocator* GetTempStringAllocator()
+{
+    return g_Strings;
 }
 
 char* AllocTempString(const char* text, size_t length)
 {
-    char* out = nullptr;
-    if (g_Strings.block != nullptr && length + 1 <= kTempStringBytes - g_Strings.top)
-    {
-        out = g_Strings.block + g_Strings.top;
-        g_Strings.entries.push_back({g_Strings.top, false});
-        g_Strings.top += length + 1;
-    }
-    else
-    {
-        out = static_cast<char*>(std::malloc(length + 1));
-    }
+    void* block = g_Strings != nullptr ? g_Strings->Allocate(length + 1, 1)
+                                       : MemoryManager::GetAllocator(kMemTempOverflow)->Allocate(length + 1, 16);
+    char* out = static_cast<char*>(block);
+    if (out == nullptr)
+        return nullptr;
     std::memcpy(out, text, length);
     out[length] = '\0';
     return out;
@@ -93,26 +83,15 @@ void FreeTempString(char* text)
 {
     if (text == nullptr)
         return;
-    TempStringStack& s = g_Strings;
-    if (s.block == nullptr || text < s.block || text >= s.block + kTempStringBytes)
+    if (g_Strings != nullptr)
     {
-        std::free(text);
+        g_Strings->Deallocate(text);
         return;
     }
-    const size_t offset = (size_t)(text - s.block);
-    for (size_t i = s.entries.size(); i-- > 0;)
-    {
-        if (s.entries[i].offset == offset)
-        {
-            s.entries[i].released = true;
-            break;
-        }
-    }
-    while (!s.entries.empty() && s.entries.back().released)
-    {
-        s.top = s.entries.back().offset;
-        s.entries.pop_back();
-    }
+    // Outside a parse only overflow strings can still be held; a string of a dropped block is gone with it.
+    BaseAllocator* overflow = MemoryManager::GetAllocator(kMemTempOverflow);
+    if (overflow != nullptr && overflow->Contains(text))
+        overflow->Deallocate(text);
 }
 } // namespace parse
 

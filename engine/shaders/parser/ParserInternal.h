@@ -7,6 +7,7 @@
 #include <vector>
 
 class ShaderErrors;
+class StackAllocator;
 
 namespace Tintwork
 {
@@ -27,12 +28,14 @@ void ReportParseError(const char* text);
 // An error or warning at the current line.
 void AddMessage(const char* text, bool warning);
 
-// Token strings live in the parse's temporary stack of 32768 bytes (the heap beyond it); each consuming
-// action frees its strings.
+// Token strings live in the parse's own stack allocator "ALLOC_TEMP_STRINGS" of 32768 bytes (the
+// temp-overflow label beyond it); each consuming action frees its strings.
 char* AllocTempString(const char* text, size_t length);
 void FreeTempString(char* text);
 void BeginTempStrings();
 void EndTempStrings();
+// The allocator of the parse under way; null between parses.
+const StackAllocator* GetTempStringAllocator();
 
 // The scanner (generated).
 void BeginScan(const char* bytes, size_t length);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/memory/MemoryLabels.h"
+#include "engine/core/memory/StackAllocator.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/shaders/parser/ParserInternal.h"
@@ -121,5 +123,50 @@ TEST_F(Scanner, LinesDirectivesAndMessages)
     EXPECT_EQ("Parse error: EOF in #LINE directive", errors.GetErrors().begin()->message);
     EXPECT_EQ(std::vector<ScannedToken>{}.size(), Scan("/* /* */").size());
     EXPECT_EQ("Parse error: Block comment not closed (EOF in comment)", errors.GetErrors().begin()->message);
+}
+// Token strings come from the parse's own stack allocator: in its block while they fit, through the
+// temp-overflow label beyond it, and the space of a released string comes back once every string above
+// it is released too.
+TEST_F(Scanner, TokenStringsLiveInTheParsesOwnStackAllocator)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetShaderParseMutex());
+    EXPECT_EQ(nullptr, parse::GetTempStringAllocator());
+    parse::BeginTempStrings();
+    const StackAllocator* strings = parse::GetTempStringAllocator();
+    ASSERT_NE(nullptr, strings);
+    EXPECT_STREQ("ALLOC_TEMP_STRINGS", strings->GetName());
+    EXPECT_EQ(0x8000u, strings->GetBlockSize());
+    EXPECT_EQ(kMemTempOverflow, strings->GetOverflowLabel());
+
+    char* a = parse::AllocTempString("abc", 3);
+    char* b = parse::AllocTempString("de", 2);
+    EXPECT_TRUE(strings->IsInBlock(a));
+    EXPECT_TRUE(strings->IsInBlock(b));
+    EXPECT_STREQ("abc", a);
+    EXPECT_STREQ("de", b);
+    const std::string big(40000, 'x');
+    char* c = parse::AllocTempString(big.data(), big.size());
+    EXPECT_FALSE(strings->IsInBlock(c));
+    EXPECT_GE(strings->GetOverflowBytes(), (int64_t)big.size() + 1);
+    EXPECT_EQ(big, std::string(c));
+    parse::FreeTempString(c);
+    EXPECT_EQ(0, strings->GetOverflowBytes());
+    parse::FreeTempString(a); // below b: its space stays taken until b goes
+    EXPECT_FALSE(strings->IsEmpty());
+    parse::FreeTempString(b);
+    EXPECT_TRUE(strings->IsEmpty());
+
+    // A nested pair keeps the outer allocator; the outermost end drops it.
+    parse::BeginTempStrings();
+    EXPECT_EQ(strings, parse::GetTempStringAllocator());
+    parse::EndTempStrings();
+    EXPECT_EQ(strings, parse::GetTempStringAllocator());
+    parse::EndTempStrings();
+    EXPECT_EQ(nullptr, parse::GetTempStringAllocator());
+
+    // The scanner hands a string longer than the block through the overflow and still counts it.
+    const std::string text = "\"" + big + "\" Name [" + big + "]";
+    EXPECT_EQ(3u, parse::CountTokens(text.data(), text.size()));
+    EXPECT_EQ(nullptr, parse::GetTempStringAllocator());
 }
 } // namespace

@@ -506,6 +506,33 @@ TEST_F(LifecycleTest, MainBeforeStartAndEveryWaitInItsFrame)
     DestroyGameObject(go);
 }
 
+// Deactivating the game object stops its behaviours' coroutines at once; disabling the behaviour leaves
+// them running to their end.
+TEST_F(LifecycleTest, DeactivationStopsCoroutinesAndDisablingDoesNot)
+{
+    for (const bool deactivate : {false, true})
+    {
+        SCOPED_TRACE(deactivate ? "game object deactivated" : "behaviour disabled");
+        GameObject* go = NewGameObject("Waiter");
+        MonoBehaviour* mb = AddScript(*go, "Waiter");
+        auto* other = reinterpret_cast<ScriptCoroutine*>(mb->StartCoroutineManaged("Other", nullptr));
+        ASSERT_NE(other, nullptr);
+        m_World.Frame(0.1f);
+        ClearCalls();
+        if (deactivate)
+            go->SetActive(false);
+        else
+            mb->SetEnabled(false);
+        EXPECT_EQ(mb->m_ActiveCoroutines.IsInList(), !deactivate);
+        for (int i = 0; i < 10; ++i)
+            m_World.Frame(0.1f);
+        EXPECT_EQ(CallsWith("Waiter.Other end").size(), deactivate ? 0u : 1u);
+        EXPECT_FALSE(mb->m_ActiveCoroutines.IsInList());
+        Coroutine::ReleaseFromScript(static_cast<Coroutine*>(other->m_Ptr));
+        DestroyGameObject(go);
+    }
+}
+
 TEST_F(LifecycleTest, ScriptableObjectKindAwakesAndEnablesWithoutGameObject)
 {
     MonoBehaviour* data = CreateObjectOfClass<MonoBehaviour>();
