@@ -690,6 +690,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelCompleteScreen::RegisterClass(image);
     RegisterLevelCompleteSequence(image);
     RegisterLevelCompleteRoutines(image);
+    RegisterLevelCompleteUnlocks(image);
     NotificationScheduler::RegisterClass(image);
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
