@@ -186,6 +186,13 @@ bool LockUnlockRoutine::MoveNext()
     }
     case 2:
     {
+        if (!Live(m_button))
+        {
+            m_state = -1;
+            m_current = nullptr;
+            s->LogAt(std::string("the ") + what + " button went before its lock opened");
+            return false;
+        }
         TE::Transform* lock = nullptr;
         if (m_set)
         {
@@ -209,12 +216,17 @@ bool LockUnlockRoutine::MoveNext()
         return true;
     }
     case 3:
+        m_state = -1;
+        m_current = nullptr;
+        if (!Live(m_button))
+        {
+            s->LogAt(std::string("the ") + what + " button went before its unlock ended");
+            return false;
+        }
         PlayParticlesUnder(m_button->get_gameObject());
         m_button->ShowUnlocked();
         StartIdlePair(s, m_set ? LevelCompleteScreen::kSetIdlePair : LevelCompleteScreen::kBonusIdlePair);
         s->LogAt(std::string(what) + " unlocked");
-        m_state = -1;
-        m_current = nullptr;
         return false;
     default:
         return false;

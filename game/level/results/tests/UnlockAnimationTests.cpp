@@ -300,6 +300,25 @@ TEST_F(UnlockAnimation, TheBonusAndSetLocksOpenInTheirStepsOnTheClock)
     }
 }
 
+TEST_F(UnlockAnimation, AButtonGoneWhileItsLockOpensEndsTheAnimationWithALogLine)
+{
+    Checked(
+        [&]
+        {
+            const float start = gametest::Engine().time;
+            m_screen->StartCoroutine(m_screen->ShowBonusUnlock(S("BonusButton"), 0.5f));
+            RunUntil(start + 0.6f);
+            gametest::Destroy(m_bonus);
+            gametest::LogLines().clear();
+            RunUntil(start + 3.0f);
+            bool logged = false;
+            for (const std::string& line : gametest::LogLines())
+                logged = logged || line.find("bonus button went") != std::string::npos;
+            EXPECT_TRUE(logged);
+            EXPECT_EQ(Calls().find("BonusIdle"), std::string::npos) << "no idle pair for a button that went";
+        });
+}
+
 TEST_F(UnlockAnimation, TheNextLevelAndMilestoneButtonsOpenNumberedAfterTheirDelay)
 {
     struct Case
