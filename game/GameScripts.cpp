@@ -153,6 +153,7 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/CompletionRewardAnimation.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/LockableButton.h"
 #include "game/level/results/PackEndPanel.h"
 #include "game/level/results/PromoPanelHost.h"
 #include "game/level/results/StarSlot.h"
@@ -679,6 +680,7 @@ void RegisterGameClasses(rt::Image* image)
     CoreRunStatistics::RegisterClass(image);
     GoalDescription::RegisterClass(image);
     StarSlot::RegisterClass(image);
+    LockableButton::RegisterClass(image);
     ExperienceDisplay::RegisterClass(image);
     CoinBoost::RegisterClass(image);
     OfferButton::RegisterClass(image);
@@ -688,6 +690,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelCompleteScreen::RegisterClass(image);
     RegisterLevelCompleteSequence(image);
     RegisterLevelCompleteRoutines(image);
+    RegisterLevelCompleteUnlocks(image);
     NotificationScheduler::RegisterClass(image);
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);

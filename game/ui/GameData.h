@@ -136,6 +136,9 @@ struct GameData : Singleton<GameData>
     // stars - 1), AudioClips.
     rt::List<TorvoEngine::Object*>* m_starSounds;
     rt::List<TorvoEngine::Object*>* m_resultJingles;
+    // The level map's unlock sounds (AudioClips): the group's bonus level and the next level set opening.
+    TorvoEngine::Object* m_bonusUnlockSound;
+    TorvoEngine::Object* m_setUnlockSound;
     // The coin sounds (AudioClips): a coin arriving at the currency counter, a reward pop.
     rt::List<TorvoEngine::Object*>* m_coinSounds;
     // The collection reward's two sound prefabs: the reveal's and the opening's.

@@ -163,6 +163,9 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
                        rt::StringNew((rt::StringToUtf8(set) + " " + rt::StringToUtf8(m_bonusLabel)).c_str()),
                        true);
         ScheduleStep(kBonusStep, *cursor, 0);
+        // The level map opens the bonus level's button of the session's level set.
+        const int32_t sub = session != nullptr ? session->get_SubIndex() : -1;
+        StartCoroutine(ShowBonusUnlock(Str(kBonusButtonNames[sub == 4 ? 0 : sub == 5 ? 1 : 2]), *cursor));
         return true;
     }
     if (m_milestoneReward != 0 || m_lastRecordKey != 0)
@@ -170,7 +173,20 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
         *cursor += 0.5f;
         ScheduleStep(m_milestoneReward != 0 ? kMilestoneStep : kRecordStep, *cursor + 1.0f,
                      m_milestoneReward != 0 ? m_milestoneReward : m_lastRecordKey);
+        if (m_milestoneReward != 0)
+            StartCoroutine(ShowMilestoneUnlock(*cursor + 1.0f));
         *cursor += 0.5f;
+        return true;
+    }
+    if (m_unlockedLevelNumber != 0)
+    {
+        StartCoroutine(ShowNextLevelUnlock(*cursor + 1.5f));
+        *cursor += 1.0f;
+        return true;
+    }
+    if (m_nextSetUnlocked)
+    {
+        StartCoroutine(ShowSetUnlock(*cursor + 1.0f));
         return true;
     }
     if (m_unlockKeyWritten)
@@ -480,7 +496,8 @@ void LevelCompleteScreen::Show()
         if (auto* renderer = item->m_visual->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
             renderer->set_enabled(false);
     }
-    if (!m_bonusUnlocked && m_lastRecordKey == 0 && m_milestoneReward == 0 && !m_unlockKeyWritten)
+    if (!m_bonusUnlocked && m_lastRecordKey == 0 && m_milestoneReward == 0 && m_unlockedLevelNumber == 0 &&
+        !m_nextSetUnlocked && !m_unlockKeyWritten)
         ScheduleStep(kStarStep, 0.0f, stars);
 }
 
@@ -565,6 +582,8 @@ void MilestoneEntry::RegisterClass(rt::Image* image)
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_key", &MilestoneEntry::m_key, rt::FieldAttr::Public)
         .field("m_tiers", &MilestoneEntry::m_tiers, rt::FieldAttr::Public)
+        .field("m_label", &MilestoneEntry::m_label, rt::FieldAttr::Public)
+        .field("m_buttonArgument", &MilestoneEntry::m_buttonArgument, rt::FieldAttr::Public)
         .constructor<&MilestoneEntry::Ctor>();
 }
 
@@ -665,6 +684,8 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_waiting", &L::m_waiting, P)
         .field("m_metFirst", &L::m_metFirst, P)
         .field("m_metSecond", &L::m_metSecond, P)
+        .TORVO_RT_FIELD(L, m_unlockedLevelNumber, P)
+        .TORVO_RT_FIELD(L, m_nextSetUnlocked, P)
         .constructor<&L::Ctor>()
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")
@@ -700,6 +721,10 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::SlideInLowerPanel>("SlideInLowerPanel")
         .method<&L::ShowRatingStamp>("ShowRatingStamp")
         .method<&L::ShowEpisodeTrophy>("ShowEpisodeTrophy")
+        .TORVO_RT_METHOD(L, ShowBonusUnlock)
+        .TORVO_RT_METHOD(L, ShowNextLevelUnlock)
+        .TORVO_RT_METHOD(L, ShowMilestoneUnlock)
+        .TORVO_RT_METHOD(L, ShowSetUnlock)
         .method<&L::ShowActions>("ShowActions")
         .method<&L::IsTimeShown>("IsTimeShown")
         .method<&L::FlyRewardItems>("FlyRewardItems")

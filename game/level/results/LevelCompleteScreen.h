@@ -42,6 +42,10 @@ struct MilestoneEntry : rt::Object
 {
     rt::String* m_key;
     rt::List<MilestoneTier*>* m_tiers;
+    // What the level map's milestone button shows and passes to its action once the milestone opens
+    // (both optional: the button keeps its own without them).
+    rt::String* m_label;
+    rt::String* m_buttonArgument;
     void Ctor();
     static void RegisterClass(rt::Image* image);
 };
@@ -219,6 +223,10 @@ struct LevelCompleteScreen : GameBehaviour
     // gone by the time the results are stored.
     bool m_metFirst;
     bool m_metSecond;
+    // --- the level map's unlock animations ---
+    // The level number the first completion opened (0: none), whether it opened the next level set.
+    int32_t m_unlockedLevelNumber;
+    bool m_nextSetUnlocked;
 
     // Star texts A to D (held and new texts are made of them), clip names of the three stars.
     static constexpr const char* kTextNone = "none";
@@ -239,6 +247,29 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kStampClip = "StampIn";
     static constexpr const char* kMarkClip = "MarkIn";
     static constexpr const char* kIdleClip = "Idle";
+    // The level map behind the screen: its root is found by the animated root's name. Its buttons
+    // (children of the root): the current-level marker, the milestone button, the next set's button and
+    // the bonus level's button of the session's level set (sub index 4, 5, other). A button's lock
+    // opens on the lock part's shackle; the set's lock is an object of its own; the opened button
+    // fires its particle child. The label and action children of the milestone button take the
+    // milestone's label and argument.
+    static constexpr const char* kMarkerButtonName = "CurrentLevelButton";
+    static constexpr const char* kMilestoneButtonName = "MilestoneButton";
+    static constexpr const char* kSetButtonName = "NextSetButton";
+    static constexpr const char* kBonusButtonNames[3] = {"BonusButton4", "BonusButton5", "BonusButton"};
+    static constexpr const char* kUnlockRootClip = "MapUnlock";
+    static constexpr const char* kLockPartName = "Lock";
+    static constexpr const char* kShackleName = "Shackle";
+    static constexpr const char* kLockOpenClip = "LockOpen";
+    static constexpr const char* kSetLockName = "NextSetLock";
+    static constexpr const char* kUnlockParticlesName = "UnlockParticles";
+    static constexpr const char* kButtonLabelName = "Label";
+    static constexpr const char* kButtonActionName = "Action";
+    static constexpr const char* kLoopClip = "Loop";
+    // The idle pairs (first loops the idle clip, second the loop clip) after each unlock.
+    static constexpr const char* kBonusIdlePair[2] = {"BonusIdle", "BonusIdleLoop"};
+    static constexpr const char* kLevelIdlePair[2] = {"LevelIdle", "LevelIdleLoop"};
+    static constexpr const char* kSetIdlePair[2] = {"SetIdle", "SetIdleLoop"};
     static constexpr const char* kSpecialEpisode = "Special";
     // The episode's trophy flag: the episode's name and this suffix.
     static constexpr const char* kTrophyFlagSuffix = "_trophy";
@@ -298,6 +329,11 @@ struct LevelCompleteScreen : GameBehaviour
     rt::IEnumerator* SlideInLowerPanel(float delay);
     rt::IEnumerator* ShowRatingStamp(int32_t stars, bool animate, float delay);
     rt::IEnumerator* ShowEpisodeTrophy(float delay);
+    // The level map's unlock animations the follow-up chooser plays.
+    rt::IEnumerator* ShowBonusUnlock(rt::String* buttonName, float delay);
+    rt::IEnumerator* ShowNextLevelUnlock(float delay);
+    rt::IEnumerator* ShowMilestoneUnlock(float delay);
+    rt::IEnumerator* ShowSetUnlock(float delay);
     // The screen action the sequence calls at delay3 + 1.5: the next actions are offered.
     void ShowActions() { m_actionsShown = true; }
     // The time shown is the level's (no level controller, or its time-shown flag set).
@@ -352,8 +388,10 @@ struct LevelCompleteScreen : GameBehaviour
     void OnEndScenePressed();
     void OnSecondScenePressed();
     void OnBonusLevelPressed(rt::String* levelName);
-    // Schedules the bonus-level, milestone, result-record or unlock announcement (the first that
-    // applies) on the time line at `cursor`; answers whether one was scheduled.
+    // Schedules the bonus-level, milestone, result-record, next-level, next-set or unlock announcement
+    // (the first that applies) on the time line at `cursor`; answers whether one was scheduled. The
+    // bonus level (at the cursor), the milestone and the next level (1.5 s on, advancing the cursor by
+    // 1) and the next set (1 s on) are also played on the level map by their unlock animations.
     bool SetupUnlockOffer(float* cursor);
     void ScheduleStep(int32_t kind, float delay, int32_t value);
     // The bonus panel of the session's level set (null when the screen has none).
@@ -382,6 +420,7 @@ private:
 // The script classes of the sequence's and the reveals' coroutines.
 void RegisterLevelCompleteSequence(rt::Image* image);
 void RegisterLevelCompleteRoutines(rt::Image* image);
+void RegisterLevelCompleteUnlocks(rt::Image* image);
 
 // The core part kind's two statistics of the run, carried by the driver's game object and recorded
 // in each fixed step while the object has a rigidbody (the running copy; the vehicle being built
