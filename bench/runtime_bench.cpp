@@ -8,6 +8,10 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 
+#define GC_THREADS 1
+#define GC_NO_THREAD_REDIRECTS 1
+#include <gc/gc.h>
+
 namespace
 {
 // --- internal calls ---
@@ -191,6 +195,16 @@ void BM_BoxInt32(benchmark::State& state)
         benchmark::DoNotOptimize(rt::Box(int32Class, &v));
 }
 BENCHMARK(BM_BoxInt32);
+
+// The least a fresh boxed result can cost: one block of the box's size from the collector's own
+// per-thread lists, with its collections (every block is garbage at once, as the invoke's results are).
+void BM_CollectorBlockOfABox(benchmark::State& state)
+{
+    const size_t bytes = size_t(rt::ClassGetInstanceSize(rt::ClassOf<int32_t>()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GC_MALLOC(bytes));
+}
+BENCHMARK(BM_CollectorBlockOfABox);
 
 void BM_DirectVirtualCall(benchmark::State& state)
 {

@@ -169,6 +169,17 @@ namespace
     t->boxLists[granules - 1] = list;
     return list;
 }
+
+// A box too large for the lists, on a thread not attached, or with its list empty: the list is
+// refilled and the box taken from it again.
+[[gnu::noinline]] Object* AllocBoxSlow(Class* valueClass, size_t size, size_t granules)
+{
+    Thread* t = t_thread;
+    if (granules > kBoxListCount || !t)
+        return AllocRaw(valueClass, size, valueClass->pointerFree);
+    RefillBoxList(t, granules);
+    return AllocBox(valueClass, static_cast<int32_t>(size));
+}
 } // namespace
 
 Object* AllocBox(Class* valueClass, int32_t instanceSize)
@@ -177,11 +188,10 @@ Object* AllocBox(Class* valueClass, int32_t instanceSize)
     // One byte more than the box, as the collector counts it.
     const size_t granules = (size + 16) / 16;
     Thread* t = t_thread;
-    if (granules > kBoxListCount || !t) [[unlikely]]
-        return AllocRaw(valueClass, size, valueClass->pointerFree);
-    void* p = t->boxLists ? t->boxLists[granules - 1] : nullptr;
+    // The common case calls nothing and saves no registers; every other case is a tail call.
+    void* p = granules <= kBoxListCount && t && t->boxLists ? t->boxLists[granules - 1] : nullptr;
     if (!p) [[unlikely]]
-        p = RefillBoxList(t, granules);
+        return AllocBoxSlow(valueClass, size, granules);
     void* next = GC_NEXT(p);
     t->boxLists[granules - 1] = next;
     // The heap between collections is far larger than the caches: fetch the next box while
