@@ -325,7 +325,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowMilestoneUnlock(float delay)
 
 void RegisterLevelCompleteUnlocks(rt::Image* image)
 {
-    constexpr uint32_t H = rt::FieldAttr::Private;
+    [[maybe_unused]] constexpr uint32_t H = rt::FieldAttr::Private; // read inside the lambdas below
     part_routine::RegisterClass<unlock_routines::LockUnlockRoutine>(
         image, "LevelCompleteLockUnlockRoutine",
         [](auto& b)
