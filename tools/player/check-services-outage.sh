@@ -9,7 +9,8 @@
 #           failed while it was away is sent again and taken.
 #   play:   one run of the game with its pilots (no outage), the server started as ./dev run starts it
 #           (also --web and --channel samples/channel): each level's result goes up as a score, and the
-#           server takes them.
+#           server takes them; what the server answered of the payment service, the ads and analytics is
+#           counted.
 #   again:  a whole run on a fresh device, the server stopped (SIGTERM) and started anew on its data
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
@@ -237,7 +238,13 @@ if [ "$two_runs" = 1 ]; then
   [ -n "$mail1" ] && [ "$mail1" = "$mail2" ] && echo "the second run read the first run's mailbox: $mail2"
 fi
 if [ "$mode" = play ]; then
-  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), taken by the server: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.server2.log")"
+  log2=$bundle.server2.log
+  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), taken by the server: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$log2")"
+  # The payment service's online half (the session's catalog and voucher wallet), the ad requests and the
+  # analytics uploads, as the server answered them; the events it decoded are printed when it stops.
+  echo "payment service at the server: catalog $(grep -a -c '^answer 200 GET /catalog/3.0/products$' "$log2"), wallet $(grep -a -c '^answer 200 GET /wallet/3.0/state$' "$log2")"
+  echo "ads at the server: $(grep -a -c '^answer 200 POST /ads/1.0/ad$' "$log2") ad requests, $(grep -a -c '^answer 200 POST /ads/1.0/track/' "$log2") tracking reports"
+  echo "analytics at the server: $(grep -a -c '^answer 200 POST /collector/1.0/events$' "$log2") uploads, $(grep -a -c '^analytics event ' "$log2") events, session started $(grep -a -c '^analytics event session_started ' "$log2")"
 fi
 if [ "$mode" = late ]; then
   id=$(player_after)

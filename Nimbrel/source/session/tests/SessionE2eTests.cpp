@@ -514,6 +514,48 @@ TEST_F(SessionE2eTest, PlayerChangesApplyLocallyOnlyAfterA200)
     EXPECT_EQ(gone, std::optional<int>(E::ErrorUnknown));
 }
 
+TEST_F(SessionE2eTest, AnInitialisationWhileOneRunsOrAfterItIsRefusedAndLeavesItsOutcomeAlone)
+{
+    // A fresh install has no stored session; asking leaves an empty token member in the registry.
+    EXPECT_FALSE(hxn::Session::hasStoredSession());
+    {
+        util::RegistryAccessor access;
+        const util::JSON& token = access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"];
+        ASSERT_EQ(token.type(), util::JSON::Type::String);
+        EXPECT_EQ(token.getString(), "");
+    }
+    // The first registration's answer is held back while the others are tried.
+    server().scriptCloudAnswers(
+        Route::SessionRegister,
+        {{200, R"({"accessToken":"a","accessTokenExpiresIn":30,"player":{"id":"p1"},"refreshToken":"r1","sessionId":4})",
+          20000, false}});
+    auto session = newSession();
+    Outcome first;
+    session->registerPlayer(first.success(), first.failure());
+    EXPECT_EQ(session->getInitializationStatus(), hxn::Session::InProgress);
+    const Outcome whileRunning = registerPlayer(*session);
+    EXPECT_EQ(whileRunning.error, std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+    const Outcome loginWhileRunning = login(*session, hxn::NetworkCredentials::createDummy("dummy-8"));
+    EXPECT_EQ(loginWhileRunning.error, std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+    EXPECT_FALSE(first.done());
+    EXPECT_EQ(session->getInitializationStatus(), hxn::Session::InProgress);
+
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::SessionRegister).size() == 1; }));
+    server().releaseStalls();
+    ASSERT_TRUE(pumpUntil([&] { return first.done(); }));
+    EXPECT_TRUE(first.succeeded);
+    EXPECT_EQ(session->getCurrentPlayer()->getPlayerId(), "p1");
+    EXPECT_EQ(session->getSessionId(), 4);
+
+    // Attaching after the registration succeeded is refused the same way, and nothing more was sent.
+    const Outcome attached = run(
+        [&](Outcome& o) { session->attach([] { return std::string("{}"); }, o.failure()); });
+    EXPECT_EQ(attached.error, std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+    EXPECT_EQ(session->getRefreshToken(), "r1");
+    EXPECT_EQ(server().cloudRequests(Route::SessionRegister).size(), 1u);
+    EXPECT_TRUE(server().cloudRequests(Route::SessionLogin).empty());
+}
+
 TEST_F(SessionE2eTest, AnAttachedSessionTakesItsTokensFromTheCallback)
 {
     auto session = newSession();

@@ -91,6 +91,21 @@ TEST(Log, RecordsCarryCallSiteAndFormattedMessage)
     EXPECT_FALSE(lang::log::hasListeners());
 }
 
+TEST(Log, AMessageTheFormatterCannotEncodeIsStillDelivered)
+{
+    // A wide character the C locale cannot write makes the formatter fail: the record still goes out,
+    // with a message that says so, and the next record formats as ever.
+    Collector c;
+    lang::log::addListener(&c);
+    lang::log::print("T", "f", "f", 1, lang::log::WARNING, "wide %ls", L"\u0100");
+    lang::log::print("T", "f", "f", 2, lang::log::WARNING, "plain %d", 5);
+    lang::log::removeListener(&c);
+    ASSERT_EQ(c.records.size(), 2u);
+    EXPECT_EQ(c.records[0].message, "encoding error");
+    EXPECT_EQ(c.records[0].line, 1);
+    EXPECT_EQ(c.records[1].message, "plain 5");
+}
+
 TEST(Log, LongMessagesGrowTheBufferWhichStartsOverAfterTheLastListener)
 {
     Collector c;
