@@ -321,7 +321,10 @@ void SetUpGUIRepaintDrawing(const ClipStackEntry& e, const Matrix4x4f& gui, cons
     MultiplyMatrices4x4(&t, &gui, &m);
     MultiplyMatrices4x4(&ortho, &m, &projection);
     device.SetProjectionMatrix(projection);
+    // The GUI draws in screen points: the last camera's view must not move it (a camera far along z put
+    // every GUI quad outside the projection's depth range).
     const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    device.SetViewMatrix(identity);
     device.SetWorldMatrix(identity);
     SetGUIClipTextureRect(visible);
 }
