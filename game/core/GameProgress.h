@@ -250,6 +250,14 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // Key families.
     static bool GetPrefixedFlag(rt::String* name);
     static void SetPrefixedFlag(rt::String* name, bool value);
+    // An entry's state number (kEntryStatePrefix + name): 0 (never set) becomes 2, any other stays.
+    static constexpr const char* kEntryStatePrefix = "EntryState_";
+    static int32_t GetEntryState(rt::String* name);
+    static void EnsureEntryState(rt::String* name);
+    // The per-kind counters (kKindCounterPrefix + the kind's number).
+    static constexpr const char* kKindCounterPrefix = "KindCounter_";
+    static int32_t GetKindCounter(int32_t kind);
+    static void AddToKindCounter(int32_t kind, int32_t amount);
     static bool GetMark(rt::String* name);
     static void SetMark(rt::String* name, bool value);
     static int32_t GetState(rt::String* name);

@@ -182,6 +182,24 @@ void G::SetPrefixedInt(rt::String* name, int32_t value)
 }
 // --- end of the cloud sync's keys ---
 
+int32_t G::GetEntryState(rt::String* name)
+{
+    return I(kEntryStatePrefix + U(name));
+}
+void G::EnsureEntryState(rt::String* name)
+{
+    if (GetEntryState(name) == 0)
+        SetI(kEntryStatePrefix + U(name), 2);
+}
+int32_t G::GetKindCounter(int32_t kind)
+{
+    return I(kKindCounterPrefix + std::to_string(kind));
+}
+void G::AddToKindCounter(int32_t kind, int32_t amount)
+{
+    AddPlain(kKindCounterPrefix + std::to_string(kind), amount);
+}
+
 bool G::GetPrefixedFlag(rt::String* name)
 {
     return B(Flag(U(name)));

@@ -120,6 +120,19 @@ int32_t LeagueRules::GetCurrentTier()
     return std::clamp(tier, 1, kTierCount);
 }
 
+int32_t LeagueRules::ComputeTier()
+{
+    const int32_t value = GameProgress::GetTotalStars();
+    for (int32_t tier = kTierCount; tier >= 1; --tier)
+    {
+        rt::String* key = league::S(std::to_string(tier));
+        if (GameConfiguration::HasValue(RT_STR(kTierThresholdSection), key) &&
+            value >= GameConfiguration::GetValue<int32_t>(RT_STR(kTierThresholdSection), key))
+            return tier;
+    }
+    return 1;
+}
+
 int32_t LeagueRules::GetLeagueCounter()
 {
     return GameProgress::GetInt(league::S(kCounterKey), 0, GameProgress::kLocal, nullptr);

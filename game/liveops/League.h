@@ -80,6 +80,11 @@ struct LeagueRules : rt::Object
                                                                        "Chest", "Boost", "Part"};
 
     static int32_t GetCurrentTier();
+    // The tier the rules give the player: the highest tier, 6 down to 1, whose threshold in the
+    // configuration section kTierThresholdSection (key: the tier's decimal text) the player's star total
+    // reaches; 1 when none does.
+    static constexpr const char* kTierThresholdSection = "league_tier_thresholds";
+    static int32_t ComputeTier();
     static int32_t GetLeagueCounter();
     static int32_t GetRewardAmount(int32_t tier, int32_t place);
     static int32_t GetRewardKind(int32_t tier, int32_t place);

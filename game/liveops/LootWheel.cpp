@@ -884,7 +884,7 @@ void LootWheel::Spin()
     {
         if (m_price > 0)
             if (GameData* data = reward_helpers::Data())
-                PlayOneShot(rt::As<TE::GameObject>(data->m_purchaseSound));
+                data->PlayPurchaseSound();
         if (Alive(m_dialog))
         {
             m_dialog->SetSpinEnabled(false);

@@ -133,6 +133,18 @@ struct DebugOverlay : GameBehaviour
     static void GiveRandomGifts();
     // Tiers 1 to 3: all but the last of the uncollected parts in both pools, when there are two or more.
     static void CollectAllButLast();
+    // Every item of every pack of the game data's level table collected (no reward): items 0 to the
+    // pack's count - 1 under the level items' keys (kItemKeyFormat, kLongItemKeyFormat from 10 on).
+    static void CollectLevelItems();
+    // Entry kOpenEntryName's state made sure, then the flag of every pack of the level table but the two
+    // special entries set.
+    static void OpenEveryEntry();
+    static rt::String* ItemKey(int32_t index);
+    static constexpr const char* kItemKeyFormat = "item0";
+    static constexpr const char* kLongItemKeyFormat = "item";
+    static constexpr const char* kOpenEntryName = "DebugEntry20";
+    // The tier the league rules give the player stored as the current tier (after the override goes).
+    static void TierFromRules();
 
     // Sizing: below 1 dpi a sixth of the height and 0.3125 of the width with the columns kept; else the
     // columns from the width in inches (3 to 10) and the height split by its inches (3 to 10). A dpi that

@@ -1,11 +1,11 @@
 // The developer overlay's drawing pass: styles on the first pass, a scrolling grid of buttons, the
 // version label and the close button. Each button runs its testing action in the pass that reports its
 // press; labels read the stores in every pass. Actions whose services this build does not have (the
-// content version tracker, the linked service, the level copies' items and entries, the tier rules, the
-// kind counters) log one line naming the button and change nothing.
+// content version tracker, the linked service) log one line naming the button and change nothing.
 #include "game/map/DebugOverlay.h"
 #include "game/map/VariantConfig.h"
 #include "game/ui/LevelResult.h"
+#include "game/ui/menus/LevelPackData.h"
 
 #include <cstdio>
 #include <functional>
@@ -83,6 +83,16 @@ void ForEachLevelList(const std::function<void(rt::List<LevelReference*>*)>& vis
     for (int32_t e = 0; episodes != nullptr && e < episodes->get_Count(); ++e)
         if (EpisodeRecord* episode = episodes->get_Item(e); TE::Object::op_Implicit(episode) && episode->get_Levels())
             visit(episode->get_Levels());
+}
+// Every pack of the game data's level table (the list of every pack), in its order.
+void ForEachPack(const std::function<void(LevelPackEntry*)>& visit)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    LevelTable* table = TE::Deref(data)->m_levelTable;
+    rt::List<LevelPackEntry*>* packs = TE::Object::op_Implicit(table) ? table->get_Levels() : nullptr;
+    for (int32_t i = 0; packs != nullptr && i < packs->get_Count(); ++i)
+        if (LevelPackEntry* pack = packs->get_Item(i); pack != nullptr)
+            visit(pack);
 }
 std::string TierName(int32_t tier)
 {
@@ -218,7 +228,7 @@ void DebugOverlay::DrawProgressButtons()
                       });
               });
     AddButton("All levels 3 stars", [] { ForEachLevelList([](auto* list) { for (auto* e : *list) SetLevelStars(e, 3); }); });
-    AddButton("Collect level items", [] { Unavailable("Collect level items"); });
+    AddButton("Collect level items", [] { CollectLevelItems(); });
     AddButton("Reset achievements", [] { ResetAchievements(true); });
     AddButton("99 of every part",
               []
@@ -250,14 +260,14 @@ void DebugOverlay::DrawCounterButtons()
     AddButton("Flag 14", [] { SetB(kFlag14Key, true); });
     AddButton("Counter A +10", [] { GameProgress::AddToCounter(0, 10); });
     for (int32_t k = 0; k < 3; ++k)
-        AddButton("Kind counter " + std::to_string(k) + " +1", [] { Unavailable("Kind counter"); });
+        AddButton("Kind counter " + std::to_string(k) + " +1", [k] { GameProgress::AddToKindCounter(k, 1); });
     AddButton("Counters B to E +10",
               []
               {
                   for (int32_t which = 1; which <= 4; ++which)
                       GameProgress::AddToCounter(which, 10);
               });
-    AddButton("Open every entry", [] { Unavailable("Open every entry"); });
+    AddButton("Open every entry", [] { OpenEveryEntry(); });
     AddButton("Special entry A", [] { GameProgress::SetPrefixedFlag(S(kSpecialEntryA), true); });
     AddButton("Special entry B", [] { GameProgress::SetPrefixedFlag(S(kSpecialEntryB), true); });
     AddButton("Old version",
@@ -279,6 +289,42 @@ void DebugOverlay::DrawCounterButtons()
                   GameProgress::SetString(S(kDeadlineKey), deadline.ToString(), L);
               });
     AddButton("Unlock open levels", [] { SetB(game::kUnlockAllBKey, true); });
+}
+
+rt::String* DebugOverlay::ItemKey(int32_t index)
+{
+    return S((index < 10 ? kItemKeyFormat : kLongItemKeyFormat) + std::to_string(index));
+}
+
+void DebugOverlay::CollectLevelItems()
+{
+    ForEachPack(
+        [](LevelPackEntry* pack)
+        {
+            for (int32_t i = 0; i < pack->m_count; ++i)
+                GameProgress::CollectLevelItem(pack->get_LevelName(), ItemKey(i), false);
+        });
+}
+
+void DebugOverlay::OpenEveryEntry()
+{
+    GameProgress::EnsureEntryState(S(kOpenEntryName));
+    ForEachPack(
+        [](LevelPackEntry* pack)
+        {
+            rt::String* name = pack->get_LevelName();
+            if (!rt::StringEquals(name, S(kSpecialEntryA)) && !rt::StringEquals(name, S(kSpecialEntryB)))
+                GameProgress::SetPrefixedFlag(name, true);
+        });
+}
+
+void DebugOverlay::TierFromRules()
+{
+    if (Has(kTierOverrideKey))
+        Delete(kTierOverrideKey);
+    if (Has(kExtraKey))
+        Delete(kExtraKey);
+    SetI(kTierKey, LeagueRules::ComputeTier());
 }
 
 void DebugOverlay::MarkFirstLevels()
@@ -399,15 +445,7 @@ void DebugOverlay::DrawTierButtons()
                       if (Has(kExtraKey))
                           Delete(kExtraKey);
                   });
-    AddButton("Tier from rules",
-              []
-              {
-                  if (Has(kTierOverrideKey))
-                      Delete(kTierOverrideKey);
-                  if (Has(kExtraKey))
-                      Delete(kExtraKey);
-                  Unavailable("Tier from rules");
-              });
+    AddButton("Tier from rules", [] { TierFromRules(); });
     const int32_t a = GetI(kCounterAKey, -1);
     if (a < 0)
         AddButton("Counter A start", [] { SetI(kCounterAKey, 0); });

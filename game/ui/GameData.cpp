@@ -6,7 +6,9 @@
 
 #include "game/liveops/DailyChallenge.h"
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
+#include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
@@ -80,6 +82,18 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
             !TorvoEngine::Object::RtIsNull(part) && part->m_partType == partType)
             return part;
     return nullptr;
+}
+
+bool GameData::PlayPurchaseSound()
+{
+    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    if (TorvoEngine::Object::RtIsNull(audio) || !TorvoEngine::Object::op_Implicit(m_purchaseSound))
+        return false;
+    if (auto* prefab = rt::As<TorvoEngine::GameObject>(m_purchaseSound))
+        return TorvoEngine::Object::op_Implicit(audio->SpawnOneShot(prefab));
+    if (auto* clip = rt::As<TorvoEngine::AudioClip>(m_purchaseSound))
+        return audio->Play(clip);
+    return false;
 }
 
 LevelPackEntry* GameData::FindLevelReference(rt::String* id)

@@ -88,7 +88,8 @@ struct GameData : Singleton<GameData>
     // The sound a collected dessert plays (the other collectibles play m_collectSound).
     TorvoEngine::GameObject* m_dessertCollectSound;
     // The collectibles a collectible box of the shop draws from (its last entry is never drawn), and the
-    // shop's purchase sound (an AudioClip).
+    // purchase sound of the shop, the loot wheel and the part unlock (a sound prefab or an AudioClip: see
+    // PlayPurchaseSound).
     rt::List<rt::String*>* m_shopCollectibles;
     TorvoEngine::Object* m_purchaseSound;
     // The goal icons of the in-game menu's result panel: levels that offer part type 36, those that
@@ -376,6 +377,10 @@ struct GameData : Singleton<GameData>
     void OnEnable();
     // The pack entry of the level table with the identifier, or null (also without a table).
     LevelPackEntry* FindLevelReference(rt::String* id);
+    // The purchase sound through the audio manager: a one-shot of it when it is a sound prefab, the clip
+    // played when it is an AudioClip; nothing without one or without the manager. False when nothing
+    // started.
+    bool PlayPurchaseSound();
     // The ratings of the part type, or null.
     PartRatings* GetPartRatings(int32_t partType);
     // The part type of the first part prefab whose type prints as the text, 0 when none.

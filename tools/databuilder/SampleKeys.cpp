@@ -279,6 +279,14 @@ const SampleKey kSampleKeys[] = {
     {"audioclip.22", ""},
     {"audioclip.23", ""},
     {"audioclip.24", ""},
+    {"audioclip.25", ""},
+    {"audioclip.26", ""},
+    {"audioclip.27", ""},
+    {"audioclip.28", ""},
+    {"audioclip.29", ""},
+    {"audioclip.30", ""},
+    {"audioclip.31", ""},
+    {"audioclip.32", ""},
     // Audio mixers in the first scene's assets file, "name | group NAME [PARENT] | snapshot NAME | volume
     // SNAPSHOT GROUP DB | ..." (AudioMixers.h): an audio source plays into a group with "output
     // Mixer/Group".

@@ -15,7 +15,7 @@ constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
 constexpr int kMaterialCount = 4;
-constexpr int kAudioClipCount = 24;
+constexpr int kAudioClipCount = 32;
 constexpr int kAudioMixerCount = 2;
 constexpr int kAvatarCount = 2;
 // The resource file of the first scene's sounds, named by its clips below the data folder.

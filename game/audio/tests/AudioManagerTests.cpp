@@ -751,6 +751,23 @@ TEST_F(PlacedSoundTest, SpawnedOneShotsHaveTheirOwnPoolOfTwentyLiveClones)
     EXPECT_FALSE(Object::op_Implicit(clones[0]));
 }
 
+// The purchase sound plays whichever the data holds: a sound prefab as a one-shot of it, an AudioClip as
+// the clip (the shop gave clips, the loot wheel and the part unlock prefabs: each had been silent with
+// the other's); nothing without a sound.
+TEST_F(PlacedSoundTest, ThePurchaseSoundPlaysAPrefabOrAClip)
+{
+    auto* data = gametest::Create<GameData>();
+    EXPECT_FALSE(data->PlayPurchaseSound()) << "no sound";
+    data->m_purchaseSound = m_prefab;
+    EXPECT_TRUE(data->PlayPurchaseSound());
+    EXPECT_EQ(m_audio->get_SpawnedOneShotCount(), 1) << "a one-shot of the prefab";
+    AudioClip* clip = NewClip();
+    data->m_purchaseSound = clip;
+    EXPECT_TRUE(data->PlayPurchaseSound());
+    ASSERT_NE(m_audio->m_played, nullptr);
+    EXPECT_EQ(m_audio->m_played->get_Item(m_audio->m_played->get_Count() - 1), clip);
+}
+
 // A struck carrier target plays the sound table's strike where it stands, only while its visual shows.
 TEST_F(PlacedSoundTest, AStruckCarrierTargetPlaysTheTablesStrikeOnceWhileItsVisualShows)
 {

@@ -80,8 +80,7 @@ void PartUnlockPurchase::OnPurchaseConfirmed()
         parameters->set_Item(rt::StringNew(kAmountKey), part_unlock_purchase::Number(gap));
         AnalyticsReporter::ReportSimpleEvent(parameters);
         if (auto* data = rt::As<GameData>(GameBehaviour::get_GameData()); data != nullptr)
-            if (AudioManager* audio = AudioManager::get_Instance(); !TE::Object::RtIsNull(audio))
-                audio->SpawnOneShot(rt::As<TE::GameObject>(data->m_purchaseSound));
+            data->PlayPurchaseSound();
         if (m_bar != nullptr && TE::Object::op_Implicit(m_bar))
             m_bar->Refresh(false);
         m_dialog->Close();

@@ -78,9 +78,7 @@ void ShopManager::Buy(int32_t kind)
     else
         OnPurchaseFailed();
     if (GameData* data = rt::As<GameData>(GameBehaviour::get_GameData()); data != nullptr)
-        if (AudioManager* audio = AudioManager::get_Instance(); !TE::Object::RtIsNull(audio))
-            if (auto* clip = rt::As<TE::AudioClip>(data->m_purchaseSound); TE::Object::op_Implicit(clip))
-                audio->Play(clip);
+        data->PlayPurchaseSound();
     ReportCoinSpend(kind, price);
 }
 

@@ -26,6 +26,9 @@
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/liveops/League.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "platform/runtime/lib/Time.h"
 
 namespace debug_overlay_tests
@@ -429,4 +432,78 @@ TEST_F(DebugOverlayServices, VariantsGiftsAndTheStoredPrompt)
     VariantConfig::s_current = 0;
     Singleton<BuildConfig>::s_instance = nullptr;
 }
+// The pack buttons walk the game data's level table: every item of every pack collected without its
+// reward (keys item00 to item09, then item10 on), every pack's flag but the two special entries', and
+// entry 20's state 0 made 2 (a state already set stays). No table: nothing.
+TEST_F(DebugOverlayLevels, PackButtonsCollectTheItemsAndOpenTheEntries)
+{
+    DebugOverlay::CollectLevelItems();
+    DebugOverlay::OpenEveryEntry();
+    EXPECT_EQ(GameProgress::GetEntryState(rt::StringNew(DebugOverlay::kOpenEntryName)), 2);
+
+    auto* table = gametest::Create<LevelTable>();
+    table->m_levels->Add(LevelPackEntry::Make("dash", 12, "Packs/Dash_Pack.asset"));
+    table->m_levels->Add(LevelPackEntry::Make("a", 1, "Packs/SpecialEntryA_Pack.asset"));
+    table->m_levels->Add(LevelPackEntry::Make("lift", 0, "Packs/Lift_Pack.asset"));
+    m_data->m_levelTable = table;
+    GameProgress::SetInt(rt::StringNew((std::string(GameProgress::kEntryStatePrefix) + DebugOverlay::kOpenEntryName).c_str()), 5, 1);
+    DebugOverlay::CollectLevelItems();
+    auto item = [](const char* level, const char* key)
+    { return GameProgress::GetLevelItemState(rt::StringNew(level), rt::StringNew(key)); };
+    EXPECT_EQ(item("Dash", "item00"), 1) << "collected without its reward";
+    EXPECT_EQ(item("Dash", "item09"), 1);
+    EXPECT_EQ(item("Dash", "item10"), 1);
+    EXPECT_EQ(item("Dash", "item11"), 1);
+    EXPECT_EQ(item("Dash", "item12"), 0) << "twelve items: 0 to 11";
+    EXPECT_EQ(item("SpecialEntryA", "item00"), 1);
+    EXPECT_EQ(GameProgress::GetLevelItemCount(rt::StringNew("Dash")), 12);
+    DebugOverlay::OpenEveryEntry();
+    EXPECT_EQ(GameProgress::GetEntryState(rt::StringNew(DebugOverlay::kOpenEntryName)), 5);
+    EXPECT_TRUE(GameProgress::GetPrefixedFlag(rt::StringNew("Dash")));
+    EXPECT_TRUE(GameProgress::GetPrefixedFlag(rt::StringNew("Lift")));
+    EXPECT_FALSE(GameProgress::GetPrefixedFlag(rt::StringNew("SpecialEntryA")));
+}
+
+// The kind counters add one each; the tier from the rules is the highest configured threshold the
+// star total (0 here) reaches, 1 without one, and replaces the override and its extra.
+TEST_F(DebugOverlayLevels, KindCountersAndTheTierFromTheRules)
+{
+    GameProgress::AddToKindCounter(1, 1);
+    GameProgress::AddToKindCounter(1, 1);
+    GameProgress::AddToKindCounter(2, 1);
+    EXPECT_EQ(GameProgress::GetKindCounter(0), 0);
+    EXPECT_EQ(GameProgress::GetKindCounter(1), 2);
+    EXPECT_EQ(GameProgress::GetKindCounter(2), 1);
+
+    auto configure = [](std::vector<std::pair<const char*, const char*>> values)
+    {
+        auto* data = rt::NewObject<ConfigData>(rt::StringNew(LeagueRules::kTierThresholdSection),
+                                               static_cast<rt::Hashtable*>(nullptr));
+        for (const auto& [key, value] : values)
+        {
+            data->m_keys->Add(rt::StringNew(key));
+            data->m_values->Add(rt::StringNew(value));
+        }
+        if (GameConfiguration::s_sections == nullptr)
+            GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        GameConfiguration::s_sections->set_Item(rt::StringNew(LeagueRules::kTierThresholdSection), data);
+        GameConfiguration::s_isReady = true;
+    };
+    auto tier = [] { return GameProgress::GetInt(rt::StringNew(DebugOverlay::kTierKey), -1, 1, nullptr); };
+    configure({});
+    GameProgress::SetInt(rt::StringNew(DebugOverlay::kTierOverrideKey), 4, 1);
+    GameProgress::SetInt(rt::StringNew(DebugOverlay::kExtraKey), 10, 1);
+    DebugOverlay::TierFromRules();
+    EXPECT_EQ(tier(), 1);
+    EXPECT_FALSE(GameProgress::HasKey(rt::StringNew(DebugOverlay::kTierOverrideKey), 1, nullptr));
+    EXPECT_FALSE(GameProgress::HasKey(rt::StringNew(DebugOverlay::kExtraKey), 1, nullptr));
+    configure({{"2", "0"}, {"3", "0"}, {"4", "1"}});
+    DebugOverlay::TierFromRules();
+    EXPECT_EQ(tier(), 3);
+    configure({{"6", "0"}, {"1", "9"}});
+    DebugOverlay::TierFromRules();
+    EXPECT_EQ(tier(), 6);
+    GameConfiguration::s_sections->Remove(rt::StringNew(LeagueRules::kTierThresholdSection));
+}
+
 } // namespace debug_overlay_tests

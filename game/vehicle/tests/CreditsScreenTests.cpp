@@ -14,6 +14,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/PressButton.h"
 #include "game/liveops/LiveEventPopup.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/tests/AchievementSetup.h"
@@ -229,6 +230,32 @@ TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
     achievements.manager->m_backend = nullptr;
     credits->ActivateMenu();
     EXPECT_EQ(achievements.backend->m_achievementLoads, 1);
+}
+
+// The credits' Back as the game binds it: its action hands control to the menu and its second action (a
+// static of the same component) reports the credits' achievement complete, once per press.
+TEST_F(CreditsActionsTest, TheBackButtonShowsTheMenuAndReportsTheCreditsAchievement)
+{
+    auto* menu = gametest::Create<MainMenuScreen>();
+    gametest::Place(menu, MainMenuScreen::kObjectName, nullptr);
+    auto* panel = gametest::Create<MainMenuScreen>();
+    menu->m_menuPanel = panel->get_gameObject();
+    panel->get_gameObject()->SetActive(false);
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    auto* back = gametest::Create<PressButton>();
+    back->get_gameObject()->AddComponent<CreditsActions>();
+    for (auto [binding, method] : {std::pair{back->m_action, "ActivateMenu"},
+                                   std::pair{back->m_secondaryAction, "ReportCompletion"}})
+    {
+        binding->m_target = back->get_gameObject();
+        binding->m_componentTypeName = rt::StringNew("CreditsActions");
+        binding->m_methodName = rt::StringNew(method);
+    }
+    back->m_buttonEnabled = true;
+    back->Activate();
+    EXPECT_TRUE(gametest::NativeOf(menu->m_menuPanel)->active);
+    EXPECT_EQ(achievements.Reports(CreditsActions::kAchievementId), 1);
+    EXPECT_EQ(achievements.Progress(CreditsActions::kAchievementId), 100.0);
 }
 } // namespace credits_action_tests
 
