@@ -17,7 +17,7 @@ struct ClipPair
     AnimationClip* destination = CreateObjectOfClass<AnimationClip>();
     ClipPair()
     {
-        // x goes 0 → 2 over [0, 2]; a float curve of the same keys; a rotation from identity to a half turn.
+        // x goes 0 → 2 over [0, 2], and a float curve of the same keys.
         Vector3Curve position;
         position.path = "Arm";
         position.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
@@ -92,4 +92,35 @@ TEST(ClipRangeCopyTest, ALoopFrameRepeatsTheFirstKeyOneSampleLater)
     EXPECT_EQ(curve.GetKey(1).value.x, 1.0f);
     EXPECT_NEAR(curve.GetKey(2).time, 1.0333f, 1e-4f);
     EXPECT_EQ(curve.GetKey(2).value.x, curve.GetKey(0).value.x);
+}
+
+// A looped rotation ends on the loop key, the first key's rotation; when that lies on the far hemisphere
+// of the key before it, the loop key takes the other sign of the same rotation so the last segment turns
+// the short way. Position and float curves are copied alongside; the rotation keeps its path.
+TEST(ClipRangeCopyTest, ALoopedRotationEndsOnTheNearSignOfTheFirstKey)
+{
+    ClipPair clips;
+    QuaternionCurve rotation;
+    rotation.path = "Arm/Hand";
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0, 0.8f, -0.6f)));
+    clips.source->GetRotationCurves().push_back(rotation);
+    CopyClipRange(*clips.source, *clips.destination, true, 0.0f, 1.0f);
+    ASSERT_EQ(clips.destination->GetRotationCurves().size(), 1u);
+    EXPECT_EQ(clips.destination->GetRotationCurves()[0].path, rotation.path);
+    const AnimationCurveQuat& curve = clips.destination->GetRotationCurves()[0].curve;
+    ASSERT_EQ(curve.GetKeyCount(), 3);
+    EXPECT_NEAR(curve.GetKey(2).time, 1.0333f, 1e-4f);
+    const Quaternionf last = curve.GetKey(2).value;
+    EXPECT_FLOAT_EQ(last.w, -1.0f) << "the identity, negated";
+    EXPECT_FLOAT_EQ(last.z, 0.0f);
+    EXPECT_EQ(clips.destination->GetPositionCurves().size(), 1u);
+
+    // Without the loop frame the rotation ends where the source does.
+    ClipPair plain;
+    plain.source->GetRotationCurves().push_back(rotation);
+    CopyClipRange(*plain.source, *plain.destination, false, 0.0f, 1.0f);
+    ASSERT_EQ(plain.destination->GetRotationCurves().size(), 1u);
+    ASSERT_EQ(plain.destination->GetRotationCurves()[0].curve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(plain.destination->GetRotationCurves()[0].curve.GetKey(1).value.w, -0.6f);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
@@ -813,3 +814,97 @@ TEST(AudioSourceSerialization, AStoredNaNSettingReadsAsItsDefault)
     DestroyObject(source);
 }
 } // namespace
+
+// A clip's type tree names its fields in their stored order with their types and the three alignments;
+// a clip stored before the preload flag and the compression format existed reads back with their
+// defaults (preloaded, format 0) and every other field as stored, a resource offset past 4 GiB whole.
+namespace
+{
+struct StoredOlderClip
+{
+    EngineString name = "older";
+    int32_t loadType = 2, channels = 1, frequency = 22050, bits = 16;
+    float length = 0.25f;
+    bool tracker = false;
+    int32_t subsound = 3;
+    bool background = true, legacy3D = true;
+    StreamedResource resource;
+    static const char* GetTypeString() { return "AudioClip"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(loadType, "m_LoadType");
+        transfer.Transfer(channels, "m_Channels");
+        transfer.Transfer(frequency, "m_Frequency");
+        transfer.Transfer(bits, "m_BitsPerSample");
+        transfer.Transfer(length, "m_Length");
+        transfer.Transfer(tracker, "m_IsTrackerFormat");
+        transfer.Align();
+        transfer.Transfer(subsound, "m_SubsoundIndex");
+        transfer.Transfer(background, "m_LoadInBackground");
+        transfer.Transfer(legacy3D, "m_Legacy3D");
+        transfer.Align();
+        transfer.Transfer(resource, "m_Resource");
+    }
+};
+} // namespace
+
+TEST(AudioClipSerialization, TypeTreeOrderAndOlderDataKeepTheDefaults)
+{
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree);
+        clip->TransferTypeTree(writer);
+    }
+    EXPECT_STREQ(tree.Root().Type(), "AudioClip");
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        bool aligned;
+    };
+    const Field kFields[] = {
+        {"m_Name", "string", false},         {"m_LoadType", "int", false},
+        {"m_Channels", "int", false},        {"m_Frequency", "int", false},
+        {"m_BitsPerSample", "int", false},   {"m_Length", "float", false},
+        {"m_IsTrackerFormat", "bool", true}, {"m_SubsoundIndex", "int", false},
+        {"m_PreloadAudioData", "bool", false}, {"m_LoadInBackground", "bool", false},
+        {"m_Legacy3D", "bool", true},        {"m_Resource", "StreamedResource", false},
+        {"m_CompressionFormat", "int", true},
+    };
+    TypeTreeIterator node = tree.Root().FirstChild();
+    for (const Field& field : kFields)
+    {
+        ASSERT_FALSE(node.IsNull()) << field.name;
+        EXPECT_STREQ(node.Name(), field.name);
+        EXPECT_STREQ(node.Type(), field.type) << field.name;
+        if (std::strcmp(field.name, "m_Name") != 0 && std::strcmp(field.name, "m_Resource") != 0)
+            EXPECT_EQ((node->m_MetaFlag & kMetaFlagAlignBytes) != 0, field.aligned) << field.name;
+        node = node.Next();
+    }
+    EXPECT_TRUE(node.IsNull());
+    const std::string dump = DumpTypeTree(tree.Root());
+    for (const char* part : {"m_Source", "m_Offset", "m_Size", "UInt64"})
+        EXPECT_NE(dump.find(part), std::string::npos) << part;
+
+    StoredOlderClip stored;
+    stored.resource.m_Source = "older.resource";
+    stored.resource.m_Offset = (uint64_t(5) << 32) + 12;
+    stored.resource.m_Size = (uint64_t(1) << 32) + 1;
+    SafeRead(stored, *clip);
+    EXPECT_STREQ(clip->GetName(), "older");
+    EXPECT_EQ(clip->m_LoadType, 2);
+    EXPECT_EQ(clip->m_Channels, 1);
+    EXPECT_EQ(clip->m_Frequency, 22050);
+    EXPECT_EQ(clip->m_BitsPerSample, 16);
+    EXPECT_EQ(clip->m_Length, 0.25f);
+    EXPECT_EQ(clip->m_SubsoundIndex, 3);
+    EXPECT_TRUE(clip->m_LoadInBackground);
+    EXPECT_TRUE(clip->m_Legacy3D);
+    EXPECT_TRUE(clip->m_PreloadAudioData);
+    EXPECT_EQ(clip->GetCompressionFormat(), 0);
+    EXPECT_EQ(clip->GetResource(), stored.resource);
+    Object::DeleteInstance(clip);
+}

@@ -26,6 +26,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioStreamSource.h"
 #include "engine/audio/tests/AudioCaptureTestSupport.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AddComponent.h"
@@ -263,6 +264,22 @@ TEST_F(AudioSourceTest, SettersClampAndRefuseWithTheirWarnings)
     EXPECT_EQ(source->GetPitch(), 7.0f);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message.rfind("Attempt to set pitch to a negative value", 0), 0u);
+
+    // A clip playing a movie's audio keeps the pitch within 0..3, silently.
+    static struct : IMovieAudioSource
+    {
+    } movie; // outlives the clip, which the fixture destroys
+    AudioClip* movieClip = MakeClip(1000, 0.5f);
+    ASSERT_TRUE(movieClip->InitStream(nullptr, nullptr, &movie, false, false, 0));
+    source->SetAudioClip(movieClip);
+    const float moviePitches[][2] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {2.0f, 2.0f}};
+    for (const auto& [in, stored] : moviePitches)
+    {
+        source->SetPitch(in);
+        EXPECT_EQ(source->GetPitch(), stored) << in;
+    }
+    EXPECT_EQ(log.Entries().size(), 1u);
+    source->SetAudioClip(nullptr);
 }
 
 TEST_F(AudioSourceTest, ConstructionResetAndConsistency)

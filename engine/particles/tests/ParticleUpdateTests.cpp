@@ -564,6 +564,66 @@ TEST_F(ParticleUpdate, EmissionByDistanceFollowsTheEmittersPath)
     EXPECT_EQ(system.GetParticleCount(), moved);
 }
 
+// The emitter's velocity handed to its particles: in initial mode with a constant share once, into the
+// velocity of each particle born while the emitter moves, kept after it stops; in current mode only as a
+// displacement of the steps in which it moves; in local-space simulation never.
+TEST_F(ParticleUpdate, InheritedEmitterVelocityAtBirthOrWhileMoving)
+{
+    struct Case
+    {
+        const char* name;
+        bool local;
+        int32_t mode;
+        float bornVelocityX;  // of the particles born while the emitter moves
+        float stillTravelX;   // how far those move along x over the frames standing still
+    };
+    const Case cases[] = {
+        {"initial: the velocity at birth, kept", false, kInheritVelocityInitial, 2.0f, 2.0f * 0.5f},
+        {"current: carried only while it moves", false, kInheritVelocityCurrent, 0.0f, 0.0f},
+        {"local space: nothing", true, kInheritVelocityInitial, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = Make();
+        ParticleSystemModules& m = system.GetModules();
+        m.settings.moveWithTransform = c.local;
+        SetMinMaxConstants(m.initialModule.startSpeed, 0.0f, 0.0f);
+        SetMinMaxConstants(m.emissionModule.rate, 20.0f, 20.0f);
+        InheritVelocityModule& inherit = m.inheritVelocityModule;
+        inherit.enabled = true;
+        inherit.m_Mode = c.mode;
+        inherit.m_Curve = particle_module_detail::ScalarCurve(1.0f);
+        Transform& transform = *system.GetGameObject().QueryComponent<Transform>();
+        system.Play();
+        Frame();
+        // 2 units per second along x: 0.2 in each frame of 0.1 s.
+        for (int frame = 1; frame <= 10; ++frame)
+        {
+            transform.SetPosition(Vector3f(0.2f * float(frame), 0.0f, 0.0f));
+            Frame();
+        }
+        ParticleSystem::SyncJobs(false);
+        const ParticleStore& store = system.GetStore();
+        const size_t born = store.array_size();
+        ASSERT_GT(born, 10u);
+        std::vector<float> before(store.positionX.begin(), store.positionX.begin() + born);
+        // The last particles were born while moving: their velocity is what they inherited.
+        EXPECT_NEAR(store.velocityX[born - 1], c.bornVelocityX, 1e-4f);
+        EXPECT_NEAR(store.velocityY[born - 1], 0.0f, 1e-6f);
+        if (c.mode == kInheritVelocityCurrent && !c.local)
+            EXPECT_GT(store.positionX[born - 1], 0.0f) << "carried along while the emitter moved";
+        const size_t last = born - 1;
+        for (int frame = 0; frame < 5; ++frame)
+            Frame();
+        ParticleSystem::SyncJobs(false);
+        EXPECT_NEAR(system.GetStore().positionX[last] - before[last], c.stillTravelX, 1e-3f);
+        EXPECT_NEAR(system.GetStore().velocityX[last], c.bornVelocityX, 1e-4f);
+        system.Stop();
+        ParticleSystem::EndUpdateAll();
+    }
+}
+
 // Play on a playing system restarts its time (the restart flag stays set) but keeps its particles.
 TEST_F(ParticleUpdate, PlayOnAPlayingSystemRestartsItsTimeAndKeepsItsParticles)
 {

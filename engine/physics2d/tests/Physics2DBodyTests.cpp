@@ -189,3 +189,63 @@ TEST(Physics2DStep, InterpolationWritesThePreviousOrTheSimulatedPose)
         EXPECT_FLOAT_EQ(body->GetPosition().y, simulated);
     }
 }
+
+// The gravity scale wakes a sleeping body only for a real change to a non-zero scale; a body made
+// kinematic while a MovePosition is pending rests after the step; a MoveRotation turns the short way.
+TEST(Physics2DSettings, GravityScaleWakesKinematicRestsAndRotationTakesTheShortWay)
+{
+    World2D w;
+    GameObject* go = w.Make("Body", kBodyBox, 0, 0);
+    Rigidbody2D* body = Get<Rigidbody2D>(go);
+    struct Case
+    {
+        float scale;
+        bool wakes;
+    };
+    const Case cases[] = {{1.0000005f, false}, {0.0f, false}, {0.0f, false}, {2.0f, true}};
+    for (const Case& c : cases)
+    {
+        body->SetSleeping(true);
+        ASSERT_TRUE(body->IsSleeping());
+        body->SetGravityScale(c.scale);
+        EXPECT_EQ(!body->IsSleeping(), c.wakes) << c.scale;
+    }
+    EXPECT_FLOAT_EQ(body->GetBody()->GetGravityScale(), 2.0f);
+
+    w.settings->SetGravity(Vector2f(0, 0));
+    body->SetGravityScale(0);
+    body->SetSleeping(false);
+    body->GetBody()->SetLinearVelocity(b2Vec2(1, 0));
+    body->MovePosition(Vector2f(0.5f, 0));
+    EXPECT_FLOAT_EQ(body->GetVelocity().x, 1.0f) << "the saved velocity while the move is pending";
+    body->SetIsKinematic(true);
+    w.Steps(1);
+    EXPECT_NEAR(body->GetPosition().x, 0.5f, 1e-4f);
+    EXPECT_EQ(body->GetVelocity().x, 0.0f);
+    EXPECT_EQ(body->GetBody()->GetLinearVelocity().x, 0.0f) << "at rest after the step";
+    body->SetIsKinematic(false);
+
+    body->GetBody()->SetTransform(body->GetBody()->GetPosition(), 0.1f);
+    body->MoveRotation(2.0f * 3.14159265f - 0.1f);
+    EXPECT_LT(body->GetBody()->GetAngularVelocity(), 0.0f) << "turns back through 0, not forward";
+    EXPECT_NEAR(body->GetBody()->GetAngularVelocity() * w.time->GetFixedDeltaTime(), -0.2f, 1e-4f);
+}
+
+// A script moving the Transform of a sleeping interpolated body teleports it and clears the
+// interpolation memory.
+TEST(Physics2DStep, AScriptMoveOfASleepingBodyTeleportsAndForgetsThePreviousPose)
+{
+    World2D w;
+    GameObject* go = w.Make("Falling", kBodyBox, 0, 10);
+    Rigidbody2D* body = Get<Rigidbody2D>(go);
+    body->m_Interpolate = 1;
+    w.Steps(3);
+    ASSERT_TRUE(body->m_HasPreviousPose);
+    body->SetSleeping(true);
+    go->GetTransform()->SetPosition(Vector3f(4, 20, 0));
+    EXPECT_FLOAT_EQ(body->GetPosition().x, 4.0f);
+    EXPECT_FLOAT_EQ(body->GetPosition().y, 20.0f);
+    EXPECT_FALSE(body->m_HasPreviousPose);
+    EXPECT_FLOAT_EQ(body->m_SimulatedPose.position.y, 20.0f);
+    EXPECT_FLOAT_EQ(body->m_PreviousPose.position.y, 20.0f);
+}

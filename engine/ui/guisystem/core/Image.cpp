@@ -797,6 +797,10 @@ void RegisterImageClasses(rt::Image* image)
     using I = Image;
     constexpr uint32_t Stored = FieldAttr::Private;
     ClassBuilder<I, MaskAwareGraphic>(image, kNamespace, "Image", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(I::kComponentMenu), I::kComponentMenuOrder);
+            }))
         .implements<TE::ISerializationCallbackReceiver>()
         .implements<ILayoutSizeProvider>()
         .implements<TE::IHitFilter>()

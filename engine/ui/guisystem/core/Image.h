@@ -28,6 +28,9 @@ enum class FillShape : int32_t
 
 struct Image : MaskAwareGraphic
 {
+    static constexpr const char* kComponentMenu = "UI/Image";
+    static constexpr int32_t kComponentMenuOrder = 11;
+
     TorvoEngine::Sprite* m_SourceSprite;
     TorvoEngine::Sprite* m_SwapSprite;
     ImageMode m_Mode;

@@ -85,6 +85,10 @@ void RegisterRawImageClasses(rt::Image* image)
     constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
     using R = RawImage;
     ClassBuilder<R, MaskAwareGraphic>(image, kNamespace, "RawImage", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(R::kComponentMenu), R::kComponentMenuOrder);
+            }))
         .field("m_Texture", &R::m_Texture, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .field("m_UVRect", &R::m_UVRect, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&R::Ctor>()

@@ -9,6 +9,9 @@ namespace guisystem
 {
 struct RawImage : MaskAwareGraphic
 {
+    static constexpr const char* kComponentMenu = "UI/Raw Image";
+    static constexpr int32_t kComponentMenuOrder = 12;
+
     TorvoEngine::Texture* m_Texture;
     TorvoEngine::Rect m_UVRect;
 

@@ -93,14 +93,15 @@ void PointerEventRecord::set_pressTarget(TE::GameObject* value)
     pressTarget = value;
 }
 
+// A raycaster destroyed since the hit counts as none.
 TE::Camera* PointerEventRecord::get_hoverCamera()
 {
-    return currentHit.raycaster == nullptr ? nullptr : currentHit.raycaster->get_hitCamera();
+    return Exists(currentHit.raycaster) ? currentHit.raycaster->get_hitCamera() : nullptr;
 }
 
 TE::Camera* PointerEventRecord::get_pressCamera()
 {
-    return pressHit.raycaster == nullptr ? nullptr : pressHit.raycaster->get_hitCamera();
+    return Exists(pressHit.raycaster) ? pressHit.raycaster->get_hitCamera() : nullptr;
 }
 
 rt::String* PointerEventRecord::ToString()

@@ -214,6 +214,10 @@ void RegisterGridLayoutGroupClasses(rt::Image* image)
         .value("FixedRows", GridCountRule::FixedRows);
     using G = GridLayoutGroup;
     ClassBuilder<G, LayoutGroupBase>(image, kNamespace, "GridLayoutGroup", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(G::kComponentMenu), G::kComponentMenuOrder);
+            }))
         .field("m_OriginCorner", &G::m_OriginCorner, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("m_PrimaryAxis", &G::m_PrimaryAxis, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("m_CellSize", &G::m_CellSize, FieldAttr::Family, {Attr<TE::SerializeField>()})

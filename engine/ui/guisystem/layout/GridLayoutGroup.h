@@ -30,6 +30,9 @@ enum class GridCountRule : int32_t
 
 struct GridLayoutGroup : LayoutGroupBase
 {
+    static constexpr const char* kComponentMenu = "Layout/Grid Layout Group";
+    static constexpr int32_t kComponentMenuOrder = 152;
+
     GridCorner m_OriginCorner;
     GridAxis m_PrimaryAxis;
     TorvoEngine::Vector2 m_CellSize;

@@ -45,6 +45,10 @@ void RegisterLayoutElementClasses(rt::Image* image)
     constexpr uint32_t FamilyVirtual = MethodAttr::Family | MethodAttr::Virtual;
     using E = LayoutElement;
     ClassBuilder<E, UIComponent>(image, kNamespace, "LayoutElement", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(E::kComponentMenu), E::kComponentMenuOrder);
+            }))
         .implements<ILayoutSizeProvider>()
         .implements<ILayoutExcludable>()
         .field("ignoreLayout", &E::m_IgnoreLayout, FieldAttr::Private, {Attr<TE::SerializeField>()})

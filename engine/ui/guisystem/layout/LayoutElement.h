@@ -10,6 +10,9 @@ namespace guisystem
 {
 struct LayoutElement : UIComponent
 {
+    static constexpr const char* kComponentMenu = "Layout/Layout Element";
+    static constexpr int32_t kComponentMenuOrder = 140;
+
     bool m_IgnoreLayout;
     float m_MinWidth;
     float m_MinHeight;

@@ -433,6 +433,10 @@ template <class G, class B> void RegisterLinearGroup(rt::Image* image, const cha
     using namespace rt;
     constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
     ClassBuilder<G, B>(image, kNamespace, name, TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(G::kComponentMenu), G::kComponentMenuOrder);
+            }))
         .template constructor<&G::Ctor>()
         .template method<&G::ComputeHorizontalSizesBody>("ComputeHorizontalSizes", V)
         .template method<&G::ComputeVerticalSizesBody>("ComputeVerticalSizes", V)

@@ -172,6 +172,8 @@ struct LinearLayoutGroup : LayoutGroupBase
 
 struct HorizontalLayoutGroup : LinearLayoutGroup
 {
+    static constexpr const char* kComponentMenu = "Layout/Horizontal Layout Group";
+    static constexpr int32_t kComponentMenuOrder = 150;
     void Ctor() { LinearLayoutGroup::Ctor(); }
     void ComputeHorizontalSizesBody()
     {
@@ -186,6 +188,8 @@ struct HorizontalLayoutGroup : LinearLayoutGroup
 
 struct VerticalLayoutGroup : LinearLayoutGroup
 {
+    static constexpr const char* kComponentMenu = "Layout/Vertical Layout Group";
+    static constexpr int32_t kComponentMenuOrder = 151;
     void Ctor() { LinearLayoutGroup::Ctor(); }
     void ComputeHorizontalSizesBody()
     {

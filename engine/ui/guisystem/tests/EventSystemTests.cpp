@@ -254,6 +254,24 @@ TEST_F(EventSystemBase, AHitWhoseObjectIsDestroyedIsInvalidWithAnEmptyText)
     EXPECT_FALSE(RaycastResult{}.IsValid()) << "the empty result stands for no hit";
 }
 
+// The cameras of a record's hits come from their raycasters; a raycaster destroyed since the hit counts as
+// none, so the record answers no camera instead of asking a destroyed component.
+TEST_F(EventSystemBase, AHitWhoseRaycasterIsDestroyedGivesNoCamera)
+{
+    auto* camera = Make("Camera")->AddComponent<TE::Camera>();
+    auto* raycaster = Make("Raycaster")->AddComponent<TestRaycaster>();
+    raycaster->camera = camera;
+    auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+    record->currentHit.m_GameObject = Make("Target");
+    record->currentHit.raycaster = raycaster;
+    record->pressHit = record->currentHit;
+    EXPECT_EQ(record->get_hoverCamera(), camera);
+    EXPECT_EQ(record->get_pressCamera(), camera);
+    TE::Object::DestroyImmediate(raycaster);
+    EXPECT_EQ(record->get_hoverCamera(), nullptr);
+    EXPECT_EQ(record->get_pressCamera(), nullptr);
+}
+
 // --- dispatch ---------------------------------------------------------------------------------------
 
 TEST_F(EventSystemBase, SendReachesEveryActiveEnabledReceiverOfTheObject)

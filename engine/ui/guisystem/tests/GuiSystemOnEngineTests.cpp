@@ -11,6 +11,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/guisystem/GuiSystem.h"
@@ -121,6 +122,49 @@ TEST_F(GuiSystemOnEngine, TheLibraryIsOneImageInstalledWithTheEnginesModules)
     EXPECT_EQ(rows, 1);
     EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "UIComponent"), nullptr);
     EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "ObjectDestroyer"), nullptr);
+}
+
+// Each placeable class carries its component menu path and order where reflection reads it.
+TEST_F(GuiSystemOnEngine, PlaceableClassesCarryTheirMenuPathAndOrder)
+{
+    const struct
+    {
+        const char* klass;
+        const char* menu;
+        int32_t order;
+    } rows[] = {
+        {"Text", "UI/Text", 10},
+        {"Image", "UI/Image", 11},
+        {"RawImage", "UI/Raw Image", 12},
+        {"Mask", "UI/Mask", 13},
+        {"RectMask2D", "UI/Rect Mask 2D", 13},
+        {"Shadow", "UI/Effects/Shadow", 14},
+        {"Outline", "UI/Effects/Outline", 15},
+        {"PositionAsUV1", "UI/Effects/Position As UV1", 16},
+        {"Toggle", "UI/Toggle", 31},
+        {"ToggleGroup", "UI/Toggle Group", 32},
+        {"Slider", "UI/Slider", 33},
+        {"Scrollbar", "UI/Scrollbar", 34},
+        {"ScrollRect", "UI/Scroll Rect", 37},
+        {"Selectable", "UI/Selectable", 70},
+        {"InputField", "UI/Input Field", 31},
+        {"LayoutElement", "Layout/Layout Element", 140},
+        {"HorizontalLayoutGroup", "Layout/Horizontal Layout Group", 150},
+        {"VerticalLayoutGroup", "Layout/Vertical Layout Group", 151},
+        {"GridLayoutGroup", "Layout/Grid Layout Group", 152},
+    };
+    rt::Class* menuClass = rt::ClassOf<TE::ComponentMenuAttribute>();
+    for (const auto& row : rows)
+    {
+        rt::Class* klass = rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", row.klass);
+        ASSERT_NE(klass, nullptr) << row.klass;
+        std::vector<rt::Object*> found;
+        rt::ClassGetAttributes(klass, menuClass, found);
+        ASSERT_EQ(found.size(), 1u) << row.klass;
+        auto* menu = static_cast<TE::ComponentMenuAttribute*>(found[0]);
+        EXPECT_EQ(rt::StringToUtf8(menu->get_componentMenu()), row.menu) << row.klass;
+        EXPECT_EQ(menu->get_componentOrder(), row.order) << row.klass;
+    }
 }
 
 // Every obsolete member of the library carries its text (and, for the old trigger list, the error flag)
