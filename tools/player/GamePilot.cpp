@@ -707,7 +707,8 @@ struct GamePilot : TE::MonoBehaviour
         for (int32_t i = 0; select->m_levels != nullptr && i < std::min(select->m_levels->get_Count(), 4); ++i)
         {
             LevelReference* entry = select->m_levels->get_Item(i);
-            std::string path = entry != nullptr && entry->m_assetPath != nullptr ? rt::StringToUtf8(entry->m_assetPath) : "";
+            std::string path =
+                entry != nullptr && entry->m_assetPath != nullptr ? rt::StringToUtf8(entry->m_assetPath) : "";
             path = path.substr(path.find_last_of('/') + 1);
             path = path.substr(0, path.find('.'));
             const size_t suffix = path.rfind("_level");
