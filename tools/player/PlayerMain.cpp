@@ -408,8 +408,9 @@ void ReportLastFrame()
     }
 }
 
-// The pilots' idle watchdog of a run on the virtual clock, fed with the lines of standard output and looked
-// at every half second of the run; a stall becomes the run's failure, which ends it at the end of the frame.
+// The pilots' idle watchdog of a run on the virtual clock, fed with the lines of standard output (headless
+// and without pilot lines, with the game flow's step instead) and looked at every half second of the run;
+// a stall becomes the run's failure, which ends it at the end of the frame.
 // Never destroyed: standard output is flushed through it after the static objects are gone.
 ProgressWatchdog* s_Watchdog = nullptr;
 std::atomic<uint64_t> s_WatchedRefresh{0};
