@@ -52,10 +52,28 @@ void ProgressWatchdog::OnLine(std::string_view line, uint64_t refresh)
         m_LastProgress = refresh;
 }
 
+void ProgressWatchdog::OnFlowStep(std::string_view step, uint64_t refresh)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Armed)
+        return;
+    if (step.empty())
+    {
+        m_FlowArmed = false;
+        m_FlowStep.clear();
+        return;
+    }
+    if (m_FlowArmed && step == m_FlowStep)
+        return;
+    m_FlowArmed = true;
+    m_FlowStep.assign(step.data(), step.size());
+    m_LastProgress = refresh;
+}
+
 bool ProgressWatchdog::Due(uint64_t refresh)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Armed && !m_Reported && refresh >= m_LastProgress + m_IdleRefreshes;
+    return (m_Armed || m_FlowArmed) && !m_Reported && refresh >= m_LastProgress + m_IdleRefreshes;
 }
 
 uint64_t ProgressWatchdog::LastProgress()
@@ -67,10 +85,14 @@ uint64_t ProgressWatchdog::LastProgress()
 bool ProgressWatchdog::Stalled(uint64_t refresh, std::string* reason)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (!m_Armed || m_Reported || refresh < m_LastProgress + m_IdleRefreshes)
+    if (!(m_Armed || m_FlowArmed) || m_Reported || refresh < m_LastProgress + m_IdleRefreshes)
         return false;
     m_Reported = true;
-    if (reason != nullptr)
+    if (reason != nullptr && !m_Armed)
+        *reason = "no progress of the game flow for " + std::to_string(m_IdleRefreshes / 60) +
+                  " s of the run (from refresh " + std::to_string(m_LastProgress) + " to " +
+                  std::to_string(refresh) + "); the last step: " + m_FlowStep;
+    else if (reason != nullptr)
         *reason = "no progress of the pilots for " + std::to_string(m_IdleRefreshes / 60) +
                   " s of the run (from refresh " + std::to_string(m_LastProgress) + " to " +
                   std::to_string(refresh) + "); " +

@@ -8,6 +8,11 @@
 // number) makes none. The watchdog arms with the first pilot line, so a run without pilots (a person's, or
 // content waiting for input) is never ended by it; a run known to have pilots arms it from its start
 // (ArmAt), so a start-up that never reaches them fails too.
+//
+// A run without pilot lines is watched by its game flow instead (OnFlowStep): while the game is in the
+// middle of a step that must end by itself (a scene loading, its start-up sequence) a new step is progress
+// and the same step for the window is a stall; while it waits on nothing but a person (its title shown,
+// no load running) nothing is watched, so a pilot-less run plays on to its frame limit.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,6 +28,9 @@ public:
     void ArmAt(uint64_t refresh);
     // A line of the run's output (without its line end), at a refresh.
     void OnLine(std::string_view line, uint64_t refresh);
+    // The game flow's step at a refresh, in words ("" while the game waits on nothing but a person); no
+    // effect once a pilot step came (the pilots' steps are watched then).
+    void OnFlowStep(std::string_view step, uint64_t refresh);
     // Whether the window has passed at this refresh without progress (armed, not yet reported): the run
     // stalls here unless something the caller still holds (buffered output, time outside) says otherwise.
     bool Due(uint64_t refresh);
@@ -38,6 +46,9 @@ private:
     std::mutex m_Mutex;
     const uint64_t m_IdleRefreshes;
     bool m_Armed = false;
+    // Armed by the game flow's step (m_FlowStep) in a run without pilot lines.
+    bool m_FlowArmed = false;
+    std::string m_FlowStep;
     bool m_Reported = false;
     uint64_t m_LastProgress = 0;
     std::string m_LastStep;

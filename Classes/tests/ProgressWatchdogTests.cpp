@@ -94,3 +94,41 @@ TEST(ProgressWatchdog, DueAsksWithoutReportingAndALateStepStillCounts)
     EXPECT_FALSE(watchdog.Due(5 + 3 * kWindow));
 }
 } // namespace
+
+// A run without pilot lines is watched by its game flow: a step it stays in for the window (a scene that
+// never finishes loading, a start-up that waits for ever) is a stall naming it; a new step is progress;
+// while the game waits on a person ("") nothing is watched; pilot lines take over the watch.
+TEST(ProgressWatchdog, ThePilotLessGameFlowStallsInAStepAndWaitsForAPersonUnwatched)
+{
+    ProgressWatchdog watchdog(kWindow);
+    watchdog.OnFlowStep("the start-up sequence", 30);
+    watchdog.OnFlowStep("the start-up sequence", 300);
+    EXPECT_FALSE(watchdog.Due(30 + kWindow - 1));
+    watchdog.OnFlowStep("loading the scene \"Home\" (load 1)", 400);
+    EXPECT_FALSE(watchdog.Stalled(30 + kWindow, nullptr));
+    // The title shown: the game waits for a person, however long.
+    watchdog.OnFlowStep("", 500);
+    EXPECT_FALSE(watchdog.Due(500 + 100 * kWindow));
+    EXPECT_FALSE(watchdog.Stalled(500 + 100 * kWindow, nullptr));
+    // A load that never ends.
+    const uint64_t at = 500 + 100 * kWindow;
+    watchdog.OnFlowStep("loading the scene \"Level\" (load 2)", at);
+    for (uint64_t refresh = at; refresh < at + kWindow; refresh += 30)
+        watchdog.OnFlowStep("loading the scene \"Level\" (load 2)", refresh);
+    EXPECT_FALSE(watchdog.Stalled(at + kWindow - 1, nullptr));
+    EXPECT_TRUE(watchdog.Due(at + kWindow));
+    std::string reason;
+    ASSERT_TRUE(watchdog.Stalled(at + kWindow, &reason));
+    EXPECT_NE(reason.find("no progress of the game flow for 10 s"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("the last step: loading the scene \"Level\" (load 2)"), std::string::npos) << reason;
+
+    // Once a pilot speaks, its steps are watched and the flow's are not.
+    ProgressWatchdog piloted(kWindow);
+    piloted.OnFlowStep("the start-up sequence", 0);
+    piloted.OnLine("GamePilot: title shown", 100);
+    piloted.OnFlowStep("the start-up sequence", 200);
+    piloted.OnFlowStep("", 300);
+    EXPECT_FALSE(piloted.Stalled(100 + kWindow - 1, nullptr));
+    ASSERT_TRUE(piloted.Stalled(100 + kWindow, &reason));
+    EXPECT_NE(reason.find("\"GamePilot: title shown\""), std::string::npos) << reason;
+}

@@ -25,7 +25,7 @@ TORVO_GAME_FLOW_STOP=$stop TORVO_DRAWN_FRAMES=stored TORVO_APP_ROOT="$work/$copy
   --screen-scale 1 >"$log" 2>&1
 code=$?
 bash "$here/flow.sh" "$log" >"$work/$copy.flow"
-grep -a "The run failed\|could not be loaded\|is corrupted\|not starting\|first scene" "$log" | head -5
+grep -a "The run failed\|could not be loaded\|is corrupted\|not starting\|first scene\|Pilot: failed: " "$log" | head -5
 tail -3 "$log"
 echo "exit code $code"
 if grep -a -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$log"; then

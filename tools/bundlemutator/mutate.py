@@ -4,8 +4,10 @@ damage to its "Data" files (a flipped bit, a cut, a zeroed range, two files swap
 length is read, a removed file). The same seed gives the same copies, byte for byte.
 
 Usage: mutate.py BUNDLE OUT SEED COUNT
+       mutate.py --swap BUNDLE OUT FILE OTHER
 Writes OUT/copy-NNN/ (the undamaged files hard-linked where the file system allows, else copied) and
-OUT/copies.txt, one line per copy: "copy-NNN <kind> <file> <detail>".
+OUT/copies.txt, one line per copy: "copy-NNN <kind> <file> <detail>". With --swap, one copy OUT/ of the
+bundle whose two named "Data" files are swapped (the damage of a chosen pair).
 """
 import os
 import random
@@ -44,6 +46,13 @@ def rewrite(path, data):
         f.write(data)
 
 
+def swap(data_dir, name, other):
+    path, other_path = os.path.join(data_dir, name), os.path.join(data_dir, other)
+    data, other_data = open(path, "rb").read(), open(other_path, "rb").read()
+    rewrite(path, other_data)
+    rewrite(other_path, data)
+
+
 def damage(rng, data_dir, files, objects):
     kind = rng.choice(KINDS)
     # Engine object files are what the player reads structure from: most damage goes there, half of it
@@ -60,10 +69,7 @@ def damage(rng, data_dir, files, objects):
         # With a file of the same family (level files, shared assets), else any other.
         family = [f for f in files if f != name and f.rstrip("0123456789.assets") == name.rstrip("0123456789.assets")]
         other = rng.choice(family or [f for f in files if f != name])
-        other_path = os.path.join(data_dir, other)
-        other_data = open(other_path, "rb").read()
-        rewrite(path, other_data)
-        rewrite(other_path, bytes(data))
+        swap(data_dir, name, other)
         return kind, name, "with " + other
     if kind == "remove" or size == 0:
         os.unlink(path)
@@ -94,7 +100,21 @@ def damage(rng, data_dir, files, objects):
     return kind, name, detail
 
 
+def swap_copy(bundle, out, name, other):
+    data_dir = os.path.join(out, "Data")
+    shutil.rmtree(out, ignore_errors=True)
+    copy_bundle(bundle, out)
+    for f in (name, other):
+        if not os.path.isfile(os.path.join(data_dir, f)):
+            sys.stderr.write("mutate.py: no file %s in %s\n" % (f, data_dir))
+            return 1
+    swap(data_dir, name, other)
+    return 0
+
+
 def main(argv):
+    if len(argv) == 6 and argv[1] == "--swap":
+        return swap_copy(*argv[2:])
     if len(argv) != 5:
         sys.stderr.write(__doc__)
         return 2

@@ -36,11 +36,13 @@
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/screens/CreditsScreen.h"
+#include "game/render/level/LevelReference.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "tools/player/PilotPoints.h"
+#include "tools/player/LevelExpectation.h"
 #include "tools/player/TapCheck.h"
 
 namespace
@@ -652,6 +654,7 @@ struct GamePilot : TE::MonoBehaviour
             std::fflush(stdout);
             s_phase = 12;
             Pressed("pack", "the dash tile");
+            pilot::ExpectLevels("the pack screen's dash tile", {"dash"});
             Press(dash);
         }
         else if ((s_phase == 12 || s_phase == 14) && m_frames == 3)
@@ -691,8 +694,29 @@ struct GamePilot : TE::MonoBehaviour
             std::fflush(stdout);
             s_phase = 14;
             Pressed("pack", "the lift tile");
+            pilot::ExpectLevels("the pack screen's lift tile", {"lift"});
             Press(lift);
         }
+    }
+
+    // The levels the episode's first page starts in turn from its level 1 (its bonus level, the fifth, is
+    // skipped), each named as its asset's file names it: "Levels/dash_level" is the level "dash".
+    static std::vector<std::string> EpisodeLevels(LevelSelectScreen* select)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; select->m_levels != nullptr && i < std::min(select->m_levels->get_Count(), 4); ++i)
+        {
+            LevelReference* entry = select->m_levels->get_Item(i);
+            std::string path =
+                entry != nullptr && entry->m_assetPath != nullptr ? rt::StringToUtf8(entry->m_assetPath) : "";
+            path = path.substr(path.find_last_of('/') + 1);
+            path = path.substr(0, path.find('.'));
+            const size_t suffix = path.rfind("_level");
+            if (suffix == std::string::npos || suffix == 0 || suffix + 6 != path.size())
+                break; // a level named otherwise: nothing expected from here on
+            names.push_back(path.substr(0, suffix));
+        }
+        return names;
     }
 
     // On the home screen again: the episode's level selection under the title starts its first level
@@ -729,6 +753,8 @@ struct GamePilot : TE::MonoBehaviour
             std::fflush(stdout);
             s_phase = 21;
             Pressed("level selection", "level 1");
+            // Level 1 starts the episode: its first level, then each results screen's next one.
+            pilot::ExpectLevels("the level selection's level 1", EpisodeLevels(select));
             Press(LevelButton(0));
         }
         else if (s_phase == 23 && m_frames - m_shownAt >= 2.0f)

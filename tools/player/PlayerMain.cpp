@@ -72,6 +72,8 @@
 #include "game/audio/InternetReachability.h"
 #include "game/services/NativeAchievementReporter.h"
 #include "game/services/ServerClock.h"
+#include "game/ui/SceneLoader.h"
+#include "game/vehicle/screens/StartupSequence.h"
 #include "platform/runtime/lib/Time.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/ads/TorvoAds.h"
@@ -449,8 +451,9 @@ void ReportLastFrame()
     }
 }
 
-// The pilots' idle watchdog of a run on the virtual clock, fed with the lines of standard output and looked
-// at every half second of the run; a stall becomes the run's failure, which ends it at the end of the frame.
+// The pilots' idle watchdog of a run on the virtual clock, fed with the lines of standard output (headless
+// and without pilot lines, with the game flow's step instead) and looked at every half second of the run;
+// a stall becomes the run's failure, which ends it at the end of the frame.
 // Never destroyed: standard output is flushed through it after the static objects are gone.
 ProgressWatchdog* s_Watchdog = nullptr;
 std::atomic<uint64_t> s_WatchedRefresh{0};
@@ -477,12 +480,32 @@ bool NoteNewProgress(std::chrono::steady_clock::time_point now)
     return true;
 }
 
+// The step the game flow is in the middle of, for the idle watchdog of a headless run without pilots: a
+// scene the scene loader is loading, or the start-up sequence (its splashes, its waits for the services and
+// the bundles), unless it waits for a person's answer; "" while the game waits on nothing but a person.
+std::string GameFlowStep()
+{
+    if (SceneLoader::get_IsLoading())
+    {
+        rt::String* scene = SceneLoader::IsInstantiated() ? SceneLoader::get_Instance()->get_SceneName() : nullptr;
+        return "loading the scene \"" + (scene != nullptr ? rt::StringToUtf8(scene) : std::string()) + "\" (load " +
+               std::to_string(SceneLoader::s_loadSerial) + ")";
+    }
+    auto* startup = TorvoEngine::Object::FindObjectOfType<StartupSequence>();
+    if (TorvoEngine::Object::op_Implicit(startup) && !startup->m_waitingForAnswer)
+        return "the start-up sequence";
+    return std::string();
+}
+
 // Looked at every half second of the run, and once at its last refresh (lastRefresh): a run that reaches
 // its frame limit with the window passed and no progress has stalled, however little real time its
 // refreshes took (a quick player plays its frames out sooner than the window's real time).
-void LookAtProgress(uint64_t refresh, bool lastRefresh = false)
+void LookAtProgress(uint64_t refresh, bool lastRefresh = false, bool headless = false)
 {
     s_WatchedRefresh.store(refresh, std::memory_order_relaxed);
+    // Headless, a run without pilots is watched through its game flow.
+    if (headless)
+        s_Watchdog->OnFlowStep(GameFlowStep(), refresh);
     const auto now = std::chrono::steady_clock::now();
     NoteNewProgress(now);
     if (!s_Watchdog->Due(refresh))
@@ -1015,13 +1038,13 @@ int main(int argc, char** argv)
             static std::function<void(ak::HeadlessBackend&)> s_Look;
             s_Look = [](ak::HeadlessBackend& b)
             {
-                LookAtProgress(b.Refreshes());
+                LookAtProgress(b.Refreshes(), false, true);
                 b.At(b.Refreshes() + kWatchdogPeriod, s_Look);
             };
             headless->At(kWatchdogPeriod, s_Look);
             if (options.frames > 0)
                 headless->At(static_cast<uint64_t>(options.frames),
-                             [](ak::HeadlessBackend& b) { LookAtProgress(b.Refreshes(), true); });
+                             [](ak::HeadlessBackend& b) { LookAtProgress(b.Refreshes(), true, true); });
         }
         else
         {

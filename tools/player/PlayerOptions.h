@@ -64,7 +64,8 @@ struct PlayerOptions
     bool systemReachability = false;
     std::string reachabilityHost;
     // --idle-seconds N: a run its pilots drive fails when they make no progress (no pilot step it has not
-    // printed before) for N seconds of its clock.
+    // printed before) for N seconds of its clock; a headless run without pilots when its game flow stays in
+    // one step (a scene loading, the start-up sequence) that long.
     int32_t idleSeconds = 60;
     // --idle-real-seconds N: the real time the idle window must span as well before a stall is named, for
     // a run waiting on another process or a server, whose time does not pass with the run's clock; -1

@@ -2,6 +2,8 @@
 // dragged to its cell, the play button and the running vehicle's propeller tapped.
 #include "tools/player/SampleLevelPilotState.h"
 
+#include "tools/player/LevelExpectation.h"
+
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "game/level/ScreenHost.h"
 #include "game/ui/InGameMenu.h"
@@ -11,6 +13,13 @@ namespace sample_level_pilot
 
 void SampleLevelPilot::FindTheLevel(LevelManager* level)
 {
+    // The level found is the one the pilots pressed for, else the run plays another level than it asked.
+    if (level != nullptr && !s_State.levelChecked)
+    {
+        s_State.levelChecked = true;
+        if (std::string failure; !pilot::CheckStartedLevel(LevelName(), &failure))
+            return Fail(failure.c_str());
+    }
     // The level opens with its preview, which a touch cuts short as a person's would.
     if (level != nullptr && level->get_GameState() == LevelState::PreviewStart && !s_State.nudged)
     {

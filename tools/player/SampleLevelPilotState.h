@@ -207,6 +207,7 @@ struct PilotState
     int32_t entry = 0;        // the stock entry being placed
     int32_t waited = 0;       // player frames waited in this phase
     bool nudged = false;      // the preview tapped once, the finger on the panel moved once
+    bool levelChecked = false; // the level found checked against the one the pilots pressed
     ak::Point finger{};       // where the pilot's finger is
     bool dragStarted = false; // the building screen started a drag since the press
     int32_t placedSeen = 0;   // parts placed (the building screen's events)
