@@ -881,13 +881,17 @@ TEST(AudioClipSerialization, TypeTreeOrderAndOlderDataKeepTheDefaults)
         EXPECT_STREQ(node.Name(), field.name);
         EXPECT_STREQ(node.Type(), field.type) << field.name;
         if (std::strcmp(field.name, "m_Name") != 0 && std::strcmp(field.name, "m_Resource") != 0)
+        {
             EXPECT_EQ((node->m_MetaFlag & kMetaFlagAlignBytes) != 0, field.aligned) << field.name;
+        }
         node = node.Next();
     }
     EXPECT_TRUE(node.IsNull());
     const std::string dump = DumpTypeTree(tree.Root());
     for (const char* part : {"m_Source", "m_Offset", "m_Size", "UInt64"})
+    {
         EXPECT_NE(dump.find(part), std::string::npos) << part;
+    }
 
     StoredOlderClip stored;
     stored.resource.m_Source = "older.resource";

@@ -554,7 +554,9 @@ TEST_F(NetworkScriptRPCTest, ScriptsInstantiateAPrefabOnEveryPeerAndDestroyItAga
     ASSERT_NE(clientMade, nullptr);
     const std::vector<NetworkViewID> clientIDs = idsOf(*clientMade);
     for (const NetworkViewID& id : clientIDs)
+    {
         EXPECT_TRUE(client->IsMine(id)) << id.ToString();
+    }
     ASSERT_TRUE(Pump([] { return g_Calls.size() == 4; }));
     EXPECT_EQ(g_Calls[2].rfind("Top from 1 at", 0), 0u) << g_Calls[2];
     EXPECT_EQ(g_Calls[3].rfind("Top from 1 at", 0), 0u) << g_Calls[3];

@@ -612,7 +612,9 @@ TEST_F(ParticleUpdate, InheritedEmitterVelocityAtBirthOrWhileMoving)
         EXPECT_NEAR(store.velocityX[born - 1], c.bornVelocityX, 1e-4f);
         EXPECT_NEAR(store.velocityY[born - 1], 0.0f, 1e-6f);
         if (c.mode == kInheritVelocityCurrent && !c.local)
+        {
             EXPECT_GT(store.positionX[born - 1], 0.0f) << "carried along while the emitter moved";
+        }
         const size_t last = born - 1;
         for (int frame = 0; frame < 5; ++frame)
             Frame();

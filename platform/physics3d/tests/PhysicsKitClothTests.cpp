@@ -96,7 +96,9 @@ TEST_F(PhysicsKit, ClothSwingsDownFromItsFixedEdgeAndKeepsItsLength)
         const PxClothParticle* p = data->particles;
         const int corner = 5 * 6 + 5; // the free corner
         if (!c.gravity)
+        {
             EXPECT_EQ(p[corner].pos.y, 0.0f) << c.name;
+        }
         else
         {
             EXPECT_LT(p[corner].pos.y, -0.6f) << c.name << ": the free edge hangs down";
@@ -214,7 +216,9 @@ TEST_F(PhysicsKit, ClothVirtualParticlesCatchASphereBetweenTheParticles)
         for (int i = 0; i < 4; ++i)
             lowest = std::min(lowest, p[i].pos.y);
         if (virtualParticles)
+        {
             EXPECT_GT(lowest, -2.0f) << "held by the sphere";
+        }
         else
             EXPECT_LT(lowest, -3.0f) << "fell past the sphere";
         cloth->release();
@@ -240,7 +244,9 @@ TEST_F(PhysicsKit, ClothSweptContactStopsAParticleThatWouldPassThroughASphere)
         Step(1, 0.5f); // about 2.45 down in one step
         const PxClothParticle* p = cloth->lockParticleData()->particles;
         if (swept)
+        {
             EXPECT_GT(p[0].pos.y, -0.75f) << "stopped on the sphere's top";
+        }
         else
             EXPECT_LT(p[0].pos.y, -2.0f) << "passed through";
         cloth->release();

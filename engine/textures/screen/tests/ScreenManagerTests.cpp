@@ -238,7 +238,9 @@ TEST_P(ScreenAllowedOrientations, SettingsFlagsBecomeTheMaskAndEachChangeAsksFor
     EXPECT_EQ(c.mask, screen.GetAllowedOrientations());
     EXPECT_EQ(5, g_RotationAsks);
     for (int32_t o = 0; o <= 5; ++o)
+    {
         EXPECT_EQ(c.allowed[o], screen.IsOrientationAllowed(o)) << "orientation " << o;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
