@@ -74,6 +74,7 @@
 #include "game/services/ServerClock.h"
 #include "game/ui/SceneLoader.h"
 #include "game/vehicle/screens/StartupSequence.h"
+#include "platform/runtime/RegistrationList.h"
 #include "platform/runtime/lib/Time.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/ads/TorvoAds.h"
@@ -758,8 +759,24 @@ void ReportAudio()
                 (int)output, name, rate, speakers, (unsigned long long)audio->GetDSPClock());
 }
 
+// TORVO_REGISTRATION_LIST=FILE writes every registered script class and member (names, kinds, flags,
+// types, order) to FILE at the stop: the listings of two builds show whether they register the same.
+void WriteRegistrationList()
+{
+    const char* path = std::getenv("TORVO_REGISTRATION_LIST");
+    if (path == nullptr || *path == 0)
+        return;
+    const std::string listing = rt::DescribeRegisteredClasses();
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || std::fwrite(listing.data(), 1, listing.size(), file) != listing.size())
+        std::fprintf(stderr, "torvo_player: TORVO_REGISTRATION_LIST: cannot write %s\n", path);
+    if (file != nullptr)
+        std::fclose(file);
+}
+
 void StopPlayer(bool forced)
 {
+    WriteRegistrationList();
     if (GetDemoUpdateCount() > 0)
         std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
     else

@@ -4,6 +4,7 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/MethodAttributes.h"
+#include "platform/runtime/RegistrationList.h"
 
 #include <gtest/gtest.h>
 
@@ -709,4 +710,23 @@ TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
     rt::Method* twice = rt::ClassGetMethodFromName(macros, "Twice", 1);
     ASSERT_NE(twice, nullptr);
     EXPECT_NE(rt::MethodGetFlags(twice) & rt::MethodAttr::Static, 0u);
+
+    // The registration listing shows both classes with the same member lines, in registration order.
+    const std::string listing = rt::DescribeRegisteredClasses();
+    auto block = [&](const std::string& name)
+    {
+        const size_t at = listing.find(" Game." + name + " flags ");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t begin = listing.find('\n', at) + 1;
+        const size_t end = listing.find("\nclass ", begin);
+        return listing.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+    };
+    const std::string longBlock = block("RegisteredLongForm");
+    EXPECT_EQ(longBlock, "  field m_count flags 6 System.Int32 @16\n"
+                         "  field m_speed flags 1 System.Single @20\n"
+                         "  field s_total flags 16 System.Int32 @0\n"
+                         "  method Count flags 6 System.Int32 ()\n"
+                         "  method Twice flags 16 System.Int32 (System.Int32)\n");
+    EXPECT_EQ(block("RegisteredByMacros"), longBlock);
 }
