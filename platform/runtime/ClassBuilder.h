@@ -688,8 +688,13 @@ private:
 //   .TORVO_RT_FIELD(C, m_speed, flags)   is  .field("m_speed", &C::m_speed, flags)
 //   .TORVO_RT_STATIC_FIELD(C, s_count)   is  .staticField("s_count", &C::s_count)
 //   .TORVO_RT_METHOD(C, Update, flags)   is  .method<&C::Update>("Update", flags)
-// (the flags and attributes after the member are optional, as in the long forms). The long forms stay for
-// a member registered under another name and for an overload picked by a cast.
+//   .TORVO_RT_OVERLOAD(C, Play, (bool (C::*)(int32_t)), flags)
+//                                        is  .method<static_cast<bool (C::*)(int32_t)>(&C::Play)>("Play", flags)
+// (the flags and attributes after the member or the overload's signature, in parentheses, are optional, as
+// in the long forms). The long forms stay for a member registered under another name.
 #define TORVO_RT_FIELD(C, member, ...) field(#member, &C::member __VA_OPT__(, ) __VA_ARGS__)
 #define TORVO_RT_STATIC_FIELD(C, member, ...) staticField(#member, &C::member __VA_OPT__(, ) __VA_ARGS__)
 #define TORVO_RT_METHOD(C, member, ...) method<&C::member>(#member __VA_OPT__(, ) __VA_ARGS__)
+#define TORVO_RT_OVERLOAD(C, member, signature, ...)                                                           \
+    method<static_cast<TORVO_RT_UNPARENTHESIZE signature>(&C::member)>(#member __VA_OPT__(, ) __VA_ARGS__)
+#define TORVO_RT_UNPARENTHESIZE(...) __VA_ARGS__

@@ -661,6 +661,8 @@ template <int N> struct Named : rt::Object
     static int32_t s_total;
     int32_t Count() { return m_count; }
     static int32_t Twice(int32_t x) { return 2 * x; }
+    int32_t Add(int32_t x) { return m_count + x; }
+    int32_t Add(int32_t x, int32_t y) { return m_count + x + y; }
 };
 template <int N> int32_t Named<N>::s_total = 0;
 
@@ -692,13 +694,17 @@ TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
         .field("m_speed", &L::m_speed, kPrivate)
         .staticField("s_total", &L::s_total)
         .method<&L::Count>("Count")
-        .method<&L::Twice>("Twice", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .method<&L::Twice>("Twice", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<static_cast<int32_t (L::*)(int32_t)>(&L::Add)>("Add")
+        .method<static_cast<int32_t (L::*)(int32_t, int32_t)>(&L::Add)>("Add", rt::MethodAttr::Public);
     rt::ClassBuilder<O>(TestImage(), "Game", "RegisteredByMacros")
         .TORVO_RT_FIELD(O, m_count)
         .TORVO_RT_FIELD(O, m_speed, kPrivate)
         .TORVO_RT_STATIC_FIELD(O, s_total)
         .TORVO_RT_METHOD(O, Count)
-        .TORVO_RT_METHOD(O, Twice, rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(O, Twice, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(O, Add, (int32_t (O::*)(int32_t)))
+        .TORVO_RT_OVERLOAD(O, Add, (int32_t (O::*)(int32_t, int32_t)), rt::MethodAttr::Public);
     rt::ImageSetupAll(TestImage());
     rt::Class* longForm = rt::ClassOf<L>();
     rt::Class* macros = rt::ClassOf<O>();
@@ -706,7 +712,7 @@ TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
     ASSERT_NE(macros, nullptr);
     const std::vector<std::string> members = Members(macros);
     EXPECT_EQ(members, Members(longForm));
-    EXPECT_EQ(members.size(), 5u);
+    EXPECT_EQ(members.size(), 7u);
     rt::Method* twice = rt::ClassGetMethodFromName(macros, "Twice", 1);
     ASSERT_NE(twice, nullptr);
     EXPECT_NE(rt::MethodGetFlags(twice) & rt::MethodAttr::Static, 0u);
@@ -727,6 +733,8 @@ TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
                          "  field m_speed flags 1 System.Single @20\n"
                          "  field s_total flags 16 System.Int32 @0\n"
                          "  method Count flags 6 System.Int32 ()\n"
-                         "  method Twice flags 16 System.Int32 (System.Int32)\n");
+                         "  method Twice flags 16 System.Int32 (System.Int32)\n"
+                         "  method Add flags 6 System.Int32 (System.Int32)\n"
+                         "  method Add flags 6 System.Int32 (System.Int32, System.Int32)\n");
     EXPECT_EQ(block("RegisteredByMacros"), longBlock);
 }
