@@ -88,7 +88,7 @@ struct DeviceProfile
     std::string systemName = "iOS";
     std::string systemVersion = "10.3";
     std::string identifierForVendor;    // UUID text
-    int processorCount = 0;             // 0: the host's count
+    int processorCount = 0;             // 0: the processors this process may run on
     std::vector<std::string> languages; // preferred languages, "en", "pt-BR"...; empty: from the locale
     bool forceTouchAvailable = false;
 };

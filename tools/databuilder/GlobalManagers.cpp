@@ -70,6 +70,15 @@ int WriteQualitySettings(const std::map<std::string, std::string>& sample, const
         }
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = std::stoi(samples);
     }
+    if (const std::string mode = Get(sample, "quality.anisotropic"); !mode.empty())
+    {
+        if (mode != "0" && mode != "1" && mode != "2")
+        {
+            std::fprintf(stderr, "torvo_databuilder: quality.anisotropic expects 0, 1 or 2\n");
+            return 2;
+        }
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].anisotropicTextures = std::stoi(mode);
+    }
     return 0;
 }
 

@@ -87,6 +87,9 @@ const SampleKey kSampleKeys[] = {
     // display multisamples as it asks where the device can (Metal always; OpenGL ES 3, or 2 with the
     // multisample extension).
     {"quality.antialiasing", ""},
+    // The anisotropic filtering of the quality level in use: 0 off, 1 as each texture asks, 2 forced on
+    // every texture that does not turn it off (empty: the level's own; the highest level forces it).
+    {"quality.anisotropic", ""},
     {"camera.background", "0.19 0.30 0.47 0"}, // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                     // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},              // its local position (x y z) ...

@@ -110,6 +110,8 @@ expect "skinned bones by path without an animator" 2 "\"animator\" needs an anim
   "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Elbow | animator"
 expect "anti-aliasing of three samples" 2 "quality.antialiasing expects 0, 2, 4 or 8" -- \
   "$samples/sample.txt" "$work/out" "quality.antialiasing=3"
+expect "anisotropic filtering of mode three" 2 "quality.anisotropic expects 0, 1 or 2" -- \
+  "$samples/sample.txt" "$work/out" "quality.anisotropic=3"
 expect "sprite renderer of no sprite" 2 "expected \"NAME\" (a \"sprite.N\" name) first" -- \
   "$samples/sprites.txt" "$work/out" "scripted.1.sprite=seven"
 expect "sprite renderer on an unknown sorting layer" 2 "is not one of \"color r g b a\", \"layer NAME\"" -- \

@@ -44,6 +44,7 @@
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/SystemInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RunFailure.h"
 #include "engine/gfx/GfxDevice.h"
@@ -883,6 +884,12 @@ int main(int argc, char** argv)
     if (options.platform >= 0)
         SetRuntimePlatformOverride(options.platform);
     SetForceNullGfxDevice(options.nullGfx);
+    // Mesa's software rasteriser draws with as many workers as the player has processors (its affinity
+    // mask: two on two cores of a larger machine), none of its own on one; LP_NUM_THREADS set before wins.
+    {
+        const int32_t processors = GetProcessorCount();
+        setenv("LP_NUM_THREADS", std::to_string(processors > 1 ? processors : 0).c_str(), 0);
+    }
     InstallGfxDeviceGLES();
     InstallGfxDeviceClient();
     GfxDeviceGLESOptions gfxOptions;

@@ -1,5 +1,6 @@
 #include "engine/core/threads/SystemInfo.h"
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -7,8 +8,14 @@
 
 namespace
 {
+// The processors this process may run on (its affinity mask: a player started on two cores of a larger
+// machine has two), else the machine's online processors.
 int32_t SystemProcessorCount()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return (int32_t)CPU_COUNT(&set);
     return (int32_t)sysconf(_SC_NPROCESSORS_ONLN);
 }
 

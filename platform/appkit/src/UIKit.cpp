@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 
 namespace ak
@@ -216,7 +217,14 @@ void FillProfile(DeviceProfile& p)
     if (p.languages.empty())
         p.languages = LanguagesFromEnvironment();
     if (p.processorCount <= 0)
-        p.processorCount = std::max(1u, std::thread::hardware_concurrency());
+    {
+        // The processors this process may run on (its affinity mask), else the machine's.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        p.processorCount = sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0
+                               ? CPU_COUNT(&set)
+                               : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    }
 }
 
 void RegisterLanguages(const std::vector<std::string>& languages)

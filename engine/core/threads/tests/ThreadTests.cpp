@@ -496,6 +496,27 @@ TEST(SystemInfoTest, ProcessorCountKeepsFirstPositiveAnswer)
     EXPECT_GE(GetProcessorCount(), 1);
 }
 
+// A process started on fewer processors than the machine has (taskset, a container's CPU set) counts
+// the ones it may run on, so that its worker pools do not outnumber them.
+TEST(SystemInfoTest, ProcessorCountIsTheAffinityMasks)
+{
+    cpu_set_t all;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(all), &all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+    SetProcessorCountQuery(nullptr);
+    const int32_t onOne = GetProcessorCount();
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(all), &all));
+    SetProcessorCountQuery(nullptr);
+    EXPECT_EQ(1, onOne);
+    EXPECT_EQ(CPU_COUNT(&all), GetProcessorCount());
+}
+
 std::atomic<int> g_TimeBaseQueries{0};
 MonotonicTimeBase g_TimeBase = {1, 1};
 MonotonicTimeBase InjectedTimeBase()
