@@ -9,12 +9,15 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/physics/Rigidbody.h"
 #include "tools/databuilder/SampleKeys.h"
 #include "tools/databuilder/BundleFiles.h"
+#include "tools/atlasmaker/SvgSource.h"
+#include "tools/imagediff/ImageDiff.h"
 
 bool ParseFloats(const std::string& text, float* out, int count)
 {
@@ -247,7 +250,7 @@ std::string ParseTextAsset(const std::string& text, TextAssetSource& out)
     const size_t first = text.find('|');
     const size_t second = first == std::string::npos ? first : text.find('|', first + 1);
     if (second == std::string::npos)
-        return "expected \"path | text | contents\" or \"path | file | name\"";
+        return "expected \"path | text | contents\", \"path | file | name\" or \"path | drawing | file.svg W H\"";
     out.path = Trim(text.substr(0, first));
     const std::string kind = Trim(text.substr(first + 1, second - first - 1));
     const std::string rest = Trim(text.substr(second + 1));
@@ -272,8 +275,38 @@ std::string ParseTextAsset(const std::string& text, TextAssetSource& out)
         }
         return std::string();
     }
+    if (kind == "drawing")
+    {
+        // "drawing.svg W H": the drawing rasterised to W x H pixels, kept as the bytes of a PNG file (for
+        // a script that decodes an image from a text asset, as a downloaded creative is decoded).
+        std::istringstream words(rest);
+        std::string name, extra;
+        int32_t width = 0, height = 0;
+        if (!(words >> name >> width >> height) || (words >> extra) || width < 1 || height < 1 || width > 4096 ||
+            height > 4096)
+            return "expected \"drawing FILE.svg W H\" with 1 to 4096 whole pixels a side";
+        const std::string file = name[0] == '/' ? name : s_SampleFolder + "/" + name;
+        imagediff::Image picture;
+        std::string error;
+        if (!atlasmaker::RasteriseSvg(file, width, height, atlasmaker::DefaultCacheFolder(), picture, &error))
+            return error;
+        const char* folder = std::getenv("TMPDIR");
+        std::string scratch = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                              "/torvo-drawing-XXXXXX";
+        const int fd = ::mkstemp(scratch.data());
+        if (fd < 0)
+            return Format("cannot make a scratch file for %s: %s", file.c_str(), std::strerror(errno));
+        ::close(fd);
+        const bool written = imagediff::WritePng(scratch, picture, &error);
+        std::ifstream in(scratch, std::ios::binary);
+        out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ::unlink(scratch.c_str());
+        if (!written || out.bytes.empty())
+            return Format("cannot encode %s: %s", file.c_str(), error.empty() ? "no bytes written" : error.c_str());
+        return std::string();
+    }
     if (kind != "file")
-        return "the second field is \"text\" or \"file\", got \"" + kind + "\"";
+        return "the second field is \"text\", \"file\" or \"drawing\", got \"" + kind + "\"";
     if (rest.empty())
         return "no file named";
     const std::string file = rest[0] == '/' ? rest : s_SampleFolder + "/" + rest;

@@ -82,7 +82,8 @@ struct TextAssetSource
     std::string path;
     std::string bytes;
 };
-// Reads "path | text | contents" or "path | file | name"; the error text, empty when read.
+// Reads "path | text | contents", "path | file | name" or "path | drawing | file.svg W H" (the drawing
+// rasterised to W x H pixels and kept as PNG bytes); the error text, empty when read.
 std::string ParseTextAsset(const std::string& text, TextAssetSource& out);
 std::string LowerAscii(std::string text);
 // The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.

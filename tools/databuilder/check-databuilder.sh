@@ -277,8 +277,13 @@ expect_field "reference to no prefab" "$episode.m_objectA: no object \"prefab:Tr
 # Text assets.
 expect_field "text asset of a missing file" "textasset.3: cannot read $work/missing.json: No such file or directory" \
   "textasset.3 = Missing | file | missing.json"
-expect_field "text asset of an unknown kind" "textasset.3: the second field is \"text\" or \"file\", got \"blob\"" \
+expect_field "text asset of an unknown kind" "textasset.3: the second field is \"text\", \"file\" or \"drawing\", got \"blob\"" \
   "textasset.3 = Missing | blob | x"
+expect_field "text asset drawing of a bad size" \
+  "textasset.3: expected \"drawing FILE.svg W H\" with 1 to 4096 whole pixels a side" \
+  "textasset.3 = Missing | drawing | missing.svg 0 100"
+expect_field "text asset drawing of a missing file" "textasset.3: $work/missing.svg: " \
+  "textasset.3 = Missing | drawing | missing.svg 300 100"
 expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
   "textasset.3 = Levels/Intro | text | again"
 expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
