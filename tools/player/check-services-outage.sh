@@ -196,10 +196,13 @@ if [ "$mode" = three ]; then
   # Every server's answers, in order, as one log.
   cat "$bundle.server1.log" "$bundle.server2.log" "$bundle.server3.log" "$bundle.server4.log" >"$bundle.servers.log"
   echo "registrations: $(grep -a -c '^answer 200 POST /session/1/apps/app1/sessions/register$' "$bundle.servers.log")"
-  echo "scores submitted: $(grep -a -c '^Services: score submitted: ' "$bundle.run.log"), levels: $(grep -a '^Services: score submitted: ' "$bundle.run.log" | sort -u | wc -l), taken by the servers: $(grep -a -c '^answer 200 POST /leaderboard/1.0/score$' "$bundle.servers.log")"
+  # A score sent while a server went away is kept and goes again with a later one (its callbacks are not
+  # called again), so what counts is the scores the servers hold, one per level the run played.
   python3 - "$data/state.json" "$PWD/$bundle.root/Documents/progress.dat" <<'PY'
 import base64, json, sys
 state = json.load(open(sys.argv[1]))
+held = [level for level, players in state.get("leaderboard", {}).items() if players]
+print("levels whose score the servers hold: %d" % len(held))
 local = base64.b64encode(open(sys.argv[2], "rb").read()).decode()
 copies = [entry.get("decoded") for entries in state.get("storage", {}).values()
           for key, entry in entries.items() if key.endswith("/progress")]
