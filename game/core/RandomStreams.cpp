@@ -7,23 +7,23 @@ namespace TE = TorvoEngine;
 namespace
 {
 constexpr int32_t kStreamCount = 2;
-// Each stream's first state: the generator's own seeding of a fixed number per stream.
-constexpr int32_t kSeeds[kStreamCount] = {0x534e4453, 0x46414345};
+// Each stream's first state: the generator started from a fixed number of its own.
+constexpr int32_t kStartValues[kStreamCount] = {0x534e4453, 0x46414345};
 TE::Random::State g_states[kStreamCount];
-bool g_seeded[kStreamCount] = {};
+bool g_started[kStreamCount] = {};
 
 // Runs `draw` on the stream's state, with the shared state set aside and put back after.
 template <class Draw> auto Drawn(RandomStream stream, Draw draw)
 {
     const int32_t index = static_cast<int32_t>(stream);
     const TE::Random::State shared = TE::Random::get_state();
-    if (g_seeded[index])
+    if (g_started[index])
         TE::Random::set_state(g_states[index]);
     else
-        TE::Random::InitState(kSeeds[index]);
+        TE::Random::InitState(kStartValues[index]);
     const auto value = draw();
     g_states[index] = TE::Random::get_state();
-    g_seeded[index] = true;
+    g_started[index] = true;
     TE::Random::set_state(shared);
     return value;
 }
@@ -46,6 +46,6 @@ TE::Vector2 RandomStreams::PointInUnitCircle(RandomStream stream)
 
 void RandomStreams::Reset()
 {
-    for (bool& seeded : g_seeded)
-        seeded = false;
+    for (bool& started : g_started)
+        started = false;
 }

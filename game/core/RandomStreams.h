@@ -22,6 +22,6 @@ struct RandomStreams
     static int32_t Range(RandomStream stream, int32_t min, int32_t max);
     // Inside or on the unit circle.
     static TorvoEngine::Vector2 PointInUnitCircle(RandomStream stream);
-    // Every stream starts again from its seed (tests; a process starts with fresh streams).
+    // Every stream starts again from its fixed first state (tests; a process starts with fresh streams).
     static void Reset();
 };
