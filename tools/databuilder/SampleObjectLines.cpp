@@ -9,7 +9,6 @@
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/utilities/Format.h"
@@ -290,19 +289,10 @@ std::string ParseTextAsset(const std::string& text, TextAssetSource& out)
         std::string error;
         if (!atlasmaker::RasteriseSvg(file, width, height, atlasmaker::DefaultCacheFolder(), picture, &error))
             return error;
-        const char* folder = std::getenv("TMPDIR");
-        std::string scratch = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                              "/torvo-drawing-XXXXXX";
-        const int fd = ::mkstemp(scratch.data());
-        if (fd < 0)
-            return Format("cannot make a scratch file for %s: %s", file.c_str(), std::strerror(errno));
-        ::close(fd);
-        const bool written = imagediff::WritePng(scratch, picture, &error);
-        std::ifstream in(scratch, std::ios::binary);
-        out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ::unlink(scratch.c_str());
-        if (!written || out.bytes.empty())
-            return Format("cannot encode %s: %s", file.c_str(), error.empty() ? "no bytes written" : error.c_str());
+        std::vector<uint8_t> png;
+        if (!imagediff::EncodePng(picture, png, &error))
+            return Format("cannot encode %s: %s", file.c_str(), error.c_str());
+        out.bytes.assign(png.begin(), png.end());
         return std::string();
     }
     if (kind != "file")

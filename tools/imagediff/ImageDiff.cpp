@@ -58,6 +58,37 @@ bool WritePng(const std::string& path, const Image& image, std::string* error, b
     return true;
 }
 
+bool EncodePng(const Image& image, std::vector<uint8_t>& bytes, std::string* error)
+{
+    bytes.clear();
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+    {
+        if (error != nullptr)
+            *error = "the image has no pixels or the wrong number of them";
+        return false;
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr) && size > 0)
+    {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgba.data(), 0, nullptr))
+        {
+            bytes.resize(size);
+            return true;
+        }
+    }
+    bytes.clear();
+    if (error != nullptr)
+        *error = png.message;
+    return false;
+}
+
 Difference Compare(const Image& expected, const Image& actual)
 {
     Difference d;

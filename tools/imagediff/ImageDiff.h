@@ -20,6 +20,8 @@ bool ReadPng(const std::string& path, Image& image, std::string* error = nullptr
 // `fast` trades the file's size for the writing's speed (some 2 to 3 times the bytes, the same pixels): for
 // files that are read once and removed, such as every frame of a run.
 bool WritePng(const std::string& path, const Image& image, std::string* error = nullptr, bool fast = false);
+// The same PNG in memory: false (with the reason in `error`) when the image has no pixels or does not encode.
+bool EncodePng(const Image& image, std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 struct Difference
 {
