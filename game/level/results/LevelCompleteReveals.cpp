@@ -44,29 +44,6 @@ rt::Object* RevealWait(float seconds)
     return rt::NewObject<TE::WaitForSeconds>(seconds);
 }
 
-template <class R> rt::IEnumerator* RevealAsEnumerator(R* routine)
-{
-    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
-}
-
-// The common tail of the routines: the step, what they yield, no reset, disposing ends them.
-#define RESULTS_ROUTINE_MEMBERS                                                                              \
-    int32_t m_state;                                                                                         \
-    rt::Object* m_current;                                                                                   \
-    bool MoveNext();                                                                                         \
-    rt::Object* get_Current()                                                                                \
-    {                                                                                                        \
-        return m_current;                                                                                    \
-    }                                                                                                        \
-    void Reset()                                                                                             \
-    {                                                                                                        \
-        part_routine::RefuseReset();                                                                         \
-    }                                                                                                        \
-    void Dispose()                                                                                           \
-    {                                                                                                        \
-        m_state = -1;                                                                                        \
-    }
-
 // Plays every active particle system under the object, each with its children.
 void RevealPlayParticles(TE::GameObject* root)
 {
@@ -109,7 +86,7 @@ struct RevealRoutine : rt::Object
     TE::AudioClip* m_sound;
     rt::String* m_clip;
     float m_delay;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool RevealRoutine::MoveNext()
@@ -174,7 +151,7 @@ struct NewStarRoutine : rt::Object
     TE::AudioClip* m_sound;
     rt::String* m_clip;
     float m_delay;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool NewStarRoutine::MoveNext()
@@ -202,7 +179,7 @@ struct ShakeRoutine : rt::Object
     TE::GameObject* m_object;
     TE::Vector3 m_saved;
     float m_offsetX, m_offsetY;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool ShakeRoutine::MoveNext()
@@ -247,7 +224,7 @@ struct JingleRoutine : rt::Object
     LevelCompleteScreen* m_screen;
     TE::AudioClip* m_jingle;
     float m_delay;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool JingleRoutine::MoveNext()
@@ -278,7 +255,7 @@ struct SlideRoutine : rt::Object
     int32_t m_panel; // 0 upper, 1 lower
     float m_delay;
     float m_t;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool SlideRoutine::MoveNext()
@@ -344,7 +321,7 @@ struct TitleSlideRoutine : rt::Object
     float m_delay1, m_delay2;
     float m_t;
     bool m_lowered;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool TitleSlideRoutine::MoveNext()
@@ -422,7 +399,7 @@ struct StampRoutine : rt::Object
     TE::GameObject* m_markThree;
     TE::GameObject* m_particles;
     TE::GameObject*& Mark(int32_t i) { return i == 0 ? m_markOne : i == 1 ? m_markTwo : m_markThree; }
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 TE::GameObject* RevealChild(LevelCompleteScreen* screen, const char* name)
@@ -500,7 +477,7 @@ struct TrophyRoutine : rt::Object
 {
     LevelCompleteScreen* m_screen;
     float m_delay;
-    RESULTS_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool TrophyRoutine::MoveNext()
@@ -572,7 +549,7 @@ rt::IEnumerator* LevelCompleteScreen::RevealStar(StarSlot* slot, TE::GameObject*
     r->m_sound = sound;
     r->m_clip = clip;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::RevealNewStar(StarSlot* slot, TE::GameObject* star, TE::AudioClip* sound,
@@ -585,7 +562,7 @@ rt::IEnumerator* LevelCompleteScreen::RevealNewStar(StarSlot* slot, TE::GameObje
     r->m_sound = sound;
     r->m_clip = clip;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowStar(StarSlot* slot, TE::GameObject* star, bool animate,
@@ -599,7 +576,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowStar(StarSlot* slot, TE::GameObject* s
     r->m_slot = slot;
     r->m_star = star;
     r->m_state = 5;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShakeObject(float magnitude)
@@ -607,7 +584,7 @@ rt::IEnumerator* LevelCompleteScreen::ShakeObject(float magnitude)
     auto* r = rt::New<ShakeRoutine>();
     r->m_screen = this;
     r->m_magnitude = magnitude;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::PlayResultJingle(TE::AudioClip* jingle, float delay)
@@ -616,7 +593,7 @@ rt::IEnumerator* LevelCompleteScreen::PlayResultJingle(TE::AudioClip* jingle, fl
     r->m_screen = this;
     r->m_jingle = jingle;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::SlideInUpperPanel(float delay)
@@ -625,7 +602,7 @@ rt::IEnumerator* LevelCompleteScreen::SlideInUpperPanel(float delay)
     r->m_screen = this;
     r->m_panel = 0;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::SlideInLowerPanel(float delay)
@@ -634,7 +611,7 @@ rt::IEnumerator* LevelCompleteScreen::SlideInLowerPanel(float delay)
     r->m_screen = this;
     r->m_panel = 1;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::SlideTitlePanel(float delay1, float delay2)
@@ -643,7 +620,7 @@ rt::IEnumerator* LevelCompleteScreen::SlideTitlePanel(float delay1, float delay2
     r->m_screen = this;
     r->m_delay1 = delay1;
     r->m_delay2 = delay2;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowRatingStamp(int32_t stars, bool animate, float delay)
@@ -653,7 +630,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowRatingStamp(int32_t stars, bool animat
     r->m_stars = stars;
     r->m_animate = animate;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowEpisodeTrophy(float delay)
@@ -661,7 +638,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowEpisodeTrophy(float delay)
     auto* r = rt::New<TrophyRoutine>();
     r->m_screen = this;
     r->m_delay = delay;
-    return RevealAsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 void RegisterLevelCompleteRoutines(rt::Image* image)

@@ -36,28 +36,6 @@ rt::Object* Wait(float seconds)
     return rt::NewObject<TE::WaitForSeconds>(seconds);
 }
 
-template <class R> rt::IEnumerator* AsEnumerator(R* routine)
-{
-    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
-}
-
-#define UNLOCK_ROUTINE_MEMBERS                                                                               \
-    int32_t m_state;                                                                                         \
-    rt::Object* m_current;                                                                                   \
-    bool MoveNext();                                                                                         \
-    rt::Object* get_Current()                                                                                \
-    {                                                                                                        \
-        return m_current;                                                                                    \
-    }                                                                                                        \
-    void Reset()                                                                                             \
-    {                                                                                                        \
-        part_routine::RefuseReset();                                                                         \
-    }                                                                                                        \
-    void Dispose()                                                                                           \
-    {                                                                                                        \
-        m_state = -1;                                                                                        \
-    }
-
 // The map root: the scene object of the animated root's name.
 TE::GameObject* MapRoot()
 {
@@ -146,7 +124,7 @@ struct LockUnlockRoutine : rt::Object
     bool m_set;
     TE::GameObject* m_root;
     LockableButton* m_button;
-    UNLOCK_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool LockUnlockRoutine::MoveNext()
@@ -240,7 +218,7 @@ struct NumberUnlockRoutine : rt::Object
     LevelCompleteScreen* m_screen;
     float m_delay;
     bool m_milestone;
-    UNLOCK_ROUTINE_MEMBERS
+    PART_ROUTINE_MEMBERS
 };
 
 bool NumberUnlockRoutine::MoveNext()
@@ -285,7 +263,6 @@ bool NumberUnlockRoutine::MoveNext()
 }
 } // namespace unlock_routines
 
-#undef UNLOCK_ROUTINE_MEMBERS
 
 rt::IEnumerator* LevelCompleteScreen::ShowBonusUnlock(rt::String* buttonName, float delay)
 {
@@ -293,7 +270,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowBonusUnlock(rt::String* buttonName, fl
     r->m_screen = this;
     r->m_buttonName = buttonName;
     r->m_delay = delay;
-    return unlock_routines::AsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowSetUnlock(float delay)
@@ -303,7 +280,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowSetUnlock(float delay)
     r->m_buttonName = rt::StringNew(kSetButtonName);
     r->m_delay = delay;
     r->m_set = true;
-    return unlock_routines::AsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowNextLevelUnlock(float delay)
@@ -311,7 +288,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowNextLevelUnlock(float delay)
     auto* r = rt::New<unlock_routines::NumberUnlockRoutine>();
     r->m_screen = this;
     r->m_delay = delay;
-    return unlock_routines::AsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 rt::IEnumerator* LevelCompleteScreen::ShowMilestoneUnlock(float delay)
@@ -320,7 +297,7 @@ rt::IEnumerator* LevelCompleteScreen::ShowMilestoneUnlock(float delay)
     r->m_screen = this;
     r->m_delay = delay;
     r->m_milestone = true;
-    return unlock_routines::AsEnumerator(r);
+    return part_routine::AsEnumerator(r);
 }
 
 void RegisterLevelCompleteUnlocks(rt::Image* image)

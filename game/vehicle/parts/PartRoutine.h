@@ -14,6 +14,12 @@ namespace part_routine
     rt::RaiseNotSupportedException("Specified method is not supported.");
 }
 
+// The routine as the enumerator a coroutine start takes.
+template <class R> rt::IEnumerator* AsEnumerator(R* routine)
+{
+    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
+}
+
 // Registers the routine class R with its own fields (added by `fields` on the builder), then its step,
 // its yield and the enumerator members.
 template <class R, class Fields> void RegisterClass(rt::Image* image, const char* name, Fields fields)
@@ -30,3 +36,21 @@ template <class R, class Fields> void RegisterClass(rt::Image* image, const char
         .template method<&R::Dispose>("Dispose", V);
 }
 } // namespace part_routine
+
+// The members every routine class has: its step, what it yields, no reset, and disposing ends it.
+#define PART_ROUTINE_MEMBERS                                                                                 \
+    int32_t m_state;                                                                                         \
+    rt::Object* m_current;                                                                                   \
+    bool MoveNext();                                                                                         \
+    rt::Object* get_Current()                                                                                \
+    {                                                                                                        \
+        return m_current;                                                                                    \
+    }                                                                                                        \
+    void Reset()                                                                                             \
+    {                                                                                                        \
+        part_routine::RefuseReset();                                                                         \
+    }                                                                                                        \
+    void Dispose()                                                                                           \
+    {                                                                                                        \
+        m_state = -1;                                                                                        \
+    }
