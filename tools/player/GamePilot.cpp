@@ -1,12 +1,15 @@
 #include "tools/player/GamePilot.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Nimbrel/source/analytics/Analytics.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -25,6 +28,7 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/OnlineServicesSdk.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/MainMenuScreen.h"
 #include "game/ui/SceneLoader.h"
@@ -85,6 +89,8 @@ void Flush()
 
 // Player frames a screen may take to answer a press (its scene to change) before the pilot fails.
 constexpr int32_t kAnswerFrames = 900;
+// The longest real-time wait at the end for the analytics' first pass (its first comes 10 s after its start).
+constexpr std::chrono::seconds kAnalyticsWait{20};
 
 // 1 once the pilot failed: the player's exit code when it would otherwise end with 0.
 int32_t s_exitCode = 0;
@@ -120,6 +126,7 @@ struct GamePilot : TE::MonoBehaviour
     SlideShowSequence* m_story;
     bool m_storyLooked;
     bool m_storyPressed;
+    int64_t m_quitByMs; // on the steady clock, in milliseconds
 
     // A press the screen answers by opening another scene within kAnswerFrames frames.
     void Pressed(const char* screen, const std::string& step)
@@ -140,6 +147,28 @@ struct GamePilot : TE::MonoBehaviour
         TE::Application::Quit();
     }
 
+    // Online, the game's analytics sends what it queued at its dispatcher's first pass, some seconds after
+    // the login: the run ends once that pass is over (or after kAnalyticsWait of real time), so a quick
+    // headless run's server still receives the session's start. Each frame of the wait sleeps a little.
+    static int64_t SteadyMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void QuitAfterAnalytics()
+    {
+        const hxn::Analytics* analytics = services_sdk::Sdk().analytics.get();
+        if (analytics != nullptr && analytics->dispatchPasses() == 0 && SteadyMs() < m_quitByMs)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
+        }
+        s_phase = 99;
+        TE::Application::Quit();
+    }
+
     void Ctor()
     {
         MonoBehaviour::Ctor();
@@ -152,6 +181,7 @@ struct GamePilot : TE::MonoBehaviour
         m_story = nullptr;
         m_storyLooked = false;
         m_storyPressed = false;
+        m_quitByMs = 0;
     }
 
     // The story before the episode's first level, in a scene of its own: whichever pilot pressed the
@@ -774,8 +804,8 @@ struct GamePilot : TE::MonoBehaviour
                 std::printf("GamePilot: no sound button on the title\n");
             std::printf("GamePilot: done with the episode\n");
             std::fflush(stdout);
-            s_phase = 99;
-            TE::Application::Quit();
+            s_phase = 98;
+            m_quitByMs = SteadyMs() + std::chrono::milliseconds(kAnalyticsWait).count();
         }
         else if (s_phase == 21 && m_frames == 3)
         {
@@ -919,6 +949,11 @@ struct GamePilot : TE::MonoBehaviour
             return;
         }
         ++m_frames;
+        if (s_phase == 98)
+        {
+            QuitAfterAnalytics();
+            return;
+        }
         if (s_pressedNow)
         {
             s_pressedNow = false;
@@ -1102,6 +1137,7 @@ void RegisterGamePilot(rt::Image* image)
         .field("m_story", &P::m_story, H)
         .field("m_storyLooked", &P::m_storyLooked, H)
         .field("m_storyPressed", &P::m_storyPressed, H)
+        .field("m_quitByMs", &P::m_quitByMs, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

@@ -29,6 +29,9 @@ namespace services_pilot
 namespace TE = TorvoEngine;
 
 constexpr int32_t kLastFrame = 900;
+// The answers are waited for at least this long in real time too: a headless optimised player runs its
+// 900 frames in well under a second, before a loaded machine's server has answered.
+constexpr std::chrono::seconds kAnswerWait{20};
 
 std::string& DeviceToken()
 {
@@ -39,6 +42,11 @@ std::chrono::steady_clock::time_point& ReadyTime()
 {
     static std::chrono::steady_clock::time_point ready;
     return ready;
+}
+std::chrono::steady_clock::time_point& StartTime()
+{
+    static std::chrono::steady_clock::time_point start;
+    return start;
 }
 
 std::string& LaunchPayload()
@@ -161,7 +169,8 @@ struct ServicesPilot : TE::MonoBehaviour
 
     void Update()
     {
-        ++m_frame;
+        if (++m_frame == 1)
+            StartTime() = std::chrono::steady_clock::now();
         // The token the platform delivered: to the player's own hook, or (once the services manager has
         // taken the platform's notifications over) as the platform services keep it.
         if (!m_tokenShown && DeviceToken().empty())
@@ -192,8 +201,16 @@ struct ServicesPilot : TE::MonoBehaviour
             m_doneFrame = m_frame;
         }
         const bool ready = m_tokenShown && Seen().heardMessage && Seen().pageAnswered && socialReady;
-        if (m_done || (!ready && m_frame < kLastFrame))
+        if (m_done)
             return;
+        if (!ready && (m_frame < kLastFrame || std::chrono::steady_clock::now() < StartTime() + kAnswerWait))
+        {
+            // Past its frames the wait is in real time: each frame sleeps a little, so the run's frame budget
+            // outlasts it.
+            if (m_frame >= kLastFrame)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
         // The looks stay on screen a moment (a windowed run shows the button's change); with the SDK's
         // analytics service sending to a server the wait lasts 3 s of real time, for its uploads (one every
         // half second). Offline its uploads go nowhere.

@@ -166,6 +166,8 @@ public:
         }
     }
 
+    uint64_t dispatchPasses() { return m_sessionManager.getDispatcher().getPassCount(); }
+
     // The lifecycle events stop reaching this object here, on the thread that dispatches them; the rest
     // of the teardown (the dispatcher's last save and the end of its thread) runs on a thread of its own.
     void deleteLater()
@@ -236,6 +238,11 @@ void Analytics::log(const std::string& name, const std::map<std::string, std::st
 void Analytics::log(const std::string& name)
 {
     lang::analytics::logEvent(name, {});
+}
+
+uint64_t Analytics::dispatchPasses() const
+{
+    return m_impl->dispatchPasses();
 }
 
 int Analytics::pendingDeletions()

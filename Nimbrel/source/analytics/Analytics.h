@@ -64,6 +64,10 @@ public:
     static void log(const std::string& name, const std::map<std::string, std::string>& parameters);
     static void log(const std::string& name);
 
+    // The passes its dispatcher has ended so far (a pass ends once the server answered its upload, or the
+    // upload failed); a caller about to quit can wait for the first.
+    uint64_t dispatchPasses() const;
+
     // Deletions still running on their threads. The quit notification and the process exit wait for them
     // (at most kQuitWaitMs each).
     static int pendingDeletions();
