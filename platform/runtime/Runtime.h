@@ -646,6 +646,8 @@ Object* ExceptionFromNameMsg(Image* image, const char* nameSpace, const char* na
     __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseInvalidCastException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseInvalidCastException(Class* from, Class* to);
+// A value type holding a reference field cannot be copied into native memory.
+[[noreturn]] void RaiseReferenceFieldMarshalException(const char* typeName, const char* fieldName);
 [[noreturn]] void RaiseNotSupportedException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseKeyNotFoundException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseOverflowException(const char* format, ...) __attribute__((format(printf, 1, 2)));

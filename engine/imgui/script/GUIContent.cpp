@@ -93,8 +93,7 @@ void GUIContent::ClearTemporaries()
 
 void GUIContent::MarshalToNative(GUIContent*)
 {
-    rt::Raise(rt::NewException<rt::MarshalDirectiveException>(
-        "Cannot marshal field 'm_Image' of type 'GUIContent': Reference type field marshaling is not supported."));
+    rt::RaiseReferenceFieldMarshalException("GUIContent", "m_Image");
 }
 
 void GUIContent::MarshalFromNative(GUIContent* content)

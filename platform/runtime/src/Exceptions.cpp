@@ -346,6 +346,13 @@ void RaiseInvalidCastException(Class* from, Class* to)
                           ClassGetFullName(to).c_str());
 }
 
+void RaiseReferenceFieldMarshalException(const char* typeName, const char* fieldName)
+{
+    RaiseManagedException("System.Runtime.InteropServices", "MarshalDirectiveException",
+                          "Cannot marshal field '%s' of type '%s': Reference type field marshaling is not supported.",
+                          fieldName, typeName);
+}
+
 void RaiseMissingMethodException(const char* callName)
 {
     Raise(ExceptionFromNameMsg(nullptr, "System", "MissingMethodException", callName),

@@ -182,7 +182,9 @@ void RegisterParticleSystemClasses(rt::Image* image)
         .field("m_CurveMax", &C::m_CurveMax, rt::FieldAttr::Private)
         .field("m_ConstantMin", &C::m_ConstantMin, rt::FieldAttr::Private)
         .field("m_ConstantMax", &C::m_ConstantMax, rt::FieldAttr::Private)
-        .constructor<&C::Ctor>();
+        .constructor<&C::Ctor>()
+        .method<&C::MarshalToNative>("MarshalToNative", rt::MethodAttr::Private | rt::MethodAttr::Static)
+        .method<&C::MarshalFromNative>("MarshalFromNative", rt::MethodAttr::Private | rt::MethodAttr::Static);
     using E = ParticleSystemEmissionModule;
     rt::ClassBuilder<E>(image, "TorvoEngine", "EmissionModule",
                         rt::TypeAttr::NestedPublic | rt::TypeAttr::Sealed)
@@ -191,7 +193,9 @@ void RegisterParticleSystemClasses(rt::Image* image)
         .method<&E::set_enabled>("set_enabled")
         .method<&E::set_rate>("set_rate")
         .method<&E::SetEnabled>("SetEnabled", Private)
-        .method<&E::SetRate>("SetRate", Private);
+        .method<&E::SetRate>("SetRate", Private)
+        .method<&E::MarshalToNative>("MarshalToNative", rt::MethodAttr::Private | rt::MethodAttr::Static)
+        .method<&E::MarshalFromNative>("MarshalFromNative", rt::MethodAttr::Private | rt::MethodAttr::Static);
     rt::ClassBuilder<ParticleEmitter, Component>(image, "TorvoEngine", "ParticleEmitter",
                                                  rt::TypeAttr::Public)
         .method<&ParticleEmitter::set_emit>("set_emit");

@@ -27,6 +27,9 @@ struct ParticleSystemMinMaxCurve
     {
         *this = ParticleSystemMinMaxCurve{0, 0.0f, nullptr, nullptr, 0.0f, constant};
     }
+    // The record holds a reference, so it cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(ParticleSystemMinMaxCurve&) { rt::RaiseReferenceFieldMarshalException("MinMaxCurve", "m_CurveMin"); }
+    static void MarshalFromNative(ParticleSystemMinMaxCurve&) { rt::RaiseReferenceFieldMarshalException("MinMaxCurve", "m_CurveMin"); }
 };
 
 // The emission settings of one system, as the system's `emission` hands them out.
@@ -38,6 +41,9 @@ struct ParticleSystemEmissionModule
     void set_rate(ParticleSystemMinMaxCurve value);
     static void SetEnabled(ParticleSystem* system, bool value);
     static void SetRate(ParticleSystem* system, ParticleSystemMinMaxCurve* curve);
+    // The record holds a reference, so it cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(ParticleSystemEmissionModule&) { rt::RaiseReferenceFieldMarshalException("EmissionModule", "m_ParticleSystem"); }
+    static void MarshalFromNative(ParticleSystemEmissionModule&) { rt::RaiseReferenceFieldMarshalException("EmissionModule", "m_ParticleSystem"); }
 };
 
 struct ParticleSystem : Component

@@ -104,7 +104,9 @@ void RegisterPhysicsQueryClasses(rt::Image* image)
         .method<&H::get_distance>("get_distance")
         .method<&H::get_collider>("get_collider")
         .method<&H::get_rigidbody>("get_rigidbody")
-        .method<&H::get_transform>("get_transform");
+        .method<&H::get_transform>("get_transform")
+        .method<&H::MarshalToNative>("MarshalToNative", MethodAttr::Private | MethodAttr::Static)
+        .method<&H::MarshalFromNative>("MarshalFromNative", MethodAttr::Private | MethodAttr::Static);
 
     using P = Physics;
     using Hit = RaycastHit&;

@@ -27,6 +27,9 @@ struct RaycastHit
     Collider* get_collider() const { return m_Collider; }
     Rigidbody* get_rigidbody() const;
     Transform* get_transform() const;
+    // The record holds a reference, so it cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(RaycastHit&) { rt::RaiseReferenceFieldMarshalException("RaycastHit", "m_Collider"); }
+    static void MarshalFromNative(RaycastHit&) { rt::RaiseReferenceFieldMarshalException("RaycastHit", "m_Collider"); }
 };
 static_assert(sizeof(RaycastHit) == 48);
 

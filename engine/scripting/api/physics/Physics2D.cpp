@@ -198,7 +198,9 @@ void RegisterPhysics2DClasses(rt::Image* image)
         .method<&H::get_fraction>("get_fraction")
         .method<&H::get_collider>("get_collider")
         .method<&H::get_rigidbody>("get_rigidbody")
-        .method<&H::get_transform>("get_transform");
+        .method<&H::get_transform>("get_transform")
+        .method<&H::MarshalToNative>("MarshalToNative", MethodAttr::Private | MethodAttr::Static)
+        .method<&H::MarshalFromNative>("MarshalFromNative", MethodAttr::Private | MethodAttr::Static);
     using P = ContactPoint2D;
     ClassBuilder<P>(image, ns, "ContactPoint2D")
         .field("m_Point", &P::m_Point, FieldAttr::Private)

@@ -78,6 +78,9 @@ struct RaycastHit2D
     Rigidbody2D* get_rigidbody() const;
     // The body's transform while it lives, else the collider's, else null.
     Transform* get_transform() const;
+    // The record holds a reference, so it cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(RaycastHit2D&) { rt::RaiseReferenceFieldMarshalException("RaycastHit2D", "m_Collider"); }
+    static void MarshalFromNative(RaycastHit2D&) { rt::RaiseReferenceFieldMarshalException("RaycastHit2D", "m_Collider"); }
 };
 static_assert(sizeof(RaycastHit2D) == 40);
 

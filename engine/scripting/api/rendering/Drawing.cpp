@@ -378,7 +378,9 @@ void RegisterDrawingClasses(rt::Image* image)
         .method<&O::set_bottom>("set_bottom")
         .method<&O::get_horizontal>("get_horizontal")
         .method<&O::get_vertical>("get_vertical")
-        .method<&O::Remove>("Remove");
+        .method<&O::Remove>("Remove")
+        .method<&O::MarshalToNative>("MarshalToNative", rt::MethodAttr::Private | rt::MethodAttr::Static)
+        .method<&O::MarshalFromNative>("MarshalFromNative", rt::MethodAttr::Private | rt::MethodAttr::Static);
     using D = Display;
     ClassBuilder<D>(image, ns, "Display", TypeAttr::Public)
         .field("nativeDisplay", &D::nativeDisplay, FieldAttr::Private)

@@ -103,6 +103,10 @@ struct RectOffset : rt::Object
     int32_t get_vertical();
     // The rectangle shrunk by the offsets.
     Rect Remove(Rect rect);
+    // The object holds a reference (its source style), so it cannot be marshaled by value: both
+    // directions raise.
+    static void MarshalToNative(RectOffset*) { rt::RaiseReferenceFieldMarshalException("RectOffset", "m_SourceStyle"); }
+    static void MarshalFromNative(RectOffset*) { rt::RaiseReferenceFieldMarshalException("RectOffset", "m_SourceStyle"); }
 };
 
 struct DisplaysUpdatedDelegate : rt::TypedDelegate<void()>

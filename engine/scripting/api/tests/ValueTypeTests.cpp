@@ -9,11 +9,15 @@
 #include <string>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/math/Bounds.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -548,5 +552,37 @@ TEST(ValueTypeRegistration, TheImageKnowsTheTypesWithTheirLayouts)
         ASSERT_NE(k, nullptr) << c.name;
         EXPECT_EQ(rt::ClassGetValueSize(k), c.size) << c.name;
     }
+}
+// A record that holds a reference cannot be copied into native memory: its registered marshaling entries,
+// called as the runtime calls them, raise the marshal-directive exception naming the field, both ways.
+TEST(ValueTypeRegistration, RecordsHoldingAReferenceRefuseMarshaling)
+{
+    struct Case
+    {
+        rt::Class* klass;
+        const char* type;
+        const char* field;
+    };
+    const Case cases[] = {{rt::ClassOf<RaycastHit>(), "RaycastHit", "m_Collider"},
+                          {rt::ClassOf<RaycastHit2D>(), "RaycastHit2D", "m_Collider"},
+                          {rt::ClassOf<ParticleSystemMinMaxCurve>(), "MinMaxCurve", "m_CurveMin"},
+                          {rt::ClassOf<ParticleSystemEmissionModule>(), "EmissionModule", "m_ParticleSystem"},
+                          {rt::ClassOf<RectOffset>(), "RectOffset", "m_SourceStyle"}};
+    alignas(16) unsigned char record[64] = {};
+    for (const Case& c : cases)
+        for (const char* direction : {"MarshalToNative", "MarshalFromNative"})
+        {
+            rt::Method* method = rt::ClassGetMethodFromName(c.klass, direction, 1);
+            ASSERT_NE(method, nullptr) << c.type << "." << direction;
+            // A record travels by its address; an object (RectOffset) as its reference, null here.
+            void* params[] = {rt::ClassIsValueType(c.klass) ? static_cast<void*>(record) : nullptr};
+            rt::Object* exc = nullptr;
+            rt::RuntimeInvoke(method, nullptr, params, &exc);
+            ASSERT_NE(exc, nullptr) << c.type << "." << direction;
+            EXPECT_EQ(rt::ObjectGetClass(exc), rt::ClassOf<rt::MarshalDirectiveException>());
+            EXPECT_EQ(rt::ExceptionGetMessageUtf8(exc), std::string("Cannot marshal field '") + c.field +
+                                                            "' of type '" + c.type +
+                                                            "': Reference type field marshaling is not supported.");
+        }
 }
 } // namespace
