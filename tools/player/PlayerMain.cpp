@@ -279,8 +279,14 @@ bool FrameWanted()
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->ShouldQuit())
         return true;
-    return s_Backend != nullptr && s_FrameLimit > 0 &&
-           static_cast<int64_t>(s_Backend->PilotRefreshes()) >= s_FrameLimit;
+    if (s_Backend == nullptr || s_FrameLimit <= 0)
+        return false;
+    // The run's last frame: the display link fires once every interval refreshes (2 at 30 frames a
+    // second), so no later frame begins when the next firing lies past the limit.
+    const TorvoAppController* controller = GetAppController();
+    const ak::DisplayLink* link = controller != nullptr ? controller->displayLink() : nullptr;
+    const int64_t interval = link != nullptr ? link->FrameInterval() : 1;
+    return static_cast<int64_t>(s_Backend->PilotRefreshes()) + interval > s_FrameLimit;
 }
 
 bool FrameDrawn(void*)

@@ -17,8 +17,11 @@ frames="$PWD/$bundle-frames"
 rm -rf "$frames"
 # With TORVO_DRAWN_FRAMES=stored the player draws and writes only the frames named by number here
 # (TORVO_WRITTEN_FRAMES) and those in which the run printed a line (the pilot's lines name the others).
+# A pilot line printed after the frame it names began (a fixed step's watch names the frame before) finds
+# that frame drawn only when the caller lists its number in TORVO_WRITTEN_FRAMES: a line naming another
+# frame then finds no picture and fails.
 if [ "${TORVO_DRAWN_FRAMES:-}" = stored ]; then
-  numbers=
+  numbers=${TORVO_WRITTEN_FRAMES:-}
   for entry in ${TORVO_SAMPLE_FRAMES:-1 60 goal}; do
     case $entry in
       *=* | goal) ;;
