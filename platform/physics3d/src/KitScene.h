@@ -164,6 +164,8 @@ public:
     void FlushCompounds() const;
     // Builds the constraints of the joints marked since the last step (see JointImpl::Rebuild).
     void FlushJoints();
+    // Drops the shape's pairs from the filter cache.
+    void ForgetFilterPairs(ShapeImpl* shape);
     void ForgetShape(ShapeImpl* shape);
 
     // A filter result, cached per shape pair until resetFiltering.
