@@ -45,6 +45,7 @@ public:
         m_Slots[i] = Slot{a, b, value};
         m_Used++;
     }
+    bool Empty() const { return m_Used == 0; }
     // Forgets every pair of the shape.
     void EraseShape(uint64_t creation)
     {

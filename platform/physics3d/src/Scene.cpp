@@ -413,8 +413,9 @@ void SceneImpl::resetFiltering(PxRigidActor& actor)
         KIT_ERROR(eINVALID_PARAMETER, "PxScene::resetFiltering: Actor not assigned to scene.");
         return;
     }
-    for (ShapeImpl* s : impl->m_Shapes)
-        ForgetFilterPairs(s);
+    if (!m_FilterCache.Empty())
+        for (ShapeImpl* s : impl->m_Shapes)
+            ForgetFilterPairs(s);
     // The compound child-pair callback runs every step for overlapping children, so a forgotten
     // result is decided anew at the next step without touching the broadphase pairs.
     btCollisionObject* object = impl->m_Object;
