@@ -1,5 +1,6 @@
 # The vehicle: assembly of a 100-part vehicle through the script-side physics against the same bodies
-# and fixed constraints made directly with Bullet (goal: at most 3 times); the layout fingerprint of 100
+# and fixed constraints made directly with Bullet (goal: at most 3 times), beside the engine's own share of
+# it (the same components through the engine's native calls); the layout fingerprint of 100
 # parts (text, UTF-16LE, SHA-1 through the save cipher's hash, Base64) against OpenSSL's SHA-1 and
 # Base64 of the same bytes (goal: at most 1.2 times).
 find_package(OpenSSL QUIET)

@@ -1,7 +1,9 @@
 // The vehicle: Contraption::AssembleForRun of a 100-part vehicle (bodies and fixed joints through the
 // script-side physics) against the same bodies and fixed constraints made directly with Bullet (goal:
 // at most 3 times; the physics kit builds the bodies' compound shapes and the joints' Bullet constraints
-// when the scene next steps, so the measure includes that flush), and Contraption::ComputeLayoutHash
+// when the scene next steps, so the measure includes that flush), the engine's own share of that
+// assembly (the same components made through the engine's native calls, no script side: the floor the
+// assembly's components set), and Contraption::ComputeLayoutHash
 // of 100 parts against OpenSSL's SHA1 and EVP_EncodeBlock of the same UTF-16LE bytes (goal: at most
 // 1.2 times).
 #include <benchmark/benchmark.h>
@@ -16,13 +18,16 @@
 
 #include "bench/GameBenchEngine.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/PhysicsModule.h"
@@ -57,8 +62,8 @@ void StartEngine()
     gamebench::StartEngine(start);
 }
 
-// A 10 x 10 block of frames (a driver in one corner) ready to assemble.
-Contraption* BuildBlockVehicle()
+// A 10 x 10 block of frames (a driver in one corner) ready to assemble; part i sits at (i % 10, i / 10).
+Contraption* BuildBlockVehicle(std::vector<BasePart*>* parts = nullptr)
 {
     Contraption* vehicle = PartFactory::CreateVehiclePrefab();
     for (int32_t i = 0; i < 100; ++i)
@@ -66,8 +71,16 @@ Contraption* BuildBlockVehicle()
         BasePart* part = PartFactory::CreatePartTemplate(i == 0 ? 10 : 5);
         part->get_gameObject()->SetActive(true);
         vehicle->PlacePart(i % 10, i / 10, part, false);
+        if (parts != nullptr)
+            parts->push_back(part);
     }
     return vehicle;
+}
+
+template <class T> T* NativeOf(rt::Object* wrapper)
+{
+    return static_cast<T*>(
+        Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper)));
 }
 
 // A run is assembled inside a level: the parts find the level's controller, which the game remembers
@@ -102,6 +115,82 @@ void BM_AssembleForRun(benchmark::State& state)
         benchmark::Counter(static_cast<double>(joints) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_AssembleForRun)->Unit(benchmark::kMicrosecond);
+
+// The engine's own share of that assembly, as a floor for it: the same block's engine components made
+// through the engine's native calls, with no script side: the root body made dynamic, each part tagged
+// (with its children) and given its body with the assembly's settings, and each part joined to its
+// right and lower neighbours by a fixed joint (the neighbour's body made first), in the assembly's
+// order; then the same flush of the physics kit.
+void BM_EngineComponentsOfTheAssembly(benchmark::State& state)
+{
+    StartEngine();
+    InstallLevelController();
+    const int32_t tag = GetTagManagerPtr()->StringToTag("Contraption");
+    int64_t joints = 0;
+    std::vector<BasePart*> parts;
+    std::vector<GameObject*> objects;
+    std::vector<Rigidbody*> bodies;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        parts.clear();
+        Contraption* vehicle = BuildBlockVehicle(&parts);
+        objects.clear();
+        for (BasePart* part : parts)
+            objects.push_back(NativeOf<Torvo::Component>(part)->GetGameObjectPtr());
+        bodies.assign(parts.size(), nullptr);
+        auto* root = NativeOf<Rigidbody>(vehicle->GetCachedComponent());
+        state.ResumeTiming();
+        root->SetIsKinematic(false);
+        root->SetUseGravity(false);
+        root->SetInterpolation(1);
+        for (GameObject* go : objects)
+        {
+            go->SetTag(static_cast<uint32_t>(tag));
+            Transform& t = *go->GetTransform();
+            for (int32_t c = 0; c < t.GetChildCount(); ++c)
+                t.GetChild(c).GetGameObject().SetTag(static_cast<uint32_t>(tag));
+        }
+        auto body = [&](size_t i)
+        {
+            if (bodies[i] != nullptr)
+                return bodies[i];
+            auto* b = static_cast<Rigidbody*>(AddComponent(*objects[i], Rigidbody::kClassID));
+            b->SetConstraints(56);
+            b->SetMass(parts[i]->m_mass);
+            b->SetDrag(0.2f);
+            b->SetAngularDrag(0.05f);
+            b->SetUseGravity(true);
+            b->SetInterpolation(1);
+            bodies[i] = b;
+            return b;
+        };
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            body(i);
+            for (int32_t n :
+                 {i % 10 < 9 ? static_cast<int32_t>(i) + 1 : -1, i >= 10 ? static_cast<int32_t>(i) - 10 : -1})
+            {
+                if (n < 0)
+                    continue;
+                Rigidbody* other = body(static_cast<size_t>(n));
+                auto* joint =
+                    static_cast<Torvo::Joint*>(AddComponent(*objects[i], Torvo::FixedJoint::kClassID));
+                joint->SetConnectedBody(other->GetInstanceID());
+                joint->SetEnablePreprocessing(true);
+                joint->SetBreakForce(2.0f * Contraption::GetBreakForce(0));
+                ++joints;
+            }
+        }
+        physx::testhooks::flushPending(*GetPxScene());
+        state.PauseTiming();
+        DestroyObject(NativeOf<Torvo::Component>(vehicle)->GetGameObjectPtr());
+        state.ResumeTiming();
+    }
+    state.counters["joints"] =
+        benchmark::Counter(static_cast<double>(joints) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_EngineComponentsOfTheAssembly)->Unit(benchmark::kMicrosecond);
 
 // The same 100 unit boxes and 180 fixed constraints between right and lower neighbours, in a world.
 // Every body gets a compound shape of its own around the box, as the engine's bodies carry their

@@ -1108,7 +1108,9 @@ TEST_F(Vehicle, ALevelThatHidesDriversMovesAHeldDriverToTheHiddenLayerAtAssembly
     } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
     for (const Case& c : cases)
     {
+        // A new object may take an old one's address: the recorded layers go with the old objects.
         gametest::ResetEngine();
+        g_poses.clear();
         vehicle = gametest::Create<Contraption>();
         vehicle->Awake();
         gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());

@@ -45,6 +45,7 @@ public:
         m_Slots[i] = Slot{a, b, value};
         m_Used++;
     }
+    bool Empty() const { return m_Used == 0; }
     // Forgets every pair of the shape.
     void EraseShape(uint64_t creation)
     {
@@ -164,6 +165,8 @@ public:
     void FlushCompounds() const;
     // Builds the constraints of the joints marked since the last step (see JointImpl::Rebuild).
     void FlushJoints();
+    // Drops the shape's pairs from the filter cache.
+    void ForgetFilterPairs(ShapeImpl* shape);
     void ForgetShape(ShapeImpl* shape);
 
     // A filter result, cached per shape pair until resetFiltering.

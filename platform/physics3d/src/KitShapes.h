@@ -137,6 +137,9 @@ public:
     PxReal m_RestOffset = 0;
     PxGeometryHolder m_Geometry;
     uint64_t m_Creation;
+    // Whether a pair of this shape may be in its scene's filter cache: forgetting a shape that never
+    // went through the filter skips the walk over the whole cache.
+    bool m_FilterCached = false;
     uint64_t m_QueryStamp = 0;
     // A trigger shape's own object and its one-child compound.
     btCollisionObject* m_TriggerObject = nullptr;

@@ -231,9 +231,20 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return !gatherer.stopped &&
-               ObjectKindSelected(static_cast<const btCollisionObject*>(proxy->m_clientObject),
-                                  gatherer.filterData.flags);
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return !gatherer.stopped && ObjectKindSelected(object, gatherer.filterData.flags) &&
+               !StartsInsideSphere(object);
+    }
+    // A ray never hits a sphere it starts in (it leaves through the surface from inside): a ray that
+    // starts well inside a body's own sphere, as a wheel's probe from its hub does, skips the sphere's
+    // iterative cast, which would find nothing.
+    bool StartsInsideSphere(const btCollisionObject* object) const
+    {
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+            return false;
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        return (from - object->getWorldTransform().getOrigin()).length2() < 0.81f * r * r;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
     {

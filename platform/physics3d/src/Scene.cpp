@@ -94,6 +94,8 @@ SceneImpl::FilterResult SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
                                     static_cast<PxU32>(m_ShaderData.size()));
     FilterResult r{(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0, flags};
     m_FilterCache.Insert(a->m_Creation, b->m_Creation, r);
+    a->m_FilterCached = true;
+    b->m_FilterCached = true;
     return r;
 }
 
@@ -323,9 +325,17 @@ PxU32 SceneImpl::getCloths(PxCloth** buffer, PxU32 bufferSize) const
     return n;
 }
 
+void SceneImpl::ForgetFilterPairs(ShapeImpl* shape)
+{
+    if (!shape->m_FilterCached)
+        return;
+    m_FilterCache.EraseShape(shape->m_Creation);
+    shape->m_FilterCached = false;
+}
+
 void SceneImpl::ForgetShape(ShapeImpl* shape)
 {
-    m_FilterCache.EraseShape(shape->m_Creation);
+    ForgetFilterPairs(shape);
     // Lost touches waiting for the next fetch forget the shape too; with both sides gone nothing is
     // left to report.
     for (TouchRecord& waiting : m_RemovedTouches)
@@ -403,8 +413,9 @@ void SceneImpl::resetFiltering(PxRigidActor& actor)
         KIT_ERROR(eINVALID_PARAMETER, "PxScene::resetFiltering: Actor not assigned to scene.");
         return;
     }
-    for (ShapeImpl* s : impl->m_Shapes)
-        m_FilterCache.EraseShape(s->m_Creation);
+    if (!m_FilterCache.Empty())
+        for (ShapeImpl* s : impl->m_Shapes)
+            ForgetFilterPairs(s);
     // The compound child-pair callback runs every step for overlapping children, so a forgotten
     // result is decided anew at the next step without touching the broadphase pairs.
     btCollisionObject* object = impl->m_Object;

@@ -207,6 +207,52 @@ TEST_F(PhysicsKit, SceneQueriesFilterPerShapeAndReportEachShapeOnce)
     EXPECT_NEAR(sweep.block.normal.z, -1.0f, 1e-3f);
 }
 
+// A ray that starts inside a sphere leaves it without a hit, wherever inside it starts and however it
+// is turned, and finds what lies beyond; from outside the same sphere is hit.
+TEST_F(PhysicsKit, RaysFromInsideASpherePassThroughIt)
+{
+    MakeScene();
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    actors.push_back(ball);
+    PxShape* sphere = ball->createShape(PxSphereGeometry(1), *material);
+    PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1);
+    scene->addActor(*ball);
+    PxRigidStatic* wall = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 4)));
+    actors.push_back(wall);
+    PxShape* box = wall->createShape(PxBoxGeometry(PxVec3(2, 2, 0.5f)), *material);
+    scene->addActor(*wall);
+    struct Case
+    {
+        PxVec3 from, dir;
+        float length;
+        PxShape* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, 100, box, 3.5f},         // from the centre
+        {{0, 0, 0.8f}, {0, 0, 1}, 100, box, 2.7f},      // near the surface, leaving at once
+        {{0, 0, -0.85f}, {0, 0, 1}, 100, box, 4.35f},   // across the whole sphere
+        {{0.3f, 0.2f, 0}, {0, 0, 1}, 0.9f, nullptr, 0}, // ends inside
+        {{0, 0, 0}, {-1, 0, 0}, 100, nullptr, 0},       // nothing beyond
+        {{0, 0, -3}, {0, 0, 1}, 100, sphere, 2.0f},     // from outside
+        {{0, 0, -0.99f}, {0, 0, -1}, 100, nullptr, 0},  // at the surface, leaving outwards
+    };
+    for (const Case& c : cases)
+        for (const PxQuat& turn : {PxQuat(0, 0, 0, 1), PxQuat(0.36f, 0, 0.48f, 0.8f)})
+        {
+            ball->setGlobalPose(PxTransform(PxVec3(0, 0, 0), turn));
+            PxRaycastBuffer ray;
+            const bool hit = scene->raycast(c.from, c.dir, c.length, ray);
+            SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
+            EXPECT_EQ(hit, c.expected != nullptr);
+            if (hit && c.expected != nullptr)
+            {
+                EXPECT_EQ(ray.block.shape, c.expected);
+                EXPECT_NEAR(ray.block.distance, c.distance, 1e-3f);
+            }
+        }
+}
+
 // Shape changes on an actor already in the scene are seen by the next query or step without one in
 // between: added, moved, resized and removed shapes, and a centre-of-mass move.
 TEST_F(PhysicsKit, ShapeChangesOnALiveActorAreSeenByTheNextQueryAndStep)

@@ -29,7 +29,7 @@ TEST_F(PhysicsKit, BoxDroppedOnTheGroundRestsWithOneTouchFound)
 TEST_F(PhysicsKit, SuppressedPairFallsThroughAndIsFilteredOnceUntilReset)
 {
     MakeScene();
-    Ground();
+    PxRigidStatic* ground = Ground();
     PxRigidDynamic* box = Box(PxVec3(0, 2, 0), kReportWord, 1 | 16);
     testhooks::resetCallCounts();
     Step(150);
@@ -47,6 +47,14 @@ TEST_F(PhysicsKit, SuppressedPairFallsThroughAndIsFilteredOnceUntilReset)
     Step(1);
     EXPECT_EQ(testhooks::callCount(testhooks::kFilterShader), 2u);
     EXPECT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    // A reset of either side of the pair forgets it; a body that never met anything has nothing to forget.
+    scene->resetFiltering(*ground);
+    Step(1);
+    EXPECT_EQ(testhooks::callCount(testhooks::kFilterShader), 3u);
+    scene->resetFiltering(*Box(PxVec3(30, 5, 0)));
+    scene->resetFiltering(*box);
+    Step(1);
+    EXPECT_EQ(testhooks::callCount(testhooks::kFilterShader), 4u);
 }
 
 TEST_F(PhysicsKit, ShapeReleasedWhileTouchingIsReportedLostWithTheRemovedFlag)
