@@ -22,6 +22,7 @@
 #include "game/level/LevelStates.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
 #include "game/level/hud/PartUnlockPurchase.h"
@@ -36,6 +37,7 @@
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/RewardDialog.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/player/PilotPoints.h"
@@ -81,6 +83,9 @@ enum class Step
     DashDone,
     TapHidden,
     WaitHidden,
+    WaitReward,
+    TapRewardOk,
+    WaitRewardClosed,
     TapCustomize,
     WaitPanel,
     TapLook,
@@ -102,6 +107,8 @@ struct State
     bool liftLooked = false;
     bool liftPurchase = false;
     int32_t liftFrames = 0;
+    // The reward presenter's effects before the find's dialog closed.
+    int32_t rewardEffects = 0;
     int32_t choices = 0;
     int32_t experience = 0;
     int32_t taps = 0;
@@ -893,7 +900,51 @@ Progress Update(const std::string& level, const char** failure)
                     TE::Object::op_Implicit(look) && CollectibleProgress::IsCollected(look)
                         ? "collected"
                         : "not collected");
-        Go(s_state.taps < kHiddenTaps ? Step::TapHidden : Step::TapCustomize);
+        Go(s_state.taps < kHiddenTaps ? Step::TapHidden : Step::WaitReward);
+        return Progress::Running;
+    }
+    case Step::WaitReward:
+    {
+        // The find's reward dialog over the building screen: its number, the new look, the coins paid.
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        if (!TE::Object::op_Implicit(dialog) || !dialog->get_IsOpen() || s_state.waited < 4)
+            return s_state.waited > kAnswerFrames ? fail("the find opened no reward dialog") : Progress::Running;
+        TE::Transform* content = dialog->get_transform()->Find(S(RewardDialog::kContentName));
+        std::printf("GamePartsBarPilot: the find's reward dialog: '%s', '%s', '%s', balance %d\n",
+                    TextOf(content, RewardDialog::kTitleName).c_str(),
+                    TextOf(content, RewardDialog::kFirstCountName).c_str(),
+                    TextOf(content, RewardDialog::kSecondCountName).c_str(), GameProgress::GetBalance());
+        std::fflush(stdout);
+        if (StopAt("found"))
+            return Progress::Stop;
+        s_state.rewardEffects = SnapshotCamera::get_Instance() != nullptr
+                                    ? SnapshotCamera::get_Instance()->m_rewardEffects
+                                    : -1;
+        Go(Step::TapRewardOk);
+        return Progress::Running;
+    }
+    case Step::TapRewardOk:
+    {
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        TE::Transform* ok = TE::Object::op_Implicit(dialog) ? dialog->get_transform()->Find(S("OK")) : nullptr;
+        if (!TE::Object::op_Implicit(ok) || !TapAt(ok->get_position()))
+            return fail("the reward dialog has no OK button");
+        Go(Step::WaitRewardClosed);
+        return Progress::Running;
+    }
+    case Step::WaitRewardClosed:
+    {
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        if (TE::Object::op_Implicit(dialog) || s_state.waited < 4)
+            return s_state.waited > kAnswerFrames ? fail("the reward dialog's OK did not close it")
+                                                  : Progress::Running;
+        SnapshotCamera* presenter = SnapshotCamera::get_Instance();
+        std::printf("GamePartsBarPilot: the reward dialog closed: %d reward effect%s of %d coins\n",
+                    presenter != nullptr ? presenter->m_rewardEffects - s_state.rewardEffects : 0,
+                    presenter != nullptr && presenter->m_rewardEffects - s_state.rewardEffects == 1 ? "" : "s",
+                    presenter != nullptr ? presenter->m_rewardCount : 0);
+        std::fflush(stdout);
+        Go(Step::TapCustomize);
         return Progress::Running;
     }
     case Step::Done:

@@ -14,7 +14,8 @@
 // With TORVO_GAME_PARTS_FRAME=bar the player stops on the bar once every slot is open (highlighted), with
 // TORVO_GAME_PARTS_FRAME=shop once the shop is open on its coins page (without a locked slot the pilot
 // opens it as a confirm short of coins does), with TORVO_GAME_PARTS_FRAME=take or carry with the frame just
-// lifted or half way to its cell, with TORVO_GAME_PARTS_FRAME=lift on the lift level's building screen, so
+// lifted or half way to its cell, with TORVO_GAME_PARTS_FRAME=lift on the lift level's building screen (found:
+// with the hidden part's reward dialog over it), so
 // that the last frame shows it.
 #include <string>
 
