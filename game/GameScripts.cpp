@@ -141,6 +141,7 @@
 #include "game/level/pickups/Collectibles.h"
 #include "game/level/pickups/HiddenCoin.h"
 #include "game/level/pickups/HiddenPartPickup.h"
+#include "game/level/pickups/PartFoundReward.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/level/pickups/LevelPickups.h"
 #include "game/level/pickups/TimeStopPickup.h"
@@ -634,6 +635,7 @@ void RegisterGameClasses(rt::Image* image)
     // The shop: its catalogue, delivery and reports, and the reward popup it shows.
     ShopManager::RegisterClass(image);
     HiddenPartPickup::RegisterClass(image);
+    PartFoundReward::RegisterClass(image);
     HiddenCoinCollectible::RegisterClass(image);
     FoundCounter::RegisterClass(image);
     RewardVisuals::RegisterClass(image);

@@ -22,8 +22,10 @@
 #include "game/level/LevelStates.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/SnapshotCamera.h"
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationPanel.h"
+#include "game/level/hud/PartUnlockPurchase.h"
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/parts/CollectibleProgress.h"
@@ -35,6 +37,7 @@
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/RewardDialog.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/player/PilotPoints.h"
@@ -48,9 +51,6 @@ namespace TE = TorvoEngine;
 // The frame's custom look: hidden in the lift level, then offered by the customization panel.
 constexpr const char* kLook = "Frame Gold";
 constexpr int32_t kFrameType = 5;
-// The balances tried on the locked slot: one coin short of its price, then its price.
-constexpr int32_t kShortBalance = 8;
-constexpr int32_t kFullBalance = 9;
 constexpr int32_t kAnswerFrames = 90;
 constexpr uint64_t kFrameRefreshes = 2;
 constexpr int32_t kHiddenTaps = 3;
@@ -83,6 +83,9 @@ enum class Step
     DashDone,
     TapHidden,
     WaitHidden,
+    WaitReward,
+    TapRewardOk,
+    WaitRewardClosed,
     TapCustomize,
     WaitPanel,
     TapLook,
@@ -96,7 +99,16 @@ struct State
 {
     Step step = Step::WaitBar;
     int32_t waited = 0;
-    int32_t balance = kShortBalance;
+    // The balances tried on a locked slot: one coin short of its offer's price, then its price.
+    int32_t balance = 0;
+    int32_t price = 0;
+    // The lift level's bar was looked at (its goal's marker, a locked slot), and a slot was bought there (the
+    // level then goes on to its hidden part).
+    bool liftLooked = false;
+    bool liftPurchase = false;
+    int32_t liftFrames = 0;
+    // The reward presenter's effects before the find's dialog closed.
+    int32_t rewardEffects = 0;
     int32_t choices = 0;
     int32_t experience = 0;
     int32_t taps = 0;
@@ -433,8 +445,6 @@ Progress Update(const std::string& level, const char** failure)
         *failure = why;
         return Progress::Failed;
     };
-    if (level == "lift" && s_state.step < Step::TapHidden)
-        Go(Step::TapHidden);
     if (level != "lift" && s_state.step >= Step::TapHidden)
         return Progress::Done;
     PartsBar* bar = Bar();
@@ -442,6 +452,32 @@ Progress Update(const std::string& level, const char** failure)
         s_state.liftBar = bar;
     else if (level == "lift" && s_state.liftBar != nullptr && TE::Object::op_Implicit(s_state.liftBar))
         bar = s_state.liftBar;
+    if (level == "lift" && !s_state.liftLooked)
+    {
+        // A player short of the lift's stars meets its locked slot first: it is bought as on any bar.
+        if (bar == nullptr || bar->m_grid->get_ItemCount() < 2)
+            return s_state.waited > kAnswerFrames ? fail("the lift level's bar shows no slots") : Progress::Running;
+        if (++s_state.liftFrames < 5)
+            return Progress::Running;
+        s_state.liftLooked = true;
+        // Before anything is pressed: what of the level's goal the building screen leaves to be seen.
+        std::printf("GamePartsBarPilot: the lift level's goal %s\n", GoalAgainstBar(bar).c_str());
+        std::fflush(stdout);
+        if (StopAt("lift"))
+            return Progress::Stop;
+        int32_t locked = 0, highlighted = 0;
+        const std::string slots = Slots(bar, &locked, &highlighted);
+        if (locked > 0)
+        {
+            std::printf("GamePartsBarPilot: the parts bar in mode %s with %d stars: %s; %d offer%s\n",
+                        rt::StringToUtf8(PartsBar::ModeIdentifier()).c_str(), GameProgress::GetTotalStars(),
+                        slots.c_str(), bar->m_offers->get_Count(), bar->m_offers->get_Count() == 1 ? "" : "s");
+            s_state.liftPurchase = true;
+            Go(Step::TapLocked);
+        }
+        else
+            Go(Step::TapHidden);
+    }
     switch (s_state.step)
     {
     case Step::WaitBar:
@@ -488,6 +524,13 @@ Progress Update(const std::string& level, const char** failure)
     {
         if (s_state.waited < 4)
             return Progress::Running;
+        if (s_state.price == 0)
+        {
+            if (bar->m_offers->get_Count() == 0 || bar->m_offers->get_Item(0)->m_price < 1)
+                return fail("the locked slot has no price");
+            s_state.price = bar->m_offers->get_Item(0)->m_price;
+            s_state.balance = s_state.price - 1;
+        }
         GameProgress::SetBalance(s_state.balance);
         for (int32_t i = 0; i < bar->m_grid->m_items->get_Count(); ++i)
             if (TE::GameObject* slot = bar->m_grid->m_items->get_Item(i); Locked(slot))
@@ -522,7 +565,7 @@ Progress Update(const std::string& level, const char** failure)
     }
     case Step::WaitAnswer:
     {
-        const bool shortOfCoins = s_state.balance < kFullBalance;
+        const bool shortOfCoins = s_state.balance < s_state.price;
         TE::GameObject* shop = ShopPanel();
         if (bar->m_unlockDialog->get_IsOpen() || (shortOfCoins && shop == nullptr))
             return s_state.waited > kAnswerFrames ? fail(shortOfCoins ? "the short balance opened no shop"
@@ -547,7 +590,7 @@ Progress Update(const std::string& level, const char** failure)
             s_state.balance, GameProgress::GetBalance(), PartsBar::GetBoughtCount(), slots.c_str(),
             highlighted);
         std::fflush(stdout);
-        Go(Step::Reload);
+        Go(s_state.liftPurchase ? Step::TapHidden : Step::Reload);
         return StopAt("bar") ? Progress::Stop : Progress::Running;
     }
     case Step::TapShopClose:
@@ -568,7 +611,7 @@ Progress Update(const std::string& level, const char** failure)
         if (s_state.waited < 4)
             return Progress::Running;
         std::printf("GamePartsBarPilot: the shop closed\n");
-        s_state.balance = kFullBalance;
+        s_state.balance = s_state.price;
         Go(Step::TapLocked);
         return Progress::Running;
     case Step::DragDown:
@@ -840,14 +883,6 @@ Progress Update(const std::string& level, const char** failure)
             return fail("the lift level has no hidden part");
         if (s_state.waited < 4)
             return Progress::Running;
-        if (s_state.taps == 0)
-        {
-            // Before the first tap: what of the level's goal the building screen leaves to be seen.
-            std::printf("GamePartsBarPilot: the lift level's goal %s\n", GoalAgainstBar(bar).c_str());
-            std::fflush(stdout);
-            if (StopAt("lift"))
-                return Progress::Stop;
-        }
         if (!TapAt(hidden->get_transform()->get_position()))
             return fail("no main camera");
         ++s_state.taps;
@@ -865,7 +900,51 @@ Progress Update(const std::string& level, const char** failure)
                     TE::Object::op_Implicit(look) && CollectibleProgress::IsCollected(look)
                         ? "collected"
                         : "not collected");
-        Go(s_state.taps < kHiddenTaps ? Step::TapHidden : Step::TapCustomize);
+        Go(s_state.taps < kHiddenTaps ? Step::TapHidden : Step::WaitReward);
+        return Progress::Running;
+    }
+    case Step::WaitReward:
+    {
+        // The find's reward dialog over the building screen: its number, the new look, the coins paid.
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        if (!TE::Object::op_Implicit(dialog) || !dialog->get_IsOpen() || s_state.waited < 4)
+            return s_state.waited > kAnswerFrames ? fail("the find opened no reward dialog") : Progress::Running;
+        TE::Transform* content = dialog->get_transform()->Find(S(RewardDialog::kContentName));
+        std::printf("GamePartsBarPilot: the find's reward dialog: '%s', '%s', '%s', balance %d\n",
+                    TextOf(content, RewardDialog::kTitleName).c_str(),
+                    TextOf(content, RewardDialog::kFirstCountName).c_str(),
+                    TextOf(content, RewardDialog::kSecondCountName).c_str(), GameProgress::GetBalance());
+        std::fflush(stdout);
+        if (StopAt("found"))
+            return Progress::Stop;
+        s_state.rewardEffects = SnapshotCamera::get_Instance() != nullptr
+                                    ? SnapshotCamera::get_Instance()->m_rewardEffects
+                                    : -1;
+        Go(Step::TapRewardOk);
+        return Progress::Running;
+    }
+    case Step::TapRewardOk:
+    {
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        TE::Transform* ok = TE::Object::op_Implicit(dialog) ? dialog->get_transform()->Find(S("OK")) : nullptr;
+        if (!TE::Object::op_Implicit(ok) || !TapAt(ok->get_position()))
+            return fail("the reward dialog has no OK button");
+        Go(Step::WaitRewardClosed);
+        return Progress::Running;
+    }
+    case Step::WaitRewardClosed:
+    {
+        auto* dialog = TE::Object::FindObjectOfType<RewardDialog>();
+        if (TE::Object::op_Implicit(dialog) || s_state.waited < 4)
+            return s_state.waited > kAnswerFrames ? fail("the reward dialog's OK did not close it")
+                                                  : Progress::Running;
+        SnapshotCamera* presenter = SnapshotCamera::get_Instance();
+        std::printf("GamePartsBarPilot: the reward dialog closed: %d reward effect%s of %d coins\n",
+                    presenter != nullptr ? presenter->m_rewardEffects - s_state.rewardEffects : 0,
+                    presenter != nullptr && presenter->m_rewardEffects - s_state.rewardEffects == 1 ? "" : "s",
+                    presenter != nullptr ? presenter->m_rewardCount : 0);
+        std::fflush(stdout);
+        Go(Step::TapCustomize);
         return Progress::Running;
     }
     case Step::Done:

@@ -2,7 +2,8 @@
 // The game's building screen as a person uses it, driven by scripted touches while a level is building
 // (TORVO_GAME_PART=bar). On the dash level: the parts bar's slots; a locked slot's dialog with too few
 // coins (the shop opens on its coins page, then closes) and with enough (the slot unlocks and is
-// highlighted once); a bar without a locked slot shows its newly unlocked slots highlighted once. A player's
+// highlighted once); a bar without a locked slot shows its newly unlocked slots highlighted once (the lift
+// level's locked slot, which this player reaches without stars, is bought the same way). A player's
 // drags: a short one straight down from the frame's slot lifts the frame (where its look is against the
 // finger, and whether it is whole on the screen), which is let go over a free cell of the grid; drags let go
 // off the grid (along the bar, down and away, from an emptied slot) give their part back and leave the
@@ -13,7 +14,8 @@
 // With TORVO_GAME_PARTS_FRAME=bar the player stops on the bar once every slot is open (highlighted), with
 // TORVO_GAME_PARTS_FRAME=shop once the shop is open on its coins page (without a locked slot the pilot
 // opens it as a confirm short of coins does), with TORVO_GAME_PARTS_FRAME=take or carry with the frame just
-// lifted or half way to its cell, with TORVO_GAME_PARTS_FRAME=lift on the lift level's building screen, so
+// lifted or half way to its cell, with TORVO_GAME_PARTS_FRAME=lift on the lift level's building screen (found:
+// with the hidden part's reward dialog over it), so
 // that the last frame shows it.
 #include <string>
 

@@ -14,6 +14,7 @@
 #include "game/level/AdPlacements.h"
 #include "game/level/MethodReference.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/DialogWindow.h"
@@ -116,7 +117,10 @@ struct VideoButtonPilot : TE::MonoBehaviour
         else if (m_step == 2 && Revealed())
         {
             std::fprintf(stderr, "VideoButtonPilot: revealed after %d frames\n", m_frames);
-            std::printf("VideoButtonPilot: a video is ready: the button is revealed\n");
+            auto* figure = rt::As<SkeletonAnimation>(button->m_skeleton);
+            rt::String* playing = TE::Object::op_Implicit(figure) ? figure->GetCurrentAnimation(0) : nullptr;
+            std::printf("VideoButtonPilot: a video is ready: the button is revealed, its figure playing %s\n",
+                        playing != nullptr ? rt::StringToUtf8(playing).c_str() : "nothing");
             m_balance = GameProgress::GetBalance();
             SnapshotCamera* presenter = SnapshotCamera::get_Instance();
             m_effects = presenter != nullptr ? presenter->m_rewardEffects : -1;

@@ -1,13 +1,17 @@
 // The reward dialog on the game's test engine: its title filled with the stored reward number less one,
 // the two count lines filled and wrapped, the reward's look as the figure's skin (or the stand-in object
 // without a reward), the lock that keeps it open, and the reward effect after closing: the effect object
-// at the origin handed to the snapshot camera with the count clamped to 1..50, gone after 10 s.
+// at the origin handed to the snapshot camera with the count clamped to 1..50, gone after 10 s. A hidden
+// part's find opens the dialog made from its prefab once, with the find's number, looks and coins.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/scripting/api/text/Text.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/level/pickups/HiddenPartPickup.h"
+#include "game/level/pickups/PartFoundReward.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/liveops/SkeletonAnimation.h"
@@ -15,6 +19,7 @@
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/level/RewardDialog.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace reward_dialog_tests
 {
@@ -180,5 +185,120 @@ TEST_F(RewardDialogTest, ALockedDialogStaysOpenAndClosingWithARewardPlaysTheEffe
         }
         EXPECT_FALSE(Object::op_Implicit(effect)) << "gone after 10 s";
     }
+}
+
+// The dialog the next copy of a prefab gives (the engine's copy wakes it, as the fixture's builder does),
+// and the copies asked for.
+RewardDialog* g_copy = nullptr;
+int g_copies = 0;
+
+// A hidden part's reward: nothing until the pickup's flag turns on while the level runs; then, once, the
+// dialog from the prefab in front of the main camera with this reward's number (the stored next number,
+// which moves on), the new looks (none for a part owned already) and the coins, which are paid as it opens
+// and fly once it is closed. A part found on an earlier visit, or a reward without its dialog, pays nothing.
+TEST_F(RewardDialogTest, AHiddenPartsFindOpensTheRewardDialogOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool foundBefore;
+        bool ownedBefore;
+        bool withPrefab;
+        const char* first; // the first count's line of the opened dialog; null: no dialog
+    };
+    const Case cases[] = {
+        {"a first find", false, false, true, "1 stars"},
+        {"a part owned already", false, true, true, "0 stars"},
+        {"found on an earlier visit", true, false, true, nullptr},
+        {"no dialog prefab", false, false, false, nullptr},
+    };
+    constexpr int kCases = 4;
+    gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object*, Vector3* position, Quaternion*) -> Object*
+        {
+            ++g_copies;
+            g_copy->get_transform()->set_position(*position);
+            return g_copy->get_gameObject();
+        });
+    GameBehaviour::s_mainCamera = gametest::Create<Camera>();
+    GameBehaviour::s_mainCamera->get_transform()->set_position(Vector3{2.0f, 3.0f, -10.0f});
+    rt::String* numberKey = rt::StringNew(RewardDialog::kRewardNumberKey);
+    // Every dialog made before any goes (the test engine's child search meets no destroyed parent), each
+    // waking with the number the reward stores before it makes its copy.
+    GameProgress::SetInt(numberKey, 5, GameProgress::kLocal);
+    struct Made
+    {
+        RewardDialog* dialog;
+        TextMesh *title, *first, *second;
+    } made[kCases];
+    for (Made& m : made)
+    {
+        m.dialog = Dialog(false);
+        m.title = m_title;
+        m.first = m_first;
+        m.second = m_second;
+    }
+    for (int k = 0; k < kCases; ++k)
+        try
+        {
+            const Case& c = cases[k];
+            SCOPED_TRACE(c.name);
+            GameProgress::SetInt(numberKey, 4, GameProgress::kLocal);
+            GameProgress::SetBalance(100);
+            m_snapshot->m_rewardEffects = 0;
+            g_copies = 0;
+            g_copy = made[k].dialog;
+            auto* pickup = gametest::Create<HiddenPartPickup>();
+            pickup->m_progressKey = rt::StringNew((std::string("found ") + c.name).c_str());
+            auto* part = gametest::Create<BasePart>();
+            part->set_name(rt::StringNew((std::string("Look ") + c.name).c_str()));
+            pickup->m_customPart = part;
+            if (c.ownedBefore) // owned: the collection's flag under the part's name
+                GameProgress::SetBool(part->get_name(), true, GameProgress::kLocal);
+            ASSERT_EQ(CollectibleProgress::IsCollected(part), c.ownedBefore);
+            if (c.foundBefore)
+                GameProgress::SetBool(pickup->m_progressKey, true, GameProgress::kLocal);
+            auto* reward =
+                static_cast<PartFoundReward*>(gametest::AddSibling(pickup, rt::ClassOf<PartFoundReward>()));
+            reward->m_coins = 25;
+            reward->m_dialogPrefab = c.withPrefab ? gametest::Create<EmptyMarker>()->get_gameObject() : nullptr;
+            reward->Start();
+            reward->Update();
+            EXPECT_EQ(g_copies, 0) << "nothing before the find";
+            GameProgress::SetBool(pickup->m_progressKey, true, GameProgress::kLocal);
+            reward->Update();
+            reward->Update();
+            if (c.first == nullptr)
+            {
+                EXPECT_EQ(g_copies, 0);
+                EXPECT_EQ(GameProgress::GetBalance(), 100) << "nothing paid";
+                EXPECT_EQ(GameProgress::GetInt(numberKey, 0, GameProgress::kLocal, nullptr), 4) << "nothing counted";
+                continue;
+            }
+            ASSERT_EQ(g_copies, 1) << "one dialog for one find";
+            RewardDialog* dialog = reward->m_dialog;
+            ASSERT_EQ(dialog, g_copy);
+            EXPECT_TRUE(dialog->get_IsOpen());
+            const Vector3 at = gametest::NativeOf(dialog->get_gameObject())->position;
+            EXPECT_EQ(at.x, 2.0f);
+            EXPECT_EQ(at.z, 0.0f) << "10 in front of the camera";
+            EXPECT_EQ(GameProgress::GetInt(numberKey, 0, GameProgress::kLocal, nullptr), 5) << "the next number";
+            EXPECT_EQ(MeshOf(made[k].title).text, "Reward 4");
+            EXPECT_EQ(MeshOf(made[k].first).text, c.first);
+            EXPECT_EQ(MeshOf(made[k].second).text, "25 coins for the\nnext level");
+            EXPECT_TRUE(Active(dialog->m_noRewardObject)) << "the stand-in: no figure look";
+            EXPECT_FALSE(dialog->m_locked);
+            EXPECT_EQ(GameProgress::GetBalance(), 125) << "paid as it opens";
+            EXPECT_EQ(m_snapshot->m_rewardEffects, 0);
+            dialog->Close();
+            EXPECT_EQ(m_snapshot->m_rewardEffects, 1) << "the coins fly once it is closed";
+            EXPECT_EQ(m_snapshot->m_rewardCount, 25);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << cases[k].name << ": " << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+    GameBehaviour::s_mainCamera = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace reward_dialog_tests
