@@ -196,10 +196,14 @@ bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
                          const std::vector<ScriptingClassPtr>& elementClasses, std::vector<RPCArgument>& decoded,
                          ScriptArguments& out)
 {
-    for (size_t i = 0; i < types.size(); ++i)
+    // The lists' bounds in locals: the stores below could otherwise be taken to change them.
+    const size_t count = types.size();
+    const RPCParameterType* kinds = types.data();
+    RPCArgument* arguments = decoded.data();
+    for (size_t i = 0; i < count; ++i)
     {
-        RPCArgument& argument = decoded[i];
-        switch (types[i].kind)
+        RPCArgument& argument = arguments[i];
+        switch (kinds[i].kind)
         {
         case RPCArgumentKind::kString:
             out.Add(argument.decoded ? Scripting::StringNew(argument.text.c_str()) : nullptr, true);
@@ -210,7 +214,7 @@ bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
             if (array == nullptr)
                 return false;
             if (!argument.bytes.empty())
-                std::memcpy(Scripting::ArrayElementAddress(array, 0, types[i].elementSize), argument.bytes.data(),
+                std::memcpy(Scripting::ArrayElementAddress(array, 0, kinds[i].elementSize), argument.bytes.data(),
                             argument.bytes.size());
             out.Add(array, true);
             break;
@@ -293,7 +297,7 @@ const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
     // A view's calls mostly repeat one method of one class: the last answer is checked first.
     LastRPCMethod& last = LastLookUp();
     const ScriptingClassPtr klass = script.GetScriptClass();
-    if (last.entry != nullptr && last.klass == klass && last.name == name)
+    if (last.entry != nullptr && last.klass == klass && std::strcmp(last.name.c_str(), name) == 0)
         return *last.entry;
     std::unordered_map<std::string, RPCMethod>& methods = RPCMethods()[klass];
     auto found = methods.find(name);

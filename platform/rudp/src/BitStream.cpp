@@ -187,7 +187,7 @@ bool BitStream::DecodeString(std::string& text, uint32_t limit)
     if ((m_ReadOffset & 7) == 0)
     {
         // At a byte boundary the text is the stream's bytes as they are.
-        text.assign(reinterpret_cast<const char*>(m_Data.data() + (m_ReadOffset >> 3)), length);
+        text.append(reinterpret_cast<const char*>(m_Data.data() + (m_ReadOffset >> 3)), length);
         m_ReadOffset += static_cast<uint32_t>(length) * 8;
         return true;
     }

@@ -377,6 +377,24 @@ TEST(RudpBitStream, StringCodingRefusesLyingOrOverlongLengths)
     std::string text;
     EXPECT_TRUE(stream.DecodeString(text));
     EXPECT_EQ(text.size(), 4095u);
+
+    // At every bit offset a text (a zero byte in it too) reads back whole, and the value after it follows.
+    const std::string held("a\0bc", 4);
+    for (uint32_t offset = 0; offset < 8; ++offset)
+    {
+        BitStream shifted;
+        for (uint32_t i = 0; i < offset; ++i)
+            shifted.Write1();
+        shifted.EncodeString(held);
+        shifted.Write(static_cast<uint16_t>(0xBEEF));
+        ASSERT_TRUE(shifted.IgnoreBits(offset));
+        std::string back = "previous";
+        EXPECT_TRUE(shifted.DecodeString(back)) << offset;
+        EXPECT_EQ(back, held) << offset;
+        uint16_t after = 0;
+        EXPECT_TRUE(shifted.Read(after)) << offset;
+        EXPECT_EQ(after, 0xBEEF) << offset;
+    }
 }
 
 TEST(RudpBitStream, AddressesGuidsAndTheRelayFormHaveTheirTextAndWireForms)
