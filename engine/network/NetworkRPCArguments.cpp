@@ -107,15 +107,9 @@ bool DecodeOne(const RPCParameterType& type, ArgumentReader& reader, const Netwo
 bool DecodeRPCArguments(const RPCParameterType* types, int32_t count, RakNet::BitStream& stream,
                         const NetworkMessageInfo& info, std::vector<RPCArgument>& arguments)
 {
-    // Reused between calls: each argument is emptied without giving its memory back.
+    // Reused between calls without giving memory back: each argument's kind writes the fields it is read by
+    // (a string its text and whether it decoded, an array its bytes and count, the others their value).
     arguments.resize(static_cast<size_t>(count > 0 ? count : 0));
-    for (RPCArgument& argument : arguments)
-    {
-        argument.text.clear();
-        argument.decoded = true;
-        argument.bytes.clear();
-        argument.count = 0;
-    }
     ArgumentReader reader{stream};
     for (int32_t i = 0; i < count; ++i)
         if (!DecodeOne(types[i], reader, info, arguments[static_cast<size_t>(i)]))

@@ -185,7 +185,7 @@ public:
 
 private:
     static constexpr size_t kInlineArguments = 8;
-    void* m_Inline[kInlineArguments] = {};
+    void* m_Inline[kInlineArguments]; // the first m_Count are set
     void** m_Pointers = m_Inline;
     size_t m_Count = 0;
     bool m_HoldWithHandles = false;
@@ -311,8 +311,9 @@ const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
 
 // Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
 // exception is logged against the script).
-bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStream& stream,
-                     const NetworkMessageInfo& info, const NetworkView& view, DispatchScratch& scratch)
+bool InvokeRPCMethod(MonoBehaviour& script, ScriptingObjectPtr instance, const RPCMethod& rpc,
+                     RakNet::BitStream& stream, const NetworkMessageInfo& info, const NetworkView& view,
+                     DispatchScratch& scratch)
 {
     const ScriptingMethodPair method = rpc.method;
     const std::vector<RPCParameterType>& types = rpc.types;
@@ -330,7 +331,7 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
     }
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result =
-        Scripting::RuntimeInvoke(method.method, script.GetInstance(), arguments.Data(), &exception);
+        Scripting::RuntimeInvoke(method.method, instance, arguments.Data(), &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(exception, script.GetInstanceID());
@@ -367,11 +368,11 @@ enum class LookupResult
     kStop,
 };
 
-LookupResult FindRPCMethod(MonoBehaviour& script, const char* name, const NetworkView& view,
-                           const RPCMethod*& found)
+LookupResult FindRPCMethod(MonoBehaviour& script, ScriptingObjectPtr instance, const char* name,
+                           const NetworkView& view, const RPCMethod*& found)
 {
     // The lookup needs the script's instance.
-    if (script.GetInstance() != nullptr)
+    if (instance != nullptr)
     {
         const RPCMethod& rpc = LookUpRPCMethod(script, name);
         if (!rpc.method)
@@ -415,7 +416,9 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         if (script == nullptr)
             continue;
         const RPCMethod* method = nullptr;
-        const LookupResult found = FindRPCMethod(*script, name, view, method);
+        // The instance the method is looked up for is the one it is called on: no script code runs between.
+        const ScriptingObjectPtr instance = script->GetInstance();
+        const LookupResult found = FindRPCMethod(*script, instance, name, view, method);
         if (found == LookupResult::kStop)
             return false;
         if (found == LookupResult::kNotHere)
@@ -433,7 +436,7 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         }
         stream.SetReadOffset(parameters);
         invoked = true;
-        if (InvokeRPCMethod(*script, *method, stream, info, view, scratch))
+        if (InvokeRPCMethod(*script, instance, *method, stream, info, view, scratch))
             return true;
     }
     if (!anyMethod)
