@@ -273,9 +273,9 @@ void BM_HandWrittenCumulativePick(benchmark::State& state)
 BENCHMARK(BM_HandWrittenCumulativePick)->Unit(benchmark::kMicrosecond);
 
 // The least a roll must do with the tables where they live: the box type's list looked up in the tables'
-// dictionary, a new array for the rolls, the collectibles' lock asked once, and for each table the same cumulative picks
-// written by hand over its lists of weight records (the engine's rounding for an amount), with the same
-// draws. RollContents' distance from this row is its own cost.
+// dictionary, a new array for the rolls, the collectibles' lock asked once, and for each table the same
+// cumulative picks written by hand over its lists of weight records (the engine's rounding for an amount),
+// with the same draws. RollContents' distance from this row is its own cost.
 int32_t PickOver(WeightList* list)
 {
     const int32_t count = list->get_Count();
@@ -300,7 +300,8 @@ void BM_HandWrittenPickOverTheSameTables(benchmark::State& state)
             for (int32_t t = 0; t < count; ++t)
             {
                 RewardBoxLootTable* table = list->get_Item(t);
-                WeightList* categories = locked ? table->m_categoryWeightsWithoutCollectibles : table->m_categoryWeights;
+                WeightList* categories =
+                    locked ? table->m_categoryWeightsWithoutCollectibles : table->m_categoryWeights;
                 const int32_t category = PickOver(categories);
                 int32_t value = 0;
                 if (category == 1)

@@ -3,8 +3,8 @@
 // most 1.5x), and the activation manager's evaluation of 500 listeners after one
 // notification code against a hand-written loop over the same condition lists held as bit masks.
 // Beside them, the same routines as plain objects behind a virtual step making the same calls (the least
-// their contract asks). Goals: the routines within 3x of the timers, the layout within 2x of the loop, the activation
-// manager within 2x of its loop.
+// their contract asks). Goals: the routines within 3x of the timers, the layout within 2x of the loop, the
+// activation manager within 2x of its loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -160,7 +160,8 @@ void BM_DirectInvocationOfTheDecodedCall(benchmark::State& state)
         int32_t steps = 0;
         float speed = 0;
         TE::Vector3 to{};
-        bool ok = call.Read(steps) && call.Read(speed) && call.Read(to.x) && call.Read(to.y) && call.Read(to.z);
+        bool ok =
+            call.Read(steps) && call.Read(speed) && call.Read(to.x) && call.Read(to.y) && call.Read(to.z);
         ok = call.DecodeString(text, 4096) && ok;
         void* arguments[4] = {&steps, &speed, &to, ok ? Scripting::StringNew(text.c_str()) : nullptr};
         ScriptingObjectPtr exception = nullptr;

@@ -92,8 +92,8 @@ bool DecodeOne(const RPCParameterType& type, ArgumentReader& reader, const Netwo
             return false;
         argument.count = count;
         argument.bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(type.elementSize));
-        if (!argument.bytes.empty() &&
-            !stream.Read(reinterpret_cast<char*>(argument.bytes.data()), static_cast<uint32_t>(argument.bytes.size())))
+        if (!argument.bytes.empty() && !stream.Read(reinterpret_cast<char*>(argument.bytes.data()),
+                                                    static_cast<uint32_t>(argument.bytes.size())))
             reader.ok = false;
         return true;
     }

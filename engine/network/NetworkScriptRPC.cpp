@@ -214,8 +214,8 @@ bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
             if (array == nullptr)
                 return false;
             if (!argument.bytes.empty())
-                std::memcpy(Scripting::ArrayElementAddress(array, 0, kinds[i].elementSize), argument.bytes.data(),
-                            argument.bytes.size());
+                std::memcpy(Scripting::ArrayElementAddress(array, 0, kinds[i].elementSize),
+                            argument.bytes.data(), argument.bytes.size());
             out.Add(array, true);
             break;
         }

@@ -117,7 +117,8 @@ void RewardBoxLootTable::Ctor(rt::Hashtable* data)
 bool RewardBoxLootTable::CollectiblesLocked()
 {
     return TE::Application::get_isPlaying() &&
-           !GameProgress::GetBool(RT_STR(RewardBox::kCollectiblesUnlockedKey), false, GameProgress::kLocal, nullptr);
+           !GameProgress::GetBool(RT_STR(RewardBox::kCollectiblesUnlockedKey), false, GameProgress::kLocal,
+                                  nullptr);
 }
 
 WeightList* RewardBoxLootTable::GetCategoryWeights()

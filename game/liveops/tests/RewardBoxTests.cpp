@@ -200,7 +200,8 @@ TEST_F(RewardBoxTest, ABoxRollsEveryTableWithTheSameCategoryChoice)
         EXPECT_EQ(rolls->Data()[0].m_value, 3);
         EXPECT_EQ(rolls->Data()[1].m_category, 2);
         EXPECT_EQ(rolls->Data()[1].m_value, 1);
-        EXPECT_EQ(m_ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, c.total}, {0, 10}, {0, c.total}, {0, 6}}));
+        EXPECT_EQ(m_ranges,
+                  (std::vector<std::pair<int32_t, int32_t>>{{0, c.total}, {0, 10}, {0, c.total}, {0, 6}}));
     }
     gametest::Engine().isPlaying = true;
 }

@@ -35,7 +35,8 @@ void BitStream::Reserve(uint32_t bits)
     if (m_Data.size() < needed)
     {
         m_Data.resize(std::max(needed, m_Data.size() * 2));
-        m_BitsAllocated = m_Data.size() > UINT32_MAX / 8 ? UINT32_MAX : static_cast<uint32_t>(m_Data.size() * 8);
+        m_BitsAllocated =
+            m_Data.size() > UINT32_MAX / 8 ? UINT32_MAX : static_cast<uint32_t>(m_Data.size() * 8);
     }
 }
 
