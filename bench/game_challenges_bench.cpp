@@ -2,7 +2,8 @@
 // three slots of a day over six episodes of ten levels (pools built from the progress store each time)
 // against a hand-written pool build and pick over plain arrays and a plain completion map; and
 // RewardBox::RollContents of every table of a box type, 10,000 times, against the same tables as arrays
-// of running sums picked by hand. Each pair uses one generator for its draws.
+// of running sums picked by hand, and against the same picks written by hand over the tables where they live
+// (the least a roll must do). Each pair uses one generator for its draws.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "bench/BenchMainWithSetup.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Mathf.h"
 #include "game/GameScripts.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -269,6 +271,60 @@ void BM_HandWrittenCumulativePick(benchmark::State& state)
         }
 }
 BENCHMARK(BM_HandWrittenCumulativePick)->Unit(benchmark::kMicrosecond);
+
+// The least a roll must do with the tables where they live: the box type's list looked up in the tables'
+// dictionary, a new array for the rolls, the collectibles' lock asked once, and for each table the same
+// cumulative picks written by hand over its lists of weight records (the engine's rounding for an amount),
+// with the same draws. RollContents' distance from this row is its own cost.
+int32_t PickOver(WeightList* list)
+{
+    const int32_t count = list->get_Count();
+    const int32_t r = RewardBox::Range(0, list->get_Item(count - 1)->m_second);
+    for (int32_t i = 0; i < count; ++i)
+        if (r < list->get_Item(i)->m_second)
+            return list->get_Item(i)->m_first;
+    return list->get_Item(0)->m_first;
+}
+
+void BM_HandWrittenPickOverTheSameTables(benchmark::State& state)
+{
+    g_state = 1;
+    for (auto _ : state)
+        for (int i = 0; i < kRolls; ++i)
+        {
+            rt::List<RewardBoxLootTable*>* list = nullptr;
+            RewardBox::get_Tables()->TryGetValue(kBoxType, &list);
+            const int32_t count = list->get_Count();
+            auto* rolls = rt::NewArray<RewardRoll>(count);
+            const bool locked = RewardBoxLootTable::CollectiblesLocked();
+            for (int32_t t = 0; t < count; ++t)
+            {
+                RewardBoxLootTable* table = list->get_Item(t);
+                WeightList* categories =
+                    locked ? table->m_categoryWeightsWithoutCollectibles : table->m_categoryWeights;
+                const int32_t category = PickOver(categories);
+                int32_t value = 0;
+                if (category == 1)
+                    value = PickOver(reinterpret_cast<WeightList*>(table->m_partItems));
+                else if (category == 2)
+                    value = PickOver(reinterpret_cast<WeightList*>(table->m_consumableItems));
+                else if (category == 3)
+                    value = PickOver(table->m_collectibleItems);
+                else if (category == 5)
+                    value = PickOver(table->m_secondCurrencyItems);
+                else if (category == 4)
+                {
+                    const int32_t amount = PickOver(table->m_currencyItems);
+                    const int32_t v = RewardBox::Range(-table->m_variationPercent, table->m_variationPercent);
+                    value = TorvoEngine::Mathf::RoundToInt(static_cast<float>(amount) *
+                                                           (1.0f + static_cast<float>(v) / 100.0f));
+                }
+                rolls->Data()[t] = RewardRoll{category, value};
+            }
+            benchmark::DoNotOptimize(rolls);
+        }
+}
+BENCHMARK(BM_HandWrittenPickOverTheSameTables)->Unit(benchmark::kMicrosecond);
 
 struct Setup
 {

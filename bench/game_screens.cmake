@@ -1,6 +1,7 @@
 # The game screens' shared utilities: 10,000 delayed calls and countdowns stepped through the coroutine
 # runner's routines against a hand-written vector of timers stepped by the same frame times (goal at
-# most 3x), and the level-selection layout of 45 buttons on a size change against a hand-written loop
+# most 3x) and against the same routines as plain objects making the same calls (the least their contract
+# asks), and the level-selection layout of 45 buttons on a size change against a hand-written loop
 # that computes the same positions (goal at most 2x), and the activation manager evaluating 500 listeners
 # after one notification code against a hand-written loop over the same lists as bit masks (goal at most
 # 2x), and the part bar's layout of 14 buttons per frame against a hand-written loop computing the same

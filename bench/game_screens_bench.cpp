@@ -2,14 +2,16 @@
 // against a hand-written loop, the part bar's row of 14 buttons against a hand-written loop (goal at
 // most 1.5x), and the activation manager's evaluation of 500 listeners after one
 // notification code against a hand-written loop over the same condition lists held as bit masks.
-// Goals: the routines within 3x of the timers, the layout within 2x of the loop, the activation
-// manager within 2x of its loop.
+// Beside them, the same routines as plain objects behind a virtual step making the same calls (the least
+// their contract asks). Goals: the routines within 3x of the timers, the layout within 2x of the loop, the
+// activation manager within 2x of its loop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/GameTime.h"
 #include "game/ui/level/PartButtonBar.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
@@ -82,6 +85,105 @@ void BM_CoroutineRunnerRoutines(benchmark::State& state)
     rt::GCHandleFree(progressHandle);
 }
 BENCHMARK(BM_CoroutineRunnerRoutines)->Unit(benchmark::kMillisecond);
+
+// The least the routines' contract asks of a step: the same two kinds of routine as plain objects behind one
+// virtual step (the runner steps enumerators it does not know), reading the game's frame time as the
+// routines do and calling the same script delegates. The routines' distance from this row is the cost of
+// their being script objects stepped through the enumerator interface.
+struct PlainRoutine
+{
+    virtual ~PlainRoutine() = default;
+    virtual bool MoveNext() = 0;
+    int32_t state = 0;
+    float remaining = 0;
+};
+struct PlainDelayedCall final : PlainRoutine
+{
+    GameAction* action = nullptr;
+    float delay = 0;
+    bool MoveNext() override
+    {
+        if (state == -1)
+            return false;
+        if (state == 0)
+        {
+            remaining = delay;
+            state = 1;
+        }
+        if (remaining <= 0.0f)
+        {
+            state = -1;
+            if (action != nullptr)
+                action->Invoke();
+            return false;
+        }
+        remaining -= GameTime::get_DeltaTime();
+        return true;
+    }
+};
+struct PlainCountdown final : PlainRoutine
+{
+    ProgressFloatCallback* progress = nullptr;
+    float duration = 0;
+    bool MoveNext() override
+    {
+        if (state == -1)
+            return false;
+        if (state == 0)
+        {
+            remaining = duration;
+            state = 1;
+            return true;
+        }
+        remaining -= GameTime::get_DeltaTime();
+        const bool over = remaining <= 0.0f;
+        if (over)
+            state = -1;
+        progress->Invoke(over ? 0.0f : remaining / duration);
+        return !over;
+    }
+};
+
+void BM_PlainRoutinesThroughTheSameCalls(benchmark::State& state)
+{
+    GameAction* action = rt::NewDelegate<GameAction, &Fired>();
+    ProgressFloatCallback* progress = rt::NewDelegate<ProgressFloatCallback, &Progress>();
+    const uint32_t actionHandle = rt::GCHandleNew(action), progressHandle = rt::GCHandleNew(progress);
+    std::vector<std::unique_ptr<PlainRoutine>> routines(kRoutines);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kRoutines; ++i)
+            if (i % 2 == 0)
+            {
+                auto routine = std::make_unique<PlainDelayedCall>();
+                routine->action = action;
+                routine->delay = kSeconds;
+                routines[i] = std::move(routine);
+            }
+            else
+            {
+                auto routine = std::make_unique<PlainCountdown>();
+                routine->progress = progress;
+                routine->duration = kSeconds;
+                routines[i] = std::move(routine);
+            }
+        state.ResumeTiming();
+        int running = kRoutines;
+        std::vector<bool> done(kRoutines, false);
+        while (running > 0)
+            for (int i = 0; i < kRoutines; ++i)
+                if (!done[i] && !routines[i]->MoveNext())
+                {
+                    done[i] = true;
+                    --running;
+                }
+    }
+    benchmark::DoNotOptimize(g_fired);
+    rt::GCHandleFree(actionHandle);
+    rt::GCHandleFree(progressHandle);
+}
+BENCHMARK(BM_PlainRoutinesThroughTheSameCalls)->Unit(benchmark::kMillisecond);
 
 struct Timer
 {

@@ -7,7 +7,8 @@ torvo_bench(NAME network_bench
 
 # A script RPC with four arguments (int, float, Vector3, string) dispatched from its received parameters to
 # the script method, against a direct invocation of the same method with the same values (goal: at most 2
-# times).
+# times), and beside them the least a dispatch must do: the values read from the stream by hand and the
+# string made per call before the same direct invocation.
 torvo_bench(NAME network_rpc_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_rpc_bench.cpp
   # The bench engine start installs the game's scripts beside the program's own.

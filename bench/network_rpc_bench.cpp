@@ -1,10 +1,12 @@
 // RPC dispatch: a game object with a network view and a script whose RPC method takes an int, a float, a
 // Vector3 and a string. The dispatch runs from the call's parameter stream (as a peer delivers it) through
 // the method lookup, the argument decoding by parameter type and the call; the reference calls the same
-// method directly through the runtime with the same four values already made.
+// method directly through the runtime with the same four values already made, and again with them read
+// from the stream and the string made per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/GameBenchEngine.h"
@@ -131,6 +133,45 @@ void BM_DirectInvocationOfTheSameMethod(benchmark::State& state)
         state.SkipWithError("the method did not run once per call");
 }
 BENCHMARK(BM_DirectInvocationOfTheSameMethod);
+
+// The least a dispatch must do with the same call: the four values read from the same stream by hand (the
+// string with its length), a new script string made for it, and the same direct invocation. The dispatch's
+// distance from this row is its own cost (the method lookup, the parameter kinds, the checks).
+void BM_DirectInvocationOfTheDecodedCall(benchmark::State& state)
+{
+    Target target;
+    const ScriptingMethodPair method = target.script->FindInstanceMethod("Move");
+    RakNet::BitStream call;
+    {
+        StatePacker packer(call, false);
+        int32_t steps = 3;
+        float speed = 1.5f;
+        Vector3f to(1, 2, 3);
+        packer.SerializeInt(steps);
+        packer.SerializeFloat(speed);
+        packer.SerializeVector3(to);
+        call.EncodeString("runner", 4096);
+    }
+    std::string text;
+    const int64_t before = Mover::s_Calls;
+    for (auto _ : state)
+    {
+        call.ResetReadPointer();
+        int32_t steps = 0;
+        float speed = 0;
+        TE::Vector3 to{};
+        bool ok =
+            call.Read(steps) && call.Read(speed) && call.Read(to.x) && call.Read(to.y) && call.Read(to.z);
+        ok = call.DecodeString(text, 4096) && ok;
+        void* arguments[4] = {&steps, &speed, &to, ok ? Scripting::StringNew(text.c_str()) : nullptr};
+        ScriptingObjectPtr exception = nullptr;
+        benchmark::DoNotOptimize(
+            Scripting::RuntimeInvoke(method.method, target.script->GetInstance(), arguments, &exception));
+    }
+    if (Mover::s_Calls - before != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the method did not run once per call");
+}
+BENCHMARK(BM_DirectInvocationOfTheDecodedCall);
 } // namespace
 
 TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

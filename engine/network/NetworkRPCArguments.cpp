@@ -1,8 +1,8 @@
 #include "engine/network/NetworkRPCArguments.h"
 
 #include <cstring>
+#include <type_traits>
 
-#include "engine/network/StatePacker.h"
 #include "platform/rudp/BitStream.h"
 
 ScriptViewIDValue ToScriptViewID(const NetworkViewID& viewID)
@@ -19,56 +19,62 @@ template <typename T> void Store(RPCArgument& argument, const T& value)
     std::memcpy(argument.value, &value, sizeof(T));
 }
 
-bool DecodeOne(const RPCParameterType& type, StatePacker& packer, RakNet::BitStream& stream,
-               const NetworkMessageInfo& info, RPCArgument& argument)
+// The call's values in their plain stream form (the state packer's without a reference): a value whose bits
+// are missing reads as zero and clears `ok`, and the reading goes on.
+struct ArgumentReader
 {
+    RakNet::BitStream& stream;
+    bool ok = true;
+
+    template <typename T> T Take()
+    {
+        T value{};
+        if constexpr (std::is_same_v<T, NetworkViewID>)
+        {
+            if (!value.Unpack(stream))
+                ok = false;
+        }
+        else if (!stream.Read(value))
+            ok = false;
+        return value;
+    }
+};
+
+bool DecodeOne(const RPCParameterType& type, ArgumentReader& reader, const NetworkMessageInfo& info,
+               RPCArgument& argument)
+{
+    RakNet::BitStream& stream = reader.stream;
     switch (type.kind)
     {
     case RPCArgumentKind::kBool:
-    {
-        bool value = false;
-        packer.SerializeBool(value);
-        Store(argument, value);
+        Store(argument, reader.Take<bool>());
         return true;
-    }
     case RPCArgumentKind::kInt:
     case RPCArgumentKind::kPlayer:
-    {
-        int32_t value = 0;
-        packer.SerializeInt(value);
-        Store(argument, value);
+        Store(argument, reader.Take<int32_t>());
         return true;
-    }
     case RPCArgumentKind::kFloat:
-    {
-        float value = 0;
-        packer.SerializeFloat(value);
-        Store(argument, value);
+        Store(argument, reader.Take<float>());
         return true;
-    }
     case RPCArgumentKind::kString:
         argument.decoded = stream.DecodeString(argument.text, kRPCStringLimit);
         return true;
     case RPCArgumentKind::kViewID:
-    {
-        NetworkViewID viewID;
-        packer.SerializeViewID(viewID);
-        Store(argument, ToScriptViewID(viewID));
+        Store(argument, ToScriptViewID(reader.Take<NetworkViewID>()));
         return true;
-    }
     case RPCArgumentKind::kVector3:
     {
-        Vector3f value(0, 0, 0);
-        packer.SerializeVector3(value);
-        const float xyz[3] = {value.x, value.y, value.z};
+        float xyz[3];
+        for (float& v : xyz)
+            v = reader.Take<float>();
         Store(argument, xyz);
         return true;
     }
     case RPCArgumentKind::kQuaternion:
     {
-        Quaternionf value(0, 0, 0, 1);
-        packer.SerializeQuaternion(value);
-        const float xyzw[4] = {value.x, value.y, value.z, value.w};
+        float xyzw[4];
+        for (float& v : xyzw)
+            v = reader.Take<float>();
         Store(argument, xyzw);
         return true;
     }
@@ -77,19 +83,18 @@ bool DecodeOne(const RPCParameterType& type, StatePacker& packer, RakNet::BitStr
         return true;
     case RPCArgumentKind::kArray:
     {
-        int32_t count = 0;
-        packer.SerializeInt(count);
+        const int32_t count = reader.Take<int32_t>();
         // The count comes from the sender: it must fit in what is left of the call before anything is
         // allocated for it.
         const uint64_t bytesLeft = stream.GetNumberOfUnreadBits() / 8;
-        if (!packer.ReadOk() || count < 0 || type.elementSize <= 0 ||
+        if (!reader.ok || count < 0 || type.elementSize <= 0 ||
             static_cast<uint64_t>(count) * static_cast<uint64_t>(type.elementSize) > bytesLeft)
             return false;
         argument.count = count;
         argument.bytes.resize(static_cast<size_t>(count) * static_cast<size_t>(type.elementSize));
-        if (!argument.bytes.empty())
-            packer.SerializeBytes(reinterpret_cast<char*>(argument.bytes.data()),
-                                  static_cast<int32_t>(argument.bytes.size()));
+        if (!argument.bytes.empty() && !stream.Read(reinterpret_cast<char*>(argument.bytes.data()),
+                                                    static_cast<uint32_t>(argument.bytes.size())))
+            reader.ok = false;
         return true;
     }
     case RPCArgumentKind::kUnsupported:
@@ -102,18 +107,12 @@ bool DecodeOne(const RPCParameterType& type, StatePacker& packer, RakNet::BitStr
 bool DecodeRPCArguments(const RPCParameterType* types, int32_t count, RakNet::BitStream& stream,
                         const NetworkMessageInfo& info, std::vector<RPCArgument>& arguments)
 {
-    // Reused between calls: each argument is emptied without giving its memory back.
+    // Reused between calls without giving memory back: each argument's kind writes the fields it is read by
+    // (a string its text and whether it decoded, an array its bytes and count, the others their value).
     arguments.resize(static_cast<size_t>(count > 0 ? count : 0));
-    for (RPCArgument& argument : arguments)
-    {
-        argument.text.clear();
-        argument.decoded = true;
-        argument.bytes.clear();
-        argument.count = 0;
-    }
-    StatePacker packer(stream, true);
+    ArgumentReader reader{stream};
     for (int32_t i = 0; i < count; ++i)
-        if (!DecodeOne(types[i], packer, stream, info, arguments[static_cast<size_t>(i)]))
+        if (!DecodeOne(types[i], reader, info, arguments[static_cast<size_t>(i)]))
             return false;
-    return packer.ReadOk();
+    return reader.ok;
 }

@@ -52,8 +52,9 @@ struct ScriptMessageInfoValue
 static_assert(sizeof(ScriptViewIDValue) == 12 && sizeof(ScriptMessageInfoValue) == 24);
 ScriptViewIDValue ToScriptViewID(const NetworkViewID& viewID);
 
-// One decoded argument: a value type in `value` (its script layout), a string in `text` (`decoded` false for a
-// string that did not decode, passed as null), an array's elements in `bytes` with their `count`.
+// One decoded argument: a value type in `value` (its script layout), a string in `text` (`decoded` false for
+// a string that did not decode, passed as null), an array's elements in `bytes` with their `count`. Only the
+// fields of the argument's kind are written: an argument reused from an earlier call may keep others.
 struct RPCArgument
 {
     alignas(8) unsigned char value[32] = {};

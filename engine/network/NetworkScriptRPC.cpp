@@ -185,7 +185,7 @@ public:
 
 private:
     static constexpr size_t kInlineArguments = 8;
-    void* m_Inline[kInlineArguments] = {};
+    void* m_Inline[kInlineArguments]; // the first m_Count are set
     void** m_Pointers = m_Inline;
     size_t m_Count = 0;
     bool m_HoldWithHandles = false;
@@ -196,10 +196,14 @@ bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
                          const std::vector<ScriptingClassPtr>& elementClasses, std::vector<RPCArgument>& decoded,
                          ScriptArguments& out)
 {
-    for (size_t i = 0; i < types.size(); ++i)
+    // The lists' bounds in locals: the stores below could otherwise be taken to change them.
+    const size_t count = types.size();
+    const RPCParameterType* kinds = types.data();
+    RPCArgument* arguments = decoded.data();
+    for (size_t i = 0; i < count; ++i)
     {
-        RPCArgument& argument = decoded[i];
-        switch (types[i].kind)
+        RPCArgument& argument = arguments[i];
+        switch (kinds[i].kind)
         {
         case RPCArgumentKind::kString:
             out.Add(argument.decoded ? Scripting::StringNew(argument.text.c_str()) : nullptr, true);
@@ -210,8 +214,8 @@ bool MakeScriptArguments(const std::vector<RPCParameterType>& types,
             if (array == nullptr)
                 return false;
             if (!argument.bytes.empty())
-                std::memcpy(Scripting::ArrayElementAddress(array, 0, types[i].elementSize), argument.bytes.data(),
-                            argument.bytes.size());
+                std::memcpy(Scripting::ArrayElementAddress(array, 0, kinds[i].elementSize),
+                            argument.bytes.data(), argument.bytes.size());
             out.Add(array, true);
             break;
         }
@@ -293,7 +297,7 @@ const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
     // A view's calls mostly repeat one method of one class: the last answer is checked first.
     LastRPCMethod& last = LastLookUp();
     const ScriptingClassPtr klass = script.GetScriptClass();
-    if (last.entry != nullptr && last.klass == klass && last.name == name)
+    if (last.entry != nullptr && last.klass == klass && std::strcmp(last.name.c_str(), name) == 0)
         return *last.entry;
     std::unordered_map<std::string, RPCMethod>& methods = RPCMethods()[klass];
     auto found = methods.find(name);
@@ -307,8 +311,9 @@ const RPCMethod& LookUpRPCMethod(MonoBehaviour& script, const char* name)
 
 // Decodes the arguments for the method and calls it; a mismatch or a thrown exception is a failure (the
 // exception is logged against the script).
-bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStream& stream,
-                     const NetworkMessageInfo& info, const NetworkView& view, DispatchScratch& scratch)
+bool InvokeRPCMethod(MonoBehaviour& script, ScriptingObjectPtr instance, const RPCMethod& rpc,
+                     RakNet::BitStream& stream, const NetworkMessageInfo& info, const NetworkView& view,
+                     DispatchScratch& scratch)
 {
     const ScriptingMethodPair method = rpc.method;
     const std::vector<RPCParameterType>& types = rpc.types;
@@ -326,7 +331,7 @@ bool InvokeRPCMethod(MonoBehaviour& script, const RPCMethod& rpc, RakNet::BitStr
     }
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result =
-        Scripting::RuntimeInvoke(method.method, script.GetInstance(), arguments.Data(), &exception);
+        Scripting::RuntimeInvoke(method.method, instance, arguments.Data(), &exception);
     if (exception != nullptr)
     {
         Scripting::LogException(exception, script.GetInstanceID());
@@ -363,11 +368,11 @@ enum class LookupResult
     kStop,
 };
 
-LookupResult FindRPCMethod(MonoBehaviour& script, const char* name, const NetworkView& view,
-                           const RPCMethod*& found)
+LookupResult FindRPCMethod(MonoBehaviour& script, ScriptingObjectPtr instance, const char* name,
+                           const NetworkView& view, const RPCMethod*& found)
 {
     // The lookup needs the script's instance.
-    if (script.GetInstance() != nullptr)
+    if (instance != nullptr)
     {
         const RPCMethod& rpc = LookUpRPCMethod(script, name);
         if (!rpc.method)
@@ -411,7 +416,9 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         if (script == nullptr)
             continue;
         const RPCMethod* method = nullptr;
-        const LookupResult found = FindRPCMethod(*script, name, view, method);
+        // The instance the method is looked up for is the one it is called on: no script code runs between.
+        const ScriptingObjectPtr instance = script->GetInstance();
+        const LookupResult found = FindRPCMethod(*script, instance, name, view, method);
         if (found == LookupResult::kStop)
             return false;
         if (found == LookupResult::kNotHere)
@@ -429,7 +436,7 @@ bool InvokeRPCOnScripts(GameObject& gameObject, const char* name, RakNet::BitStr
         }
         stream.SetReadOffset(parameters);
         invoked = true;
-        if (InvokeRPCMethod(*script, *method, stream, info, view, scratch))
+        if (InvokeRPCMethod(*script, instance, *method, stream, info, view, scratch))
             return true;
     }
     if (!anyMethod)

@@ -114,18 +114,26 @@ void RewardBoxLootTable::Ctor(rt::Hashtable* data)
     }
 }
 
+bool RewardBoxLootTable::CollectiblesLocked()
+{
+    return TE::Application::get_isPlaying() &&
+           !GameProgress::GetBool(RT_STR(RewardBox::kCollectiblesUnlockedKey), false, GameProgress::kLocal,
+                                  nullptr);
+}
+
 WeightList* RewardBoxLootTable::GetCategoryWeights()
 {
-    if (TE::Application::get_isPlaying() &&
-        !GameProgress::GetBool(RT_STR(RewardBox::kCollectiblesUnlockedKey), false, GameProgress::kLocal, nullptr))
-        return m_categoryWeightsWithoutCollectibles;
-    return m_categoryWeights;
+    return CategoryWeights(CollectiblesLocked());
 }
 
 RewardRoll RewardBoxLootTable::Roll()
 {
+    return RollWith(GetCategoryWeights());
+}
+
+RewardRoll RewardBoxLootTable::RollWith(WeightList* categories)
+{
     // The category: the first entry above the draw, none (no reward) when no entry is.
-    WeightList* categories = GetCategoryWeights();
     const int32_t r = RewardBox::Range(0, LastWeight(categories));
     int32_t category = 0;
     for (int32_t i = 0; categories != nullptr && i < categories->get_Count(); ++i)
@@ -299,9 +307,17 @@ rt::Array<RewardRoll>* RewardBox::RollContents(int32_t type)
     rt::List<RewardBoxLootTable*>* list = nullptr;
     if (!get_Tables()->TryGetValue(type, &list) || list == nullptr)
         return rt::NewArray<RewardRoll>(0);
-    auto* rolls = rt::NewArray<RewardRoll>(list->get_Count());
-    for (int32_t i = 0; i < list->get_Count(); ++i)
-        rolls->Data()[i] = list->get_Item(i)->Roll();
+    const int32_t count = list->get_Count();
+    auto* rolls = rt::NewArray<RewardRoll>(count);
+    if (count == 0)
+        return rolls;
+    // The weights' choice is the same for every table: asked once.
+    const bool locked = RewardBoxLootTable::CollectiblesLocked();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RewardBoxLootTable* table = list->get_Item(i);
+        rolls->Data()[i] = rt::NullCheck(table)->RollWith(table->CategoryWeights(locked));
+    }
     return rolls;
 }
 

@@ -109,7 +109,17 @@ struct RewardBoxLootTable : rt::Object
     // a positive weight, raises the conversion error (a null object gives an empty table of mask 0).
     void Ctor(rt::Hashtable* data);
     RewardRoll Roll();
+    // Roll with the category weights already chosen (one of the table's two lists, as GetCategoryWeights
+    // picks them).
+    RewardRoll RollWith(WeightList* categories);
     WeightList* GetCategoryWeights();
+    // The choice GetCategoryWeights makes, which is the same for every table: whether the collectibles are
+    // still locked (the game plays and none was granted yet).
+    static bool CollectiblesLocked();
+    WeightList* CategoryWeights(bool collectiblesLocked)
+    {
+        return collectiblesLocked ? m_categoryWeightsWithoutCollectibles : m_categoryWeights;
+    }
     int32_t CategoryWeight(int32_t category);
     int32_t TotalWeight();
     int32_t PartEntryWeight(int32_t rarity);

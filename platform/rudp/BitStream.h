@@ -72,16 +72,17 @@ public:
             WriteBit(value);
         else
         {
-            unsigned char bytes[sizeof(T)];
-            ToNetworkOrder(value, bytes);
-            const size_t at = m_BitsUsed >> 3;
-            if ((m_BitsUsed & 7) == 0 && m_Data.size() >= at + sizeof(T))
+            // The position is read once and stored after the bytes, so a run of writes keeps it in a
+            // register (a store through the bytes may alias any member, the position included).
+            const uint32_t used = m_BitsUsed;
+            if ((used & 7) == 0 && m_BitsAllocated - used >= sizeof(T) * 8) [[likely]]
             {
-                std::memcpy(m_Data.data() + at, bytes, sizeof(T));
-                m_BitsUsed += sizeof(T) * 8;
+                const auto bits = Swap(std::bit_cast<UnsignedOfSize<sizeof(T)>>(value));
+                std::memcpy(m_Data.data() + (used >> 3), &bits, sizeof(T));
+                m_BitsUsed = used + sizeof(T) * 8;
             }
             else
-                WriteBits(bytes, sizeof(T) * 8);
+                WriteSlow(value);
         }
     }
     template <typename T>
@@ -92,17 +93,15 @@ public:
             return ReadBit(value);
         else
         {
-            unsigned char bytes[sizeof(T)];
-            bool ok = true;
-            if ((m_ReadOffset & 7) == 0 && GetNumberOfUnreadBits() >= sizeof(T) * 8)
+            // As in Write: the position is stored after the value, whose store may alias it.
+            const uint32_t offset = m_ReadOffset;
+            if ((offset & 7) == 0 && m_BitsUsed - offset >= sizeof(T) * 8) [[likely]]
             {
-                std::memcpy(bytes, m_Data.data() + (m_ReadOffset >> 3), sizeof(T));
-                m_ReadOffset += sizeof(T) * 8;
+                value = FromNetworkOrder<T>(m_Data.data() + (offset >> 3));
+                m_ReadOffset = offset + sizeof(T) * 8;
+                return true;
             }
-            else
-                ok = ReadBits(bytes, sizeof(T) * 8);
-            value = FromNetworkOrder<T>(bytes);
-            return ok;
+            return ReadSlow(value);
         }
     }
 
@@ -300,6 +299,22 @@ private:
             return __builtin_bswap64(bits);
     }
     void Reserve(uint32_t bits);
+    // The typed values' general path: off a byte boundary, or past the room (writing) or the end (reading).
+    template <typename T>
+    [[gnu::noinline]] void WriteSlow(T value)
+    {
+        unsigned char bytes[sizeof(T)];
+        ToNetworkOrder(value, bytes);
+        WriteBits(bytes, sizeof(T) * 8);
+    }
+    template <typename T>
+    [[gnu::noinline]] bool ReadSlow(T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        const bool ok = ReadBits(bytes, sizeof(T) * 8);
+        value = FromNetworkOrder<T>(bytes);
+        return ok;
+    }
 
     // The parts of a row: a number, or an array of numbers.
     template <typename T>
@@ -363,6 +378,9 @@ private:
     }
 
     std::vector<unsigned char> m_Data;
+    // m_Data's size in bits, at most UINT32_MAX (no position goes past that), kept with it: the typed writes
+    // check their room against it alone.
+    uint32_t m_BitsAllocated = 0;
     uint32_t m_BitsUsed = 0;
     uint32_t m_ReadOffset = 0;
 };

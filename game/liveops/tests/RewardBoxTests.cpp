@@ -169,6 +169,43 @@ TEST_F(RewardBoxTest, CollectiblesStayOutUntilUnlockedWhilePlaying)
     EXPECT_EQ(special->Roll().m_category, 4);
 }
 
+// Every table of a box rolls with the same category list: without collectibles while they are locked in
+// play, with them once unlocked or outside play; the rolls come in the tables' order.
+TEST_F(RewardBoxTest, ABoxRollsEveryTableWithTheSameCategoryChoice)
+{
+    Load(std::string(kFullTable) + "," + kFullTable);
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        bool unlocked;
+        int32_t total;
+    } cases[] = {
+        {"locked in play", true, false, 62},
+        {"outside play", false, false, 67},
+        {"unlocked in play", true, true, 67},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::Engine().isPlaying = c.playing;
+        if (c.unlocked)
+            UnlockCollectibles();
+        m_ranges.clear();
+        // The first table rolls parts (Epic), the second consumables (Glue).
+        m_draws.assign({9, 9, 10, 0});
+        rt::Array<RewardRoll>* rolls = RewardBox::RollContents(0);
+        ASSERT_EQ(rolls->Length(), 2);
+        EXPECT_EQ(rolls->Data()[0].m_category, 1);
+        EXPECT_EQ(rolls->Data()[0].m_value, 3);
+        EXPECT_EQ(rolls->Data()[1].m_category, 2);
+        EXPECT_EQ(rolls->Data()[1].m_value, 1);
+        EXPECT_EQ(m_ranges,
+                  (std::vector<std::pair<int32_t, int32_t>>{{0, c.total}, {0, 10}, {0, c.total}, {0, 6}}));
+    }
+    gametest::Engine().isPlaying = true;
+}
+
 TEST_F(RewardBoxTest, CurrencyVariationRoundsHalvesToEven)
 {
     RewardBoxLootTable* t = Table(R"({"partWeight": 0, "consumableWeight": 0, "collectibleWeight": 0,

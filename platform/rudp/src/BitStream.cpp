@@ -10,6 +10,7 @@ BitStream::BitStream(const unsigned char* data, uint32_t lengthInBytes)
     if (data && lengthInBytes > 0 && lengthInBytes <= UINT32_MAX / 8)
     {
         m_Data.assign(data, data + lengthInBytes);
+        m_BitsAllocated = lengthInBytes * 8;
         m_BitsUsed = lengthInBytes * 8;
     }
 }
@@ -17,6 +18,7 @@ BitStream::BitStream(const unsigned char* data, uint32_t lengthInBytes)
 void BitStream::Reset()
 {
     m_Data.clear();
+    m_BitsAllocated = 0;
     m_BitsUsed = 0;
     m_ReadOffset = 0;
 }
@@ -31,7 +33,11 @@ void BitStream::Reserve(uint32_t bits)
 {
     const size_t needed = (static_cast<size_t>(m_BitsUsed) + bits + 7) / 8;
     if (m_Data.size() < needed)
+    {
         m_Data.resize(std::max(needed, m_Data.size() * 2));
+        m_BitsAllocated =
+            m_Data.size() > UINT32_MAX / 8 ? UINT32_MAX : static_cast<uint32_t>(m_Data.size() * 8);
+    }
 }
 
 void BitStream::WriteBit(bool bit)
@@ -178,6 +184,13 @@ bool BitStream::DecodeString(std::string& text, uint32_t limit)
     {
         m_ReadOffset = start;
         return false;
+    }
+    if ((m_ReadOffset & 7) == 0)
+    {
+        // At a byte boundary the text is the stream's bytes as they are.
+        text.append(reinterpret_cast<const char*>(m_Data.data() + (m_ReadOffset >> 3)), length);
+        m_ReadOffset += static_cast<uint32_t>(length) * 8;
+        return true;
     }
     text.resize(length);
     Read(text.data(), length);

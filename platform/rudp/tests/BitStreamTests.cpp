@@ -275,6 +275,52 @@ TEST(RudpBitStream, CursorsWriteAndReadAsTheStreamsOwnCalls)
     EXPECT_EQ(stream.GetNumberOfUnreadBits(), 16u);
 }
 
+// However a stream came to be (empty, from bytes, a copy, assigned, emptied), typed writes past what it holds
+// grow it and append after the bytes already there.
+TEST(RudpBitStream, TypedWritesAppendOnEveryWayOfMakingAStream)
+{
+    const unsigned char held[3] = {0xAA, 0xBB, 0xCC};
+    BitStream big;
+    for (int i = 0; i < 40; ++i)
+        big.Write(static_cast<uint32_t>(i));
+    struct Case
+    {
+        const char* name;
+        BitStream stream;
+        std::vector<unsigned char> before;
+    };
+    BitStream emptied = big;
+    emptied.Reset();
+    BitStream assigned;
+    assigned = BitStream(held, 3);
+    BitStream rewound = big;
+    rewound.ResetWritePointer();
+    Case cases[] = {
+        {"empty", BitStream(), {}},
+        {"from bytes", BitStream(held, 3), {0xAA, 0xBB, 0xCC}},
+        {"copy", BitStream(BitStream(held, 2)), {0xAA, 0xBB}},
+        {"assigned", assigned, {0xAA, 0xBB, 0xCC}},
+        {"emptied", emptied, {}},
+        {"rewound", rewound, {}},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 20; ++i)
+            c.stream.Write(static_cast<int32_t>(0x01020304 + i));
+        c.stream.Write(static_cast<uint8_t>(0x7F));
+        std::vector<unsigned char> expected = c.before;
+        for (int i = 0; i < 20; ++i)
+            expected.insert(expected.end(), {0x01, 0x02, 0x03, static_cast<unsigned char>(0x04 + i)});
+        expected.push_back(0x7F);
+        EXPECT_EQ(Bytes(c.stream), expected);
+        c.stream.IgnoreBytes(static_cast<uint32_t>(c.before.size()));
+        int32_t first = 0;
+        EXPECT_TRUE(c.stream.Read(first));
+        EXPECT_EQ(first, 0x01020304);
+    }
+}
+
 TEST(RudpBitStream, ReadsPastTheEndFailWithZerosAndKeepThePosition)
 {
     BitStream stream;
@@ -331,6 +377,24 @@ TEST(RudpBitStream, StringCodingRefusesLyingOrOverlongLengths)
     std::string text;
     EXPECT_TRUE(stream.DecodeString(text));
     EXPECT_EQ(text.size(), 4095u);
+
+    // At every bit offset a text (a zero byte in it too) reads back whole, and the value after it follows.
+    const std::string held("a\0bc", 4);
+    for (uint32_t offset = 0; offset < 8; ++offset)
+    {
+        BitStream shifted;
+        for (uint32_t i = 0; i < offset; ++i)
+            shifted.Write1();
+        shifted.EncodeString(held);
+        shifted.Write(static_cast<uint16_t>(0xBEEF));
+        ASSERT_TRUE(shifted.IgnoreBits(offset));
+        std::string back = "previous";
+        EXPECT_TRUE(shifted.DecodeString(back)) << offset;
+        EXPECT_EQ(back, held) << offset;
+        uint16_t after = 0;
+        EXPECT_TRUE(shifted.Read(after)) << offset;
+        EXPECT_EQ(after, 0xBEEF) << offset;
+    }
 }
 
 TEST(RudpBitStream, AddressesGuidsAndTheRelayFormHaveTheirTextAndWireForms)
