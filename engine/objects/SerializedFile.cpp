@@ -139,12 +139,20 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
 
 void SerializedFile::BuildObjectIndex()
 {
-    m_IndexedObjects = m_Objects.data();
-    m_IndexedCount = m_Objects.size();
-    m_FirstPathID = m_Objects.empty() ? 0 : m_Objects[0].pathID;
-    m_ConsecutivePathIDs = true;
-    for (size_t i = 0; i < m_Objects.size() && m_ConsecutivePathIDs; ++i)
-        m_ConsecutivePathIDs = (uint64_t)m_Objects[i].pathID - (uint64_t)m_FirstPathID == (uint64_t)i;
+    const SerializedObjectInfo* const objects = m_Objects.data();
+    const size_t count = m_Objects.size();
+    m_IndexedObjects = objects;
+    m_IndexedCount = count;
+    const int64_t first = count == 0 ? 0 : objects[0].pathID;
+    m_FirstPathID = first;
+    bool consecutive = true;
+    for (size_t i = 0; i < count; ++i)
+        if ((uint64_t)objects[i].pathID - (uint64_t)first != (uint64_t)i)
+        {
+            consecutive = false;
+            break;
+        }
+    m_ConsecutivePathIDs = consecutive;
     m_ObjectSlots.clear();
     if (!m_ConsecutivePathIDs)
     {
@@ -172,18 +180,20 @@ void SerializedFile::BuildObjectIndex()
             m_IndexedObjects = nullptr;
     }
     // Neighbouring objects mostly share their type: the previous answer is tried first.
-    m_ObjectEntries.resize_uninitialized(m_Objects.size());
+    m_ObjectEntries.resize_uninitialized(count);
+    IndexedObject* const entries = m_ObjectEntries.data();
     int32_t lastTypeID = 0;
     SerializedType* lastType = nullptr;
-    for (size_t i = 0; i < m_Objects.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        if (i == 0 || m_Objects[i].typeID != lastTypeID)
+        const SerializedObjectInfo& info = objects[i];
+        if (i == 0 || info.typeID != lastTypeID)
         {
-            lastTypeID = m_Objects[i].typeID;
+            lastTypeID = info.typeID;
             auto found = m_Types.find(lastTypeID);
             lastType = found != m_Types.end() ? &found->second : nullptr;
         }
-        m_ObjectEntries[i] = IndexedObject{lastType, m_Objects[i].byteStart, m_Objects[i].byteSize};
+        entries[i] = IndexedObject{lastType, info.byteStart, info.byteSize};
     }
 }
 

@@ -143,7 +143,7 @@ private:
 };
 
 // The stored bytes of an object table entry of the version, after the padding that aligns it.
-size_t ObjectRecordSize(uint32_t version)
+constexpr size_t ObjectRecordSize(uint32_t version)
 {
     size_t size = (version < 14 ? 4 : 8) + 12;
     if (version < 17)
@@ -152,7 +152,9 @@ size_t ObjectRecordSize(uint32_t version)
 }
 
 // One object table entry's stored fields, read from a MetadataCursor or a MetadataRecordReader.
-template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, SerializedObjectInfo& info)
+template <class Reader>
+__attribute__((always_inline)) inline void ReadObjectRecord(Reader& in, uint32_t version,
+                                                            SerializedObjectInfo& info)
 {
     if (version < 14)
         info.pathID = in.template Read<int32_t>();
@@ -179,16 +181,19 @@ template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, Seri
 }
 
 // The object table's entries, appended to `objects`; false at the first entry that cannot be read, names
-// a type record that does not exist or bytes outside the data. Kept out of line: the loop keeps its
-// values in registers rather than in the frame of the whole metadata read.
-__attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount,
-                                               uint32_t dataOffset, uint32_t dataEnd,
-                                               const dynamic_array<int32_t>& recordClassIDs,
-                                               const dynamic_array<int16_t>& recordScriptIndices,
-                                               const dynamic_array<uint8_t>& recordStripped,
-                                               dynamic_array<SerializedObjectInfo>& objects)
+// a type record that does not exist or bytes outside the data. kVersion stands for every version whose
+// entries have its layout (see ReadObjectTable), so that the loop tests no version per entry. Kept out of
+// line: the loop keeps its values in registers rather than in the frame of the whole metadata read.
+template <uint32_t kVersion>
+__attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, int32_t objectCount,
+                                                       uint32_t dataOffset, uint32_t dataEnd,
+                                                       const dynamic_array<int32_t>& recordClassIDs,
+                                                       const dynamic_array<int16_t>& recordScriptIndices,
+                                                       const dynamic_array<uint8_t>& recordStripped,
+                                                       dynamic_array<SerializedObjectInfo>& objects)
 {
-    objects.reserve((size_t)objectCount);
+    constexpr uint32_t version = kVersion;
+    objects.reserve(objects.size() + (size_t)objectCount);
     const size_t recordSize = ObjectRecordSize(version);
     for (int32_t i = 0; i < objectCount; ++i)
     {
@@ -221,6 +226,31 @@ __attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t 
         objects.push_back(info);
     }
     return true;
+}
+
+// The entries of a version's table, read by the loop of its layout: below 11 (a 32-bit path ID, two unused
+// bytes), 11 to 13 (a script type index instead), 14 (an aligned 64-bit path ID), 15 and 16 (a stripped
+// byte too), 17 and above (class, script index and stripped byte taken from the type records).
+bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount, uint32_t dataOffset,
+                     uint32_t dataEnd, const dynamic_array<int32_t>& recordClassIDs,
+                     const dynamic_array<int16_t>& recordScriptIndices,
+                     const dynamic_array<uint8_t>& recordStripped,
+                     dynamic_array<SerializedObjectInfo>& objects)
+{
+    if (version < 11)
+        return ReadObjectTableOfLayout<10>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version < 14)
+        return ReadObjectTableOfLayout<13>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version == 14)
+        return ReadObjectTableOfLayout<14>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version < 17)
+        return ReadObjectTableOfLayout<16>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    return ReadObjectTableOfLayout<17>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                       recordScriptIndices, recordStripped, objects);
 }
 
 bool UsesBlobTypeTree(uint32_t version)
@@ -434,13 +464,34 @@ int SerializedFileFormat::ReadHeader(CacheReaderBase& reader, const char* path, 
         return -1;
     m_SwapBytes = byteOrder == 1;
 
+    // A source whole in memory is decoded where it lies, block 0 held for the decoding (the metadata lies
+    // inside the file, which lies inside the source); any other is copied out first.
     dynamic_array<uint8_t> metadata(kMemSerialization);
-    metadata.resize_uninitialized((size_t)metadataLength);
-    if (metadataLength != 0)
-        reader.ReadDirect(metadata.data(), (size_t)(baseOffset + metadataStart), (size_t)metadataLength);
+    const uint8_t* metadataBytes = nullptr;
+    const bool inPlace = metadataLength != 0 && reader.IsWholeInMemory();
+    if (inPlace)
+    {
+        const uint8_t* blockBegin = nullptr;
+        const uint8_t* blockEnd = nullptr;
+        reader.AcquireBlock(0, &blockBegin, &blockEnd);
+        const uint8_t* source = reader.GetAddressOfMemory();
+        if (source != nullptr)
+            metadataBytes = source + (size_t)(baseOffset + metadataStart);
+        else
+            reader.ReleaseBlock(0);
+    }
+    if (metadataBytes == nullptr)
+    {
+        metadata.resize_uninitialized((size_t)metadataLength);
+        if (metadataLength != 0)
+            reader.ReadDirect(metadata.data(), (size_t)(baseOffset + metadataStart), (size_t)metadataLength);
+        metadataBytes = metadata.data();
+    }
 
     const bool decoded =
-        ReadMetadata(version, dataOffset, metadata.data(), metadata.size(), dataEnd, m_SwapBytes);
+        ReadMetadata(version, dataOffset, metadataBytes, (size_t)metadataLength, dataEnd, m_SwapBytes);
+    if (metadataBytes != metadata.data())
+        reader.ReleaseBlock(0);
     if (decoded && (version > 10 || ExtractScriptTypes(reader)))
     {
         FixUpClassIds();
