@@ -124,7 +124,10 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
 {
     // A block kept from the previous reader goes back to it before that reader is destroyed.
     if (m_StreamReader)
+    {
+        CloseStreamRange();
         m_StreamReader->GetCachedReader().ReleaseHeldBlock();
+    }
     m_Reader.reset(reader);
     const int result = ReadHeader(*m_Reader, name, options, baseOffset, length);
     BuildObjectIndex();
@@ -282,11 +285,25 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     reader.SetMemoryLabel(object.GetMemoryLabel());
     reader.SetUserData(nullptr);
     CachedReader& cache = reader.GetCachedReader();
-    cache.BeginReading(m_Reader.get(), start, byteSize);
+    // The range of the last object, left open at its clean end, goes on to this one when it starts in the
+    // same block, as a run of ReadObjects does.
+    if (!m_StreamRangeOpen || !cache.ContinueReading(start, byteSize)) [[unlikely]]
+    {
+        if (m_StreamRangeOpen)
+            cache.EndReadingKeepBlock();
+        cache.BeginReading(m_Reader.get(), start, byteSize);
+    }
+    m_StreamRangeOpen = false;
     object.TransferStreamRead(reader);
-    const size_t consumed = cache.EndReadingKeepBlock() - start;
-    if (consumed != byteSize) [[unlikely]]
-        ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
+    // An object read exactly to its end leaves its range open; any other end is tested and reported.
+    if (cache.IsAtCleanEnd()) [[likely]]
+        m_StreamRangeOpen = true;
+    else
+    {
+        const size_t consumed = cache.EndReadingKeepBlock() - start;
+        if (consumed != byteSize)
+            ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
+    }
     if (outTypeTree)
         *outTypeTree = type->typeTree.get();
     if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
@@ -342,8 +359,10 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
     reader.SetUserData(nullptr);
     // Neighbouring objects mostly share their type: a type found to read as a stream is not tested again.
     const SerializedType* streamType = nullptr;
-    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd).
-    bool open = false;
+    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd): the run
+    // goes on from the range a single read left open, and leaves its own last range open in turn.
+    bool open = m_StreamRangeOpen;
+    m_StreamRangeOpen = false;
     SerializedObjectRead* read = reads + first;
     SerializedObjectRead* const end = reads + count;
     for (; read != end; ++read)
@@ -391,9 +410,16 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
         if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
             object->SetHideFlags(0x3F);
     }
-    if (open)
-        cache.EndReadingKeepBlock();
+    m_StreamRangeOpen = open;
     return (size_t)(read - reads);
+}
+
+void SerializedFile::CloseStreamRange()
+{
+    if (!m_StreamRangeOpen)
+        return;
+    m_StreamRangeOpen = false;
+    m_StreamReader->GetCachedReader().EndReadingKeepBlock();
 }
 
 void SerializedFile::ReportRunMismatch(const SerializedObjectRead& read, size_t endPosition)
@@ -409,6 +435,10 @@ void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persi
                                          Object& object)
 {
     const SerializedObjectInfo* info = &m_Objects[(size_t)index];
+    // The range a common read left open is closed (its block kept) before the reader or the cache
+    // serves this read; a nested read leaves the outer read's reader alone.
+    if (!m_StreamReaderBusy)
+        CloseStreamRange();
     // Reads of this file nested in the transfer of another one of its objects.
     struct DepthGuard
     {

@@ -119,6 +119,8 @@ private:
     // ReadObjects' common reads from reads[first] on, while the objects read as streams; answers the
     // position of the first entry it left (count when none).
     size_t ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode);
+    // Ends the open range of m_StreamRangeOpen, keeping its block, as the read that opened it would have.
+    void CloseStreamRange();
     // The layout mismatch of a run's object whose range just ended at endPosition.
     __attribute__((noinline, cold)) void ReportRunMismatch(const SerializedObjectRead& read,
                                                            size_t endPosition);
@@ -158,6 +160,10 @@ private:
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;
     bool m_StreamReaderBusy = false;
+    // The stream reader's range of the last common read is still open: the object was read exactly to
+    // its end (CachedReader::IsAtCleanEnd), so the next common read can go on in the same block. Any
+    // other use of the reader or of the cache closes it first (CloseStreamRange).
+    bool m_StreamRangeOpen = false;
     // Set at open: native byte order, a reader and the stream reader there, so a read of an object
     // whose type reads as a stream needs no other test of the file.
     bool m_StreamReadReady = false;
