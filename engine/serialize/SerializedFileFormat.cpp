@@ -193,8 +193,59 @@ __attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, i
                                                        dynamic_array<SerializedObjectInfo>& objects)
 {
     constexpr uint32_t version = kVersion;
-    objects.reserve(objects.size() + (size_t)objectCount);
+    // The fields the entry does not store (version 17 and above: from its type record), and the test of
+    // its range against the data; false for an entry the table may not hold.
+    // The type records' arrays are read through locals: a store of an entry's 64-bit path ID could alias
+    // an array's size and would make the loops load them again per entry.
+    const int32_t* const classIDs = recordClassIDs.data();
+    const int16_t* const scriptIndices = recordScriptIndices.data();
+    const uint8_t* const stripped = recordStripped.data();
+    const size_t typeCount = recordClassIDs.size();
+    auto complete = [&](SerializedObjectInfo& info)
+    {
+        if (version >= 17)
+        {
+            // The type ID selects a type record by position.
+            if (info.typeID < 0 || (size_t)info.typeID >= typeCount)
+                return false;
+            info.classID = classIDs[(size_t)info.typeID];
+            info.scriptTypeIndex = scriptIndices[(size_t)info.typeID];
+            info.isStripped = stripped[(size_t)info.typeID];
+        }
+        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
+        const uint64_t end = start + info.byteSize;
+        if (end > 0xFFFFFFFFu || end > dataEnd)
+            return false;
+        info.byteStart = (uint32_t)start;
+        return true;
+    };
+    const size_t first = objects.size();
     const size_t recordSize = ObjectRecordSize(version);
+    // A table that lies whole in the metadata, in native byte order, is read straight into the array
+    // without a test per value or per entry; the entries read before a refused one stay, as below. The
+    // most bytes it can take: the padding before the first entry, then entries that each start aligned
+    // (from version 14), so an entry whose size is not a multiple of 4 is followed by 3 bytes at most.
+    const uint64_t lead = version < 14 ? 0 : 3;
+    const uint64_t stride = version < 14 || recordSize % 4 == 0 ? recordSize : recordSize + 3;
+    if (!cursor.Swap() && !cursor.Failed() && objectCount > 0 &&
+        cursor.Remaining() >= lead + (uint64_t)(objectCount - 1) * stride + recordSize)
+    {
+        objects.resize_uninitialized(first + (size_t)objectCount);
+        SerializedObjectInfo* const out = objects.data() + first;
+        MetadataRecordReader record(cursor);
+        for (int32_t i = 0; i < objectCount; ++i)
+        {
+            SerializedObjectInfo& info = out[i];
+            ReadObjectRecord(record, version, info);
+            if (!complete(info))
+            {
+                objects.resize_uninitialized(first + (size_t)i);
+                return false;
+            }
+        }
+        return true;
+    }
+    objects.reserve(first + (size_t)objectCount);
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectInfo info;
@@ -207,22 +258,8 @@ __attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, i
         }
         else
             ReadObjectRecord(cursor, version, info);
-        if (cursor.Failed())
+        if (cursor.Failed() || !complete(info))
             return false;
-        if (version >= 17)
-        {
-            // The type ID selects a type record by position.
-            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
-                return false;
-            info.classID = recordClassIDs[(size_t)info.typeID];
-            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
-            info.isStripped = recordStripped[(size_t)info.typeID];
-        }
-        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
-        const uint64_t end = start + info.byteSize;
-        if (end > 0xFFFFFFFFu || end > dataEnd)
-            return false;
-        info.byteStart = (uint32_t)start;
         objects.push_back(info);
     }
     return true;
