@@ -137,6 +137,8 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
     for (int i = 0; i < kResourceImageCount; ++i)
         m_StreamReader->GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
     m_StreamReadReady = m_Reader != nullptr && !m_SwapBytes;
+    // The types of the previous table are gone.
+    m_LastStreamType = nullptr;
     return result;
 }
 
@@ -232,14 +234,36 @@ void SerializedFile::Release()
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
                                 bool* outReadByTypeTree, Object& object)
 {
-    // The common read, expanded here: a read nested in no other, of an object whose type is known and
-    // reads as a stream (no type tree, or one found equal to the live layout), in native byte order,
-    // into the file's one stream reader, which keeps its block for the next object. The answer
-    // through outReadByTypeTree is stored last: a store through it could change any member.
+    // The common read (see ReadCommon) of a file whose path IDs are consecutive, tested first and with
+    // nothing else: ready for stream reads (which implies a reader), nested in no other read, an index
+    // that still describes the table, a path ID inside it and a type that reads as a stream. A type found
+    // to read as a stream keeps doing so (its layout is compared once), so the last one is not tested
+    // again. Anything else takes ReadObjectChecked, which answers every case.
+    if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs &&
+        m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size()) [[likely]]
+    {
+        const uint64_t index = (uint64_t)pathID - (uint64_t)m_FirstPathID;
+        if (index < m_IndexedCount) [[likely]]
+        {
+            const SerializedType* type = m_ObjectEntries[(size_t)index].type;
+            if (type != nullptr && (type == m_LastStreamType || ReadsAsStream(*type))) [[likely]]
+            {
+                m_LastStreamType = type;
+                return ReadCommon((size_t)index, *type, mode, persistent, outTypeTree, outReadByTypeTree,
+                                  object);
+            }
+        }
+    }
+    ReadObjectChecked(pathID, mode, persistent, outTypeTree, outReadByTypeTree, object);
+}
+
+void SerializedFile::ReadObjectChecked(int64_t pathID, int32_t mode, bool persistent,
+                                       const TypeTree** outTypeTree, bool* outReadByTypeTree, Object& object)
+{
     // FindObjectIndex with the index's validity tested once for the lookup and the type.
     const bool indexed = m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size();
     int64_t index;
-    if (indexed && m_ConsecutivePathIDs) [[likely]]
+    if (indexed && m_ConsecutivePathIDs)
     {
         const uint64_t position = (uint64_t)pathID - (uint64_t)m_FirstPathID;
         index = position < m_IndexedCount ? (int64_t)position : -1;
@@ -254,15 +278,25 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     }
     // m_ObjectEntries has an entry per object of the table the index describes.
     SerializedType* type = indexed ? m_ObjectEntries[(size_t)index].type : nullptr;
-    if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr ||
-        !(type->equalState == 0 || (!type->typeTree && (type->equalState == 1 || !m_HasTypeTrees))))
+    if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr || !ReadsAsStream(*type))
     {
         if (outReadByTypeTree)
             *outReadByTypeTree = false;
         return ReadObjectInGeneral(index, mode, persistent, outTypeTree, outReadByTypeTree, object);
     }
+    ReadCommon((size_t)index, *type, mode, persistent, outTypeTree, outReadByTypeTree, object);
+}
 
-    const IndexedObject& entry = m_ObjectEntries[(size_t)index];
+void SerializedFile::ReadCommon(size_t index, const SerializedType& type, int32_t mode, bool persistent,
+                                const TypeTree** outTypeTree, bool* outReadByTypeTree, Object& object)
+{
+    // The answers first: after the transfer only the object's range and the options are needed, so
+    // fewer values stay live across it.
+    if (outTypeTree)
+        *outTypeTree = type.typeTree.get();
+    if (outReadByTypeTree)
+        *outReadByTypeTree = false;
+    const IndexedObject& entry = m_ObjectEntries[index];
     const size_t start = (size_t)m_BaseOffset + entry.byteStart;
     const uint32_t byteSize = entry.byteSize;
     struct StreamReadGuard
@@ -300,16 +334,14 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         m_StreamRangeOpen = true;
     else
     {
-        const size_t consumed = cache.EndReadingKeepBlock() - start;
-        if (consumed != byteSize)
-            ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
+        const size_t rangeStart = cache.GetMinimumPosition();
+        const size_t consumed = cache.EndReadingKeepBlock() - rangeStart;
+        const size_t expected = cache.GetMaximumPosition() - rangeStart;
+        if (consumed != expected)
+            ReportLayoutMismatch(m_Objects[index].classID, (uint32_t)expected, consumed, object);
     }
-    if (outTypeTree)
-        *outTypeTree = type->typeTree.get();
     if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
         object.SetHideFlags(0x3F);
-    if (outReadByTypeTree)
-        *outReadByTypeTree = false;
 }
 
 void SerializedFile::ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode)
