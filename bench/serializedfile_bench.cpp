@@ -6,18 +6,21 @@
 // read otherwise; the by_type_tree counter tells which one the reads took. The reference for the reads
 // is BM_HandWrittenReads: the same fields read by hand from the same bytes into the same records.
 // BM_ReadObjectsBatchedOpenedInMemory reads the same objects as one batch (ReadObjects), the way the
-// whole-file loads read them.
+// whole-file loads read them. BM_TransferOnlyReads is the floor the reads' contract sets: each object's own
+// transfer (a virtual call) through the bounds-checked stream reader, each object's range begun and tested
+// at its end, and nothing else (no lookup by path ID, no type test, no answers).
 // ReadAll, ReadAllBatched and HandReadPass stay out of line so that an instruction profile (callgrind)
 // gives the cost of one pass over the 10,000 objects as their inclusive cost per call:
 //   valgrind --tool=callgrind "--toggle-collect=(anonymous namespace)::ReadAll(*"
 //     "--toggle-collect=(anonymous namespace)::ReadAllBatched(*"
-//     "--toggle-collect=(anonymous namespace)::HandReadPass(*" build/bench/serializedfile_bench
-//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_ReadObjectsBatchedOpenedInMemory/16|BM_HandWrittenReads'
+//     "--toggle-collect=(anonymous namespace)::HandReadPass(*"
+//     "--toggle-collect=(anonymous namespace)::TransferOnlyPass(*" build/bench/serializedfile_bench
+//     --benchmark_filter='ReadAllOpenedInMemory/16|BatchedOpenedInMemory/16|HandWritten|TransferOnly'
 //     --benchmark_min_time=0.05
 //   callgrind_annotate --inclusive=yes --tree=caller callgrind.out.<pid>
 // (a pattern such as "*ReadAll*" also matches BM_ReadAllOpenedInMemory and toggles collection off again
-// inside it). Instructions per object: the inclusive cost of ReadAll, ReadAllBatched or HandReadPass over
-// 10,000 times their calls.
+// inside it). Instructions per object: the inclusive cost of ReadAll, ReadAllBatched, HandReadPass or
+// TransferOnlyPass over 10,000 times their calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,6 +44,7 @@
 #include "engine/objects/SerializedFile.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
@@ -109,6 +113,7 @@ struct Fixture
     dynamic_array<uint8_t> fileBytes;
     std::vector<uint8_t> objectBytes;
     std::vector<size_t> objectStarts; // where each object's bytes start in objectBytes
+    dynamic_array<uint8_t> objectBytesArray; // the same bytes, for a memory cache over them
     std::vector<BenchRecord*> targets;
     bool valid = false;
 
@@ -137,6 +142,7 @@ struct Fixture
         }
         Object::DeleteInstance(source);
         fileBytes = writer.Write();
+        objectBytesArray.assign(objectBytes.data(), objectBytes.data() + objectBytes.size());
 
         targets.reserve(kObjects);
         for (int i = 0; i < kObjects; ++i)
@@ -271,6 +277,54 @@ __attribute__((noinline)) bool HandReadPass(Fixture& fixture)
     return fixture.targets.back()->m_A == kObjects - 1;
 }
 
+// Each object's own transfer over its range of the object bytes, the ranges gone through as a batched run
+// goes through them (see the header).
+__attribute__((noinline)) bool TransferOnlyPass(Fixture& fixture, StreamedBinaryReader& reader,
+                                                CacheReaderBase& cache)
+{
+    CachedReader& cached = reader.GetCachedReader();
+    const size_t count = fixture.objectStarts.size();
+    bool open = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t start = fixture.objectStarts[i];
+        const size_t end = i + 1 < count ? fixture.objectStarts[i + 1] : fixture.objectBytes.size();
+        if (!open || !cached.ContinueReading(start, end - start))
+        {
+            if (open)
+                cached.EndReadingKeepBlock();
+            cached.BeginReading(&cache, start, end - start);
+        }
+        fixture.targets[i]->TransferStreamRead(reader);
+        open = cached.IsAtCleanEnd();
+        if (!open)
+        {
+            cached.EndReadingKeepBlock();
+            return false;
+        }
+    }
+    if (open)
+        cached.EndReadingKeepBlock();
+    return fixture.targets.back()->m_A == kObjects - 1;
+}
+
+void BM_TransferOnlyReads(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    MemoryCacheReader cache(fixture.objectBytesArray);
+    StreamedBinaryReader reader(TransferFileReferences);
+    for (auto _ : state)
+        if (!TransferOnlyPass(fixture, reader, cache))
+        {
+            state.SkipWithError("the object bytes did not read back");
+            break;
+        }
+    reader.GetCachedReader().ReleaseHeldBlock();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+}
+
 void BM_HandWrittenReads(benchmark::State& state)
 {
     Fixture& fixture = GetFixture(state.range(0));
@@ -361,6 +415,7 @@ BENCHMARK(BM_OpenAndReadAllFromMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicro
 BENCHMARK(BM_ReadAllOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadObjectsBatchedOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenReads)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransferOnlyReads)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyObjectBytes)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -124,7 +124,10 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
 {
     // A block kept from the previous reader goes back to it before that reader is destroyed.
     if (m_StreamReader)
+    {
+        CloseStreamRange();
         m_StreamReader->GetCachedReader().ReleaseHeldBlock();
+    }
     m_Reader.reset(reader);
     const int result = ReadHeader(*m_Reader, name, options, baseOffset, length);
     BuildObjectIndex();
@@ -134,17 +137,27 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
     for (int i = 0; i < kResourceImageCount; ++i)
         m_StreamReader->GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
     m_StreamReadReady = m_Reader != nullptr && !m_SwapBytes;
+    // The types of the previous table are gone.
+    m_LastStreamType = nullptr;
     return result;
 }
 
 void SerializedFile::BuildObjectIndex()
 {
-    m_IndexedObjects = m_Objects.data();
-    m_IndexedCount = m_Objects.size();
-    m_FirstPathID = m_Objects.empty() ? 0 : m_Objects[0].pathID;
-    m_ConsecutivePathIDs = true;
-    for (size_t i = 0; i < m_Objects.size() && m_ConsecutivePathIDs; ++i)
-        m_ConsecutivePathIDs = (uint64_t)m_Objects[i].pathID - (uint64_t)m_FirstPathID == (uint64_t)i;
+    const SerializedObjectInfo* const objects = m_Objects.data();
+    const size_t count = m_Objects.size();
+    m_IndexedObjects = objects;
+    m_IndexedCount = count;
+    const int64_t first = count == 0 ? 0 : objects[0].pathID;
+    m_FirstPathID = first;
+    bool consecutive = true;
+    for (size_t i = 0; i < count; ++i)
+        if ((uint64_t)objects[i].pathID - (uint64_t)first != (uint64_t)i)
+        {
+            consecutive = false;
+            break;
+        }
+    m_ConsecutivePathIDs = consecutive;
     m_ObjectSlots.clear();
     if (!m_ConsecutivePathIDs)
     {
@@ -172,18 +185,20 @@ void SerializedFile::BuildObjectIndex()
             m_IndexedObjects = nullptr;
     }
     // Neighbouring objects mostly share their type: the previous answer is tried first.
-    m_ObjectEntries.resize_uninitialized(m_Objects.size());
+    m_ObjectEntries.resize_uninitialized(count);
+    IndexedObject* const entries = m_ObjectEntries.data();
     int32_t lastTypeID = 0;
     SerializedType* lastType = nullptr;
-    for (size_t i = 0; i < m_Objects.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        if (i == 0 || m_Objects[i].typeID != lastTypeID)
+        const SerializedObjectInfo& info = objects[i];
+        if (i == 0 || info.typeID != lastTypeID)
         {
-            lastTypeID = m_Objects[i].typeID;
+            lastTypeID = info.typeID;
             auto found = m_Types.find(lastTypeID);
             lastType = found != m_Types.end() ? &found->second : nullptr;
         }
-        m_ObjectEntries[i] = IndexedObject{lastType, m_Objects[i].byteStart, m_Objects[i].byteSize};
+        entries[i] = IndexedObject{lastType, info.byteStart, info.byteSize};
     }
 }
 
@@ -219,14 +234,36 @@ void SerializedFile::Release()
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
                                 bool* outReadByTypeTree, Object& object)
 {
-    // The common read, expanded here: a read nested in no other, of an object whose type is known and
-    // reads as a stream (no type tree, or one found equal to the live layout), in native byte order,
-    // into the file's one stream reader, which keeps its block for the next object. The answer
-    // through outReadByTypeTree is stored last: a store through it could change any member.
+    // The common read (see ReadCommon) of a file whose path IDs are consecutive, tested first and with
+    // nothing else: ready for stream reads (which implies a reader), nested in no other read, an index
+    // that still describes the table, a path ID inside it and a type that reads as a stream. A type found
+    // to read as a stream keeps doing so (its layout is compared once), so the last one is not tested
+    // again. Anything else takes ReadObjectChecked, which answers every case.
+    if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs &&
+        m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size()) [[likely]]
+    {
+        const uint64_t index = (uint64_t)pathID - (uint64_t)m_FirstPathID;
+        if (index < m_IndexedCount) [[likely]]
+        {
+            const SerializedType* type = m_ObjectEntries[(size_t)index].type;
+            if (type != nullptr && (type == m_LastStreamType || ReadsAsStream(*type))) [[likely]]
+            {
+                m_LastStreamType = type;
+                return ReadCommon((size_t)index, *type, mode, persistent, outTypeTree, outReadByTypeTree,
+                                  object);
+            }
+        }
+    }
+    ReadObjectChecked(pathID, mode, persistent, outTypeTree, outReadByTypeTree, object);
+}
+
+void SerializedFile::ReadObjectChecked(int64_t pathID, int32_t mode, bool persistent,
+                                       const TypeTree** outTypeTree, bool* outReadByTypeTree, Object& object)
+{
     // FindObjectIndex with the index's validity tested once for the lookup and the type.
     const bool indexed = m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size();
     int64_t index;
-    if (indexed && m_ConsecutivePathIDs) [[likely]]
+    if (indexed && m_ConsecutivePathIDs)
     {
         const uint64_t position = (uint64_t)pathID - (uint64_t)m_FirstPathID;
         index = position < m_IndexedCount ? (int64_t)position : -1;
@@ -241,15 +278,25 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     }
     // m_ObjectEntries has an entry per object of the table the index describes.
     SerializedType* type = indexed ? m_ObjectEntries[(size_t)index].type : nullptr;
-    if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr ||
-        !(type->equalState == 0 || (!type->typeTree && (type->equalState == 1 || !m_HasTypeTrees))))
+    if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr || !ReadsAsStream(*type))
     {
         if (outReadByTypeTree)
             *outReadByTypeTree = false;
         return ReadObjectInGeneral(index, mode, persistent, outTypeTree, outReadByTypeTree, object);
     }
+    ReadCommon((size_t)index, *type, mode, persistent, outTypeTree, outReadByTypeTree, object);
+}
 
-    const IndexedObject& entry = m_ObjectEntries[(size_t)index];
+void SerializedFile::ReadCommon(size_t index, const SerializedType& type, int32_t mode, bool persistent,
+                                const TypeTree** outTypeTree, bool* outReadByTypeTree, Object& object)
+{
+    // The answers first: after the transfer only the object's range and the options are needed, so
+    // fewer values stay live across it.
+    if (outTypeTree)
+        *outTypeTree = type.typeTree.get();
+    if (outReadByTypeTree)
+        *outReadByTypeTree = false;
+    const IndexedObject& entry = m_ObjectEntries[index];
     const size_t start = (size_t)m_BaseOffset + entry.byteStart;
     const uint32_t byteSize = entry.byteSize;
     struct StreamReadGuard
@@ -272,17 +319,29 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     reader.SetMemoryLabel(object.GetMemoryLabel());
     reader.SetUserData(nullptr);
     CachedReader& cache = reader.GetCachedReader();
-    cache.BeginReading(m_Reader.get(), start, byteSize);
+    // The range of the last object, left open at its clean end, goes on to this one when it starts in the
+    // same block, as a run of ReadObjects does.
+    if (!m_StreamRangeOpen || !cache.ContinueReading(start, byteSize)) [[unlikely]]
+    {
+        if (m_StreamRangeOpen)
+            cache.EndReadingKeepBlock();
+        cache.BeginReading(m_Reader.get(), start, byteSize);
+    }
+    m_StreamRangeOpen = false;
     object.TransferStreamRead(reader);
-    const size_t consumed = cache.EndReadingKeepBlock() - start;
-    if (consumed != byteSize) [[unlikely]]
-        ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
-    if (outTypeTree)
-        *outTypeTree = type->typeTree.get();
+    // An object read exactly to its end leaves its range open; any other end is tested and reported.
+    if (cache.IsAtCleanEnd()) [[likely]]
+        m_StreamRangeOpen = true;
+    else
+    {
+        const size_t rangeStart = cache.GetMinimumPosition();
+        const size_t consumed = cache.EndReadingKeepBlock() - rangeStart;
+        const size_t expected = cache.GetMaximumPosition() - rangeStart;
+        if (consumed != expected)
+            ReportLayoutMismatch(m_Objects[index].classID, (uint32_t)expected, consumed, object);
+    }
     if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
         object.SetHideFlags(0x3F);
-    if (outReadByTypeTree)
-        *outReadByTypeTree = false;
 }
 
 void SerializedFile::ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode)
@@ -332,8 +391,10 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
     reader.SetUserData(nullptr);
     // Neighbouring objects mostly share their type: a type found to read as a stream is not tested again.
     const SerializedType* streamType = nullptr;
-    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd).
-    bool open = false;
+    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd): the run
+    // goes on from the range a single read left open, and leaves its own last range open in turn.
+    bool open = m_StreamRangeOpen;
+    m_StreamRangeOpen = false;
     SerializedObjectRead* read = reads + first;
     SerializedObjectRead* const end = reads + count;
     for (; read != end; ++read)
@@ -381,9 +442,16 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
         if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
             object->SetHideFlags(0x3F);
     }
-    if (open)
-        cache.EndReadingKeepBlock();
+    m_StreamRangeOpen = open;
     return (size_t)(read - reads);
+}
+
+void SerializedFile::CloseStreamRange()
+{
+    if (!m_StreamRangeOpen)
+        return;
+    m_StreamRangeOpen = false;
+    m_StreamReader->GetCachedReader().EndReadingKeepBlock();
 }
 
 void SerializedFile::ReportRunMismatch(const SerializedObjectRead& read, size_t endPosition)
@@ -399,6 +467,10 @@ void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persi
                                          Object& object)
 {
     const SerializedObjectInfo* info = &m_Objects[(size_t)index];
+    // The range a common read left open is closed (its block kept) before the reader or the cache
+    // serves this read; a nested read leaves the outer read's reader alone.
+    if (!m_StreamReaderBusy)
+        CloseStreamRange();
     // Reads of this file nested in the transfer of another one of its objects.
     struct DepthGuard
     {

@@ -92,6 +92,16 @@ public:
 private:
     ~SerializedFile();
     void ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed, Object& object) const;
+    // ReadObject's every case: the common read when it applies, else ReadObjectInGeneral.
+    void ReadObjectChecked(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
+                           bool* outReadByTypeTree, Object& object);
+    // The common read of the object at table position index, whose type reads as a stream: a read nested
+    // in no other, in native byte order, into the file's one stream reader, which keeps its block (or
+    // its range, see m_StreamRangeOpen) for the next object.
+    __attribute__((always_inline)) inline void ReadCommon(size_t index, const SerializedType& type,
+                                                          int32_t mode, bool persistent,
+                                                          const TypeTree** outTypeTree,
+                                                          bool* outReadByTypeTree, Object& object);
     // Every read that is not the common one (see ReadObject): nested reads, types whose stored layout
     // is not yet compared or differs, the other byte order.
     void ReadObjectInGeneral(int64_t index, int32_t mode, bool persistent, const TypeTree** outTypeTree,
@@ -119,6 +129,8 @@ private:
     // ReadObjects' common reads from reads[first] on, while the objects read as streams; answers the
     // position of the first entry it left (count when none).
     size_t ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode);
+    // Ends the open range of m_StreamRangeOpen, keeping its block, as the read that opened it would have.
+    void CloseStreamRange();
     // The layout mismatch of a run's object whose range just ended at endPosition.
     __attribute__((noinline, cold)) void ReportRunMismatch(const SerializedObjectRead& read,
                                                            size_t endPosition);
@@ -158,6 +170,12 @@ private:
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;
     bool m_StreamReaderBusy = false;
+    // The stream reader's range of the last common read is still open: the object was read exactly to
+    // its end (CachedReader::IsAtCleanEnd), so the next common read can go on in the same block. Any
+    // other use of the reader or of the cache closes it first (CloseStreamRange).
+    bool m_StreamRangeOpen = false;
+    // The type of the last common read (see ReadObject).
+    const SerializedType* m_LastStreamType = nullptr;
     // Set at open: native byte order, a reader and the stream reader there, so a read of an object
     // whose type reads as a stream needs no other test of the file.
     bool m_StreamReadReady = false;

@@ -143,7 +143,7 @@ private:
 };
 
 // The stored bytes of an object table entry of the version, after the padding that aligns it.
-size_t ObjectRecordSize(uint32_t version)
+constexpr size_t ObjectRecordSize(uint32_t version)
 {
     size_t size = (version < 14 ? 4 : 8) + 12;
     if (version < 17)
@@ -152,7 +152,9 @@ size_t ObjectRecordSize(uint32_t version)
 }
 
 // One object table entry's stored fields, read from a MetadataCursor or a MetadataRecordReader.
-template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, SerializedObjectInfo& info)
+template <class Reader>
+__attribute__((always_inline)) inline void ReadObjectRecord(Reader& in, uint32_t version,
+                                                            SerializedObjectInfo& info)
 {
     if (version < 14)
         info.pathID = in.template Read<int32_t>();
@@ -179,17 +181,71 @@ template <class Reader> void ReadObjectRecord(Reader& in, uint32_t version, Seri
 }
 
 // The object table's entries, appended to `objects`; false at the first entry that cannot be read, names
-// a type record that does not exist or bytes outside the data. Kept out of line: the loop keeps its
-// values in registers rather than in the frame of the whole metadata read.
-__attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount,
-                                               uint32_t dataOffset, uint32_t dataEnd,
-                                               const dynamic_array<int32_t>& recordClassIDs,
-                                               const dynamic_array<int16_t>& recordScriptIndices,
-                                               const dynamic_array<uint8_t>& recordStripped,
-                                               dynamic_array<SerializedObjectInfo>& objects)
+// a type record that does not exist or bytes outside the data. kVersion stands for every version whose
+// entries have its layout (see ReadObjectTable), so that the loop tests no version per entry. Kept out of
+// line: the loop keeps its values in registers rather than in the frame of the whole metadata read.
+template <uint32_t kVersion>
+__attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, int32_t objectCount,
+                                                       uint32_t dataOffset, uint32_t dataEnd,
+                                                       const dynamic_array<int32_t>& recordClassIDs,
+                                                       const dynamic_array<int16_t>& recordScriptIndices,
+                                                       const dynamic_array<uint8_t>& recordStripped,
+                                                       dynamic_array<SerializedObjectInfo>& objects)
 {
-    objects.reserve((size_t)objectCount);
+    constexpr uint32_t version = kVersion;
+    // The fields the entry does not store (version 17 and above: from its type record), and the test of
+    // its range against the data; false for an entry the table may not hold.
+    // The type records' arrays are read through locals: a store of an entry's 64-bit path ID could alias
+    // an array's size and would make the loops load them again per entry.
+    const int32_t* const classIDs = recordClassIDs.data();
+    const int16_t* const scriptIndices = recordScriptIndices.data();
+    const uint8_t* const stripped = recordStripped.data();
+    const size_t typeCount = recordClassIDs.size();
+    auto complete = [&](SerializedObjectInfo& info)
+    {
+        if (version >= 17)
+        {
+            // The type ID selects a type record by position.
+            if (info.typeID < 0 || (size_t)info.typeID >= typeCount)
+                return false;
+            info.classID = classIDs[(size_t)info.typeID];
+            info.scriptTypeIndex = scriptIndices[(size_t)info.typeID];
+            info.isStripped = stripped[(size_t)info.typeID];
+        }
+        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
+        const uint64_t end = start + info.byteSize;
+        if (end > 0xFFFFFFFFu || end > dataEnd)
+            return false;
+        info.byteStart = (uint32_t)start;
+        return true;
+    };
+    const size_t first = objects.size();
     const size_t recordSize = ObjectRecordSize(version);
+    // A table that lies whole in the metadata, in native byte order, is read straight into the array
+    // without a test per value or per entry; the entries read before a refused one stay, as below. The
+    // most bytes it can take: the padding before the first entry, then entries that each start aligned
+    // (from version 14), so an entry whose size is not a multiple of 4 is followed by 3 bytes at most.
+    const uint64_t lead = version < 14 ? 0 : 3;
+    const uint64_t stride = version < 14 || recordSize % 4 == 0 ? recordSize : recordSize + 3;
+    if (!cursor.Swap() && !cursor.Failed() && objectCount > 0 &&
+        cursor.Remaining() >= lead + (uint64_t)(objectCount - 1) * stride + recordSize)
+    {
+        objects.resize_uninitialized(first + (size_t)objectCount);
+        SerializedObjectInfo* const out = objects.data() + first;
+        MetadataRecordReader record(cursor);
+        for (int32_t i = 0; i < objectCount; ++i)
+        {
+            SerializedObjectInfo& info = out[i];
+            ReadObjectRecord(record, version, info);
+            if (!complete(info))
+            {
+                objects.resize_uninitialized(first + (size_t)i);
+                return false;
+            }
+        }
+        return true;
+    }
+    objects.reserve(first + (size_t)objectCount);
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectInfo info;
@@ -202,25 +258,36 @@ __attribute__((noinline)) bool ReadObjectTable(MetadataCursor& cursor, uint32_t 
         }
         else
             ReadObjectRecord(cursor, version, info);
-        if (cursor.Failed())
+        if (cursor.Failed() || !complete(info))
             return false;
-        if (version >= 17)
-        {
-            // The type ID selects a type record by position.
-            if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
-                return false;
-            info.classID = recordClassIDs[(size_t)info.typeID];
-            info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
-            info.isStripped = recordStripped[(size_t)info.typeID];
-        }
-        const uint64_t start = (uint64_t)info.byteStart + dataOffset;
-        const uint64_t end = start + info.byteSize;
-        if (end > 0xFFFFFFFFu || end > dataEnd)
-            return false;
-        info.byteStart = (uint32_t)start;
         objects.push_back(info);
     }
     return true;
+}
+
+// The entries of a version's table, read by the loop of its layout: below 11 (a 32-bit path ID, two unused
+// bytes), 11 to 13 (a script type index instead), 14 (an aligned 64-bit path ID), 15 and 16 (a stripped
+// byte too), 17 and above (class, script index and stripped byte taken from the type records).
+bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCount, uint32_t dataOffset,
+                     uint32_t dataEnd, const dynamic_array<int32_t>& recordClassIDs,
+                     const dynamic_array<int16_t>& recordScriptIndices,
+                     const dynamic_array<uint8_t>& recordStripped,
+                     dynamic_array<SerializedObjectInfo>& objects)
+{
+    if (version < 11)
+        return ReadObjectTableOfLayout<10>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version < 14)
+        return ReadObjectTableOfLayout<13>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version == 14)
+        return ReadObjectTableOfLayout<14>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    if (version < 17)
+        return ReadObjectTableOfLayout<16>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                           recordScriptIndices, recordStripped, objects);
+    return ReadObjectTableOfLayout<17>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
+                                       recordScriptIndices, recordStripped, objects);
 }
 
 bool UsesBlobTypeTree(uint32_t version)
@@ -434,13 +501,34 @@ int SerializedFileFormat::ReadHeader(CacheReaderBase& reader, const char* path, 
         return -1;
     m_SwapBytes = byteOrder == 1;
 
+    // A source whole in memory is decoded where it lies, block 0 held for the decoding (the metadata lies
+    // inside the file, which lies inside the source); any other is copied out first.
     dynamic_array<uint8_t> metadata(kMemSerialization);
-    metadata.resize_uninitialized((size_t)metadataLength);
-    if (metadataLength != 0)
-        reader.ReadDirect(metadata.data(), (size_t)(baseOffset + metadataStart), (size_t)metadataLength);
+    const uint8_t* metadataBytes = nullptr;
+    const bool inPlace = metadataLength != 0 && reader.IsWholeInMemory();
+    if (inPlace)
+    {
+        const uint8_t* blockBegin = nullptr;
+        const uint8_t* blockEnd = nullptr;
+        reader.AcquireBlock(0, &blockBegin, &blockEnd);
+        const uint8_t* source = reader.GetAddressOfMemory();
+        if (source != nullptr)
+            metadataBytes = source + (size_t)(baseOffset + metadataStart);
+        else
+            reader.ReleaseBlock(0);
+    }
+    if (metadataBytes == nullptr)
+    {
+        metadata.resize_uninitialized((size_t)metadataLength);
+        if (metadataLength != 0)
+            reader.ReadDirect(metadata.data(), (size_t)(baseOffset + metadataStart), (size_t)metadataLength);
+        metadataBytes = metadata.data();
+    }
 
     const bool decoded =
-        ReadMetadata(version, dataOffset, metadata.data(), metadata.size(), dataEnd, m_SwapBytes);
+        ReadMetadata(version, dataOffset, metadataBytes, (size_t)metadataLength, dataEnd, m_SwapBytes);
+    if (metadataBytes != metadata.data())
+        reader.ReleaseBlock(0);
     if (decoded && (version > 10 || ExtractScriptTypes(reader)))
     {
         FixUpClassIds();

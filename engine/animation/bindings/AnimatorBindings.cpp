@@ -615,6 +615,14 @@ void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArr
                           const Transform* skip)
 {
     uint32_t positions = 0, rotations = 0, scales = 0;
+    // The value arrays are the animator's own, which no transform write reaches: their counts and places
+    // are read once rather than again after every call.
+    const uint32_t positionCount = values.m_PositionValues.count;
+    const uint32_t rotationCount = values.m_QuaternionValues.count;
+    const uint32_t scaleCount = values.m_ScaleValues.count;
+    const kinemor::float4* const positionValues = values.m_PositionValues.data.Get();
+    const kinemor::float4* const rotationValues = values.m_QuaternionValues.data.Get();
+    const kinemor::float4* const scaleValues = values.m_ScaleValues.data.Get();
     for (size_t i = 0; i < count; ++i)
     {
         const BoundCurve& curve = curves[i];
@@ -623,20 +631,19 @@ void WriteTransformValues(const BoundCurve* curves, size_t count, const ValueArr
         switch (curve.targetType)
         {
         case kBindTransformPosition:
-            if (write && positions < values.m_PositionValues.count)
-                target->SetLocalPositionWithoutNotification(ToVector(values.m_PositionValues[positions]));
+            if (write && positions < positionCount)
+                target->SetLocalPositionWithoutNotification(ToVector(positionValues[positions]));
             ++positions;
             break;
         case kBindTransformRotation:
         case kBindTransformEuler:
-            if (write && rotations < values.m_QuaternionValues.count)
-                target->SetLocalRotationWithoutNotification(
-                    ToQuaternion(values.m_QuaternionValues[rotations]));
+            if (write && rotations < rotationCount)
+                target->SetLocalRotationWithoutNotification(ToQuaternion(rotationValues[rotations]));
             ++rotations;
             break;
         case kBindTransformScale:
-            if (write && scales < values.m_ScaleValues.count)
-                target->SetLocalScaleWithoutNotification(ToVector(values.m_ScaleValues[scales]));
+            if (write && scales < scaleCount)
+                target->SetLocalScaleWithoutNotification(ToVector(scaleValues[scales]));
             ++scales;
             break;
         default:

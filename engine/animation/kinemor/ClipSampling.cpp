@@ -180,6 +180,30 @@ void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator)
     allocator.Deallocate(output);
 }
 
+ScopedClipOutput::ScopedClipOutput(const Clip& clip, memory::Allocator& allocator)
+    : m_Allocator(allocator), m_Output(nullptr), m_Inline{nullptr}
+{
+    const uint64_t count = ClipTotalCurveCount(clip);
+    if (count > kInlineValues)
+    {
+        m_Output = CreateClipOutput(clip, allocator);
+        return;
+    }
+    // The zeros CreateClipOutput gives.
+    if (count != 0)
+    {
+        m_Inline.m_Values = m_InlineValues;
+        std::fill_n(m_InlineValues, size_t(count), 0.0f);
+    }
+    m_Output = &m_Inline;
+}
+
+ScopedClipOutput::~ScopedClipOutput()
+{
+    if (m_Output != &m_Inline)
+        DestroyClipOutput(m_Output, m_Allocator);
+}
+
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)
 {
     const uint32_t streamed = clip.m_StreamedClip.curveCount;

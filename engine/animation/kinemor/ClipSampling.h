@@ -41,6 +41,28 @@ void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& allocator);
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
 
+// The output of one evaluation, for the span of that evaluation: clips of up to kInlineValues curves sample
+// into storage held here (no allocation per evaluation), larger ones into an allocated output. Get() is
+// null when the allocator fails.
+class ScopedClipOutput
+{
+public:
+    static constexpr uint64_t kInlineValues = 256;
+
+    ScopedClipOutput(const Clip& clip, memory::Allocator& allocator);
+    ~ScopedClipOutput();
+    ScopedClipOutput(const ScopedClipOutput&) = delete;
+    ScopedClipOutput& operator=(const ScopedClipOutput&) = delete;
+
+    ClipOutput* Get() const { return m_Output; }
+
+private:
+    memory::Allocator& m_Allocator;
+    ClipOutput* m_Output;
+    ClipOutput m_Inline;
+    float m_InlineValues[kInlineValues];
+};
+
 // Writes every needed value at `time` into an output of the same clip.
 void SampleClipCurves(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output);
 // The value of curve `index` (of the combined index space) at `time`; 0 for an index past the curves.

@@ -26,19 +26,26 @@ float4 ReadVector(const float* sampled, int32_t offset)
 void WriteVectors(const OffsetArray<float4>& defaults, const int16_t* offsets, const float* sampled,
                   OffsetArray<float4>& values, OffsetArray<uint8_t>& mask, bool writeDefaults)
 {
-    for (uint32_t i = 0; i < values.count; ++i)
+    // The arrays' counts and places are read once: a store through a byte of the mask could alias any of
+    // them and would make the loop load them again per value.
+    const uint32_t count = values.count;
+    const uint32_t defaultCount = defaults.count;
+    const float4* const defaultValues = defaults.data.Get();
+    float4* const out = values.data.Get();
+    uint8_t* const written = mask.data.Get();
+    for (uint32_t i = 0; i < count; ++i)
     {
         const int16_t offset = OffsetAt(offsets, i);
         if (offset < 0)
         {
-            if (i < defaults.count)
-                values[i] = defaults[i];
-            mask[i] = writeDefaults;
+            if (i < defaultCount)
+                out[i] = defaultValues[i];
+            written[i] = writeDefaults;
         }
         else
         {
-            values[i] = ReadVector(sampled, offset);
-            mask[i] = 1;
+            out[i] = ReadVector(sampled, offset);
+            written[i] = 1;
         }
     }
 }

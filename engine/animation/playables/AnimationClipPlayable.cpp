@@ -288,7 +288,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
             ComputeGenericRootMotion(muscle, playback, *r.m_MotionOutput, *m_ClipMemory);
     }
 
-    ClipOutput* sampled = CreateClipOutput(clip, temporary);
+    const ScopedClipOutput sampledOutput(clip, temporary);
+    ClipOutput* sampled = sampledOutput.Get();
     if (sampled == nullptr)
         return;
     SampleClipCurves(clip, clipTime.m_Time, *m_ClipMemory, *sampled);
@@ -363,7 +364,6 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
     DestroyValueArray(reference, temporary);
     DestroyValueArray(stop, temporary);
     DestroyValueArray(start, temporary);
-    DestroyClipOutput(sampled, temporary);
 }
 
 void AnimationClipPlayable::CollectEventRequests(std::vector<ClipEventRequest>& requests, float weight)

@@ -784,3 +784,40 @@ TEST(SerializedFileFormat, EmptyFileHasNoHighestPathID)
     tiny.push_back(0);
     EXPECT_EQ(1, Open(tiny).result); // 20 bytes, version 18: too new
 }
+
+// A source whole in memory is decoded where it lies, any other from a copy of its metadata: both give the
+// same tables at every version, in both byte orders, and the memory source holds no block afterwards.
+TEST(SerializedFileFormat, MemorySourceAndBlockSourceDecodeToTheSameTables)
+{
+    SampleFile sample;
+    for (uint32_t version = 5; version <= 17; ++version)
+        for (bool big : {false, true})
+        {
+            SCOPED_TRACE(version * 10 + big);
+            dynamic_array<uint8_t> bytes = sample.Write(version, big);
+            MemoryCacheReader memory(bytes);
+            SerializedFileFormat fromMemory;
+            ASSERT_EQ(0, fromMemory.ReadHeader(memory, "test.assets", 0, 0, -1));
+            EXPECT_EQ(0, memory.GetLockCount());
+            uint8_t* const blocks[] = {bytes.data()};
+            MemoryCacherReadBlocks blocked(blocks, bytes.size(), bytes.size());
+            SerializedFileFormat fromBlocks;
+            ASSERT_EQ(0, fromBlocks.ReadHeader(blocked, "test.assets", 0, 0, -1));
+            ASSERT_EQ(fromBlocks.GetObjects().size(), fromMemory.GetObjects().size());
+            for (size_t i = 0; i < fromBlocks.GetObjects().size(); ++i)
+            {
+                const SerializedObjectInfo& a = fromBlocks.GetObjects()[i];
+                const SerializedObjectInfo& b = fromMemory.GetObjects()[i];
+                EXPECT_EQ(a.pathID, b.pathID);
+                EXPECT_EQ(a.byteStart, b.byteStart);
+                EXPECT_EQ(a.byteSize, b.byteSize);
+                EXPECT_EQ(a.typeID, b.typeID);
+                EXPECT_EQ(a.classID, b.classID);
+                EXPECT_EQ(a.scriptTypeIndex, b.scriptTypeIndex);
+                EXPECT_EQ(a.isStripped, b.isStripped);
+            }
+            EXPECT_EQ(fromBlocks.GetTypes().size(), fromMemory.GetTypes().size());
+            EXPECT_EQ(fromBlocks.GetExternals().size(), fromMemory.GetExternals().size());
+            EXPECT_EQ(fromBlocks.GetEngineVersion(), fromMemory.GetEngineVersion());
+        }
+}

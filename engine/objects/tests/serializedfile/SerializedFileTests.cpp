@@ -4,6 +4,7 @@
 // layout mismatch reports, built-in resource hide flags and the table queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -751,7 +752,15 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
         requested.push_back(pathIDs[0]);
         const size_t noObject = requested.size() - 1;
 
-        auto readAll = [&](bool batched)
+        // How the entries are read: one by one, as one batch, or in chunks of three taken one by one and
+        // as a batch by turns (a batch going on from where single reads left the reader, and back).
+        enum class Mode
+        {
+            kSingle,
+            kBatched,
+            kMixed
+        };
+        auto readAll = [&](Mode mode)
         {
             SerializedFile* file = c.blockSize == 0 ? OpenBytes(bytes) : new SerializedFile();
             if (c.blockSize != 0) {
@@ -770,22 +779,25 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
                 reads[i].readByTypeTree = true;
             }
             std::vector<ReadOutcome> outcomes(requested.size());
-            if (batched)
+            const auto* memory = dynamic_cast<const MemoryCacheReader*>(file->GetReader());
+            const size_t chunk = mode == Mode::kMixed ? 3 : reads.size();
+            for (size_t first = 0; first < reads.size(); first += chunk)
             {
+                const size_t end = std::min(reads.size(), first + chunk);
                 Log log;
-                file->ReadObjects(reads.data(), reads.size(), 1);
-                outcomes[0].messages = log.messages;
-            }
-            else
-            {
-                for (size_t i = 0; i < reads.size(); ++i)
+                if (mode == Mode::kBatched || (mode == Mode::kMixed && first / chunk % 2 == 1))
+                    file->ReadObjects(reads.data() + first, end - first, 1);
+                else
+                    for (size_t i = first; i < end; ++i)
+                        if (reads[i].object != nullptr)
+                            file->ReadObject(reads[i].pathID, 1, reads[i].persistent,
+                                             &reads[i].storedTypeTree, &reads[i].readByTypeTree,
+                                             *reads[i].object);
+                outcomes[0].messages.insert(outcomes[0].messages.end(), log.messages.begin(),
+                                            log.messages.end());
+                if (memory != nullptr)
                 {
-                    Log log;
-                    if (reads[i].object != nullptr)
-                        file->ReadObject(reads[i].pathID, 1, reads[i].persistent, &reads[i].storedTypeTree,
-                                         &reads[i].readByTypeTree, *reads[i].object);
-                    outcomes[0].messages.insert(outcomes[0].messages.end(), log.messages.begin(),
-                                                log.messages.end());
+                    EXPECT_LE(memory->GetLockCount(), 1);
                 }
             }
             for (size_t i = 0; i < requested.size(); ++i)
@@ -800,19 +812,22 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
             }
             return outcomes;
         };
-        const std::vector<ReadOutcome> single = readAll(false);
-        const std::vector<ReadOutcome> batch = readAll(true);
-        ASSERT_EQ(single.size(), batch.size());
-        EXPECT_EQ(single[0].messages, batch[0].messages);
-        for (size_t i = 0; i < single.size(); ++i)
+        const std::vector<ReadOutcome> single = readAll(Mode::kSingle);
+        const std::vector<ReadOutcome> batch = readAll(Mode::kBatched);
+        for (const std::vector<ReadOutcome>& other : {batch, readAll(Mode::kMixed)})
         {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(single[i].a, batch[i].a);
-            EXPECT_EQ(single[i].b, batch[i].b);
-            EXPECT_EQ(single[i].name, batch[i].name);
-            EXPECT_EQ(single[i].persistent, batch[i].persistent);
-            EXPECT_EQ(single[i].stored != nullptr, batch[i].stored != nullptr);
-            EXPECT_EQ(single[i].byTree, batch[i].byTree);
+            ASSERT_EQ(single.size(), other.size());
+            EXPECT_EQ(single[0].messages, other[0].messages);
+            for (size_t i = 0; i < single.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(single[i].a, other[i].a);
+                EXPECT_EQ(single[i].b, other[i].b);
+                EXPECT_EQ(single[i].name, other[i].name);
+                EXPECT_EQ(single[i].persistent, other[i].persistent);
+                EXPECT_EQ(single[i].stored != nullptr, other[i].stored != nullptr);
+                EXPECT_EQ(single[i].byTree, other[i].byTree);
+            }
         }
 
         // What the reads did, beyond agreeing: the good objects whole, the damaged one reported.
