@@ -73,6 +73,19 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, const std::unorder
                 ++count;
                 continue;
             }
+            // A component listed twice would be destroyed twice with its game object.
+            bool listedBefore = false;
+            for (size_t j = 0; j < i && !listedBefore; ++j)
+                listedBefore = component != nullptr && entries[j].component.Get() == component;
+            if (listedBefore)
+            {
+                Refuse(*gameObject, gameObject->GetName(),
+                       Format("its component %s (instance ID %d) is listed twice; kept once",
+                              Object::GetClassName(component), component->GetInstanceID()));
+                entries.erase(entries.begin() + (std::ptrdiff_t)i);
+                ++count;
+                continue;
+            }
             ++i;
         }
     }

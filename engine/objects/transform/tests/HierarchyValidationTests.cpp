@@ -144,6 +144,18 @@ TEST_F(HierarchyValidation, RefusesEachBrokenLinkAndDestroysCleanly)
          },
          {{"GameObject 'A' (instance ID", "names another game object; dropped"},
           {"TransformListener 'B'", "does not list it; destroyed"}}},
+        {"component listed twice by its game object",
+         [](ReadWorld& w)
+         {
+             w.Add("A");
+             TransformListener* listener = CreateObjectOfClass<TransformListener>();
+             listener->SetGameObjectInternal(w.gameObjects["A"]);
+             for (int i = 0; i < 2; ++i)
+                 w.gameObjects["A"]->GetComponentContainerInternal().push_back(
+                     GameObject::ComponentPair{TransformListener::kClassID, listener});
+             w.objects.push_back(listener);
+         },
+         {{"GameObject 'A' (instance ID", "is listed twice; kept once"}}},
         {"transform its game object does not list, with a child",
          [](ReadWorld& w)
          {
