@@ -28,6 +28,15 @@ struct JobNode : LockFreeNode
     JobGroup* group;
 };
 
+// One claiming node's share of a parallel-for: indices next to end - 1, claimed by its node first and
+// by the others once theirs are done. A line each, so that a thread claiming from its own share does not
+// take the line another thread claims from.
+struct alignas(64) JobRangeSlot
+{
+    uint32_t next;
+    uint32_t end;
+};
+
 // Cache-line aligned, so that groups that different threads complete never share a line.
 struct alignas(64) JobGroup
 {
@@ -45,18 +54,20 @@ struct alignas(64) JobGroup
     // Read by waiters holding old fences while the group is reused, hence atomic.
     int32_t mode;
     // A parallel-for group: its few job nodes claim indices 0 to rangeCount - 1 in steps of
-    // rangeGrain from rangeNext, so the cost per index does not depend on the node machinery.
-    // rangeCount is 0 for groups of single jobs.
+    // rangeGrain, so the cost per index does not depend on the node machinery. The indices are
+    // split into one share per node (rangeSlots, rangeSlotCount of them): a node claims from its own
+    // share, then from the others'. rangeCount is 0 for groups of single jobs.
     uint32_t rangeCount;
     uint32_t rangeGrain;
     // The nodes' function takes each claimed step whole (JobForEachRangeFunc), not index by index.
     uint32_t rangeInRuns;
+    uint32_t rangeSlotCount;
+    // Kept with the record when it is recycled, and grown when a parallel-for needs more shares.
+    uint32_t rangeSlotCapacity;
+    JobRangeSlot* rangeSlots;
     // The group's first job node lives in the group record, so a single job takes no node
     // from the shared free list and gives none back.
     JobNode inlineNode;
-    // Claimed by every thread of the parallel-for: kept off the line of the fields above.
-    char rangePadding[64];
-    uint32_t rangeNext;
 };
 
 namespace
@@ -125,6 +136,8 @@ void ReleaseFreeLists()
     {
         LockFreeNode* next = link->GetNext();
         JobGroup* group = LinkGroup(static_cast<LockFreeQueueNode*>(link));
+        if (group->rangeSlots != nullptr)
+            TORVO_FREE(kMemThread, group->rangeSlots);
         group->~JobGroup();
         TORVO_FREE(kMemThread, group);
         FreeLockFreeQueueNode(static_cast<LockFreeQueueNode*>(link));
@@ -194,6 +207,8 @@ LockFreeQueueNode* AllocateGroupLink()
     void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
     JobGroup* group = new (memory) JobGroup();
     group->state.Reset();
+    group->rangeSlotCapacity = 0;
+    group->rangeSlots = nullptr;
     group->link = link;
     link->SetPayload(0, group);
     return link;
@@ -798,7 +813,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     group->rangeCount = 0;
     group->rangeGrain = 0;
     group->rangeInRuns = 0;
-    AtomicStoreRelaxed(&group->rangeNext, 0u);
+    group->rangeSlotCount = 0;
     if (jobCount <= 0)
         return group;
 
@@ -915,17 +930,25 @@ void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, u
     PushReady(first, last);
 }
 
-template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, RunFunction&& run)
+template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, uint32_t share, RunFunction&& run)
 {
-    const uint32_t count = group->rangeCount;
     const uint32_t grain = group->rangeGrain;
-    for (;;)
+    const uint32_t shares = group->rangeSlotCount;
+    for (uint32_t i = 0; i < shares; ++i)
     {
-        const uint32_t end = AtomicAdd(&group->rangeNext, grain);
-        const uint32_t begin = end - grain;
-        if (begin >= count)
-            break;
-        run(begin, end < count ? end : count);
+        JobRangeSlot& slot = group->rangeSlots[share];
+        const uint32_t end = slot.end;
+        // A share seen used up is left alone: no read-modify-write takes its line from the threads still
+        // claiming there.
+        while (AtomicLoadRelaxed(&slot.next) < end)
+        {
+            const uint32_t stepEnd = AtomicAdd(&slot.next, grain);
+            const uint32_t begin = stepEnd - grain;
+            if (begin >= end)
+                break;
+            run(begin, stepEnd < end ? stepEnd : end);
+        }
+        share = share + 1 == shares ? 0 : share + 1;
     }
 }
 
@@ -949,13 +972,14 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
         {
             JobForEachRangeFunc* function = reinterpret_cast<JobForEachRangeFunc*>(node->function);
             void* data = node->data;
-            ClaimRange(group, [function, data](uint32_t begin, uint32_t end) { function(data, begin, end); });
+            ClaimRange(group, node->index & ~kIndexFlag,
+                       [function, data](uint32_t begin, uint32_t end) { function(data, begin, end); });
         }
         else if (rangeCount != 0)
         {
             JobForEachFunc* function = reinterpret_cast<JobForEachFunc*>(node->function);
             void* data = node->data;
-            ClaimRange(group,
+            ClaimRange(group, node->index & ~kIndexFlag,
                        [function, data](uint32_t begin, uint32_t end)
                        {
                            for (uint32_t i = begin; i < end; ++i)
@@ -1398,6 +1422,22 @@ JobFence JobQueue::ScheduleRangeGroup(JobFence& fence, void (*function)(), bool 
         group->rangeCount = (uint32_t)count;
         group->rangeGrain = grain > 0 ? grain : 1u;
         group->rangeInRuns = inRuns ? 1u : 0u;
+        if (group->rangeSlotCapacity < (uint32_t)nodes)
+        {
+            if (group->rangeSlots != nullptr)
+                TORVO_FREE(kMemThread, group->rangeSlots);
+            group->rangeSlots = static_cast<JobRangeSlot*>(
+                TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobRangeSlot) * (uint32_t)nodes, alignof(JobRangeSlot)));
+            group->rangeSlotCapacity = (uint32_t)nodes;
+        }
+        group->rangeSlotCount = (uint32_t)nodes;
+        // Node i's share: indices count * i / nodes to count * (i + 1) / nodes - 1.
+        for (uint32_t i = 0; i < (uint32_t)nodes; ++i)
+        {
+            JobRangeSlot& slot = group->rangeSlots[i];
+            slot.next = (uint32_t)((uint64_t)count * i / (uint32_t)nodes);
+            slot.end = (uint32_t)((uint64_t)count * (i + 1) / (uint32_t)nodes);
+        }
     }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
