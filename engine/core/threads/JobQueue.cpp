@@ -28,13 +28,13 @@ struct JobNode : LockFreeNode
     JobGroup* group;
 };
 
-// One claiming node's share of a parallel-for: indices next to end - 1, claimed by its node first and
-// by the others once theirs are done. A line each, so that a thread claiming from its own share does not
-// take the line another thread claims from.
+// One claiming node's share of a parallel-for: indices next to end - 1, as (end << 32) | next in one
+// word. Its node claims steps from the front; a node whose share is used up takes the upper half of
+// another's (all of it when a step or less is left) by lowering its end, and makes that its own share.
+// A line each, so that a thread claiming from its own share does not take the line another claims from.
 struct alignas(64) JobRangeSlot
 {
-    uint32_t next;
-    uint32_t end;
+    uint64_t word;
 };
 
 // Cache-line aligned, so that groups that different threads complete never share a line.
@@ -934,21 +934,51 @@ template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, uint3
 {
     const uint32_t grain = group->rangeGrain;
     const uint32_t shares = group->rangeSlotCount;
-    for (uint32_t i = 0; i < shares; ++i)
+    JobRangeSlot* slots = group->rangeSlots;
+    JobRangeSlot& own = slots[share];
+    for (;;)
     {
-        JobRangeSlot& slot = group->rangeSlots[share];
-        const uint32_t end = slot.end;
-        // A share seen used up is left alone: no read-modify-write takes its line from the threads still
-        // claiming there.
-        while (AtomicLoadRelaxed(&slot.next) < end)
+        // Steps from the front of the own share. Only this node adds to its word, so the front passes
+        // the end by a step at most and never reaches the end's half of the word.
+        for (;;)
         {
-            const uint32_t stepEnd = AtomicAdd(&slot.next, grain);
-            const uint32_t begin = stepEnd - grain;
+            const uint64_t seen = AtomicLoadRelaxed(&own.word);
+            if ((uint32_t)seen >= (uint32_t)(seen >> 32))
+                break;
+            const uint64_t word = AtomicAdd(&own.word, (uint64_t)grain) - grain;
+            const uint32_t begin = (uint32_t)word;
+            const uint32_t end = (uint32_t)(word >> 32);
             if (begin >= end)
                 break;
-            run(begin, stepEnd < end ? stepEnd : end);
+            run(begin, end - begin > grain ? begin + grain : end);
         }
-        share = share + 1 == shares ? 0 : share + 1;
+        // The own share is used up: take part of the next share that has indices left. A share seen
+        // used up is only read, so the threads still claiming there keep its line.
+        bool took = false;
+        for (uint32_t i = 1; i < shares && !took; ++i)
+        {
+            JobRangeSlot& other = slots[share + i < shares ? share + i : share + i - shares];
+            uint64_t word = AtomicLoadRelaxed(&other.word);
+            for (;;)
+            {
+                const uint32_t next = (uint32_t)word;
+                const uint32_t end = (uint32_t)(word >> 32);
+                if (next >= end)
+                    break;
+                const uint32_t left = end - next;
+                const uint32_t middle = left > grain ? next + left / 2 : next;
+                if (__atomic_compare_exchange_n(&other.word, &word, ((uint64_t)middle << 32) | next, false,
+                                                __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+                {
+                    // Published as the own share, so that the others can take part of it in turn.
+                    AtomicStore(&own.word, ((uint64_t)end << 32) | middle);
+                    took = true;
+                    break;
+                }
+            }
+        }
+        if (!took)
+            return;
     }
 }
 
@@ -1434,9 +1464,9 @@ JobFence JobQueue::ScheduleRangeGroup(JobFence& fence, void (*function)(), bool 
         // Node i's share: indices count * i / nodes to count * (i + 1) / nodes - 1.
         for (uint32_t i = 0; i < (uint32_t)nodes; ++i)
         {
-            JobRangeSlot& slot = group->rangeSlots[i];
-            slot.next = (uint32_t)((uint64_t)count * i / (uint32_t)nodes);
-            slot.end = (uint32_t)((uint64_t)count * (i + 1) / (uint32_t)nodes);
+            const uint64_t begin = (uint64_t)count * i / (uint32_t)nodes;
+            const uint64_t end = (uint64_t)count * (i + 1) / (uint32_t)nodes;
+            group->rangeSlots[i].word = (end << 32) | begin;
         }
     }
     uint32_t index = 0;

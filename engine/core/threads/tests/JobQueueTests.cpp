@@ -230,6 +230,52 @@ TEST(JobQueueWithWorkers, ForEachIndicesBesideAHeldOneRunOnOtherThreads)
     delete queue;
 }
 
+// Many tiny indices over eight threads, where threads that finish their part take halves of the others'
+// parts over and over: still every index once, in either form, round after round.
+struct ManyIndices
+{
+    std::vector<std::atomic<uint8_t>> hits;
+    std::atomic<int> combines{0};
+    explicit ManyIndices(size_t count) : hits(count) {}
+};
+void HitMany(void* data, unsigned index)
+{
+    static_cast<ManyIndices*>(data)->hits[index].fetch_add(1, std::memory_order_relaxed);
+}
+void HitManyRun(void* data, unsigned begin, unsigned end)
+{
+    for (unsigned i = begin; i < end; ++i)
+        HitMany(data, i);
+}
+void CombineMany(void* data)
+{
+    static_cast<ManyIndices*>(data)->combines.fetch_add(1);
+}
+
+TEST(JobQueueWithWorkers, ManyTinyIndicesRunOnceEachOnEightThreads)
+{
+    JobQueue* queue = new JobQueue(7, 0x40000, -1, 0, "Test Job System", "Test Worker");
+    for (int32_t count : {9, 1000, 100003})
+        for (bool inRuns : {false, true})
+            for (int round = 0; round < 20; ++round)
+            {
+                SCOPED_TRACE(testing::Message() << count << (inRuns ? " in runs" : " per index") << " round " << round);
+                ManyIndices many((size_t)count);
+                JobFence fence;
+                if (inRuns)
+                    queue->ScheduleJobForEachRange(fence, &HitManyRun, &many, count, &CombineMany);
+                else
+                    queue->ScheduleJobForEach(fence, &HitMany, &many, count, &CombineMany);
+                queue->SyncFence(fence);
+                int32_t wrong = 0;
+                for (int32_t i = 0; i < count; ++i)
+                    wrong += many.hits[(size_t)i].load() != 1;
+                ASSERT_EQ(0, wrong);
+                ASSERT_EQ(1, many.combines.load());
+            }
+    delete queue;
+}
+
 TEST_P(JobQueueTest, ForEachOfZeroAnswersEmptyFence)
 {
     ForEachState state;
