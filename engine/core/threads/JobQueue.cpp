@@ -56,7 +56,8 @@ struct alignas(64) JobGroup
     // A parallel-for group: its few job nodes claim indices 0 to rangeCount - 1 in steps of
     // rangeGrain, so the cost per index does not depend on the node machinery. The indices are
     // split into one share per node (rangeSlots, rangeSlotCount of them): a node claims from its own
-    // share, then from the others'. rangeCount is 0 for groups of single jobs.
+    // share, then takes part of another's as its own (JobRangeSlot). rangeCount is 0 for groups of
+    // single jobs.
     uint32_t rangeCount;
     uint32_t rangeGrain;
     // The nodes' function takes each claimed step whole (JobForEachRangeFunc), not index by index.
