@@ -473,7 +473,12 @@ void BM_ForEachTiny_SerialThroughPointer(benchmark::State& state)
     benchmark::DoNotOptimize(jobs.out.data());
     SetPerJob(state, (int64_t)count);
 }
-BENCHMARK(BM_ForEachTiny_SerialThroughPointer)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+BENCHMARK(BM_ForEachTiny_SerialThroughPointer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1457,8 +1457,8 @@ JobFence JobQueue::ScheduleRangeGroup(JobFence& fence, void (*function)(), bool 
         {
             if (group->rangeSlots != nullptr)
                 TORVO_FREE(kMemThread, group->rangeSlots);
-            group->rangeSlots = static_cast<JobRangeSlot*>(
-                TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobRangeSlot) * (uint32_t)nodes, alignof(JobRangeSlot)));
+            group->rangeSlots = static_cast<JobRangeSlot*>(TORVO_MALLOC_ALIGNED(
+                kMemThread, sizeof(JobRangeSlot) * (uint32_t)nodes, alignof(JobRangeSlot)));
             group->rangeSlotCapacity = (uint32_t)nodes;
         }
         group->rangeSlotCount = (uint32_t)nodes;

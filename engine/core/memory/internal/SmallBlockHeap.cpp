@@ -615,7 +615,8 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
                 ListRemove(cache->fullPages[sizeClass], page);
                 cache->current[sizeClass] = page;
             }
-            else if (current->localFree == nullptr && current->remoteFree.load(std::memory_order_relaxed) == nullptr &&
+            else if (current->localFree == nullptr &&
+                     current->remoteFree.load(std::memory_order_relaxed) == nullptr &&
                      current->bumped.load(std::memory_order_relaxed) >= current->capacity)
             {
                 // The class's current page has nothing left: the next allocation would park it on the

@@ -219,7 +219,8 @@ TEST(JobQueueWithWorkers, ForEachIndicesBesideAHeldOneRunOnOtherThreads)
             queue->ScheduleJobForEachDirect<&ForEachHitHoldingOne>(fence, &state, ForEachState::kCount,
                                                                    &ForEachCombine);
         else
-            queue->ScheduleJobForEach(fence, &ForEachHitHoldingOne, &state, ForEachState::kCount, &ForEachCombine);
+            queue->ScheduleJobForEach(fence, &ForEachHitHoldingOne, &state, ForEachState::kCount,
+                                      &ForEachCombine);
         queue->SyncFence(fence);
         EXPECT_FALSE(held.gaveUp.load()) << "the rest waited for the held index";
         for (int i = 0; i < ForEachState::kCount; ++i)
@@ -259,7 +260,8 @@ TEST(JobQueueWithWorkers, ManyTinyIndicesRunOnceEachOnEightThreads)
         for (bool inRuns : {false, true})
             for (int round = 0; round < 20; ++round)
             {
-                SCOPED_TRACE(testing::Message() << count << (inRuns ? " in runs" : " per index") << " round " << round);
+                SCOPED_TRACE(testing::Message()
+                             << count << (inRuns ? " in runs" : " per index") << " round " << round);
                 ManyIndices many((size_t)count);
                 JobFence fence;
                 if (inRuns)
