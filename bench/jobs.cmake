@@ -1,6 +1,6 @@
 # Schedule-and-wait overhead of the engine's job queue against a plain std::thread pool, and one
 # parallel-for of tiny jobs against a plain atomic-index pool, TBB (grain 1 with the simple partitioner, and
-# its default auto partitioner) and the same jobs as one serial loop (TBB bench only).
+# its default auto partitioner) and the same jobs as one serial loop, inlined and through a pointer.
 torvo_bench(NAME jobs_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/jobs_bench.cpp
   DEPS engine_core)

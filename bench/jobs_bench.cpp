@@ -454,6 +454,31 @@ void BM_ForEachTiny_Serial(benchmark::State& state)
     SetPerJob(state, (int64_t)count);
 }
 BENCHMARK(BM_ForEachTiny_Serial)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
+// The same jobs as one loop calling the per-index job through a pointer, as the per-index parallel-for
+// must (its job is known only at run time): the least work that form can do, on one thread.
+void BM_ForEachTiny_SerialThroughPointer(benchmark::State& state)
+{
+    const uint32_t count = (uint32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize(count);
+    JobForEachFunc* function = &TinyForEachJob;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(function);
+        for (uint32_t i = 0; i < count; ++i)
+            function(&jobs, i);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, (int64_t)count);
+}
+BENCHMARK(BM_ForEachTiny_SerialThroughPointer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

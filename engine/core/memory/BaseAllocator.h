@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+class SmallBlockHeap;
+
 class BaseAllocator
 {
 public:
@@ -33,6 +35,9 @@ public:
     virtual void EndFrame(bool shuttingDown);
 
     const char* GetName() const { return m_Name; }
+    // The size-class pages behind this allocator's small blocks (alignment up to 16), or null: the
+    // manager takes and releases such blocks there directly, without the calls through the interface.
+    SmallBlockHeap* GetSmallBlockHeap() const { return m_SmallBlocks; }
 
 protected:
     // The counters are changed by one writer at a time (under the allocator's lock, or by the
@@ -63,4 +68,5 @@ protected:
     std::atomic<uint64_t> m_ReservedBytes;
     std::atomic<uint64_t> m_PeakUsedBytes;
     std::atomic<uint64_t> m_OverheadBytes;
+    SmallBlockHeap* m_SmallBlocks = nullptr;
 };

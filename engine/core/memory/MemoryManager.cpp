@@ -633,7 +633,15 @@ void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t 
         MemoryManager* m = __atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE);
         if (m != nullptr && Access::Active(*m)) [[likely]]
         {
-            if (void* p = Access::ForLabel(*m, label)->Allocate(size, RoundAlignment(align))) [[likely]]
+            BaseAllocator* allocator = Access::ForLabel(*m, label);
+            // A small block of a default heap straight from its pages (what its Allocate does first).
+            SmallBlockHeap* small = allocator->GetSmallBlockHeap();
+            if (small != nullptr && align <= 16 && size <= SmallBlockHeap::kMaxRequestBytes) [[likely]]
+            {
+                if (void* p = small->Allocate(size)) [[likely]]
+                    return p;
+            }
+            if (void* p = allocator->Allocate(size, RoundAlignment(align))) [[likely]]
                 return p;
             return ReportFailedAllocation(size, align, label, options, file, line);
         }
@@ -702,7 +710,14 @@ void LabeledFree(void* ptr, MemoryLabel label)
         MemoryManager* m = __atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE);
         if (m != nullptr && Access::Active(*m)) [[likely]]
         {
-            if (!Access::ForLabel(*m, label)->DeallocateIfOwned(ptr))
+            BaseAllocator* allocator = Access::ForLabel(*m, label);
+            // A small block of the label's default heap goes straight back to its page; anything
+            // else (a large block, another allocator's block, a block released already) takes the
+            // allocator's own release below, which answers the same for it.
+            SmallBlockHeap* small = allocator->GetSmallBlockHeap();
+            if (small != nullptr && small->DeallocateIfInChunks(ptr) == SmallBlockHeap::kReleased) [[likely]]
+                return;
+            if (!allocator->DeallocateIfOwned(ptr))
                 ReleaseThroughOwner(*m, ptr);
             return;
         }

@@ -67,7 +67,10 @@ public:
     explicit TorvoDefaultAllocator(const char* name) : BaseAllocator(name)
     {
         if constexpr (kUsePages)
+        {
             m_Small.SetPeakSources(&m_PeakUsedBytes, &m_UsedBytes);
+            m_SmallBlocks = &m_Small;
+        }
     }
     ~TorvoDefaultAllocator() override = default;
 

@@ -28,6 +28,15 @@ struct JobNode : LockFreeNode
     JobGroup* group;
 };
 
+// One claiming node's share of a parallel-for: indices next to end - 1, as (end << 32) | next in one
+// word. Its node claims steps from the front; a node whose share is used up takes the upper half of
+// another's (all of it when a step or less is left) by lowering its end, and makes that its own share.
+// A line each, so that a thread claiming from its own share does not take the line another claims from.
+struct alignas(64) JobRangeSlot
+{
+    uint64_t word;
+};
+
 // Cache-line aligned, so that groups that different threads complete never share a line.
 struct alignas(64) JobGroup
 {
@@ -45,18 +54,21 @@ struct alignas(64) JobGroup
     // Read by waiters holding old fences while the group is reused, hence atomic.
     int32_t mode;
     // A parallel-for group: its few job nodes claim indices 0 to rangeCount - 1 in steps of
-    // rangeGrain from rangeNext, so the cost per index does not depend on the node machinery.
-    // rangeCount is 0 for groups of single jobs.
+    // rangeGrain, so the cost per index does not depend on the node machinery. The indices are
+    // split into one share per node (rangeSlots, rangeSlotCount of them): a node claims from its own
+    // share, then takes part of another's as its own (JobRangeSlot). rangeCount is 0 for groups of
+    // single jobs.
     uint32_t rangeCount;
     uint32_t rangeGrain;
     // The nodes' function takes each claimed step whole (JobForEachRangeFunc), not index by index.
     uint32_t rangeInRuns;
+    uint32_t rangeSlotCount;
+    // Kept with the record when it is recycled, and grown when a parallel-for needs more shares.
+    uint32_t rangeSlotCapacity;
+    JobRangeSlot* rangeSlots;
     // The group's first job node lives in the group record, so a single job takes no node
     // from the shared free list and gives none back.
     JobNode inlineNode;
-    // Claimed by every thread of the parallel-for: kept off the line of the fields above.
-    char rangePadding[64];
-    uint32_t rangeNext;
 };
 
 namespace
@@ -125,6 +137,8 @@ void ReleaseFreeLists()
     {
         LockFreeNode* next = link->GetNext();
         JobGroup* group = LinkGroup(static_cast<LockFreeQueueNode*>(link));
+        if (group->rangeSlots != nullptr)
+            TORVO_FREE(kMemThread, group->rangeSlots);
         group->~JobGroup();
         TORVO_FREE(kMemThread, group);
         FreeLockFreeQueueNode(static_cast<LockFreeQueueNode*>(link));
@@ -194,6 +208,8 @@ LockFreeQueueNode* AllocateGroupLink()
     void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
     JobGroup* group = new (memory) JobGroup();
     group->state.Reset();
+    group->rangeSlotCapacity = 0;
+    group->rangeSlots = nullptr;
     group->link = link;
     link->SetPayload(0, group);
     return link;
@@ -798,7 +814,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     group->rangeCount = 0;
     group->rangeGrain = 0;
     group->rangeInRuns = 0;
-    AtomicStoreRelaxed(&group->rangeNext, 0u);
+    group->rangeSlotCount = 0;
     if (jobCount <= 0)
         return group;
 
@@ -915,17 +931,55 @@ void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, u
     PushReady(first, last);
 }
 
-template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, RunFunction&& run)
+template <typename RunFunction> void JobQueue::ClaimRange(JobGroup* group, uint32_t share, RunFunction&& run)
 {
-    const uint32_t count = group->rangeCount;
     const uint32_t grain = group->rangeGrain;
+    const uint32_t shares = group->rangeSlotCount;
+    JobRangeSlot* slots = group->rangeSlots;
+    JobRangeSlot& own = slots[share];
     for (;;)
     {
-        const uint32_t end = AtomicAdd(&group->rangeNext, grain);
-        const uint32_t begin = end - grain;
-        if (begin >= count)
-            break;
-        run(begin, end < count ? end : count);
+        // Steps from the front of the own share. Only this node adds to its word, so the front passes
+        // the end by a step at most and never reaches the end's half of the word.
+        for (;;)
+        {
+            const uint64_t seen = AtomicLoadRelaxed(&own.word);
+            if ((uint32_t)seen >= (uint32_t)(seen >> 32))
+                break;
+            const uint64_t word = AtomicAdd(&own.word, (uint64_t)grain) - grain;
+            const uint32_t begin = (uint32_t)word;
+            const uint32_t end = (uint32_t)(word >> 32);
+            if (begin >= end)
+                break;
+            run(begin, end - begin > grain ? begin + grain : end);
+        }
+        // The own share is used up: take part of the next share that has indices left. A share seen
+        // used up is only read, so the threads still claiming there keep its line.
+        bool took = false;
+        for (uint32_t i = 1; i < shares && !took; ++i)
+        {
+            JobRangeSlot& other = slots[share + i < shares ? share + i : share + i - shares];
+            uint64_t word = AtomicLoadRelaxed(&other.word);
+            for (;;)
+            {
+                const uint32_t next = (uint32_t)word;
+                const uint32_t end = (uint32_t)(word >> 32);
+                if (next >= end)
+                    break;
+                const uint32_t left = end - next;
+                const uint32_t middle = left > grain ? next + left / 2 : next;
+                if (__atomic_compare_exchange_n(&other.word, &word, ((uint64_t)middle << 32) | next, false,
+                                                __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+                {
+                    // Published as the own share, so that the others can take part of it in turn.
+                    AtomicStore(&own.word, ((uint64_t)end << 32) | middle);
+                    took = true;
+                    break;
+                }
+            }
+        }
+        if (!took)
+            return;
     }
 }
 
@@ -949,13 +1003,14 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
         {
             JobForEachRangeFunc* function = reinterpret_cast<JobForEachRangeFunc*>(node->function);
             void* data = node->data;
-            ClaimRange(group, [function, data](uint32_t begin, uint32_t end) { function(data, begin, end); });
+            ClaimRange(group, node->index & ~kIndexFlag,
+                       [function, data](uint32_t begin, uint32_t end) { function(data, begin, end); });
         }
         else if (rangeCount != 0)
         {
             JobForEachFunc* function = reinterpret_cast<JobForEachFunc*>(node->function);
             void* data = node->data;
-            ClaimRange(group,
+            ClaimRange(group, node->index & ~kIndexFlag,
                        [function, data](uint32_t begin, uint32_t end)
                        {
                            for (uint32_t i = begin; i < end; ++i)
@@ -1398,6 +1453,22 @@ JobFence JobQueue::ScheduleRangeGroup(JobFence& fence, void (*function)(), bool 
         group->rangeCount = (uint32_t)count;
         group->rangeGrain = grain > 0 ? grain : 1u;
         group->rangeInRuns = inRuns ? 1u : 0u;
+        if (group->rangeSlotCapacity < (uint32_t)nodes)
+        {
+            if (group->rangeSlots != nullptr)
+                TORVO_FREE(kMemThread, group->rangeSlots);
+            group->rangeSlots = static_cast<JobRangeSlot*>(TORVO_MALLOC_ALIGNED(
+                kMemThread, sizeof(JobRangeSlot) * (uint32_t)nodes, alignof(JobRangeSlot)));
+            group->rangeSlotCapacity = (uint32_t)nodes;
+        }
+        group->rangeSlotCount = (uint32_t)nodes;
+        // Node i's share: indices count * i / nodes to count * (i + 1) / nodes - 1.
+        for (uint32_t i = 0; i < (uint32_t)nodes; ++i)
+        {
+            const uint64_t begin = (uint64_t)count * i / (uint32_t)nodes;
+            const uint64_t end = (uint64_t)count * (i + 1) / (uint32_t)nodes;
+            group->rangeSlots[i].word = (end << 32) | begin;
+        }
     }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;

@@ -154,8 +154,9 @@ private:
                                 const JobFence& dependency, JobFunc* combine, int32_t mode);
     void AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, uint32_t dependencyVersion);
     int ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement);
-    // Hands run (begin, end) every step of a parallel-for group this thread claims.
-    template <typename RunFunction> void ClaimRange(JobGroup* group, RunFunction&& run);
+    // Hands run (begin, end) every step of a parallel-for group this thread claims: from the node's own
+    // share, then from parts of the others' shares it takes over, until none has indices left.
+    template <typename RunFunction> void ClaimRange(JobGroup* group, uint32_t share, RunFunction&& run);
     void CompleteGroup(JobGroup* group, uint64_t completionVersion);
     int KickGroup(JobGroup* group, JobNode* list, uint64_t version, uint32_t decrement);
     void HelpDependency(JobGroup* dependency, uint32_t fenceVersion);

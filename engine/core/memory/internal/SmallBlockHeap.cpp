@@ -206,6 +206,20 @@ void ListRemove(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
         page->next->prev = page->prev;
     page->prev = page->next = nullptr;
 }
+
+// Puts page where listed was, in one step instead of a removal and a push.
+void ListReplace(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* listed, SmallBlockHeap::Page* page)
+{
+    page->prev = listed->prev;
+    page->next = listed->next;
+    if (page->prev != nullptr)
+        page->prev->next = page;
+    else
+        head = page;
+    if (page->next != nullptr)
+        page->next->prev = page;
+    listed->prev = listed->next = nullptr;
+}
 } // namespace
 
 // At thread exit the thread's caches go back to their heaps (with their pages and counters) for
@@ -593,9 +607,30 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
         --page->used;
         if (page->full.load(std::memory_order_relaxed) != 0)
         {
-            ListRemove(cache->fullPages[page->sizeClass], page);
+            const uint32_t sizeClass = page->sizeClass;
+            Page* current = cache->current[sizeClass];
             page->full.store(0, std::memory_order_relaxed);
-            ListPush(cache->partial[page->sizeClass], page);
+            if (current == nullptr)
+            {
+                ListRemove(cache->fullPages[sizeClass], page);
+                cache->current[sizeClass] = page;
+            }
+            else if (current->localFree == nullptr &&
+                     current->remoteFree.load(std::memory_order_relaxed) == nullptr &&
+                     current->bumped.load(std::memory_order_relaxed) >= current->capacity)
+            {
+                // The class's current page has nothing left: the next allocation would park it on the
+                // full list and take this page from the partial list's head, where it would go now.
+                // Both moves happen here at once, the current page taking this one's place in the list.
+                current->full.store(1, std::memory_order_relaxed);
+                ListReplace(cache->fullPages[sizeClass], page, current);
+                cache->current[sizeClass] = page;
+            }
+            else
+            {
+                ListRemove(cache->fullPages[sizeClass], page);
+                ListPush(cache->partial[sizeClass], page);
+            }
         }
         if (page->used == 0 && cache->current[page->sizeClass] != page)
             ReleasePage(cache, page);

@@ -972,6 +972,64 @@ TEST(TorvoDefaultAllocator, WholePagesOfEveryClassKeepBlocksAndHeadersApart)
     }
 }
 
+// Random replacement of live blocks, as a long-running program does: releases land in full pages all
+// over each class while its current page runs dry. Every live block keeps its bytes, no address is
+// handed out twice, the counts stay exact, and released slots are reused rather than new pages made.
+TEST(TorvoDefaultAllocator, RandomReplacementKeepsBlocksApartAndReusesSlots)
+{
+    DefaultHeap heap("test");
+    const uint64_t sizes[] = {40, 1000, 2552, 4000};
+    const size_t kLive = 2000;
+    std::mt19937 random(7);
+    std::vector<char*> blocks(kLive);
+    std::vector<uint64_t> blockSizes(kLive);
+    std::set<char*> live;
+    uint64_t used = 0;
+    for (size_t i = 0; i < kLive; ++i)
+    {
+        blockSizes[i] = sizes[random() % 4];
+        blocks[i] = (char*)heap.Allocate(blockSizes[i], 16);
+        ASSERT_NE(blocks[i], nullptr);
+        Fill(blocks[i], blockSizes[i], (uint8_t)i);
+        live.insert(blocks[i]);
+        used += blockSizes[i];
+    }
+    std::set<char*> everHandedOut(live);
+    size_t damaged = 0;
+    size_t twice = 0;
+    for (size_t step = 0; step < 40000; ++step)
+    {
+        const size_t slot = random() % kLive;
+        damaged += !HasPattern(blocks[slot], blockSizes[slot], (uint8_t)slot);
+        live.erase(blocks[slot]);
+        used -= blockSizes[slot];
+        ASSERT_TRUE(heap.DeallocateIfOwned(blocks[slot]));
+        blockSizes[slot] = sizes[random() % 4];
+        blocks[slot] = (char*)heap.Allocate(blockSizes[slot], 16);
+        ASSERT_NE(blocks[slot], nullptr);
+        Fill(blocks[slot], blockSizes[slot], (uint8_t)slot);
+        twice += !live.insert(blocks[slot]).second;
+        everHandedOut.insert(blocks[slot]);
+        used += blockSizes[slot];
+    }
+    EXPECT_EQ(damaged, 0u);
+    EXPECT_EQ(twice, 0u);
+    EXPECT_EQ(heap.GetUsedBytes(), used);
+    EXPECT_EQ(heap.GetAllocationCount(), (int32_t)kLive);
+    // 40,000 new blocks came from a few thousand slots (a heap that did not reuse them would show ~42,000).
+    if (DefaultHeap::kUsePages)
+    {
+        EXPECT_LT(everHandedOut.size(), kLive * 4);
+    }
+    for (size_t i = 0; i < kLive; ++i)
+    {
+        damaged += !HasPattern(blocks[i], blockSizes[i], (uint8_t)i);
+        EXPECT_TRUE(heap.DeallocateIfOwned(blocks[i]));
+    }
+    EXPECT_EQ(damaged, 0u);
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+}
+
 TEST(TorvoDefaultAllocator, ReleasedOrForeignAddressesAreNotTaken)
 {
     DefaultHeap heap("test");

@@ -70,6 +70,43 @@ void ForEachCombine(void* data)
     state->combines.fetch_add(1);
 }
 
+// The index a thread is held in: it waits (up to 10 s) until every index from kFreed up has run. The
+// indices just after it may lie in the step its thread claimed with it, so they are not waited for.
+struct HeldIndex
+{
+    static constexpr unsigned kHeld = 1;
+    static constexpr int kFreed = 32;
+    std::atomic<bool> gaveUp{false};
+};
+
+bool FreedIndicesRan(const ForEachState& state)
+{
+    for (int i = HeldIndex::kFreed; i < ForEachState::kCount; ++i)
+        if (state.hits[i].load() == 0)
+            return false;
+    return true;
+}
+HeldIndex* t_Held = nullptr;
+
+void ForEachHitHoldingOne(void* data, unsigned index)
+{
+    ForEachState* state = static_cast<ForEachState*>(data);
+    if (index == HeldIndex::kHeld)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!FreedIndicesRan(*state))
+        {
+            if (std::chrono::steady_clock::now() > until)
+            {
+                t_Held->gaveUp = true;
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    ForEachHit(data, index);
+}
+
 // Records the order in which jobs ran.
 struct OrderLog
 {
@@ -163,6 +200,82 @@ TEST_P(JobQueueTest, ForEachInRunsRunsEveryIndexOnceThenCombineOnce)
     queue->ScheduleJobForEachRange(fence, &ForEachRunHit, &none, 0, &ForEachCombine, kJobScheduleImmediate);
     EXPECT_FALSE(fence.HasJob());
     EXPECT_EQ(0, none.combines.load());
+}
+
+// A thread held inside one index holds up no more than the step it claimed: the rest of the part of the
+// range that thread started on is run by the other threads meanwhile.
+// (Workers are needed: a single thread cannot run beside the index it is held in.)
+TEST(JobQueueWithWorkers, ForEachIndicesBesideAHeldOneRunOnOtherThreads)
+{
+    JobQueue* queue = new JobQueue(3, 0x40000, -1, 0, "Test Job System", "Test Worker");
+    for (bool inRuns : {false, true})
+    {
+        SCOPED_TRACE(inRuns ? "direct" : "per index");
+        HeldIndex held;
+        t_Held = &held;
+        ForEachState state;
+        JobFence fence;
+        if (inRuns)
+            queue->ScheduleJobForEachDirect<&ForEachHitHoldingOne>(fence, &state, ForEachState::kCount,
+                                                                   &ForEachCombine);
+        else
+            queue->ScheduleJobForEach(fence, &ForEachHitHoldingOne, &state, ForEachState::kCount,
+                                      &ForEachCombine);
+        queue->SyncFence(fence);
+        EXPECT_FALSE(held.gaveUp.load()) << "the rest waited for the held index";
+        for (int i = 0; i < ForEachState::kCount; ++i)
+            ASSERT_EQ(1, state.hits[i].load()) << i;
+        EXPECT_EQ(1, state.combines.load());
+        t_Held = nullptr;
+    }
+    delete queue;
+}
+
+// Many tiny indices over eight threads, where threads that finish their part take halves of the others'
+// parts over and over: still every index once, in either form, round after round.
+struct ManyIndices
+{
+    std::vector<std::atomic<uint8_t>> hits;
+    std::atomic<int> combines{0};
+    explicit ManyIndices(size_t count) : hits(count) {}
+};
+void HitMany(void* data, unsigned index)
+{
+    static_cast<ManyIndices*>(data)->hits[index].fetch_add(1, std::memory_order_relaxed);
+}
+void HitManyRun(void* data, unsigned begin, unsigned end)
+{
+    for (unsigned i = begin; i < end; ++i)
+        HitMany(data, i);
+}
+void CombineMany(void* data)
+{
+    static_cast<ManyIndices*>(data)->combines.fetch_add(1);
+}
+
+TEST(JobQueueWithWorkers, ManyTinyIndicesRunOnceEachOnEightThreads)
+{
+    JobQueue* queue = new JobQueue(7, 0x40000, -1, 0, "Test Job System", "Test Worker");
+    for (int32_t count : {9, 1000, 100003})
+        for (bool inRuns : {false, true})
+            for (int round = 0; round < 20; ++round)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << count << (inRuns ? " in runs" : " per index") << " round " << round);
+                ManyIndices many((size_t)count);
+                JobFence fence;
+                if (inRuns)
+                    queue->ScheduleJobForEachRange(fence, &HitManyRun, &many, count, &CombineMany);
+                else
+                    queue->ScheduleJobForEach(fence, &HitMany, &many, count, &CombineMany);
+                queue->SyncFence(fence);
+                int32_t wrong = 0;
+                for (int32_t i = 0; i < count; ++i)
+                    wrong += many.hits[(size_t)i].load() != 1;
+                ASSERT_EQ(0, wrong);
+                ASSERT_EQ(1, many.combines.load());
+            }
+    delete queue;
 }
 
 TEST_P(JobQueueTest, ForEachOfZeroAnswersEmptyFence)
