@@ -27,20 +27,14 @@ rt::List<TE::Transform*>* s_chain = nullptr;
 // not on its heap), so nothing is kept alive by it: an answer is only read back while the structure
 // version stands, and until it moves no wrapper it names has been replaced, dropped or destroyed (each
 // of those moves it). An answer for an object that was already gone is never kept.
-struct KeptEntry
-{
-    uintptr_t object; // 0: a free slot
-    uintptr_t kind;   // the receiver interface's class, bit 0 set for the walk upward
-    uintptr_t holder;
-    uint32_t first;
-    uint32_t count;
-};
+using KeptEntry = EventDispatch::KeptEntry;
 
 struct KeptWalks
 {
     uint64_t structure = 0;
     uint64_t activation = 0;
     std::vector<KeptEntry> slots; // open addressing, a power of two long
+    size_t mask = 0;              // slots.size() - 1 while there are slots
     size_t used = 0;
     std::vector<uintptr_t> receivers;
 
@@ -51,7 +45,10 @@ struct KeptWalks
         // A large table is let go rather than wiped: the hierarchy may change every frame, the set of
         // objects that get events then is small again.
         if (slots.size() > 1024)
+        {
             std::vector<KeptEntry>().swap(slots);
+            mask = 0;
+        }
         else
             for (KeptEntry& e : slots)
                 e.object = 0;
@@ -69,10 +66,10 @@ struct KeptWalks
     {
         if (slots.empty())
             return nullptr;
-        const size_t mask = slots.size() - 1;
+        KeptEntry* const table = slots.data();
         for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
         {
-            KeptEntry& e = slots[i];
+            KeptEntry& e = table[i];
             if (e.object == object && e.kind == kind)
                 return &e;
             if (e.object == 0)
@@ -83,7 +80,6 @@ struct KeptWalks
     {
         if ((used + 1) * 2 > slots.size())
             Grow();
-        const size_t mask = slots.size() - 1;
         for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
         {
             KeptEntry& e = slots[i];
@@ -101,6 +97,7 @@ struct KeptWalks
     {
         std::vector<KeptEntry> old(slots.size() < 64 ? 64 : slots.size() * 2);
         old.swap(slots);
+        mask = slots.size() - 1;
         used = 0;
         for (const KeptEntry& e : old)
             if (e.object != 0)
@@ -151,24 +148,47 @@ EventDispatch::KeptVersions EventDispatch::CurrentVersions()
     return KeptVersions{StructureVersion::Get(), ActivationVersion::Get()};
 }
 
-bool EventDispatch::FindKeptWalk(TE::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out)
+const EventDispatch::KeptEntry* EventDispatch::FindKeptEntry(TE::GameObject* obj, rt::Class* kind, bool upward)
 {
     KeptWalks& kept = t_kept;
     if (obj == nullptr || kept.used == 0)
-        return false;
+        return nullptr;
     if (kept.structure != StructureVersion::Get() || kept.activation != ActivationVersion::Get())
     {
         kept.Clear(0, 0);
-        return false;
+        return nullptr;
     }
-    const KeptEntry* e =
-        kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    return kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+}
+
+bool EventDispatch::FindKeptWalk(TE::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out)
+{
+    const KeptEntry* e = FindKeptEntry(obj, kind, upward);
     if (e == nullptr)
         return false;
-    out.holder = reinterpret_cast<TE::GameObject*>(e->holder);
+    out.holder = e->holder;
     out.count = static_cast<int32_t>(e->count);
-    out.receivers = reinterpret_cast<IEventReceiver* const*>(kept.receivers.data() + e->first);
+    out.receivers = KeptReceivers(e);
     return true;
+}
+
+IEventReceiver* const* EventDispatch::KeptReceivers(const KeptEntry* entry)
+{
+    return reinterpret_cast<IEventReceiver* const*>(t_kept.receivers.data() + entry->first);
+}
+
+void EventDispatch::KeepHandler(TE::GameObject* obj, rt::Class* kind, bool upward, IEventReceiver* receiver,
+                                void* handler)
+{
+    // Finding the operation may have set up classes: the answer is looked up again.
+    KeptWalks& kept = t_kept;
+    if (kept.used == 0 || kept.structure != StructureVersion::Get() ||
+        kept.activation != ActivationVersion::Get())
+        return;
+    KeptEntry* e =
+        kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    if (e != nullptr && e->count == 1 && e->single == receiver)
+        e->handler = handler;
 }
 
 void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, rt::Class* kind, bool upward,
@@ -183,7 +203,9 @@ void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, rt::Cla
         kept.Clear(versions.structure, versions.activation);
     KeptEntry& e =
         kept.Insert(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
-    e.holder = reinterpret_cast<uintptr_t>(holder);
+    e.holder = holder;
+    e.single = receivers->get_Count() == 1 ? receivers->get_Item(0) : nullptr;
+    e.handler = nullptr;
     e.first = static_cast<uint32_t>(kept.receivers.size());
     e.count = static_cast<uint32_t>(receivers->get_Count());
     for (int32_t i = 0; i < receivers->get_Count(); ++i)
@@ -220,8 +242,11 @@ void EventDispatch::CollectChain(TE::GameObject* root, rt::List<TE::Transform*>*
     EventFunctor<I##Kind##Receiver>* EventDispatch::get_##Kind##Functor()                                    \
     {                                                                                                        \
         if (s_##Kind##Functor == nullptr)                                                                    \
+        {                                                                                                    \
             s_##Kind##Functor = rt::NewDelegate<EventFunctor<I##Kind##Receiver>,                             \
                                                 &EventDispatch::Execute<I##Kind##Receiver>>();               \
+            s_ownFunctor<I##Kind##Receiver> = s_##Kind##Functor;                                             \
+        }                                                                                                    \
         return s_##Kind##Functor;                                                                            \
     }
 #include "engine/ui/guisystem/events/EventKinds.def"

@@ -49,12 +49,37 @@ struct EventDispatch : rt::Object
 {
     using ReceiverList = rt::List<IEventReceiver*>;
 
+    // A kept answer: the holder (null: none) and its receivers, valid until the next walk is kept.
+    struct KeptWalk
+    {
+        TorvoEngine::GameObject* holder;
+        int32_t count;
+        IEventReceiver* const* receivers;
+    };
+    // One kept answer as the table holds it. Every pointer here is a number to the collector (the
+    // storage is not on its heap), so nothing is kept alive by it: an answer is only read back while the
+    // structure version stands, and until it moves no wrapper it names has been replaced, dropped or
+    // destroyed (each of those moves it). An answer for an object that was already gone is never kept.
+    struct KeptEntry
+    {
+        uintptr_t object; // 0: a free slot
+        uintptr_t kind;   // the receiver interface's class, bit 0 set for the walk upward
+        TorvoEngine::GameObject* holder;
+        IEventReceiver* single; // the receiver when there is one only
+        void* handler;          // its operation for the kind, once an event has found it
+        uint32_t first;         // the receivers' place in the kept list
+        uint32_t count;
+    };
+
     // Pointer and move records are cast to their class; a record of another class raises the argument
     // error, a null record the null-reference error.
     template <class R> static R* CastRecord(UIEventRecord* record)
     {
         if (record == nullptr)
             rt::RaiseNullReferenceException("The event record is null.");
+        // A record of the class itself (the usual case) needs no walk of its class's parents.
+        if (record->m_class == rt::ClassOf<R>())
+            return static_cast<R*>(record);
         if (R* cast = rt::As<R>(record))
             return cast;
         RaiseWrongRecord(record, rt::ClassOf<R>());
@@ -144,6 +169,33 @@ struct EventDispatch : rt::Object
     {
         DeliverTo<T>(reinterpret_cast<T*>(entry), record, functor);
     }
+    // The same delivery through the kind's own functor, whose code is Execute: the receiver's operation
+    // is called at `handler` (found on the first event and kept with the answer for root, as the class of
+    // a kept receiver stays while the answer is kept). Errors are raised and logged as Execute's are.
+    template <class T>
+    static void DeliverKeptOwn(TorvoEngine::GameObject* root, IEventReceiver* receiver, void* handler,
+                               UIEventRecord* record)
+    {
+        using R = typename T::RecordType;
+        try
+        {
+            R* cast;
+            if constexpr (std::is_same_v<R, UIEventRecord>)
+                cast = record;
+            else
+                cast = CastRecord<R>(record);
+            if (handler == nullptr)
+            {
+                handler = rt::detail::VirtualEntry(receiver, T::s_Handle);
+                KeepHandler(root, rt::ClassOf<T>(), true, receiver, handler);
+            }
+            reinterpret_cast<void (*)(rt::Object*, R*)>(handler)(receiver, cast);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            LogReceiverError(e, receiver);
+        }
+    }
     template <class T> static void DeliverTo(T* receiver, UIEventRecord* record, EventFunctor<T>* functor)
     {
         try
@@ -185,22 +237,27 @@ struct EventDispatch : rt::Object
     static TorvoEngine::GameObject* SendUpHierarchy(TorvoEngine::GameObject* root, UIEventRecord* record,
                                                     EventFunctor<T>* functor)
     {
-        KeptWalk kept;
-        if (FindKeptWalk(root, rt::ClassOf<T>(), true, kept))
+        if (const KeptEntry* e = FindKeptEntry(root, rt::ClassOf<T>(), true))
         {
-            if (kept.count == 1)
+            // Read out before any delivery, which may keep other answers and move the table.
+            TorvoEngine::GameObject* holder = e->holder;
+            if (e->count == 1)
             {
-                DeliverKept<T>(kept.receivers[0], record, functor);
-                return kept.holder;
+                if (functor != nullptr && functor == OwnFunctor<T>())
+                    DeliverKeptOwn<T>(root, e->single, e->handler, record);
+                else
+                    DeliverKept<T>(e->single, record, functor);
+                return holder;
             }
             // A receiver's code may walk again and replace what is kept: deliver from a copy.
             ReceiverList* receivers = s_receiverLists.Take();
-            for (int32_t i = 0; i < kept.count; ++i)
-                receivers->Add(kept.receivers[i]);
+            IEventReceiver* const* kept = KeptReceivers(e);
+            for (uint32_t i = 0; i < e->count; ++i)
+                receivers->Add(kept[i]);
             for (int32_t i = 0; i < receivers->get_Count(); ++i)
                 DeliverKept<T>(receivers->get_Item(i), record, functor);
             s_receiverLists.Return(receivers);
-            return kept.holder;
+            return holder;
         }
         ReceiverList* receivers = s_receiverLists.Take();
         TorvoEngine::GameObject* holder = WalkToReceivers<T>(root, receivers);
@@ -251,13 +308,6 @@ struct EventDispatch : rt::Object
         return nullptr;
     }
 
-    // A kept answer: the holder (null: none) and its receivers, valid until the next walk is kept.
-    struct KeptWalk
-    {
-        TorvoEngine::GameObject* holder;
-        int32_t count;
-        IEventReceiver* const* receivers;
-    };
     struct KeptVersions
     {
         uint64_t structure;
@@ -267,10 +317,21 @@ struct EventDispatch : rt::Object
     // The answer kept for (object, kind, walk upward or the object alone), if the hierarchy's structure
     // and activation are as they were when it was kept.
     static bool FindKeptWalk(TorvoEngine::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out);
+    // The same answer as the table holds it (null: none), valid until the next answer is kept.
+    static const KeptEntry* FindKeptEntry(TorvoEngine::GameObject* obj, rt::Class* kind, bool upward);
+    static IEventReceiver* const* KeptReceivers(const KeptEntry* entry);
     // Keeps an answer worked out under `versions` (nothing when they have moved since, or the object is
     // gone).
     static void KeepWalk(KeptVersions versions, TorvoEngine::GameObject* obj, rt::Class* kind, bool upward,
                          TorvoEngine::GameObject* holder, ReceiverList* receivers);
+    // Notes the single receiver's operation with the answer kept for (object, kind, upward), if it is
+    // still kept and still names that receiver.
+    static void KeepHandler(TorvoEngine::GameObject* obj, rt::Class* kind, bool upward,
+                            IEventReceiver* receiver, void* handler);
+
+    // The functor each kind's getter makes (null until then).
+    template <class T> static inline EventFunctor<T>* s_ownFunctor = nullptr;
+    template <class T> static EventFunctor<T>* OwnFunctor() { return s_ownFunctor<T>; }
 
 #define TORVO_EVENT_KIND(Kind, Record) static EventFunctor<I##Kind##Receiver>* get_##Kind##Functor();
 #include "engine/ui/guisystem/events/EventKinds.def"
