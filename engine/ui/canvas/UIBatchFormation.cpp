@@ -208,7 +208,8 @@ FloatChannel GetFloatChannel(const VertexData& vertexData, int channel)
 }
 
 // Reads vertex v of the channel into out[0..count), leaving the defaults in place for absent components.
-void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t count)
+// Inline in the vertex loop, where the count of components a channel gives is known before the loop.
+[[gnu::always_inline]] inline void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t count)
 {
     if (channel.data == nullptr)
         return;
