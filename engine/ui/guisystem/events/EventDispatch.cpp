@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,64 +30,54 @@ rt::List<TE::Transform*>* s_chain = nullptr;
 // of those moves it). An answer for an object that was already gone is never kept.
 using KeptEntry = EventDispatch::KeptEntry;
 
+// The table's storage; what a look-up reads (versions, slots, mask, count) is EventDispatch's
+// per-thread KeptTable, kept in step here.
 struct KeptWalks
 {
-    uint64_t structure = 0;
-    uint64_t activation = 0;
     std::vector<KeptEntry> slots; // open addressing, a power of two long
-    size_t mask = 0;              // slots.size() - 1 while there are slots
-    size_t used = 0;
     std::vector<uintptr_t> receivers;
+
+    static EventDispatch::KeptTable& Table() { return EventDispatch::t_keptTable; }
 
     void Clear(uint64_t s, uint64_t a)
     {
-        structure = s;
-        activation = a;
+        EventDispatch::KeptTable& t = Table();
+        t.structure = s;
+        t.activation = a;
         // A large table is let go rather than wiped: the hierarchy may change every frame, the set of
         // objects that get events then is small again.
         if (slots.size() > 1024)
         {
             std::vector<KeptEntry>().swap(slots);
-            mask = 0;
+            t.slots = &EventDispatch::s_noKeptEntry;
+            t.mask = 0;
+            t.shift = 0;
         }
         else
             for (KeptEntry& e : slots)
+            {
                 e.object = 0;
-        used = 0;
+                e.kind = 0;
+            }
+        t.used = 0;
         receivers.clear();
-    }
-    // The object's address in 16-byte steps (objects made one after another get slots one after
-    // another, so a run of events over them reads the table in order), offset by a mix of the kind.
-    size_t Hash(uintptr_t object, uintptr_t kind) const
-    {
-        const uint64_t salt = (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15ull) >> 40;
-        return static_cast<size_t>((static_cast<uint64_t>(object) >> 4) + salt);
     }
     KeptEntry* Find(uintptr_t object, uintptr_t kind)
     {
-        if (slots.empty())
-            return nullptr;
-        KeptEntry* const table = slots.data();
-        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
-        {
-            KeptEntry& e = table[i];
-            if (e.object == object && e.kind == kind)
-                return &e;
-            if (e.object == 0)
-                return nullptr;
-        }
+        return const_cast<KeptEntry*>(EventDispatch::FindInKeptTable(Table(), object, kind));
     }
     KeptEntry& Insert(uintptr_t object, uintptr_t kind)
     {
-        if ((used + 1) * 2 > slots.size())
+        EventDispatch::KeptTable& t = Table();
+        if ((t.used + 1) * 4 > slots.size() * 3)
             Grow();
-        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
+        for (size_t i = EventDispatch::KeptHash(object, kind, t.shift) & t.mask;; i = (i + 1) & t.mask)
         {
             KeptEntry& e = slots[i];
             if (e.object == 0 || (e.object == object && e.kind == kind))
             {
                 if (e.object == 0)
-                    ++used;
+                    ++t.used;
                 e.object = object;
                 e.kind = kind;
                 return e;
@@ -95,10 +86,13 @@ struct KeptWalks
     }
     void Grow()
     {
+        EventDispatch::KeptTable& t = Table();
         std::vector<KeptEntry> old(slots.size() < 64 ? 64 : slots.size() * 2);
         old.swap(slots);
-        mask = slots.size() - 1;
-        used = 0;
+        t.slots = slots.data();
+        t.mask = slots.size() - 1;
+        t.shift = static_cast<uint32_t>(std::countr_zero(slots.size()));
+        t.used = 0;
         for (const KeptEntry& e : old)
             if (e.object != 0)
                 Insert(e.object, e.kind) = e;
@@ -148,22 +142,14 @@ EventDispatch::KeptVersions EventDispatch::CurrentVersions()
     return KeptVersions{StructureVersion::Get(), ActivationVersion::Get()};
 }
 
-const EventDispatch::KeptEntry* EventDispatch::FindKeptEntry(TE::GameObject* obj, rt::Class* kind, bool upward)
+void EventDispatch::DropKeptAnswers()
 {
-    KeptWalks& kept = t_kept;
-    if (obj == nullptr || kept.used == 0)
-        return nullptr;
-    if (kept.structure != StructureVersion::Get() || kept.activation != ActivationVersion::Get())
-    {
-        kept.Clear(0, 0);
-        return nullptr;
-    }
-    return kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    t_kept.Clear(0, 0);
 }
 
-bool EventDispatch::FindKeptWalk(TE::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out)
+bool EventDispatch::FindKeptWalk(TE::GameObject* obj, uintptr_t key, KeptWalk& out)
 {
-    const KeptEntry* e = FindKeptEntry(obj, kind, upward);
+    const KeptEntry* e = FindKeptEntry(obj, key);
     if (e == nullptr)
         return false;
     out.holder = e->holder;
@@ -177,32 +163,28 @@ IEventReceiver* const* EventDispatch::KeptReceivers(const KeptEntry* entry)
     return reinterpret_cast<IEventReceiver* const*>(t_kept.receivers.data() + entry->first);
 }
 
-void EventDispatch::KeepHandler(TE::GameObject* obj, rt::Class* kind, bool upward, IEventReceiver* receiver,
-                                void* handler)
+void EventDispatch::KeepHandler(TE::GameObject* obj, uintptr_t key, IEventReceiver* receiver, void* handler)
 {
     // Finding the operation may have set up classes: the answer is looked up again.
     KeptWalks& kept = t_kept;
-    if (kept.used == 0 || kept.structure != StructureVersion::Get() ||
-        kept.activation != ActivationVersion::Get())
+    if (t_keptTable.structure != StructureVersion::Get() || t_keptTable.activation != ActivationVersion::Get())
         return;
-    KeptEntry* e =
-        kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    KeptEntry* e = kept.Find(reinterpret_cast<uintptr_t>(obj), key);
     if (e != nullptr && e->count == 1 && e->single == receiver)
         e->handler = handler;
 }
 
-void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, rt::Class* kind, bool upward,
-                             TE::GameObject* holder, ReceiverList* receivers)
+void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, uintptr_t key, TE::GameObject* holder,
+                             ReceiverList* receivers)
 {
     if (versions.structure != StructureVersion::Get() || versions.activation != ActivationVersion::Get())
         return;
     if (TE::Object::op_Equality(obj, nullptr))
         return;
     KeptWalks& kept = t_kept;
-    if (kept.structure != versions.structure || kept.activation != versions.activation)
+    if (t_keptTable.structure != versions.structure || t_keptTable.activation != versions.activation)
         kept.Clear(versions.structure, versions.activation);
-    KeptEntry& e =
-        kept.Insert(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    KeptEntry& e = kept.Insert(reinterpret_cast<uintptr_t>(obj), key);
     e.holder = holder;
     e.single = receivers->get_Count() == 1 ? receivers->get_Item(0) : nullptr;
     e.handler = nullptr;
