@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/math/Color.h"
@@ -188,6 +189,8 @@ UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems)
 namespace
 {
 typedef float Lanes __attribute__((vector_size(16)));
+static_assert(offsetof(TorvoEngine::UIVertex, normal) == offsetof(TorvoEngine::UIVertex, position) + 12,
+              "a vertex's normal follows its position");
 
 // One float channel of the mesh read as `wanted` components, or null when it is absent or not float.
 struct FloatChannel
@@ -354,12 +357,17 @@ void WriteItem(const UIDrawItem& d, const MeshChannels& channels, const NormalBa
         TorvoEngine::UIVertex* w = out + vc;
         for (uint32_t v = d.firstVertex; v < end; ++v, ++w)
         {
-            float p[3];
+            const uint8_t* at = pos + v * posStride;
+            float x, y, z;
+            std::memcpy(&x, at, sizeof(float));
+            std::memcpy(&y, at + sizeof(float), sizeof(float));
+            std::memcpy(&z, at + 2 * sizeof(float), sizeof(float));
             uint8_t source[4];
-            std::memcpy(p, pos + v * posStride, sizeof(p));
             std::memcpy(source, colors + v * colorStep, sizeof(source));
-            const Lanes moved = c0 * p[0] + c1 * p[1] + c2 * p[2] + c3;
-            std::memcpy(&w->position, &moved, sizeof(w->position));
+            const Lanes moved = c0 * x + c1 * y + c2 * z + c3;
+            // All four lanes stored at once: the fourth lands on the normal, written next.
+            std::memcpy(reinterpret_cast<unsigned char*>(w) + offsetof(TorvoEngine::UIVertex, position), &moved,
+                        sizeof(moved));
             w->normal = movedNormal;
             uint8_t tinted[4];
             if (!tint)
