@@ -20,8 +20,6 @@ namespace UI
 {
 namespace
 {
-constexpr float kClipTolerance = 1e-6f;
-
 // A placed item with its overlap rectangle held inline, so the scan of a cell reads only the cell: the
 // low corner and the high corner negated, {min x, min y, -max x, -max y}, so that one four-lane
 // comparison with an item's {max x, max y, -min x, -min y} tells whether they overlap (a < b exactly
@@ -387,25 +385,6 @@ int32_t SaturatingFloorToInt(float value)
 int32_t SaturatingCeilToInt(float value)
 {
     return SaturatingConvert(std::ceil(static_cast<double>(value)));
-}
-
-bool CanShareBatch(const UIRenderItem& placed, const UIRenderItem& item)
-{
-    if (&placed == &item)
-        return true;
-    if (!item.flat || item.nestedCanvas)
-        return false;
-    if (placed.materialID != item.materialID)
-        return false;
-    if (placed.rectClipping != item.rectClipping || placed.mainTextureID != item.mainTextureID ||
-        placed.alphaOnly != item.alphaOnly)
-        return false;
-    if (!placed.rectClipping)
-        return true;
-    for (int i = 0; i < 4; ++i)
-        if (!(std::fabs(placed.clipRect[i] - item.clipRect[i]) <= kClipTolerance))
-            return false;
-    return true;
 }
 
 bool FillRenderItem(UIRenderItem& item, const CanvasRenderNode& node, int32_t k, bool check2D,

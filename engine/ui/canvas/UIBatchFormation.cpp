@@ -63,7 +63,8 @@ void RoundCanvasColor(const float canvasColor[4], float out[4])
 }
 
 // ComputeDrawColor from the rounded canvas colour, which a build rounds once for all its items.
-void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear, float out[4])
+[[gnu::always_inline]] inline void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear,
+                                                     float out[4])
 {
     for (int i = 0; i < 3; ++i)
         out[i] = linear ? SRGBDecode(c[i]) * SRGBDecode(item.color[i]) : c[i] * item.color[i];
