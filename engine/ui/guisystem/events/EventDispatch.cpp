@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -62,11 +63,11 @@ struct KeptWalks
         t.used = 0;
         receivers.clear();
     }
-    KeptEntry* Find(uintptr_t object, uintptr_t kind)
+    KeptEntry* Find(uintptr_t object, uint32_t kind)
     {
         return const_cast<KeptEntry*>(EventDispatch::FindInKeptTable(Table(), object, kind));
     }
-    KeptEntry& Insert(uintptr_t object, uintptr_t kind)
+    KeptEntry& Insert(uintptr_t object, uint32_t kind)
     {
         EventDispatch::KeptTable& t = Table();
         if ((t.used + 1) * 4 > slots.size() * 3)
@@ -142,12 +143,18 @@ EventDispatch::KeptVersions EventDispatch::CurrentVersions()
     return KeptVersions{StructureVersion::Get(), ActivationVersion::Get()};
 }
 
+uint32_t EventDispatch::NextKindNumber()
+{
+    static std::atomic<uint32_t> next{static_cast<uint32_t>(EventKindNumber::KindCount)};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void EventDispatch::DropKeptAnswers()
 {
     t_kept.Clear(0, 0);
 }
 
-bool EventDispatch::FindKeptWalk(TE::GameObject* obj, uintptr_t key, KeptWalk& out)
+bool EventDispatch::FindKeptWalk(TE::GameObject* obj, uint32_t key, KeptWalk& out)
 {
     const KeptEntry* e = FindKeptEntry(obj, key);
     if (e == nullptr)
@@ -160,21 +167,24 @@ bool EventDispatch::FindKeptWalk(TE::GameObject* obj, uintptr_t key, KeptWalk& o
 
 IEventReceiver* const* EventDispatch::KeptReceivers(const KeptEntry* entry)
 {
-    return reinterpret_cast<IEventReceiver* const*>(t_kept.receivers.data() + entry->first);
+    // A single receiver is held in the entry itself.
+    if (entry->count == 1)
+        return reinterpret_cast<IEventReceiver* const*>(&entry->receiver);
+    return reinterpret_cast<IEventReceiver* const*>(t_kept.receivers.data() + entry->receiver);
 }
 
-void EventDispatch::KeepHandler(TE::GameObject* obj, uintptr_t key, IEventReceiver* receiver, void* handler)
+void EventDispatch::KeepHandler(TE::GameObject* obj, uint32_t key, IEventReceiver* receiver, void* handler)
 {
     // Finding the operation may have set up classes: the answer is looked up again.
     KeptWalks& kept = t_kept;
     if (t_keptTable.structure != StructureVersion::Get() || t_keptTable.activation != ActivationVersion::Get())
         return;
     KeptEntry* e = kept.Find(reinterpret_cast<uintptr_t>(obj), key);
-    if (e != nullptr && e->count == 1 && e->single == receiver)
+    if (e != nullptr && e->count == 1 && e->Single() == receiver)
         e->handler = handler;
 }
 
-void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, uintptr_t key, TE::GameObject* holder,
+void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, uint32_t key, TE::GameObject* holder,
                              ReceiverList* receivers)
 {
     if (versions.structure != StructureVersion::Get() || versions.activation != ActivationVersion::Get())
@@ -186,12 +196,12 @@ void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, uintptr
         kept.Clear(versions.structure, versions.activation);
     KeptEntry& e = kept.Insert(reinterpret_cast<uintptr_t>(obj), key);
     e.holder = holder;
-    e.single = receivers->get_Count() == 1 ? receivers->get_Item(0) : nullptr;
-    e.handler = nullptr;
-    e.first = static_cast<uint32_t>(kept.receivers.size());
     e.count = static_cast<uint32_t>(receivers->get_Count());
-    for (int32_t i = 0; i < receivers->get_Count(); ++i)
-        kept.receivers.push_back(reinterpret_cast<uintptr_t>(receivers->get_Item(i)));
+    e.receiver = e.count == 1 ? reinterpret_cast<uintptr_t>(receivers->get_Item(0)) : kept.receivers.size();
+    e.handler = nullptr;
+    if (e.count != 1)
+        for (int32_t i = 0; i < receivers->get_Count(); ++i)
+            kept.receivers.push_back(reinterpret_cast<uintptr_t>(receivers->get_Item(i)));
 }
 
 rt::List<TE::Component*>* EventDispatch::TakeComponentList()

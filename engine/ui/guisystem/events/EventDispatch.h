@@ -27,6 +27,7 @@ enum class EventKindNumber : uint32_t
 #define TORVO_EVENT_KIND(Kind, Record) Kind,
 #include "engine/ui/guisystem/events/EventKinds.def"
 #undef TORVO_EVENT_KIND
+    KindCount
 };
 
 #define TORVO_EVENT_KIND(Kind, Record)                                                                       \
@@ -74,15 +75,16 @@ struct EventDispatch : rt::Object
     struct KeptEntry
     {
         uintptr_t object; // 0: a free slot
-        uintptr_t kind;   // the kind's key (KeptKey; 0: a free slot)
-        TorvoEngine::GameObject* holder;
-        IEventReceiver* single; // the receiver when there is one only
-        void* handler;          // its operation for the kind, once an event has found it
-        uint32_t first;         // the receivers' place in the kept list
+        uint32_t kind;    // the kind's key (KeptKey; 0: a free slot)
         uint32_t count;
+        TorvoEngine::GameObject* holder;
+        uintptr_t receiver; // the receiver when there is one only, else the receivers' place in the kept list
+        void* handler;      // the single receiver's operation for the kind, once an event has found it
+
+        IEventReceiver* Single() const { return reinterpret_cast<IEventReceiver*>(receiver); }
     };
     // The one slot of the table while it has none of its own.
-    static inline const KeptEntry s_noKeptEntry{0, 0, nullptr, nullptr, nullptr, 0, 0};
+    static inline const KeptEntry s_noKeptEntry{0, 0, 0, nullptr, 0, nullptr};
 
     // Pointer and move records are cast to their class; a record of another class raises the argument
     // error, a null record the null-reference error.
@@ -263,7 +265,7 @@ struct EventDispatch : rt::Object
             if (plain) [[likely]]
             {
                 TorvoEngine::GameObject* holder = e->holder;
-                CallKept<R>(e->single, e->handler, static_cast<R*>(record));
+                CallKept<R>(e->Single(), e->handler, static_cast<R*>(record));
                 return holder;
             }
             return SendKept<T>(root, e, record, functor);
@@ -291,9 +293,9 @@ struct EventDispatch : rt::Object
         if (e->count == 1)
         {
             if (functor != nullptr && functor == OwnFunctor<T>())
-                DeliverKeptOwn<T>(root, e->single, e->handler, record);
+                DeliverKeptOwn<T>(root, e->Single(), e->handler, record);
             else
-                DeliverKept<T>(e->single, record, functor);
+                DeliverKept<T>(e->Single(), record, functor);
             return holder;
         }
         // A receiver's code may walk again and replace what is kept: deliver from a copy.
@@ -368,7 +370,7 @@ struct EventDispatch : rt::Object
     static KeptVersions CurrentVersions();
     // The answer kept for (object, kind, walk upward or the object alone), if the hierarchy's structure
     // and activation are as they were when it was kept.
-    static bool FindKeptWalk(TorvoEngine::GameObject* obj, uintptr_t key, KeptWalk& out);
+    static bool FindKeptWalk(TorvoEngine::GameObject* obj, uint32_t key, KeptWalk& out);
     // What a look-up of a kept answer reads, per thread: the versions the answers were kept under and
     // the open-addressing table of them (1 << shift long, mask one less; used 0: nothing kept).
     struct KeptTable
@@ -385,22 +387,27 @@ struct EventDispatch : rt::Object
     // made one after another get slots near one another, so a run of events over them reads the table
     // in order, while objects made a fixed step apart do not crowd into a few runs of slots), offset by
     // a mix of the key so that an object's kinds spread.
-    static size_t KeptHash(uintptr_t object, uintptr_t key, uint32_t shift)
+    static size_t KeptHash(uintptr_t object, uint32_t key, uint32_t shift)
     {
         const uint64_t steps = static_cast<uint64_t>(object) >> 4;
         const uint64_t salt = (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 40;
         return static_cast<size_t>((steps ^ (steps >> shift)) + salt);
     }
-    // The key of a kind's answers, bit 0 set for the walk upward: a small number for the kinds of
-    // EventKinds.def (known when compiled, so a look-up loads nothing for it), else the interface's class.
-    template <class T> static uintptr_t KeptKey(bool upward)
+    // The key of a kind's answers, bit 0 set for the walk upward: the kind's number, known when compiled
+    // for the kinds of EventKinds.def (so a look-up loads nothing for it), else given on first use.
+    template <class T> static uint32_t KeptKey(bool upward)
     {
         if constexpr (requires { T::kKindNumber; })
-            return ((uintptr_t{T::kKindNumber} + 1) << 1) | (upward ? 1u : 0u);
+            return ((T::kKindNumber + 1) << 1) | (upward ? 1u : 0u);
         else
-            return reinterpret_cast<uintptr_t>(rt::ClassOf<T>()) | (upward ? 1u : 0u);
+        {
+            static const uint32_t number = NextKindNumber();
+            return ((number + 1) << 1) | (upward ? 1u : 0u);
+        }
     }
-    static const KeptEntry* FindInKeptTable(const KeptTable& t, uintptr_t object, uintptr_t kind)
+    // A number for a receiver interface that EventKinds.def does not list, after the listed kinds'.
+    static uint32_t NextKindNumber();
+    static const KeptEntry* FindInKeptTable(const KeptTable& t, uintptr_t object, uint32_t kind)
     {
         for (size_t i = KeptHash(object, kind, t.shift) & t.mask;; i = (i + 1) & t.mask)
         {
@@ -415,7 +422,7 @@ struct EventDispatch : rt::Object
     // it is most of the cost of a repeated event. The table always has a slot to read (an empty one
     // when nothing is kept) and a free slot names no kind, so a null object finds nothing; answers kept
     // under other versions are let go when one is found.
-    static const KeptEntry* FindKeptEntry(TorvoEngine::GameObject* obj, uintptr_t key)
+    static const KeptEntry* FindKeptEntry(TorvoEngine::GameObject* obj, uint32_t key)
     {
         const KeptTable& t = t_keptTable;
         const KeptEntry* e = FindInKeptTable(t, reinterpret_cast<uintptr_t>(obj), key);
@@ -432,11 +439,11 @@ struct EventDispatch : rt::Object
     static IEventReceiver* const* KeptReceivers(const KeptEntry* entry);
     // Keeps an answer worked out under `versions` (nothing when they have moved since, or the object is
     // gone).
-    static void KeepWalk(KeptVersions versions, TorvoEngine::GameObject* obj, uintptr_t key,
+    static void KeepWalk(KeptVersions versions, TorvoEngine::GameObject* obj, uint32_t key,
                          TorvoEngine::GameObject* holder, ReceiverList* receivers);
     // Notes the single receiver's operation with the answer kept for (object, key), if it is still kept
     // and still names that receiver.
-    static void KeepHandler(TorvoEngine::GameObject* obj, uintptr_t key, IEventReceiver* receiver,
+    static void KeepHandler(TorvoEngine::GameObject* obj, uint32_t key, IEventReceiver* receiver,
                             void* handler);
 
     // The functor each kind's getter makes (null until then).
