@@ -162,7 +162,7 @@ struct ItemCells
 // What one thread's depth assignments reuse from build to build.
 // The order of the keys by two stable counting passes, when the keys hold few distinct (material,
 // texture) pairs: first by the pair's rank, then by depth. Keys are made in item order and the item
-// index is their last field, so the result is the keys' own order. False (nothing written) when the pairs
+// index is their last field, so the result is the keys' own order. False (no order made) when the pairs
 // are too many or the depths span more than the items do.
 constexpr size_t kMaxCountedPairs = 32;
 
@@ -177,42 +177,52 @@ struct CountingScratch
 
 bool CountingOrder(const SortKey* keys, size_t n, CountingScratch& scratch)
 {
+    if (n == 0)
+        return false;
     // The pair as one number that compares as the keys do: biased material, then texture.
     const auto pairOf = [](const SortKey& k) { return (k.high << 32) | (k.low >> 32); };
     uint64_t pairs[kMaxCountedPairs];
     size_t pairCount = 0;
     uint32_t leastDepth = UINT32_MAX, mostDepth = 0;
+    scratch.pairRank.resize(n);
+    scratch.depth.resize(n);
+    // First each key's pair by its place in the order the pairs were met, then those places ranked.
+    uint64_t lastPair = 0;
+    uint32_t lastPlace = UINT32_MAX;
     for (size_t i = 0; i < n; ++i)
     {
         const uint64_t pair = pairOf(keys[i]);
-        if (std::find(pairs, pairs + pairCount, pair) == pairs + pairCount)
+        if (pair != lastPair || lastPlace == UINT32_MAX)
         {
-            if (pairCount == kMaxCountedPairs)
-                return false;
-            pairs[pairCount++] = pair;
+            const uint64_t* found = std::find(pairs, pairs + pairCount, pair);
+            if (found == pairs + pairCount)
+            {
+                if (pairCount == kMaxCountedPairs)
+                    return false;
+                pairs[pairCount++] = pair;
+            }
+            lastPair = pair;
+            lastPlace = static_cast<uint32_t>(found - pairs);
         }
+        scratch.pairRank[i] = lastPlace;
         const uint32_t depth = static_cast<uint32_t>(keys[i].high >> 32);
+        scratch.depth[i] = depth;
         leastDepth = std::min(leastDepth, depth);
         mostDepth = std::max(mostDepth, depth);
     }
-    if (n == 0 || mostDepth - leastDepth > n)
+    if (mostDepth - leastDepth > n)
         return false;
-    std::sort(pairs, pairs + pairCount);
-    scratch.pairRank.resize(n);
-    scratch.depth.resize(n);
-    uint64_t lastPair = pairOf(keys[0]);
-    uint32_t lastRank =
-        static_cast<uint32_t>(std::lower_bound(pairs, pairs + pairCount, lastPair) - pairs);
+    uint32_t byValue[kMaxCountedPairs];
+    for (uint32_t k = 0; k < pairCount; ++k)
+        byValue[k] = k;
+    std::sort(byValue, byValue + pairCount, [&pairs](uint32_t a, uint32_t b) { return pairs[a] < pairs[b]; });
+    uint32_t rankOf[kMaxCountedPairs];
+    for (uint32_t k = 0; k < pairCount; ++k)
+        rankOf[byValue[k]] = k;
     for (size_t i = 0; i < n; ++i)
     {
-        const uint64_t pair = pairOf(keys[i]);
-        if (pair != lastPair)
-        {
-            lastPair = pair;
-            lastRank = static_cast<uint32_t>(std::lower_bound(pairs, pairs + pairCount, pair) - pairs);
-        }
-        scratch.pairRank[i] = lastRank;
-        scratch.depth[i] = static_cast<uint32_t>(keys[i].high >> 32) - leastDepth;
+        scratch.pairRank[i] = rankOf[scratch.pairRank[i]];
+        scratch.depth[i] -= leastDepth;
     }
     // By pair, keeping the item order.
     std::vector<uint32_t>& counts = scratch.counts;
