@@ -1,5 +1,8 @@
 // Goals: DeformSkinnedMesh at most 0.8x the scalar loop's time and no slower than glm; writing 1,000 atlas
 // sprites (four vertices, six indices each) into a chunk at most 3x a memcpy of the same vertex bytes.
+// BM_SpriteBatchChunk_floor is the least that writing does (each position moved by its sprite's matrix
+// in four lanes, the colour and UV stored, the six indices moved), all inline, for the cost of the
+// transform beside the copy.
 #define GLM_FORCE_INTRINSICS
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -8,6 +11,10 @@
 
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/meshes/BatchVertexTransform.h"
 #include "engine/meshes/MeshSkinning.h"
@@ -200,11 +207,63 @@ void BM_SpriteBatchChunk_memcpy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
 
+void BM_SpriteBatchChunk_floor(benchmark::State& state)
+{
+#if defined(__SSE2__)
+    const SpriteInput& in = Sprites();
+    const uint32_t stride = SpriteOutputVertexSize(false, false);
+    std::vector<uint8_t> vertices(static_cast<size_t>(kSprites) * 4 * stride);
+    std::vector<uint16_t> indices(static_cast<size_t>(kSprites) * 6);
+    const uint32_t color = 0xFFFFFFFFu;
+    for (auto _ : state)
+    {
+        uint8_t* v = vertices.data();
+        uint16_t* i = indices.data();
+        uint16_t first = 0;
+        for (int s = 0; s < kSprites; ++s)
+        {
+            const float* m = in.matrices[static_cast<size_t>(s)].GetPtr();
+            const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                         c3 = _mm_loadu_ps(m + 12);
+            const uint8_t* q = reinterpret_cast<const uint8_t*>(in.quad.data());
+            for (int k = 0; k < 4; ++k, v += 24, q += sizeof(SpriteVertex))
+            {
+                const __m128 xyz = _mm_loadu_ps(reinterpret_cast<const float*>(q));
+                const __m128 x = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(xyz), 0x00));
+                const __m128 y = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(xyz), 0x55));
+                const __m128 z = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(xyz), 0xAA));
+                const __m128 p =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+                _mm_storeu_ps(reinterpret_cast<float*>(v), p);
+                std::memcpy(v + 12, &color, 4);
+                std::memcpy(v + 16, q + 12, 8);
+            }
+            // The six indices as one eight-byte and one four-byte step of 16-bit lanes.
+            const __m128i add = _mm_set1_epi16(static_cast<short>(first));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(i),
+                             _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in.indices.data())), add));
+            int32_t pair;
+            std::memcpy(&pair, in.indices.data() + 4, 4);
+            const int32_t moved = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), add));
+            std::memcpy(i + 4, &moved, 4);
+            i += 6;
+            first = static_cast<uint16_t>(first + 4);
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+#else
+    state.SkipWithError("four-lane floats are not available");
+#endif
+}
+
 BENCHMARK(BM_DeformSkinnedMesh);
 BENCHMARK(BM_DeformSkinnedMesh_scalar);
 BENCHMARK(BM_DeformSkinnedMesh_glm);
 BENCHMARK(BM_SpriteBatchChunk);
 BENCHMARK(BM_SpriteBatchChunk_memcpy);
+BENCHMARK(BM_SpriteBatchChunk_floor);
 } // namespace
 
 BENCHMARK_MAIN();

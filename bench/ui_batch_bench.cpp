@@ -8,11 +8,18 @@
 //   Idle_Frame: the canvas manager's per-frame work (sizing, camera following, the batch update) over an
 //     overlay canvas of 2,000 elements with nothing changed since the last frame; its share of a
 //     16.67 ms frame is reported.
+//   Build_Floor: the least the canvas build's rules ask on these elements, written for them alone: the
+//     same depth rule over the same grid (an element goes one depth above the deepest it overlaps, or
+//     onto it when it may share that one's draw), one sort of packed (depth, material, texture, index)
+//     numbers, the batch runs, and each element's four vertices moved by its matrix into 60-byte records
+//     with its six indices rebased; the sorted elements are not copied.
 // Goals: Build_Canvas / Build_Minimal <= 2; Idle_Frame under 0.5 % of a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -141,6 +148,128 @@ void Build_Minimal(benchmark::State& state)
     }
 }
 BENCHMARK(Build_Minimal);
+
+struct FloorVertex
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+    float uv0[2];
+    float uv1[2];
+    float tangent[4];
+};
+static_assert(sizeof(FloorVertex) == 60);
+
+void Build_Floor(benchmark::State& state)
+{
+    const std::vector<UI::UIRenderItem> items = MakeElements();
+    const int32_t n = kElements;
+    constexpr float kCell = 100.0f;
+    // The quad's vertices as MakeQuad leaves them (the default channel values) and its indices.
+    const float quadPosition[3] = {0.0f, 0.0f, 0.0f};
+    const uint8_t quadColor[4] = {255, 255, 255, 255};
+    const uint16_t quadIndices[6] = {0, 1, 2, 2, 3, 0};
+    struct Placed
+    {
+        float rect[4];
+        int32_t item;
+        int32_t depth;
+    };
+    int32_t cellsX = 0, cellsY = 0;
+    for (const UI::UIRenderItem& item : items)
+    {
+        cellsX = std::max(cellsX, static_cast<int32_t>(std::ceil(item.canvasBounds.max.x / kCell)));
+        cellsY = std::max(cellsY, static_cast<int32_t>(std::ceil(item.canvasBounds.max.y / kCell)));
+    }
+    std::vector<std::vector<Placed>> grid(static_cast<size_t>(cellsX * cellsY));
+    std::vector<uint64_t> keys(static_cast<size_t>(n));
+    std::vector<FloorVertex> vertices(static_cast<size_t>(n) * kVerticesPerElement);
+    std::vector<uint16_t> indices(static_cast<size_t>(n) * 6);
+    std::vector<uint32_t> batchStarts;
+    for (auto _ : state)
+    {
+        for (std::vector<Placed>& cell : grid)
+            cell.clear();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const UI::UIRenderItem& item = items[static_cast<size_t>(i)];
+            const int32_t x0 = static_cast<int32_t>(std::floor(item.canvasBounds.min.x / kCell));
+            const int32_t x1 = static_cast<int32_t>(std::ceil(item.canvasBounds.max.x / kCell)) - 1;
+            const int32_t y0 = static_cast<int32_t>(std::floor(item.canvasBounds.min.y / kCell));
+            const int32_t y1 = static_cast<int32_t>(std::ceil(item.canvasBounds.max.y / kCell)) - 1;
+            int32_t depth = 0;
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                {
+                    int32_t best = -1;
+                    bool separate = false;
+                    for (const Placed& p : grid[static_cast<size_t>(y * cellsX + x)])
+                        if (item.overlapMax[0] > p.rect[0] && item.overlapMax[1] > p.rect[1] &&
+                            item.overlapMin[0] < p.rect[2] && item.overlapMin[1] < p.rect[3])
+                        {
+                            const bool other = items[static_cast<size_t>(p.item)].materialID != item.materialID ||
+                                               items[static_cast<size_t>(p.item)].mainTextureID != item.mainTextureID;
+                            if (p.depth > best)
+                            {
+                                best = p.depth;
+                                separate = other;
+                            }
+                            else if (p.depth == best && other)
+                                separate = true;
+                        }
+                    if (best >= 0)
+                        depth = std::max(depth, best + (separate ? 1 : 0));
+                }
+            const Placed placed{{item.overlapMin[0], item.overlapMin[1], item.overlapMax[0], item.overlapMax[1]}, i, depth};
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    grid[static_cast<size_t>(y * cellsX + x)].push_back(placed);
+            keys[static_cast<size_t>(i)] = static_cast<uint64_t>(depth) << 48 |
+                                           static_cast<uint64_t>(item.materialID) << 40 |
+                                           static_cast<uint64_t>(item.mainTextureID) << 32 | static_cast<uint32_t>(i);
+        }
+        std::sort(keys.begin(), keys.end());
+        batchStarts.clear();
+        FloorVertex* v = vertices.data();
+        uint16_t* ix = indices.data();
+        uint32_t written = 0;
+        uint64_t lastBatch = ~0ull;
+        for (const uint64_t key : keys)
+        {
+            const UI::UIRenderItem& item = items[static_cast<uint32_t>(key)];
+            const uint64_t batch = key >> 32 & 0xFFFF;
+            if (batch != lastBatch)
+            {
+                batchStarts.push_back(written);
+                lastBatch = batch;
+            }
+            const float* m = item.transform.GetPtr();
+            for (uint32_t k = 0; k < kVerticesPerElement; ++k, ++v)
+            {
+                const float* p = quadPosition;
+                for (int r = 0; r < 3; ++r)
+                    v->position[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+                v->normal[0] = -m[8];
+                v->normal[1] = -m[9];
+                v->normal[2] = -m[10];
+                std::memcpy(v->color, quadColor, 4);
+                v->uv0[0] = v->uv0[1] = v->uv1[0] = v->uv1[1] = 0.0f;
+                v->tangent[0] = m[0];
+                v->tangent[1] = m[1];
+                v->tangent[2] = m[2];
+                v->tangent[3] = -1.0f;
+            }
+            for (int k = 0; k < 6; ++k)
+                ix[k] = static_cast<uint16_t>(quadIndices[k] + written);
+            ix += 6;
+            written += kVerticesPerElement;
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["batches"] = static_cast<double>(batchStarts.size());
+}
+BENCHMARK(Build_Floor);
 
 // 2,000 elements under one overlay canvas, each a quad of one of four materials; built once, then every
 // iteration is a frame with nothing changed.

@@ -1,14 +1,21 @@
 // 10,000 pointer-enter events sent up the hierarchy through EventDispatch (each from an object five
 // levels below its one receiver; the hierarchy does not change between iterations, so from the second
 // on every walk's kept answer serves) against a loop of direct virtual calls on the same receivers
-// doing the same work. Goal: 4x or less.
+// doing the same work. Goal: 4x or less. A third row does the least a repeated event needs while the
+// hierarchy may change between events (both change counts compared, the object's kept receiver found by
+// its address in an open-addressing table, the functor checked to be the kind's own, the record checked
+// for null and for its class, the receiver's operation called through its method entry), the floor a
+// kept walk can come down to.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/UIBenchEngine.h"
+#include "engine/objects/ActivationVersion.h"
+#include "engine/objects/StructureVersion.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -129,7 +136,60 @@ void BM_PointerEnterDirectVirtualCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 
+void BM_PointerEnterLeastKeptWork(benchmark::State& state)
+{
+    struct Slot
+    {
+        TE::GameObject* object;
+        EnterCounter* receiver;
+        void* entry;
+    };
+    World& w = TheWorld();
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(kEvents))
+        size <<= 1;
+    const size_t mask = size - 1;
+    const int shift = std::countr_zero(size);
+    // The address in 16-byte steps, the steps above the table's reach folded in.
+    const auto hash = [mask, shift](TE::GameObject* obj)
+    {
+        const uintptr_t steps = reinterpret_cast<uintptr_t>(obj) >> 4;
+        return (steps ^ (steps >> shift)) & mask;
+    };
+    std::vector<Slot> table(size, Slot{nullptr, nullptr, nullptr});
+    for (int i = 0; i < kEvents; ++i)
+    {
+        TE::GameObject* leaf = w.leaves[static_cast<size_t>(i)];
+        size_t at = hash(leaf);
+        while (table[at].object != nullptr)
+            at = (at + 1) & mask;
+        EnterCounter* receiver = w.receivers[static_cast<size_t>(i)];
+        table[at] = Slot{leaf, receiver, rt::detail::VirtualEntry(receiver, IPointerEnterReceiver::s_Handle)};
+    }
+    const uint64_t structure = StructureVersion::Get();
+    const uint64_t activation = ActivationVersion::Get();
+    rt::Class* const recordClass = rt::ClassOf<PointerEventRecord>();
+    EventFunctor<IPointerEnterReceiver>* const own = EventDispatch::get_PointerEnterFunctor();
+    EventFunctor<IPointerEnterReceiver>* functor = own;
+    using Entry = void (*)(rt::Object*, PointerEventRecord*);
+    for (auto _ : state)
+        for (TE::GameObject* leaf : w.leaves)
+        {
+            benchmark::DoNotOptimize(functor);
+            if (StructureVersion::Get() != structure || ActivationVersion::Get() != activation)
+                std::abort();
+            size_t at = hash(leaf);
+            while (table[at].object != leaf)
+                at = (at + 1) & mask;
+            if (functor != own || w.record == nullptr || w.record->m_class != recordClass)
+                std::abort();
+            reinterpret_cast<Entry>(table[at].entry)(table[at].receiver, w.record);
+        }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+
 BENCHMARK(BM_PointerEnterUpTheHierarchy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerEnterLeastKeptWork)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointerEnterDirectVirtualCalls)->Unit(benchmark::kMicrosecond);
 } // namespace
 

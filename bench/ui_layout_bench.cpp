@@ -1,6 +1,7 @@
 // Rebuilding a vertical group of 50 horizontal groups of 20 fixed-size elements (1,000 rects) through
 // the layout rebuild task, against a hand-written two-pass computation of the same rects in plain C++
-// (sizes bottom-up, positions top-down). Goal: 3x or less.
+// (sizes bottom-up, positions top-down) that then places the 1,050 rect transforms of a hierarchy of the
+// same shape as it laid them out, as the groups place their children. Goal: 3x or less.
 // One frame of a scroll view of 200 rows under a rect mask on an overlay canvas, dragged every frame: the
 // drag, the view's late update and the canvases' update (clipping, culling and the moved rows), as a share
 // of a 60 Hz frame ("frame_pct"). Goal: under 2 %.
@@ -15,6 +16,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
@@ -215,9 +217,53 @@ void Share(const Sizes& total, const Sizes* children, int count, float available
     }
 }
 
+// The hierarchy the hand-written pass places: a root of the group's size, its lines and their
+// elements, plain rect transforms without layout components.
+struct PlainWorld
+{
+    ::GameObject* root = nullptr;
+    std::vector<UI::RectTransform*> elements; // row by row
+    std::vector<UI::RectTransform*> lines;
+};
+
+UI::RectTransform* MakePlainRect(UI::RectTransform* parent, ::GameObject** made)
+{
+    static const char* const kComponents[] = {"RectTransform", nullptr};
+    ::GameObject* native = CreateGameObject("Element", kComponents);
+    auto* rect = static_cast<UI::RectTransform*>(native->GetTransform());
+    if (parent != nullptr)
+        rect->SetParent(parent, kKeepLocalPose);
+    if (made != nullptr)
+        *made = native;
+    return rect;
+}
+
+PlainWorld MakePlainWorld()
+{
+    PlainWorld w;
+    UI::RectTransform* root = MakePlainRect(nullptr, &w.root);
+    root->SetSizeDelta(Vector2f(1000.0f, 2000.0f));
+    for (int row = 0; row < kRows; ++row)
+    {
+        UI::RectTransform* line = MakePlainRect(root, nullptr);
+        w.lines.push_back(line);
+        for (int column = 0; column < kColumns; ++column)
+            w.elements.push_back(MakePlainRect(line, nullptr));
+    }
+    return w;
+}
+
+// A rect placed from its parent's left and top edges, as a group places a child on each axis.
+void PlaceRect(UI::RectTransform* rect, const Box& box)
+{
+    rect->PlaceAtParentEdge(0, false, box.x, box.w);
+    rect->PlaceAtParentEdge(1, true, box.y, box.h);
+}
+
 void BM_HandWrittenTwoPass(benchmark::State& state)
 {
     constexpr int kElements = kRows * kColumns;
+    PlainWorld world = MakePlainWorld();
     // Every element's sizes on both axes, element by element, row by row.
     std::vector<Sizes> width(kElements, Sizes{kMin, kPreferred, 1.0f});
     std::vector<Sizes> height(kElements, Sizes{kMin, kPreferred, 1.0f});
@@ -250,9 +296,22 @@ void BM_HandWrittenTwoPass(benchmark::State& state)
                 boxes[e].y = 0.0f;
                 boxes[e].h = CrossSize(height[e], lines[row].h);
             }
+        // The rects placed as laid out, each line before its elements.
+        for (int row = 0; row < kRows; ++row)
+        {
+            PlaceRect(world.lines[static_cast<size_t>(row)], lines[row]);
+            for (int column = 0; column < kColumns; ++column)
+            {
+                const size_t e = static_cast<size_t>(row * kColumns + column);
+                PlaceRect(world.elements[e], boxes[e]);
+            }
+        }
         benchmark::DoNotOptimize(boxes.data());
         benchmark::ClobberMemory();
     }
+    if (world.elements.back()->GetRect().width != boxes[kElements - 1].w)
+        state.SkipWithError("the last element was not placed as laid out");
+    DestroyObject(world.root);
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
 

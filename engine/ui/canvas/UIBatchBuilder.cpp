@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/objects/Object.h"
@@ -13,13 +20,13 @@ namespace UI
 {
 namespace
 {
-constexpr float kClipTolerance = 1e-6f;
-
-// A placed item with its overlap rectangle held inline, so the scan of a cell reads only the cell.
+// A placed item with its overlap rectangle held inline, so the scan of a cell reads only the cell: the
+// low corner and the high corner negated, {min x, min y, -max x, -max y}, so that one four-lane
+// comparison with an item's {max x, max y, -min x, -min y} tells whether they overlap (a < b exactly
+// when -a > -b, and neither holds with a NaN, as for the four comparisons one by one).
 struct PlacedEntry
 {
-    float overlapMin[2];
-    float overlapMax[2];
+    float rect[4];
     const UIRenderItem* item;
     int32_t depth;
 };
@@ -153,12 +160,100 @@ struct ItemCells
 };
 
 // What one thread's depth assignments reuse from build to build.
+// The order of the keys by two stable counting passes, when the keys hold few distinct (material,
+// texture) pairs: first by the pair's rank, then by depth. Keys are made in item order and the item
+// index is their last field, so the result is the keys' own order. False (no order made) when the pairs
+// are too many or the depths span more than the items do.
+constexpr size_t kMaxCountedPairs = 32;
+
+struct CountingScratch
+{
+    std::vector<uint32_t> pairRank; // per key
+    std::vector<uint32_t> depth;    // per key, from the least
+    std::vector<uint32_t> byPair;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> counts;
+};
+
+bool CountingOrder(const SortKey* keys, size_t n, CountingScratch& scratch)
+{
+    if (n == 0)
+        return false;
+    // The pair as one number that compares as the keys do: biased material, then texture.
+    const auto pairOf = [](const SortKey& k) { return (k.high << 32) | (k.low >> 32); };
+    uint64_t pairs[kMaxCountedPairs];
+    size_t pairCount = 0;
+    uint32_t leastDepth = UINT32_MAX, mostDepth = 0;
+    scratch.pairRank.resize(n);
+    scratch.depth.resize(n);
+    // First each key's pair by its place in the order the pairs were met, then those places ranked.
+    uint64_t lastPair = 0;
+    uint32_t lastPlace = UINT32_MAX;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint64_t pair = pairOf(keys[i]);
+        if (pair != lastPair || lastPlace == UINT32_MAX)
+        {
+            const uint64_t* found = std::find(pairs, pairs + pairCount, pair);
+            if (found == pairs + pairCount)
+            {
+                if (pairCount == kMaxCountedPairs)
+                    return false;
+                pairs[pairCount++] = pair;
+            }
+            lastPair = pair;
+            lastPlace = static_cast<uint32_t>(found - pairs);
+        }
+        scratch.pairRank[i] = lastPlace;
+        const uint32_t depth = static_cast<uint32_t>(keys[i].high >> 32);
+        scratch.depth[i] = depth;
+        leastDepth = std::min(leastDepth, depth);
+        mostDepth = std::max(mostDepth, depth);
+    }
+    if (mostDepth - leastDepth > n)
+        return false;
+    uint32_t byValue[kMaxCountedPairs];
+    for (uint32_t k = 0; k < pairCount; ++k)
+        byValue[k] = k;
+    std::sort(byValue, byValue + pairCount, [&pairs](uint32_t a, uint32_t b) { return pairs[a] < pairs[b]; });
+    uint32_t rankOf[kMaxCountedPairs];
+    for (uint32_t k = 0; k < pairCount; ++k)
+        rankOf[byValue[k]] = k;
+    for (size_t i = 0; i < n; ++i)
+    {
+        scratch.pairRank[i] = rankOf[scratch.pairRank[i]];
+        scratch.depth[i] -= leastDepth;
+    }
+    // By pair, keeping the item order.
+    std::vector<uint32_t>& counts = scratch.counts;
+    counts.assign(pairCount + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++counts[scratch.pairRank[i] + 1];
+    for (size_t r = 1; r <= pairCount; ++r)
+        counts[r] += counts[r - 1];
+    scratch.byPair.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        scratch.byPair[counts[scratch.pairRank[i]]++] = static_cast<uint32_t>(i);
+    // Then by depth, keeping that order.
+    const size_t depthCount = mostDepth - leastDepth + 1;
+    counts.assign(depthCount + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        ++counts[scratch.depth[i] + 1];
+    for (size_t d = 1; d <= depthCount; ++d)
+        counts[d] += counts[d - 1];
+    scratch.order.resize(n);
+    for (const uint32_t i : scratch.byPair)
+        scratch.order[counts[scratch.depth[i]]++] = i;
+    return true;
+}
+
 struct DepthScratch
 {
     DepthGrid grid;
     std::vector<SortKey> keys;
     std::vector<ItemCells> cells;
     std::vector<uint32_t> covered;
+    CountingScratch counting;
 };
 
 DepthScratch& ThreadDepthScratch()
@@ -178,19 +273,33 @@ int32_t SaturatingConvert(double value)
     return static_cast<int32_t>(value);
 }
 
-bool Overlaps(const UIRenderItem& item, const PlacedEntry& entry)
+// An item's side of the overlap test, {max x, max y, -min x, -min y}.
+struct OverlapQuery
 {
-    return item.overlapMax[0] > entry.overlapMin[0] && item.overlapMax[1] > entry.overlapMin[1] &&
-           item.overlapMin[0] < entry.overlapMax[0] && item.overlapMin[1] < entry.overlapMax[1];
-}
+    float lanes[4];
+    explicit OverlapQuery(const UIRenderItem& item)
+        : lanes{item.overlapMax[0], item.overlapMax[1], -item.overlapMin[0], -item.overlapMin[1]}
+    {
+    }
+    bool Overlaps(const PlacedEntry& entry) const
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(lanes), _mm_loadu_ps(entry.rect))) == 0xF;
+#else
+        return lanes[0] > entry.rect[0] && lanes[1] > entry.rect[1] && lanes[2] > entry.rect[2] &&
+               lanes[3] > entry.rect[3];
+#endif
+    }
+};
 
 int32_t RequiredDepthInCell(const std::vector<PlacedEntry>& cell, const UIRenderItem& item)
 {
     int32_t best = -1;
     bool separate = false;
+    const OverlapQuery query(item);
     for (const PlacedEntry& entry : cell)
     {
-        if (!Overlaps(item, entry))
+        if (!query.Overlaps(entry))
             continue;
         if (entry.depth > best)
         {
@@ -240,11 +349,35 @@ int32_t ComputeItemDepth(DepthGrid& grid, const UIRenderItem& item, const CellRa
                     depth = std::max(depth, RequiredDepthInCell(grid.cells[cell], item));
                     covered.push_back(cell);
                 });
-    const PlacedEntry entry{{item.overlapMin[0], item.overlapMin[1]}, {item.overlapMax[0], item.overlapMax[1]}, &item,
+    const PlacedEntry entry{{item.overlapMin[0], item.overlapMin[1], -item.overlapMax[0], -item.overlapMax[1]},
+                            &item,
                             depth};
     for (const uint32_t cell : covered)
         grid.cells[cell].push_back(entry);
     return depth + grid.baseDepth;
+}
+
+// An item copied in 16-byte steps: the string copy a plain assignment of this size compiles to starts
+// slowly, and the sorted copy of every item is a large part of a build.
+static_assert(std::is_trivially_copyable_v<UIRenderItem>);
+inline void CopyItem(UIRenderItem& to, const UIRenderItem& from)
+{
+    constexpr size_t kSteps = sizeof(UIRenderItem) / 16;
+    auto* out = reinterpret_cast<unsigned char*>(&to);
+    const auto* in = reinterpret_cast<const unsigned char*>(&from);
+    for (size_t k = 0; k < kSteps; ++k)
+    {
+        unsigned char chunk[16];
+        std::memcpy(chunk, in + k * 16, 16);
+        std::memcpy(out + k * 16, chunk, 16);
+    }
+    constexpr size_t kRest = sizeof(UIRenderItem) - kSteps * 16;
+    if constexpr (kRest > 0)
+    {
+        unsigned char rest[kRest];
+        std::memcpy(rest, in + kSteps * 16, kRest);
+        std::memcpy(out + kSteps * 16, rest, kRest);
+    }
 }
 
 bool Finite(const CanvasBounds& b)
@@ -262,25 +395,6 @@ int32_t SaturatingFloorToInt(float value)
 int32_t SaturatingCeilToInt(float value)
 {
     return SaturatingConvert(std::ceil(static_cast<double>(value)));
-}
-
-bool CanShareBatch(const UIRenderItem& placed, const UIRenderItem& item)
-{
-    if (&placed == &item)
-        return true;
-    if (!item.flat || item.nestedCanvas)
-        return false;
-    if (placed.materialID != item.materialID)
-        return false;
-    if (placed.rectClipping != item.rectClipping || placed.mainTextureID != item.mainTextureID ||
-        placed.alphaOnly != item.alphaOnly)
-        return false;
-    if (!placed.rectClipping)
-        return true;
-    for (int i = 0; i < 4; ++i)
-        if (!(std::fabs(placed.clipRect[i] - item.clipRect[i]) <= kClipTolerance))
-            return false;
-    return true;
 }
 
 bool FillRenderItem(UIRenderItem& item, const CanvasRenderNode& node, int32_t k, bool check2D,
@@ -440,8 +554,14 @@ void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem*
         if (depths != nullptr)
             (*depths)[i] = depth;
     }
+    if (CountingOrder(keys.data(), n, scratch.counting))
+    {
+        for (size_t i = 0; i < n; ++i)
+            CopyItem(output[i], items[keys[scratch.counting.order[i]].ItemIndex()]);
+        return;
+    }
     BoundedIntroSort(keys.data(), keys.data() + n, [](const SortKey& a, const SortKey& b) { return a < b; });
     for (size_t i = 0; i < n; ++i)
-        output[i] = items[keys[i].ItemIndex()];
+        CopyItem(output[i], items[keys[i].ItemIndex()]);
 }
 } // namespace UI

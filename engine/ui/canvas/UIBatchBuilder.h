@@ -3,6 +3,7 @@
 // from a uniform grid over the canvas (items that do not overlap, or that could share a draw, keep the
 // same depth), and the sort by (depth, material, texture, item index) that lets elements with the same
 // material and texture share one draw although others lie between them in hierarchy order.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,27 @@ struct UIRenderItem
 // flat, instead of being placed in millions of cells.
 constexpr int64_t kMaxCellsPerItem = 4096;
 
-// Whether the new item may be drawn in one batch with the placed one.
-bool CanShareBatch(const UIRenderItem& placed, const UIRenderItem& item);
+// Whether the new item may be drawn in one batch with the placed one. Inline: batch formation asks it of
+// every item.
+inline bool CanShareBatch(const UIRenderItem& placed, const UIRenderItem& item)
+{
+    constexpr float kClipTolerance = 1e-6f;
+    if (&placed == &item)
+        return true;
+    if (!item.flat || item.nestedCanvas)
+        return false;
+    if (placed.materialID != item.materialID)
+        return false;
+    if (placed.rectClipping != item.rectClipping || placed.mainTextureID != item.mainTextureID ||
+        placed.alphaOnly != item.alphaOnly)
+        return false;
+    if (!placed.rectClipping)
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(placed.clipRect[i] - item.clipRect[i]) <= kClipTolerance))
+            return false;
+    return true;
+}
 
 // Fills the item for range k of the node; answers the item's visibility. A visible item holds its own
 // counted reference to the node's mesh data; a rectangle that is not finite is invisible.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/math/Color.h"
@@ -62,7 +63,8 @@ void RoundCanvasColor(const float canvasColor[4], float out[4])
 }
 
 // ComputeDrawColor from the rounded canvas colour, which a build rounds once for all its items.
-void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear, float out[4])
+[[gnu::always_inline]] inline void DrawColorFromRounded(const float c[4], const UIRenderItem& item, bool linear,
+                                                     float out[4])
 {
     for (int i = 0; i < 3; ++i)
         out[i] = linear ? SRGBDecode(c[i]) * SRGBDecode(item.color[i]) : c[i] * item.color[i];
@@ -187,6 +189,10 @@ UIGeometrySize MeasureGeometry(const std::vector<UIDrawItem>& drawItems)
 
 namespace
 {
+typedef float Lanes __attribute__((vector_size(16)));
+static_assert(offsetof(TorvoEngine::UIVertex, normal) == offsetof(TorvoEngine::UIVertex, position) + 12,
+              "a vertex's normal follows its position");
+
 // One float channel of the mesh read as `wanted` components, or null when it is absent or not float.
 struct FloatChannel
 {
@@ -208,7 +214,8 @@ FloatChannel GetFloatChannel(const VertexData& vertexData, int channel)
 }
 
 // Reads vertex v of the channel into out[0..count), leaving the defaults in place for absent components.
-void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t count)
+// Inline in the vertex loop, where the count of components a channel gives is known before the loop.
+[[gnu::always_inline]] inline void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t count)
 {
     if (channel.data == nullptr)
         return;
@@ -225,7 +232,7 @@ void ReadFloats(const FloatChannel& channel, uint32_t v, float* out, uint32_t co
         std::memcpy(out + 3, from + 3 * sizeof(float), sizeof(float));
 }
 
-Vector3f MultiplyNormal(const float n[9], const float v[3])
+[[gnu::always_inline]] inline Vector3f MultiplyNormal(const float n[9], const float v[3])
 {
     return Vector3f(n[0] * v[0] + n[3] * v[1] + n[6] * v[2], n[1] * v[0] + n[4] * v[1] + n[7] * v[2],
                     n[2] * v[0] + n[5] * v[1] + n[8] * v[2]);
@@ -263,8 +270,45 @@ MeshChannels ReadMeshChannels(const SharedMeshData& mesh)
     return out;
 }
 
-void WriteItem(const UIDrawItem& d, const MeshChannels& channels, bool linear, TorvoEngine::UIVertex* out,
-               uint16_t* outIndices, uint32_t vc)
+// What an item's normals and tangents are moved by: its transform's upper 3x3 scaled by the inverse
+// length of the first column, and the default normal and tangent moved by it. Items drawn with the same
+// rotation and scale (the usual canvas, whose elements differ by their translation) share it.
+struct NormalBasis
+{
+    float upper[9]; // the transform's upper 3x3 it was made from, column by column
+    float n[9];
+    Vector3f itemNormal;
+    Vector3f itemTangent;
+
+    void From(const Matrix4x4f& m)
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                upper[c * 3 + r] = m.Get(r, c);
+        const float column =
+            std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+        const float s = column > 1e-6f ? 1.0f / column : 1.0f;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                n[c * 3 + r] = m.Get(r, c) * s;
+        // A mesh without normals or tangents gives every vertex the same ones, moved once for the item.
+        const float defaultNormal[3] = {0.0f, 0.0f, -1.0f};
+        const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+        itemNormal = MultiplyNormal(n, defaultNormal);
+        itemTangent = MultiplyNormal(n, defaultTangent);
+    }
+    // Whether it was made from the same upper 3x3, bit for bit.
+    bool MadeFrom(const Matrix4x4f& m) const
+    {
+        const float* data = m.GetPtr();
+        return std::memcmp(upper, data, 3 * sizeof(float)) == 0 &&
+               std::memcmp(upper + 3, data + 4, 3 * sizeof(float)) == 0 &&
+               std::memcmp(upper + 6, data + 8, 3 * sizeof(float)) == 0;
+    }
+};
+
+void WriteItem(const UIDrawItem& d, const MeshChannels& channels, const NormalBasis& basis, bool linear,
+               TorvoEngine::UIVertex* out, uint16_t* outIndices, uint32_t vc)
 {
     const uint32_t meshVertices = channels.meshVertices;
     const FloatChannel& position = channels.position;
@@ -276,78 +320,131 @@ void WriteItem(const UIDrawItem& d, const MeshChannels& channels, bool linear, T
     const uint32_t colorStride = channels.colorStride;
 
     const Matrix4x4f& m = d.transform;
-    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
-    const float s = column > 1e-6f ? 1.0f / column : 1.0f;
-    float n[9];
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            n[c * 3 + r] = m.Get(r, c) * s;
-
-    // A mesh without normals or tangents gives every vertex the same ones, moved once for the item.
-    const float defaultNormal[3] = {0.0f, 0.0f, -1.0f};
-    const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-    const Vector3f itemNormal = MultiplyNormal(n, defaultNormal);
-    const Vector3f itemTangent = MultiplyNormal(n, defaultTangent);
+    const float* n = basis.n;
+    const Vector3f itemNormal = basis.itemNormal;
+    const Vector3f itemTangent = basis.itemTangent;
     const bool copyColors = !linear && g_WhiteKeepsBytes && IsWhite(d.color);
 
-    for (uint32_t t = 0; t < d.vertexCount; ++t)
+    // The usual mesh: no normals or tangents, positions of three components or more, texture
+    // coordinates of two or more, each channel there or not. An absent channel is read as its defaults
+    // from a stride of nothing, so every vertex takes the same steps.
+    const auto fits = [](const FloatChannel& c, uint32_t wanted) { return c.data == nullptr || c.dimension >= wanted; };
+    if (normal.data == nullptr && tangent.data == nullptr && fits(position, 3) && fits(uv0, 2) && fits(uv1, 2))
     {
-        const uint32_t v = d.firstVertex + t;
-        if (v >= meshVertices)
-            break;
-        float p[3] = {0.0f, 0.0f, 0.0f};
-        float a[2] = {0.0f, 0.0f};
-        float b[2] = {0.0f, 0.0f};
-        float tv[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-        uint8_t source[4] = {255, 255, 255, 255};
-        ReadFloats(position, v, p, 3);
-        ReadFloats(uv0, v, a, 2);
-        ReadFloats(uv1, v, b, 2);
-        if (color != nullptr)
-            std::memcpy(source, color + static_cast<size_t>(v) * colorStride, 4);
-        Vector3f wn = itemNormal;
-        if (normal.data != nullptr)
+        static constexpr float kZeros[3] = {0.0f, 0.0f, 0.0f};
+        static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+        const auto zeros = reinterpret_cast<const uint8_t*>(kZeros);
+        const uint8_t* const pos = position.data != nullptr ? position.data : zeros;
+        const size_t posStride = position.data != nullptr ? position.stride : 0;
+        const uint8_t* const first = uv0.data != nullptr ? uv0.data : zeros;
+        const size_t firstStride = uv0.data != nullptr ? uv0.stride : 0;
+        const uint8_t* const second = uv1.data != nullptr ? uv1.data : zeros;
+        const size_t secondStride = uv1.data != nullptr ? uv1.stride : 0;
+        const uint8_t* const colors = color != nullptr ? color : kWhite;
+        const size_t colorStep = color != nullptr ? colorStride : 0;
+        const uint32_t end = d.firstVertex + std::min(d.vertexCount, meshVertices > d.firstVertex
+                                                                          ? meshVertices - d.firstVertex
+                                                                          : 0u);
+        // The matrix's columns as four lanes, read once: each lane sums its products in MultiplyPoint3's
+        // order, so the positions are the same floats.
+        const float* e = m.GetPtr();
+        const Lanes c0 = {e[0], e[1], e[2], 0.0f};
+        const Lanes c1 = {e[4], e[5], e[6], 0.0f};
+        const Lanes c2 = {e[8], e[9], e[10], 0.0f};
+        const Lanes c3 = {e[12], e[13], e[14], 0.0f};
+        const TorvoEngine::Vector3 movedNormal{itemNormal.x, itemNormal.y, itemNormal.z};
+        const TorvoEngine::Vector4 movedTangent{itemTangent.x, itemTangent.y, itemTangent.z, -1.0f};
+        const bool tint = !copyColors;
+        TorvoEngine::UIVertex* w = out + vc;
+        for (uint32_t v = d.firstVertex; v < end; ++v, ++w)
         {
-            float nv[3] = {0.0f, 0.0f, -1.0f};
-            ReadFloats(normal, v, nv, 3);
-            wn = MultiplyNormal(n, nv);
+            const uint8_t* at = pos + v * posStride;
+            float x, y, z;
+            std::memcpy(&x, at, sizeof(float));
+            std::memcpy(&y, at + sizeof(float), sizeof(float));
+            std::memcpy(&z, at + 2 * sizeof(float), sizeof(float));
+            uint8_t source[4];
+            std::memcpy(source, colors + v * colorStep, sizeof(source));
+            const Lanes moved = c0 * x + c1 * y + c2 * z + c3;
+            // All four lanes stored at once: the fourth lands on the normal, written next.
+            std::memcpy(reinterpret_cast<unsigned char*>(w) + offsetof(TorvoEngine::UIVertex, position), &moved,
+                        sizeof(moved));
+            w->normal = movedNormal;
+            uint8_t tinted[4];
+            if (!tint)
+                std::memcpy(tinted, source, 4);
+            else if (linear)
+                TintColor(source, d.color, true, tinted);
+            else
+                for (int k = 0; k < 4; ++k)
+                    tinted[k] = ToByte(g_ByteToUnit.values[source[k]] * d.color[k]);
+            std::memcpy(&w->color, tinted, sizeof(tinted));
+            std::memcpy(&w->uv0, first + v * firstStride, sizeof(w->uv0));
+            std::memcpy(&w->uv1, second + v * secondStride, sizeof(w->uv1));
+            w->tangent = movedTangent;
         }
-        Vector3f wt = itemTangent;
-        if (tangent.data != nullptr)
+    }
+    else
+    {
+        for (uint32_t t = 0; t < d.vertexCount; ++t)
         {
-            ReadFloats(tangent, v, tv, 4);
-            wt = MultiplyNormal(n, tv);
-        }
+            const uint32_t v = d.firstVertex + t;
+            if (v >= meshVertices)
+                break;
+            float p[3] = {0.0f, 0.0f, 0.0f};
+            float a[2] = {0.0f, 0.0f};
+            float b[2] = {0.0f, 0.0f};
+            float tv[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+            uint8_t source[4] = {255, 255, 255, 255};
+            ReadFloats(position, v, p, 3);
+            ReadFloats(uv0, v, a, 2);
+            ReadFloats(uv1, v, b, 2);
+            if (color != nullptr)
+                std::memcpy(source, color + static_cast<size_t>(v) * colorStride, 4);
+            Vector3f wn = itemNormal;
+            if (normal.data != nullptr)
+            {
+                float nv[3] = {0.0f, 0.0f, -1.0f};
+                ReadFloats(normal, v, nv, 3);
+                wn = MultiplyNormal(n, nv);
+            }
+            Vector3f wt = itemTangent;
+            if (tangent.data != nullptr)
+            {
+                ReadFloats(tangent, v, tv, 4);
+                wt = MultiplyNormal(n, tv);
+            }
 
-        TorvoEngine::UIVertex& w = out[vc + t];
-        const Vector3f wp = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-        w.position = {wp.x, wp.y, wp.z};
-        w.normal = {wn.x, wn.y, wn.z};
-        uint8_t tinted[4];
-        if (copyColors)
-            std::memcpy(tinted, source, 4);
-        else if (linear)
-            TintColor(source, d.color, true, tinted);
-        else
-            for (int i = 0; i < 4; ++i)
-                tinted[i] = ToByte(g_ByteToUnit.values[source[i]] * d.color[i]);
-        w.color = {tinted[0], tinted[1], tinted[2], tinted[3]};
-        w.uv0 = {a[0], a[1]};
-        w.uv1 = {b[0], b[1]};
-        w.tangent = {wt.x, wt.y, wt.z, tv[3]};
+            TorvoEngine::UIVertex& w = out[vc + t];
+            const Vector3f wp = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+            w.position = {wp.x, wp.y, wp.z};
+            w.normal = {wn.x, wn.y, wn.z};
+            uint8_t tinted[4];
+            if (copyColors)
+                std::memcpy(tinted, source, 4);
+            else if (linear)
+                TintColor(source, d.color, true, tinted);
+            else
+                for (int i = 0; i < 4; ++i)
+                    tinted[i] = ToByte(g_ByteToUnit.values[source[i]] * d.color[i]);
+            w.color = {tinted[0], tinted[1], tinted[2], tinted[3]};
+            w.uv0 = {a[0], a[1]};
+            w.uv1 = {b[0], b[1]};
+            w.tangent = {wt.x, wt.y, wt.z, tv[3]};
+        }
     }
 
     // Indices past the mesh's index bytes are not read.
     const size_t indexBytes = channels.indexBytes;
     const uint8_t* sourceIndices = channels.indices;
     const uint32_t rebase = vc - d.firstVertex - d.vertexBase;
-    for (uint32_t k = 0; k < d.indexCount; ++k)
+    const size_t fromByte = d.firstIndexByte;
+    const size_t readable = indexBytes > fromByte ? (indexBytes - fromByte) / 2 : 0;
+    const size_t indexCount = std::min<size_t>(d.indexCount, readable);
+    for (size_t k = 0; k < indexCount; ++k)
     {
-        const size_t at = static_cast<size_t>(d.firstIndexByte) + static_cast<size_t>(k) * 2;
-        if (at + 2 > indexBytes)
-            break;
         uint16_t index;
-        std::memcpy(&index, sourceIndices + at, 2);
+        std::memcpy(&index, sourceIndices + fromByte + k * 2, 2);
         outIndices[k] = static_cast<uint16_t>(index + rebase);
     }
 }
@@ -362,6 +459,8 @@ void WriteGeometry(const std::vector<UIDrawItem>& drawItems, bool linear, TorvoE
     uint32_t ic = 0;
     const SharedMeshData* read = nullptr;
     MeshChannels channels;
+    NormalBasis basis;
+    bool haveBasis = false;
     for (const UIDrawItem& d : drawItems)
     {
         if (!d.enabled)
@@ -373,7 +472,12 @@ void WriteGeometry(const std::vector<UIDrawItem>& drawItems, bool linear, TorvoE
                 channels = ReadMeshChannels(*d.meshData);
                 read = d.meshData;
             }
-            WriteItem(d, channels, linear, vertices, indices + ic, vc);
+            if (!haveBasis || !basis.MadeFrom(d.transform))
+            {
+                basis.From(d.transform);
+                haveBasis = true;
+            }
+            WriteItem(d, channels, basis, linear, vertices, indices + ic, vc);
         }
         vc += d.vertexCount;
         ic += d.indexCount;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "engine/meshes/Mesh.h"
@@ -241,4 +242,55 @@ TEST(UIBatchBuilder, GatheringKeepsOnlyVisibleItems)
     base.meshData = nullptr;
     data->Release(kMemVertexData);
     DestroyObject(mesh);
+}
+
+// The sort's order is (depth, material, texture as an unsigned number, item index) whether the items
+// hold a few material and texture pairs or many, with runs of elements that are not flat among them.
+TEST(UIBatchBuilder, TheSortOrderIsTheSameForFewAndManyMaterialPairs)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t materials;
+        int32_t textures;
+    };
+    const Case cases[] = {{"two pairs", 1, 1}, {"nine pairs", 3, 2}, {"forty pairs", 8, 4}, {"120 pairs", 12, 9}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<UIRenderItem> items;
+        uint32_t random = 12345u;
+        const auto next = [&random](uint32_t below)
+        {
+            random = random * 1103515245u + 12345u;
+            return (random >> 8) % below;
+        };
+        for (int i = 0; i < 300; ++i)
+        {
+            const float x = static_cast<float>(next(400));
+            const float y = static_cast<float>(next(400));
+            // Negative materials and textures past the signed range order as the keys do.
+            const int32_t material = static_cast<int32_t>(next(static_cast<uint32_t>(c.materials))) - 2;
+            const int32_t texture = next(2) == 0 ? static_cast<int32_t>(next(static_cast<uint32_t>(c.textures)))
+                                                 : std::numeric_limits<int32_t>::min() + 3;
+            UIRenderItem item = Item(material, texture, x, y, x + 30.0f, y + 30.0f);
+            if (i % 97 == 50)
+                item.flat = 0;
+            items.push_back(item);
+        }
+        const SortedItems s = Sort(items, 50);
+        std::vector<int32_t> expected(items.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<int32_t>(i);
+        const auto keyOf = [&](int32_t i)
+        {
+            const UIRenderItem& item = items[static_cast<size_t>(i)];
+            const bool run = item.flat == 0;
+            return std::make_tuple(s.depths[static_cast<size_t>(i)], run ? 0 : item.materialID,
+                                   run ? 0u : static_cast<uint32_t>(item.mainTextureID), i);
+        };
+        std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) { return keyOf(a) < keyOf(b); });
+        EXPECT_EQ(s.order, expected);
+        EXPECT_GT(*std::max_element(s.depths.begin(), s.depths.end()), 1) << "overlaps give depths";
+    }
 }

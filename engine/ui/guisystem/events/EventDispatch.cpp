@@ -1,5 +1,7 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,70 +29,56 @@ rt::List<TE::Transform*>* s_chain = nullptr;
 // not on its heap), so nothing is kept alive by it: an answer is only read back while the structure
 // version stands, and until it moves no wrapper it names has been replaced, dropped or destroyed (each
 // of those moves it). An answer for an object that was already gone is never kept.
-struct KeptEntry
-{
-    uintptr_t object; // 0: a free slot
-    uintptr_t kind;   // the receiver interface's class, bit 0 set for the walk upward
-    uintptr_t holder;
-    uint32_t first;
-    uint32_t count;
-};
+using KeptEntry = EventDispatch::KeptEntry;
 
+// The table's storage; what a look-up reads (versions, slots, mask, count) is EventDispatch's
+// per-thread KeptTable, kept in step here.
 struct KeptWalks
 {
-    uint64_t structure = 0;
-    uint64_t activation = 0;
     std::vector<KeptEntry> slots; // open addressing, a power of two long
-    size_t used = 0;
     std::vector<uintptr_t> receivers;
+
+    static EventDispatch::KeptTable& Table() { return EventDispatch::t_keptTable; }
 
     void Clear(uint64_t s, uint64_t a)
     {
-        structure = s;
-        activation = a;
+        EventDispatch::KeptTable& t = Table();
+        t.structure = s;
+        t.activation = a;
         // A large table is let go rather than wiped: the hierarchy may change every frame, the set of
         // objects that get events then is small again.
         if (slots.size() > 1024)
+        {
             std::vector<KeptEntry>().swap(slots);
+            t.slots = &EventDispatch::s_noKeptEntry;
+            t.mask = 0;
+            t.shift = 0;
+        }
         else
             for (KeptEntry& e : slots)
+            {
                 e.object = 0;
-        used = 0;
+                e.kind = 0;
+            }
+        t.used = 0;
         receivers.clear();
     }
-    // The object's address in 16-byte steps (objects made one after another get slots one after
-    // another, so a run of events over them reads the table in order), offset by a mix of the kind.
-    size_t Hash(uintptr_t object, uintptr_t kind) const
+    KeptEntry* Find(uintptr_t object, uint32_t kind)
     {
-        const uint64_t salt = (static_cast<uint64_t>(kind) * 0x9E3779B97F4A7C15ull) >> 40;
-        return static_cast<size_t>((static_cast<uint64_t>(object) >> 4) + salt);
+        return const_cast<KeptEntry*>(EventDispatch::FindInKeptTable(Table(), object, kind));
     }
-    KeptEntry* Find(uintptr_t object, uintptr_t kind)
+    KeptEntry& Insert(uintptr_t object, uint32_t kind)
     {
-        if (slots.empty())
-            return nullptr;
-        const size_t mask = slots.size() - 1;
-        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
-        {
-            KeptEntry& e = slots[i];
-            if (e.object == object && e.kind == kind)
-                return &e;
-            if (e.object == 0)
-                return nullptr;
-        }
-    }
-    KeptEntry& Insert(uintptr_t object, uintptr_t kind)
-    {
-        if ((used + 1) * 2 > slots.size())
+        EventDispatch::KeptTable& t = Table();
+        if ((t.used + 1) * 4 > slots.size() * 3)
             Grow();
-        const size_t mask = slots.size() - 1;
-        for (size_t i = Hash(object, kind) & mask;; i = (i + 1) & mask)
+        for (size_t i = EventDispatch::KeptHash(object, kind, t.shift) & t.mask;; i = (i + 1) & t.mask)
         {
             KeptEntry& e = slots[i];
             if (e.object == 0 || (e.object == object && e.kind == kind))
             {
                 if (e.object == 0)
-                    ++used;
+                    ++t.used;
                 e.object = object;
                 e.kind = kind;
                 return e;
@@ -99,9 +87,13 @@ struct KeptWalks
     }
     void Grow()
     {
+        EventDispatch::KeptTable& t = Table();
         std::vector<KeptEntry> old(slots.size() < 64 ? 64 : slots.size() * 2);
         old.swap(slots);
-        used = 0;
+        t.slots = slots.data();
+        t.mask = slots.size() - 1;
+        t.shift = static_cast<uint32_t>(std::countr_zero(slots.size()));
+        t.used = 0;
         for (const KeptEntry& e : old)
             if (e.object != 0)
                 Insert(e.object, e.kind) = e;
@@ -151,43 +143,65 @@ EventDispatch::KeptVersions EventDispatch::CurrentVersions()
     return KeptVersions{StructureVersion::Get(), ActivationVersion::Get()};
 }
 
-bool EventDispatch::FindKeptWalk(TE::GameObject* obj, rt::Class* kind, bool upward, KeptWalk& out)
+uint32_t EventDispatch::NextKindNumber()
 {
-    KeptWalks& kept = t_kept;
-    if (obj == nullptr || kept.used == 0)
-        return false;
-    if (kept.structure != StructureVersion::Get() || kept.activation != ActivationVersion::Get())
-    {
-        kept.Clear(0, 0);
-        return false;
-    }
-    const KeptEntry* e =
-        kept.Find(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
+    static std::atomic<uint32_t> next{static_cast<uint32_t>(EventKindNumber::KindCount)};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EventDispatch::DropKeptAnswers()
+{
+    t_kept.Clear(0, 0);
+}
+
+bool EventDispatch::FindKeptWalk(TE::GameObject* obj, uint32_t key, KeptWalk& out)
+{
+    const KeptEntry* e = FindKeptEntry(obj, key);
     if (e == nullptr)
         return false;
-    out.holder = reinterpret_cast<TE::GameObject*>(e->holder);
+    out.holder = e->holder;
     out.count = static_cast<int32_t>(e->count);
-    out.receivers = reinterpret_cast<IEventReceiver* const*>(kept.receivers.data() + e->first);
+    out.receivers = KeptReceivers(e);
     return true;
 }
 
-void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, rt::Class* kind, bool upward,
-                             TE::GameObject* holder, ReceiverList* receivers)
+IEventReceiver* const* EventDispatch::KeptReceivers(const KeptEntry* entry)
+{
+    // A single receiver is held in the entry itself.
+    if (entry->count == 1)
+        return reinterpret_cast<IEventReceiver* const*>(&entry->receiver);
+    return reinterpret_cast<IEventReceiver* const*>(t_kept.receivers.data() + entry->receiver);
+}
+
+void EventDispatch::KeepHandler(TE::GameObject* obj, uint32_t key, IEventReceiver* receiver, void* handler)
+{
+    // Finding the operation may have set up classes: the answer is looked up again.
+    KeptWalks& kept = t_kept;
+    if (t_keptTable.structure != StructureVersion::Get() || t_keptTable.activation != ActivationVersion::Get())
+        return;
+    KeptEntry* e = kept.Find(reinterpret_cast<uintptr_t>(obj), key);
+    if (e != nullptr && e->count == 1 && e->Single() == receiver)
+        e->handler = handler;
+}
+
+void EventDispatch::KeepWalk(KeptVersions versions, TE::GameObject* obj, uint32_t key, TE::GameObject* holder,
+                             ReceiverList* receivers)
 {
     if (versions.structure != StructureVersion::Get() || versions.activation != ActivationVersion::Get())
         return;
     if (TE::Object::op_Equality(obj, nullptr))
         return;
     KeptWalks& kept = t_kept;
-    if (kept.structure != versions.structure || kept.activation != versions.activation)
+    if (t_keptTable.structure != versions.structure || t_keptTable.activation != versions.activation)
         kept.Clear(versions.structure, versions.activation);
-    KeptEntry& e =
-        kept.Insert(reinterpret_cast<uintptr_t>(obj), reinterpret_cast<uintptr_t>(kind) | (upward ? 1u : 0u));
-    e.holder = reinterpret_cast<uintptr_t>(holder);
-    e.first = static_cast<uint32_t>(kept.receivers.size());
+    KeptEntry& e = kept.Insert(reinterpret_cast<uintptr_t>(obj), key);
+    e.holder = holder;
     e.count = static_cast<uint32_t>(receivers->get_Count());
-    for (int32_t i = 0; i < receivers->get_Count(); ++i)
-        kept.receivers.push_back(reinterpret_cast<uintptr_t>(receivers->get_Item(i)));
+    e.receiver = e.count == 1 ? reinterpret_cast<uintptr_t>(receivers->get_Item(0)) : kept.receivers.size();
+    e.handler = nullptr;
+    if (e.count != 1)
+        for (int32_t i = 0; i < receivers->get_Count(); ++i)
+            kept.receivers.push_back(reinterpret_cast<uintptr_t>(receivers->get_Item(i)));
 }
 
 rt::List<TE::Component*>* EventDispatch::TakeComponentList()
@@ -220,8 +234,11 @@ void EventDispatch::CollectChain(TE::GameObject* root, rt::List<TE::Transform*>*
     EventFunctor<I##Kind##Receiver>* EventDispatch::get_##Kind##Functor()                                    \
     {                                                                                                        \
         if (s_##Kind##Functor == nullptr)                                                                    \
+        {                                                                                                    \
             s_##Kind##Functor = rt::NewDelegate<EventFunctor<I##Kind##Receiver>,                             \
                                                 &EventDispatch::Execute<I##Kind##Receiver>>();               \
+            s_ownFunctor<I##Kind##Receiver> = s_##Kind##Functor;                                             \
+        }                                                                                                    \
         return s_##Kind##Functor;                                                                            \
     }
 #include "engine/ui/guisystem/events/EventKinds.def"

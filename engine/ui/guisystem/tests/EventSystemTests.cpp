@@ -337,6 +337,56 @@ TEST_F(EventSystemBase, ARecordOfTheWrongClassIsLoggedNamingBothClasses)
         << console.Text();
 }
 
+// The second event up the same walk is delivered from the kept answer: it must fail, log and reach the
+// receiver exactly as the first did, for each functor and record.
+TEST_F(EventSystemBase, AKeptWalkUpDeliversAsTheFirstWalkDid)
+{
+    struct Case
+    {
+        const char* name;
+        bool plainRecord; // a record of the base class, not the pointer record the kind takes
+        bool throws;
+        bool nullFunctor;
+        Log delivered;
+        const char* logged; // null: nothing
+    };
+    const Case cases[] = {
+        {"a pointer record", false, false, false, {"1:press"}, nullptr},
+        {"a throwing receiver", false, true, false, {"1:press"}, "InvalidOperationException: receiver 1 fails"},
+        {"a record of the wrong class", true, false, false, {}, "passed to event expecting"},
+        {"a null functor", false, false, true, {}, "The event functor is null"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bindtest::ConsoleCapture console;
+        TE::GameObject* top = Make("Top");
+        TE::GameObject* child = Make("Child", top);
+        AddReceiver(top, 1)->throws = c.throws;
+        UIEventRecord* record =
+            c.plainRecord ? rt::NewObject<UIEventRecord>(static_cast<EventSystem*>(nullptr))
+                          : rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+        EventFunctor<IPointerPressReceiver>* functor =
+            c.nullFunctor ? nullptr : EventDispatch::get_PointerPressFunctor();
+        size_t seen = 0;
+        for (int event = 0; event < 3; ++event)
+        {
+            g_log.clear();
+            EXPECT_EQ(EventDispatch::SendUpHierarchy<IPointerPressReceiver>(child, record, functor), top);
+            EXPECT_EQ(g_log, c.delivered) << "event " << event;
+            const std::string text = console.Text();
+            if (c.logged == nullptr)
+                EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
+            else
+            {
+                const size_t at = text.find(c.logged, seen);
+                EXPECT_NE(at, std::string::npos) << "event " << event << ": " << text;
+                seen = at == std::string::npos ? seen : at + 1;
+            }
+        }
+    }
+}
+
 TEST_F(EventSystemBase, TheWalkUpStopsAtTheFirstObjectWithAReceiver)
 {
     auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
