@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -256,12 +257,13 @@ TEST(RenderLoopShareFrame, FlareHaloProjector)
     warm->SetDrawHalo(true);
     Light* bright = MakePointLight(scene, "Flare Lamp", Vector3f(2.0f, 2.0f, 0), ColorRGBAf(1, 1, 1, 1));
     bright->SetFlare(flare->GetInstanceID());
-    // The flare fades in over frames (fade speed 3 times each frame's time): frames until it is at full
-    // brightness, so that the image does not depend on how long the frames took.
+    // The flare fades in over frames (fade speed 3 times each frame's time, a third of a second in all):
+    // frames until it is at full brightness, so that the image does not depend on how long the frames
+    // took. The bound is in real time: on an idle machine 2,000 frames took less than that third.
     PlayerLoop();
-    for (int32_t frame = 0; frame < 2000 && GetFlareManager().GetBrightness(camera->GetInstanceID(),
-                                                                            bright->m_FlareSlot) < 1.0f;
-         ++frame)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetFlareManager().GetBrightness(camera->GetInstanceID(), bright->m_FlareSlot) < 1.0f &&
+           std::chrono::steady_clock::now() < giveUp)
         PlayerLoop();
     ASSERT_EQ(1.0f, GetFlareManager().GetBrightness(camera->GetInstanceID(), bright->m_FlareSlot));
     const imagediff::Image image = Read(*target, 64);
