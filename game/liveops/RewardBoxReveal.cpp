@@ -14,6 +14,7 @@
 #include "game/flow/GameTime.h"
 #include "game/liveops/RewardHelpers.h"
 #include "game/liveops/SkeletonAnimation.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/RenderUtil.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -95,8 +96,13 @@ void RewardBoxItem::OnSignal()
     if (m_revealStyle >= 2)
     {
         m_busy = m_waitForIdle;
+        // The style animation ends when it has run through (nothing may follow it on the track) or when
+        // another animation replaces it, whichever comes first.
         if (Alive(m_skeleton))
+        {
             m_skeleton->add_End(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnStyleEnd>(this));
+            m_skeleton->add_Complete(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnStyleEnd>(this));
+        }
         else
             m_busy = false;
     }
@@ -110,7 +116,10 @@ void RewardBoxItem::OnStyleEnd(int32_t, rt::String* animation)
         return;
     m_busy = false;
     if (Alive(m_skeleton))
+    {
         m_skeleton->remove_End(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnStyleEnd>(this));
+        m_skeleton->remove_Complete(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnStyleEnd>(this));
+    }
 }
 
 rt::Iterator RewardBoxItem::WaitUntilIdle()
@@ -124,6 +133,8 @@ void RewardBoxItem::Collect()
     m_collected = true;
     if (Alive(m_skeleton))
         m_skeleton->SetAnimation(0, rt::StringNew(kCollectAnimation), false);
+    if (CurrencyCounter* counter = CurrencyCounter::get_Instance())
+        counter->SpawnBurst(get_gameObject(), 10, 1.0f, 0.0f);
     StartCoroutine(CollectSound());
 }
 
@@ -154,6 +165,7 @@ rt::Iterator RewardBoxItem::ShowRoutine()
             co_yield nullptr;
         auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(m_effectPrefab, get_transform()->get_position(),
                                                                     TE::Quaternion::get_identity()));
+        m_effectInstance = copy;
         if (Alive(copy))
         {
             copy->get_transform()->SetParent(get_transform()->get_parent(), false);
@@ -176,9 +188,11 @@ void RewardBoxItem::OnEffectEnd(int32_t, rt::String* animation)
     if (rt::StringToUtf8(animation) != kEffectAnimations[1] || !Alive(m_effectSkeleton))
         return;
     m_effectSkeleton->remove_End(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnEffectEnd>(this));
-    TE::Transform* parent = m_effectSkeleton->get_transform()->get_parent();
-    TE::Object::Destroy(Alive(parent) ? parent->get_gameObject() : m_effectSkeleton->get_gameObject());
+    // The spawned copy goes, whether its skeleton sits on the copy itself or on a child of it: the
+    // skeleton's parent may be the item's own slot.
+    TE::Object::Destroy(Alive(m_effectInstance) ? m_effectInstance : m_effectSkeleton->get_gameObject());
     m_effectSkeleton = nullptr;
+    m_effectInstance = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -514,6 +528,7 @@ void RewardBoxItem::RegisterClass(rt::Image* image)
         .field("m_busy", &I::m_busy, Priv)
         .field("m_skeleton", &I::m_skeleton, Priv)
         .field("m_effectSkeleton", &I::m_effectSkeleton, Priv)
+        .field("m_effectInstance", &I::m_effectInstance, Priv)
         .field("m_collected", &I::m_collected, Priv)
         .constructor<&I::Ctor>()
         .method<&I::Awake>("Awake")

@@ -32,6 +32,7 @@ struct RewardBoxItem : TorvoEngine::MonoBehaviour
     bool m_busy;
     SkeletonAnimation* m_skeleton;
     SkeletonAnimation* m_effectSkeleton;
+    TorvoEngine::GameObject* m_effectInstance; // the spawned copy that carries m_effectSkeleton
     // Whether Collect ran (the screens' pilots read it).
     bool m_collected;
 

@@ -293,3 +293,69 @@ TEST_F(RewardBoxFlowTest, TheSkeletonComponentDispatchesEventsAndFreesItsState)
     EXPECT_EQ(SkeletonAnimation::LiveStateCount(), before);
     g_events = nullptr;
 }
+
+// A reward item's reveal styles: 2 and 3 play their animation and keep a waiting item busy until that
+// animation has run through (nothing follows it on the track) or is replaced; 0 and 1 never make it
+// busy, nor does any style an item that is not waited for.
+TEST_F(RewardBoxFlowTest, AStyledItemIsBusyUntilItsStyleAnimationHasRunThrough)
+{
+    constexpr const char* kItemSkeleton = "skeleton item\nanimation style_a 1\nanimation style_b 0.5\n"
+                                          "animation collect 1\n";
+    const struct
+    {
+        int32_t style;
+        bool waited;
+        bool busy;
+    } cases[] = {{0, true, false}, {1, true, false}, {2, true, true}, {3, true, true}, {2, false, false}};
+    for (const auto& c : cases)
+        Run(
+            [&]
+            {
+                auto* item = Make<RewardBoxItem>();
+                auto* skeleton = static_cast<SkeletonAnimation*>(
+                    gametest::AddSibling(item, rt::ClassOf<SkeletonAnimation>()));
+                g_made.push_back(rt::GCHandleNew(skeleton));
+                skeleton->Ctor();
+                skeleton->InitializeWithText(rt::StringNew(kItemSkeleton));
+                item->Awake();
+                ASSERT_EQ(item->m_skeleton, skeleton);
+                item->m_revealStyle = c.style;
+                item->m_waitForIdle = c.waited;
+                item->OnSignal();
+                EXPECT_EQ(item->m_busy, c.busy) << "style " << c.style << (c.waited ? " waited" : "");
+                skeleton->UpdateState(1.1f);
+                EXPECT_FALSE(item->m_busy) << "style " << c.style << ": its animation has run through";
+                // A second style animation is waited for again, and a replacing one ends it too.
+                item->OnSignal();
+                skeleton->SetAnimation(0, rt::StringNew("collect"), false);
+                EXPECT_FALSE(item->m_busy) << "style " << c.style << ": replaced";
+                skeleton->OnDestroy();
+            });
+}
+
+// The one-off effect goes when its second animation ends: the spawned copy itself, even when its
+// skeleton sits on the copy's root (whose parent is the item's slot, which stays).
+TEST_F(RewardBoxFlowTest, TheItemsEffectRemovesItsOwnCopyAndLeavesTheSlot)
+{
+    Run(
+        [&]
+        {
+            auto* slot = Make<RewardBoxItem>();
+            auto* item = Make<RewardBoxItem>();
+            gametest::Place(item, "Item", slot);
+            auto* effect = Make<SkeletonAnimation>();
+            effect->Ctor();
+            gametest::Place(effect, "Effect", slot);
+            item->m_effectSkeleton = effect;
+            item->m_effectInstance = effect->get_gameObject();
+            effect->add_End(rt::NewDelegate<SkeletonTrackHandler, &RewardBoxItem::OnEffectEnd>(item));
+            item->OnEffectEnd(0, rt::StringNew(RewardBoxItem::kEffectAnimations[0]));
+            EXPECT_TRUE(Object::op_Implicit(effect->get_gameObject())) << "the first animation keeps it";
+            GameObject* copy = effect->get_gameObject();
+            item->OnEffectEnd(0, rt::StringNew(RewardBoxItem::kEffectAnimations[1]));
+            EXPECT_FALSE(Object::op_Implicit(copy));
+            EXPECT_TRUE(Object::op_Implicit(slot->get_gameObject()));
+            EXPECT_TRUE(Object::op_Implicit(item->get_gameObject()));
+            EXPECT_EQ(item->m_effectSkeleton, nullptr);
+        });
+}
