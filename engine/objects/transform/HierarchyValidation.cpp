@@ -54,39 +54,28 @@ int RefuseComponentLinks(const std::vector<Object*>& objects, const std::unorder
         for (size_t i = 0; i < entries.size();)
         {
             Torvo::Component* component = entries[i].component.Get();
-            if (component != nullptr && loaded.count(component) == 0)
-            {
-                Refuse(*gameObject, gameObject->GetName(),
-                       "a component entry names no object loaded with its scene; dropped");
-                entries.erase(entries.begin() + (std::ptrdiff_t)i);
-                ++count;
-                continue;
-            }
             // An entry whose component did not load is the game object's own to clean up when it loads,
             // with its own line.
-            if (component != nullptr && component->GetGameObjectPtr() != gameObject)
+            std::string problem;
+            if (component != nullptr && loaded.count(component) == 0)
+                problem = "a component entry names no object loaded with its scene; dropped";
+            else if (component != nullptr && component->GetGameObjectPtr() != gameObject)
+                problem = Format("its component %s (instance ID %d) names another game object; dropped",
+                                 Object::GetClassName(component), component->GetInstanceID());
+            else
+                // A component listed twice would be destroyed twice with its game object.
+                for (size_t j = 0; j < i && problem.empty() && component != nullptr; ++j)
+                    if (entries[j].component.Get() == component)
+                        problem = Format("its component %s (instance ID %d) is listed twice; kept once",
+                                         Object::GetClassName(component), component->GetInstanceID());
+            if (problem.empty())
             {
-                Refuse(*gameObject, gameObject->GetName(),
-                       Format("its component %s (instance ID %d) names another game object; dropped",
-                              Object::GetClassName(component), component->GetInstanceID()));
-                entries.erase(entries.begin() + (std::ptrdiff_t)i);
-                ++count;
+                ++i;
                 continue;
             }
-            // A component listed twice would be destroyed twice with its game object.
-            bool listedBefore = false;
-            for (size_t j = 0; j < i && !listedBefore; ++j)
-                listedBefore = component != nullptr && entries[j].component.Get() == component;
-            if (listedBefore)
-            {
-                Refuse(*gameObject, gameObject->GetName(),
-                       Format("its component %s (instance ID %d) is listed twice; kept once",
-                              Object::GetClassName(component), component->GetInstanceID()));
-                entries.erase(entries.begin() + (std::ptrdiff_t)i);
-                ++count;
-                continue;
-            }
-            ++i;
+            Refuse(*gameObject, gameObject->GetName(), problem);
+            entries.erase(entries.begin() + (std::ptrdiff_t)i);
+            ++count;
         }
     }
     for (Object* object : objects)
