@@ -85,20 +85,24 @@ struct Target
     }
 };
 
+// The call's arguments as a sender packs them: Move(3, 1.5, (1, 2, 3), "runner").
+void PackMoveCall(RakNet::BitStream& call)
+{
+    StatePacker packer(call, false);
+    int32_t steps = 3;
+    float speed = 1.5f;
+    Vector3f to(1, 2, 3);
+    packer.SerializeInt(steps);
+    packer.SerializeFloat(speed);
+    packer.SerializeVector3(to);
+    call.EncodeString("runner", 4096);
+}
+
 void BM_RPCDispatchToAScriptMethod(benchmark::State& state)
 {
     Target target;
     RakNet::BitStream call;
-    {
-        StatePacker packer(call, false);
-        int32_t steps = 3;
-        float speed = 1.5f;
-        Vector3f to(1, 2, 3);
-        packer.SerializeInt(steps);
-        packer.SerializeFloat(speed);
-        packer.SerializeVector3(to);
-        call.EncodeString("runner", 4096);
-    }
+    PackMoveCall(call);
     const int64_t before = Mover::s_Calls;
     for (auto _ : state)
     {
@@ -142,16 +146,7 @@ void BM_DirectInvocationOfTheDecodedCall(benchmark::State& state)
     Target target;
     const ScriptingMethodPair method = target.script->FindInstanceMethod("Move");
     RakNet::BitStream call;
-    {
-        StatePacker packer(call, false);
-        int32_t steps = 3;
-        float speed = 1.5f;
-        Vector3f to(1, 2, 3);
-        packer.SerializeInt(steps);
-        packer.SerializeFloat(speed);
-        packer.SerializeVector3(to);
-        call.EncodeString("runner", 4096);
-    }
+    PackMoveCall(call);
     std::string text;
     const int64_t before = Mover::s_Calls;
     for (auto _ : state)
