@@ -65,11 +65,15 @@ protected:
                 name, raw, [this](const Notification& n) { m_Log.push_back(n.name); }));
         return player;
     }
-    ~AVPlayerTest() override
+    // The notices' observers go with their item: a later item made at the same address would otherwise be
+    // heard by them too.
+    void StopObserving()
     {
         for (auto token : m_Tokens)
             NotificationCenter::Default().RemoveObserver(token);
+        m_Tokens.clear();
     }
+    ~AVPlayerTest() override { StopObserving(); }
 
     HeadlessBackend* m_Backend = nullptr;
     std::vector<std::string> m_Log;
@@ -134,6 +138,7 @@ TEST_F(AVPlayerTest, ScriptedFailuresAndStalls)
         player->Play();
         Run(4);
         EXPECT_EQ(m_Log, c.log) << c.name;
+        StopObserving();
     }
 }
 
