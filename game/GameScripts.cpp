@@ -124,6 +124,7 @@
 #include "game/level/hud/ConstructionScreen.h"
 #include "game/level/hud/CustomizationButton.h"
 #include "game/level/hud/HudZoomFit.h"
+#include "game/level/hud/RunControlVisibility.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/RewardSlotIndicator.h"
@@ -797,6 +798,7 @@ void RegisterGameClasses(rt::Image* image)
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
     HudZoomFit::RegisterClass(image);
+    RunControlVisibility::RegisterClass(image);
     ConstructionScreen::RegisterClass(image);
     CustomizationButton::RegisterClass(image);
     PartsBar::RegisterClass(image);
