@@ -223,10 +223,13 @@ TEST(SvgSource, TheSamplesDrawingsAllDraw)
                 << name << ": " << sprite.id << " covers less than a twentieth of its box";
         }
     }
-    // The story's pictures, drawn for 1024 x 768 pixel textures, fill their frames.
+    // The story's pictures, drawn for 1024 x 768 pixel textures, fill their frames (the sheet of their
+    // surrounds for wide windows leaves each picture's place clear).
     int32_t pictures = 0;
     for (const auto& entry : fs::directory_iterator(kSamples + "/art/story"))
     {
+        if (entry.path().filename() == "wide-sides.svg")
+            continue;
         imagediff::Image image;
         std::string error;
         ASSERT_TRUE(atlasmaker::RasteriseSvg(entry.path().string(), 1024, 768, "", image, &error)) << error;
