@@ -204,7 +204,8 @@ struct EventDispatch : rt::Object
                 handler = rt::detail::VirtualEntry(receiver, T::s_Handle);
                 KeepHandler(root, KeptKey<T>(true), receiver, handler);
             }
-            reinterpret_cast<void (*)(rt::Object*, R*)>(handler)(receiver, cast);
+            // The entry's own type, as the kind's Handle dispatch calls it.
+            rt::detail::EntryCaller<void, rt::detail::TypeList<R*>>::Call(handler, receiver, cast);
         }
         catch (const rt::ManagedException& e)
         {
@@ -276,7 +277,7 @@ struct EventDispatch : rt::Object
     {
         try
         {
-            reinterpret_cast<void (*)(rt::Object*, R*)>(handler)(receiver, record);
+            rt::detail::EntryCaller<void, rt::detail::TypeList<R*>>::Call(handler, receiver, record);
         }
         catch (const rt::ManagedException& e)
         {
