@@ -2,6 +2,8 @@
 // The download-object base as far as asset bundles need it: it examines the first received bytes for an
 // archive signature, then hands every byte to an asset-bundle stream load operation and answers the
 // loaded bundle. Concrete downloads feed it; LocalWWW reads a local file in pieces (no network).
+// Declared below the engine's modules, which read downloads (an audio clip streams one); the player
+// defines it (engine/player/assetbundles, engine/player/web).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -151,6 +153,14 @@ public:
     virtual bool HasCompleteContent() const { return IsDone(); }
     // The announced content length; 0 when none was announced.
     virtual uint64_t GetExpectedLength() const { return 0; }
+    // The transfer's own count of the length its response announced and of the bytes its body's sink
+    // holds, for a download that has a transfer; false (both left as they are) for one that has none.
+    virtual bool GetTransferProgress(uint64_t& announcedLength, uint64_t& bytesReceived) const
+    {
+        (void)announcedLength;
+        (void)bytesReceived;
+        return false;
+    }
     // With a streamed bundle: whether it went to the download cache; otherwise the construction flag.
     virtual bool UsesDownloadCache() const;
     // The response header text ("Status: ..." first), empty before a response.
