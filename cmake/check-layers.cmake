@@ -178,7 +178,7 @@ if(SOURCE_ROOT)
   # Each pair not yet one-way, its two modules in alphabetical order (-DTWO_WAY_LEFT=a|b;... stands in
   # for the list, for the check's own cases).
   set(_two_way_left
-    camera|textures gfx|shaders)
+    gfx|shaders)
   if(DEFINED TWO_WAY_LEFT)
     set(_two_way_left ${TWO_WAY_LEFT})
   endif()

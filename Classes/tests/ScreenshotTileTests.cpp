@@ -22,6 +22,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -29,7 +30,6 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 namespace

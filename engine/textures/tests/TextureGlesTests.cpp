@@ -22,6 +22,7 @@
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/shaders/FastPropertyName.h"
@@ -29,7 +30,6 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
 #include "tools/imagediff/ImageDiff.h"
 

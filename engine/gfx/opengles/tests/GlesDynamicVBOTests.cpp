@@ -9,9 +9,9 @@
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/opengles/tests/GlesSceneSupport.h"
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/shaders/GpuProgramParameters.h"
-#include "engine/textures/TextureClasses.h"
 
 #include <gtest/gtest.h>
 
