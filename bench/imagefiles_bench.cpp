@@ -24,8 +24,8 @@
 #include <turbojpeg.h>
 
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/FunctionTableGLES.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/FunctionTableGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/NamedObject.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/tests/GlesFrameFixture.h"

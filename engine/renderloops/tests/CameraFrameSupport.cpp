@@ -15,7 +15,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"

@@ -15,7 +15,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/GameManager.h"

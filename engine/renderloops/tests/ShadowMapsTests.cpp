@@ -14,7 +14,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
