@@ -16,7 +16,7 @@
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/player/bindings/DisplayQueries.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoManager.h"

@@ -15,12 +15,12 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/TouchScreenKeyboard.h"
-#include "engine/textures/TextureClasses.h"
 #include "platform/runtime/Runtime.h"
 
 namespace

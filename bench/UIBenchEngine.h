@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
@@ -22,7 +23,6 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/ui/UIClasses.h"
 #include "platform/runtime/Runtime.h"
 

@@ -22,6 +22,7 @@
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb/stb_rect_pack.h>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -29,7 +30,6 @@
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 using namespace TextRenderingPrivate;
 

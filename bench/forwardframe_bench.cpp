@@ -12,7 +12,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/BuildSettings.h"

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/BatchDelete.h"
@@ -30,7 +31,6 @@
 #include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "game/GameScripts.h"
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"

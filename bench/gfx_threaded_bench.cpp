@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/threaded/CommandStream.h"
-#include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/threaded/CommandStream.h"
+#include "engine/gfxdevices/threaded/GfxDeviceClient.h"
 #include "engine/shaders/GpuProgramParameters.h"
 
 using namespace gfxthreaded;

@@ -1,8 +1,8 @@
 // Goals (ratios on llvmpipe): draws with the cache on take at most 0.5x the time with it off; uniform-block
 // updates through ConstantBufferSetGLES and the pool take at most 0.3x the time of glGenBuffers, glBufferData
 // and glDeleteBuffers per update.
-#include "engine/gfx/opengles/BuffersGLES.h"
-#include "engine/gfx/opengles/FunctionTableGLES.h"
+#include "engine/gfxdevices/opengles/BuffersGLES.h"
+#include "engine/gfxdevices/opengles/FunctionTableGLES.h"
 #include "platform/gles/EAGL.h"
 
 #include <benchmark/benchmark.h>

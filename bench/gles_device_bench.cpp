@@ -1,7 +1,7 @@
 // Goal (ratio on llvmpipe): 1,000 DrawBuffers through the device, each with a new world matrix, take at most
 // 1.3x the time of the same draws made directly with GL (program, uniform, attributes, draw).
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GlslGpuProgramGLES.h"
 #include "engine/shaders/GpuProgramParameters.h"
 
 #include <benchmark/benchmark.h>

@@ -13,8 +13,8 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/SkinningGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/SkinningGLES.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/SharedMeshData.h"
 

@@ -24,15 +24,15 @@
 #include <turbojpeg.h>
 
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/FunctionTableGLES.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/FunctionTableGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/MeshVertexFormat.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIState.h"
@@ -24,7 +25,6 @@
 #include "engine/text/TextClasses.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/text/tests/SyntheticFont.h"
-#include "engine/textures/TextureClasses.h"
 #include "fuzz/EngineObjects.h"
 #include "platform/runtime/Runtime.h"
 

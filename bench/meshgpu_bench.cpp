@@ -16,7 +16,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/shaders/GpuProgramParameters.h"
 

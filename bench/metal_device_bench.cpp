@@ -5,9 +5,9 @@
 // outside the timing, so both measure what the recording thread does. Goal: at most 1.3x.
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/metal/GfxDeviceMetal.h"
-#include "engine/gfx/metal/GpuProgramMetal.h"
-#include "engine/gfx/metal/MetalCaps.h"
+#include "engine/gfxdevices/metal/GfxDeviceMetal.h"
+#include "engine/gfxdevices/metal/GpuProgramMetal.h"
+#include "engine/gfxdevices/metal/MetalCaps.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/Metal.h"

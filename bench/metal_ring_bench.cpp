@@ -2,8 +2,8 @@
 // writes a model-view-projection and an object-to-world matrix into its vertex stage and copies the block
 // forward (the device's BeginDraw, Reserve, Commit, the built-in matrix writes and CopyForward), against
 // memcpy of the same bytes into a flat buffer at the same 256-byte steps (the reference). Goal: at most 1.3x.
-#include "engine/gfx/metal/MetalConstantBufferRing.h"
-#include "engine/gfx/metal/MetalFrames.h"
+#include "engine/gfxdevices/metal/MetalConstantBufferRing.h"
+#include "engine/gfxdevices/metal/MetalFrames.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/Metal.h"
 

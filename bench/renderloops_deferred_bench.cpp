@@ -27,6 +27,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceInternal.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
@@ -46,7 +47,6 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -17,12 +17,12 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/textures/Image.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -22,7 +23,6 @@
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 using namespace TextRenderingPrivate;
 

@@ -10,6 +10,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/UIBenchEngine.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/Material.h"
 #include "engine/textures/Sprite.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/ui/UIClasses.h"
 #include "engine/ui/canvas/Canvas.h"

@@ -13,6 +13,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/UIBenchEngine.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -25,7 +26,6 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/ui/UIClasses.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasRenderer.h"

@@ -12,6 +12,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/UIBenchEngine.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -19,7 +20,6 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"

@@ -15,7 +15,7 @@
 
 #include "Classes/Torvo/WWWConnection.h"
 #include "bench/CurlGet.h"
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/WWWRequest.h"
 #include "tools/testserver/TestServer.h"

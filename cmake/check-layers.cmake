@@ -176,9 +176,8 @@ endif()
 # The engine's modules: which include which (product code; a test may include any module of the engine).
 if(SOURCE_ROOT)
   # Each pair not yet one-way, its two modules in alphabetical order (-DTWO_WAY_LEFT=a|b;... stands in
-  # for the list, for the check's own cases).
-  set(_two_way_left
-    audio|player camera|shaders camera|textures gfx|shaders)
+  # for the list, for the check's own cases); none is left, and a pair may not join it.
+  set(_two_way_left "")
   if(DEFINED TWO_WAY_LEFT)
     set(_two_way_left ${TWO_WAY_LEFT})
   endif()

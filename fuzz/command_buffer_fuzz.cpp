@@ -5,10 +5,10 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "fuzz/EngineObjects.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/threaded/GfxDeviceWorker.h"
+#include "engine/gfxdevices/threaded/GfxDeviceWorker.h"
 #include "fuzz/QuietLog.h"
 
 namespace

@@ -8,6 +8,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
@@ -18,7 +19,6 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
-#include "engine/textures/TextureClasses.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/ReadByMode.h"
 

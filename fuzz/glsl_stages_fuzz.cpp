@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/opengles/GlslSourceGLES.h"
+#include "engine/gfxdevices/opengles/GlslSourceGLES.h"
 #include "fuzz/QuietLog.h"
 
 namespace

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "fuzz/EngineObjects.h"
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
@@ -35,7 +36,6 @@
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/tests/SyntheticFont.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "fuzz/EngineObjects.h"
 
 using namespace TextRenderingPrivate;

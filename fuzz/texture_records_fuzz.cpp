@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -15,7 +16,6 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureVolume.h"
 #include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/assetbundles/AssetBundle.h"
-#include "engine/player/assetbundles/WWW.h"
 #include "fuzz/EngineObjects.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/TorvoAppController.h"
-#include "engine/gfx/opengles/FunctionTableGLES.h"
+#include "engine/gfxdevices/opengles/FunctionTableGLES.h"
 #include "platform/gles/EAGL.h"
 
 int32_t MultisampleAvailable = 0;

@@ -5,10 +5,10 @@
 
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
-#include "engine/gfx/metal/GfxDeviceMetal.h"
-#include "engine/gfx/metal/MetalCaps.h"
-#include "engine/gfx/metal/MetalFinalBlit.h"
-#include "engine/gfx/metal/MetalFormats.h"
+#include "engine/gfxdevices/metal/GfxDeviceMetal.h"
+#include "engine/gfxdevices/metal/MetalCaps.h"
+#include "engine/gfxdevices/metal/MetalFinalBlit.h"
+#include "engine/gfxdevices/metal/MetalFormats.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Classes/Sensors.h"
 #include "Classes/ShellSystemBindings.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
 #include "engine/scripting/YieldedOperation.h"
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "Classes/SystemFont.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {

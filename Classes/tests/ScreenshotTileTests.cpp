@@ -20,8 +20,9 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -29,7 +30,6 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 namespace

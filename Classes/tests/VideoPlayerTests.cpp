@@ -22,7 +22,7 @@
 #include "Classes/TorvoView.h"
 #include "Classes/VideoPlayback.h"
 #include "Classes/VideoPlayer.h"
-#include "engine/gfx/metal/MetalCaps.h"
+#include "engine/gfxdevices/metal/MetalCaps.h"
 #include "platform/appkit/AudioSession.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"

@@ -9,6 +9,7 @@
 
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/tests/WebScriptTestRuntime.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
@@ -25,7 +26,6 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "engine/textures/ImageDecoding.h"
-#include "engine/textures/TextureClasses.h"
 #include "platform/net/UrlConnection.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"

@@ -13,7 +13,7 @@
 #include "engine/audio/mixer/AudioMixerSnapshot.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/interfaces/ModuleInterfaces.h"
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"

@@ -6,10 +6,10 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/WWWAudio.h"
 #include "engine/audio/sound/SoundManager.h"
-#include "engine/player/assetbundles/WWW.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/WWW.h"
 
 namespace
 {

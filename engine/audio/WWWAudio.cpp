@@ -1,7 +1,6 @@
 #include "engine/audio/WWWAudio.h"
 
-#include "engine/player/assetbundles/WWW.h"
-#include "engine/player/web/iPhoneWWW.h"
+#include "engine/interfaces/WWW.h"
 
 WWWAudio::WWWAudio(WWW& download) : m_Download(download)
 {
@@ -31,12 +30,12 @@ void WWWAudio::Refresh() const
     // once finished.
     if (m_Download.GetKind() != 1)
         return;
-    const iPhoneWWW* device = dynamic_cast<const iPhoneWWW*>(&m_Download);
-    if (device == nullptr)
+    uint64_t announced = 0;
+    uint64_t received = 0;
+    if (!m_Download.GetTransferProgress(announced, received))
         return;
-    WWWRequest& request = const_cast<iPhoneWWW*>(device)->GetRequest();
-    m_AnnouncedLength = request.GetExpectedLength();
-    if (request.GetBytesReceived() != m_Partial.size())
+    m_AnnouncedLength = announced;
+    if (received != m_Partial.size())
         m_Partial = m_Download.CopyData();
     m_Data = reinterpret_cast<const uint8_t*>(m_Partial.data());
     m_Size = m_Partial.size();

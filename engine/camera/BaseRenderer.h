@@ -9,6 +9,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector4.h"
+#include "engine/shaders/RenderNodeMaterial.h"
 
 class LODGroup;
 class ShaderPropertySheet;
@@ -167,7 +168,9 @@ public:
     // The renderer's own property values drawn over its materials': it owns the sheet, which the shaders
     // module's deleter frees when it is replaced or the renderer goes.
     void SetCustomProperties(ShaderPropertySheet* sheet);
-    static inline void (*s_DeleteCustomProperties)(ShaderPropertySheet* sheet) = nullptr;
+    // The shaders module installs the deleter (engine/shaders/RenderNodeMaterial.h).
+    static inline void (*&s_DeleteCustomProperties)(ShaderPropertySheet* sheet) =
+        g_DeleteRendererPropertySheet;
     const BaseRendererData& GetRendererData() const { return m_Data; }
 
     // The pieces of AddAsRenderNode; the mesh and sprite fills call them one by one.

@@ -6,12 +6,12 @@
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -18,6 +18,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/DestroyObject.h"
@@ -29,7 +30,6 @@
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_IMPLEMENT_CLASS(ReflectionProbe, "ReflectionProbe")
 

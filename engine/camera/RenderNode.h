@@ -8,6 +8,7 @@
 #include "engine/camera/BaseRenderer.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/shaders/RenderNodeMaterial.h"
 
 class ShaderPropertySheet;
 struct ShaderKeywordSet;
@@ -30,14 +31,6 @@ typedef void (*RenderNodeDrawManyFunc)(const RenderNodeQueue& queue, const NodeB
                                        const ShaderChannelsRecord& pass);
 typedef void (*RenderNodeReleaseFunc)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
-// One material slot of a node: a held reference to the material's shared draw data (null while no
-// materials code is installed) and the material's custom render queue (-1 for a missing material).
-struct RenderNodeMaterial
-{
-    void* sharedMaterialData = nullptr;
-    int32_t customRenderQueue = -1;
-};
-
 // The light-probe interpolation of a node.
 struct LightProbeWeights
 {
@@ -46,22 +39,7 @@ struct LightProbeWeights
     int32_t tetIndex = -1;
 };
 
-// What the materials and property-sheet code installs so that nodes can take and drop references
-// without this module knowing those classes. Every entry may be null.
-struct RenderNodeMaterialHooks
-{
-    // Resolves a material by instance ID into an entry with a held reference to its shared draw data
-    // (brought up to date first) and its render queue. fromJob: resolve without loading and take only
-    // data that is built and not dirty; answer false when that is not possible. A material ID of 0 or
-    // one that does not resolve on the main thread is the caller's: it asks for the placeholder.
-    bool (*acquire)(int32_t materialID, bool fromJob, RenderNodeMaterial& out) = nullptr;
-    // The hidden placeholder material's entry (queue -1).
-    void (*acquirePlaceholder)(RenderNodeMaterial& out) = nullptr;
-    void (*release)(RenderNodeMaterial& entry) = nullptr;
-    // Adds a reference to a property sheet and answers its values hash and names-and-layout hash.
-    void (*acquirePropertySheet)(ShaderPropertySheet* sheet, uint32_t& hash, uint32_t& layoutHash) = nullptr;
-    void (*releasePropertySheet)(ShaderPropertySheet* sheet) = nullptr;
-};
+// The hooks the materials code fills (engine/shaders/RenderNodeMaterial.h).
 RenderNodeMaterialHooks& GetRenderNodeMaterialHooks();
 
 struct RenderNode

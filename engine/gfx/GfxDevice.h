@@ -725,7 +725,7 @@ GfxCreationChoice ChooseGfxCreation(uint32_t flags, int32_t processorCount, bool
 GfxDevice* CreateGfxDevice(uint32_t flags);
 // The device factory: with kGfxCreateDirect the real device, otherwise a client.
 GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags);
-// The maker of the recording client (engine/gfx/threaded installs it with InstallGfxDeviceClient): with
+// The maker of the recording client (engine/gfxdevices/threaded installs it with InstallGfxDeviceClient): with
 // kGfxCreateDirect the real device; otherwise a client, threaded with kGfxCreateThreaded. Null when the real
 // device could not be made. Without one the factory's client branch answers null.
 typedef GfxDevice* (*GfxClientDeviceMaker)(int32_t renderer, uint32_t flags);

@@ -415,7 +415,7 @@ GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags)
 {
     if ((flags & kGfxCreateDirect) != 0)
         return CreateRealGfxDevice(renderer);
-    // The recording client of the threaded device layer (engine/gfx/threaded), unless the process put a
+    // The recording client of the threaded device layer (engine/gfxdevices/threaded), unless the process put a
     // client maker of its own in the creation environment.
     if (g_Environment.createClient == nullptr)
     {

@@ -8,6 +8,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/RendererClasses.h"
@@ -17,7 +18,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace gi
 {

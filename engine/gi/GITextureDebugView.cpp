@@ -12,6 +12,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIMetaPass.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/RendererClasses.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace gi
 {

@@ -7,6 +7,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
@@ -25,7 +26,6 @@
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 
 using TextRenderingPrivate::Font;

@@ -14,13 +14,13 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace deferred_share
 {

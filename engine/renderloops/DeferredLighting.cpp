@@ -18,6 +18,7 @@
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/interfaces/BuiltinResourceManager.h"
@@ -29,7 +30,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace deferred_share
 {

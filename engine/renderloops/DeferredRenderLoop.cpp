@@ -25,6 +25,7 @@
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/Blit.h"
@@ -41,7 +42,6 @@
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace deferred_share
 {

@@ -14,12 +14,12 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

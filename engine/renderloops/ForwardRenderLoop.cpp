@@ -18,6 +18,7 @@
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/interfaces/BuildSettings.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/PerDrawState.h"
@@ -31,7 +32,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 // ---- orders ----
 

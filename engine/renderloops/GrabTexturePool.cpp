@@ -1,8 +1,8 @@
 #include "engine/renderloops/GrabTexturePool.h"
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/ShaderHost.h"
-#include "engine/textures/TextureClasses.h"
 
 PooledGrabTextures::PooledGrabTextures() = default;
 

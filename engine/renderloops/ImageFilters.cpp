@@ -5,12 +5,12 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/RenderTexturePool.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

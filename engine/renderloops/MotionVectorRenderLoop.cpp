@@ -10,6 +10,7 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/Object.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/DrawBatcher.h"
@@ -19,7 +20,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

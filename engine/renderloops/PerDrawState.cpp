@@ -7,12 +7,12 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
-#include "engine/textures/TextureClasses.h"
 
 DrawStateKey BuildDrawStateKey(const RenderObjectEntry& entry, const RenderNode& node)
 {

@@ -10,6 +10,7 @@
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DeferredLoopShare.h"
@@ -20,7 +21,6 @@
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
-#include "engine/textures/TextureClasses.h"
 
 using namespace deferred_share;
 

@@ -7,6 +7,7 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/interfaces/ModuleInterfaces.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
@@ -18,7 +19,6 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 #include <algorithm>
 

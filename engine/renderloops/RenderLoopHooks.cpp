@@ -8,6 +8,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/interfaces/PlayerSettings.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardLights.h"
@@ -22,7 +23,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -2,12 +2,12 @@
 
 #include <mutex>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/InternalCalls.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/Renderer.h"
@@ -16,7 +17,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace RC = RenderCommands;
 

@@ -23,6 +23,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/camera/ShadowCulling.h"
 #include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/renderloops/DepthPass.h"
@@ -34,7 +35,6 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderTags.h"
-#include "engine/textures/TextureClasses.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(SharedLightData& light, const MinMaxAABB& receiverBounds,
                                        const ShadowCullData& view)

@@ -15,6 +15,7 @@
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/SHConstants.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/camera/BaseRenderer.h"
-#include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -17,6 +15,7 @@
 #include "engine/scripting/ObjectReferenceTransfer.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/SerializeTraitsMap.h"
+#include "engine/shaders/RenderNodeMaterial.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -1113,7 +1112,7 @@ void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks)
 void RegisterShadersClassCallbacks()
 {
     // Renderers own their property sheets; this module knows how to free them.
-    BaseRenderer::s_DeleteCustomProperties = [](ShaderPropertySheet* sheet) { delete sheet; };
+    g_DeleteRendererPropertySheet = [](ShaderPropertySheet* sheet) { delete sheet; };
     RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr,
                            &CleanupMaterialClass);
     RegisterShaderClassCallbacks();

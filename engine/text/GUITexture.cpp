@@ -6,6 +6,7 @@
 #include "engine/camera/StoredFields.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -15,7 +16,6 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_IMPLEMENT_CLASS(GUITexture, "GUITexture")
 

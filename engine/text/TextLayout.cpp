@@ -9,9 +9,9 @@
 #include "engine/core/math/FloatConversion.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/Object.h"
 #include "engine/text/Font.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace TextRenderingPrivate
 {

@@ -12,6 +12,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/DestroyObject.h"
@@ -21,7 +22,6 @@
 #include "engine/text/FontResources.h"
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextRenderingModule.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace TextRenderingPrivate
 {

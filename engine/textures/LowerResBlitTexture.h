@@ -3,7 +3,7 @@
 // lower resolution than the display and scales the image up. The shell owns the GL texture and sets
 // its ID and size here; the engine only samples it, so the texture uploads nothing and, when it goes,
 // removes its ID from the device's texture-ID map without deleting the GL texture.
-#include "engine/textures/TextureClasses.h"
+#include "engine/interfaces/TextureClasses.h"
 
 class LowerResBlitTexture : public Texture
 {

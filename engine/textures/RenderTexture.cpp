@@ -9,11 +9,11 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/TexelAccess.h"
 #include "engine/textures/Image.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_IMPLEMENT_CLASS(RenderTexture, "RenderTexture")
 

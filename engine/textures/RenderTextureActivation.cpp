@@ -8,7 +8,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/textures/TextureClasses.h"
+#include "engine/interfaces/TextureClasses.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/math/Color.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/ObjectTransferDeclarations.h"
 #include "engine/objects/PPtr.h"
 #include "engine/serialize/SerializeTraits.h"
-#include "engine/textures/TextureClasses.h"
 
 class Image;
 class SharedTextureData;

@@ -1,4 +1,4 @@
-#include "engine/textures/TextureClasses.h"
+#include "engine/interfaces/TextureClasses.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // one plain block, upload it in one device call, and are never resized for the GPU.
 #include <cstdint>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/ObjectTransferDeclarations.h"
-#include "engine/textures/TextureClasses.h"
 
 class Image;
 

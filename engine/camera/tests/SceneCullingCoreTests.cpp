@@ -39,6 +39,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/batching/MeshNodeBatch.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
@@ -74,7 +75,6 @@
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace scene_culling_test
 {

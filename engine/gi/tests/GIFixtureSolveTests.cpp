@@ -27,6 +27,7 @@
 #include "engine/gi/GITextureDebugView.h"
 #include "engine/gi/GIDataReaders.h"
 #include "engine/gi/GIFixtureWriter.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -37,7 +38,6 @@
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "platform/gikit/UpdateManager.h"
 
 namespace

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/imgui/GUIDrawing.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/tests/GlesFrameFixture.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/shaders/Material.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/imagediff/ImageDiff.h"
 

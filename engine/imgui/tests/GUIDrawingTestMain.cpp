@@ -1,5 +1,6 @@
 // The GUI drawing tests: the engine core's start-up with the texture, material, mesh and text classes
 // that the style drawing resolves by instance ID.
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
@@ -8,7 +9,6 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/TextClasses.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {

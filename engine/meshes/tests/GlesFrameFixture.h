@@ -10,7 +10,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"

@@ -3,9 +3,9 @@
 // each capacity gets, and the texture method's rotation through its three textures.
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/CapsGLES.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/SkinningGLES.h"
+#include "engine/gfxdevices/opengles/CapsGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/SkinningGLES.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/SharedMeshData.h"
 

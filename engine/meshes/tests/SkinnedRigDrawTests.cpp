@@ -11,8 +11,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/tests/BlendShapeChannels.h"

@@ -9,8 +9,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SpriteRenderer.h"

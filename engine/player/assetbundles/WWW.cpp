@@ -1,4 +1,4 @@
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 
 #include <algorithm>
 #include <cstring>

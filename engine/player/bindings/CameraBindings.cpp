@@ -9,6 +9,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/core/math/Plane.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/physics/IRaycast.h"
@@ -20,7 +21,6 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/rendering/Camera.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

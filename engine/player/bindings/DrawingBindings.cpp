@@ -14,6 +14,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
@@ -25,7 +26,6 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/camera/Light.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/rendering/Light.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

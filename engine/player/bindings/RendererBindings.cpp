@@ -11,6 +11,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/GameObject.h"
@@ -26,7 +27,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/ShaderRuntime.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "engine/core/math/Color.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/api/rendering/Sprite.h"
@@ -14,7 +15,6 @@
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Sprite.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

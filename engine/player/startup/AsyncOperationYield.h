@@ -2,8 +2,8 @@
 // Installs the player's AsyncOperation and download (WWW) as what coroutines wait on when they yield one.
 // They need both engine/player and engine/scripting, so they live with the start-up;
 // InstallScriptRuntimeHooks calls them and UninstallScriptRuntimeHooks removes both.
+#include "engine/interfaces/WWW.h"
 #include "engine/player/AsyncOperation.h"
-#include "engine/player/assetbundles/WWW.h"
 #include "engine/scripting/YieldedOperation.h"
 
 inline void InstallAsyncOperationYield()

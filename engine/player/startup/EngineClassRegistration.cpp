@@ -5,6 +5,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
@@ -37,7 +38,6 @@
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
 #include "engine/text/TextClasses.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/ui/UIClasses.h"
 

@@ -3,7 +3,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/textures/TextureClasses.h"
+#include "engine/interfaces/TextureClasses.h"
 
 namespace
 {

@@ -18,11 +18,11 @@
 #include "engine/files/FileOperations.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/interfaces/PlayerSettings.h"
-#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 
 namespace HardwareStatistics

@@ -185,6 +185,13 @@ uint64_t iPhoneWWW::GetExpectedLength() const
     return m_DownloadBuffer->GetContentLength();
 }
 
+bool iPhoneWWW::GetTransferProgress(uint64_t& announcedLength, uint64_t& bytesReceived) const
+{
+    announcedLength = m_Request.GetExpectedLength();
+    bytesReceived = m_Request.GetBytesReceived();
+    return true;
+}
+
 double iPhoneWWW::GetEstimatedTimeLeft() const
 {
     // The estimate of the latest chunk.

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/web/WWWRequest.h"
 
 class iPhoneWWW;
@@ -76,6 +76,7 @@ public:
     bool IsTransferDone() const override;
     bool HasCompleteContent() const override;
     uint64_t GetExpectedLength() const override;
+    bool GetTransferProgress(uint64_t& announcedLength, uint64_t& bytesReceived) const override;
     std::string GetResponseHeaderText() const override;
     std::string GetErrorText() override;
     bool IsDownloadFinishedForData() const override { return IsCompleted(); }

@@ -9,6 +9,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
@@ -16,7 +17,6 @@
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

@@ -14,6 +14,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

@@ -7,11 +7,11 @@
 #include "engine/camera/Camera.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/interfaces/PlayerLoop.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

@@ -17,6 +17,7 @@
 #include "engine/core/math/Color.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -27,7 +28,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

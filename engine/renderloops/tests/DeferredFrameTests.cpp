@@ -20,6 +20,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -36,7 +37,6 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderKeywords.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

@@ -3,13 +3,13 @@
 // llvmpipe without its shader cache, and the classes of shaders, textures and meshes.
 #include <cstdlib>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 
 inline EngineTestStartup RenderLoopsDeviceTestStartup()
 {

@@ -9,11 +9,11 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

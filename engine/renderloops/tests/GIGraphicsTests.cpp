@@ -15,6 +15,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gi/GIMaterialUpdates.h"
 #include "engine/gi/GITextureDebugView.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/Skybox.h"
@@ -23,7 +24,6 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace

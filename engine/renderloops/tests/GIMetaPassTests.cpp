@@ -14,6 +14,7 @@
 #include "engine/gi/GIMaterialUpdates.h"
 #include "engine/gi/GIMetaPass.h"
 #include "engine/gi/GITextureDebugView.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
@@ -25,7 +26,6 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 
 namespace

@@ -10,6 +10,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -19,7 +20,6 @@
 #include "engine/text/GUILayer.h"
 #include "engine/text/GUITexture.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/imagediff/ImageDiff.h"
 

@@ -12,12 +12,12 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/RenderTexturePool.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

@@ -9,13 +9,13 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/MotionVectorRenderLoop.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
-#include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace camera_frames;

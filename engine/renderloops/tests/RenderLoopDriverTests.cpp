@@ -12,6 +12,7 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
@@ -20,7 +21,6 @@
 #include "engine/renderloops/Skybox.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -17,7 +18,6 @@
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {

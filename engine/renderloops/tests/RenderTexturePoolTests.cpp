@@ -11,6 +11,7 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/interfaces/PlayerSettings.h"
@@ -19,7 +20,6 @@
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/shaders/ShaderPropertySheet.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

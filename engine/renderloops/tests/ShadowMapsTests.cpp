@@ -14,8 +14,9 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -30,7 +31,6 @@
 #include "engine/shaders/ShaderSupportCaps.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
-#include "engine/textures/TextureClasses.h"
 
 using namespace shader_objects_test;
 

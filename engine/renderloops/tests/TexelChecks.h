@@ -10,8 +10,8 @@
 
 #include "engine/core/math/Color.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/Object.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 

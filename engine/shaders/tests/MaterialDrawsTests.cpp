@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/PPtr.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"
 
 class ProceduralMaterial;

@@ -17,12 +17,12 @@
 #include "engine/core/math/Half.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TexelAccess.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 

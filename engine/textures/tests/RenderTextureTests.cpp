@@ -7,6 +7,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -14,7 +15,6 @@
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderPropertySheet.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 
 namespace

@@ -14,16 +14,16 @@
 
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GraphicsCaps.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/upload/AsyncUploadManager.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/tests/GlesDeviceTest.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectFileWriter.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace
 {

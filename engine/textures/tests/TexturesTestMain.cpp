@@ -1,7 +1,7 @@
 // The texture unit tests: the engine core's start-up with the texture classes registered.
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "engine/textures/TextureClasses.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {

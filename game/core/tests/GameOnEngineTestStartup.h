@@ -5,6 +5,7 @@
 // module's native bodies and the game's scripts (added as the player adds them), with a MonoManager in
 // context slot 5 whose class maps know them. A group's start-up file returns it:
 //   TORVO_ENGINE_TEST_STARTUP() { return GameOnEngineTestStartup(); }
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
@@ -24,7 +25,6 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "game/GameScripts.h"
 
 namespace game_test

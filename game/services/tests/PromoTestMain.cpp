@@ -1,6 +1,6 @@
 // The cross-promotion downloads on the engine itself, started as the game's groups on the engine are
 // (game/core/tests/GameOnEngineTestStartup.h), with a web transport that reads the tests' local files.
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/web/tests/FileUrlTransport.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "game/core/tests/GameOnEngineTestStartup.h"

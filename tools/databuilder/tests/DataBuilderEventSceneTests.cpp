@@ -15,7 +15,7 @@
 
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"

@@ -17,6 +17,7 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/files/archive/tests/ArchiveTestSupport.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -28,7 +29,6 @@
 #include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/player/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/player/assetbundles/AssetBundleManager.h"
-#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/scripting/YieldedOperation.h"
 

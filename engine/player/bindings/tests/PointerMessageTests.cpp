@@ -10,6 +10,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -22,7 +23,6 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/input/SendMouseEvents.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 

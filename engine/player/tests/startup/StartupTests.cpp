@@ -31,6 +31,7 @@
 #include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileSystem.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/imgui/GUIWindows.h"
@@ -76,7 +77,6 @@
 #include "engine/shaders/ShaderParser.h"
 #include "engine/shaders/parser/ParserTree.h"
 #include "engine/textures/LowerResBlitTexture.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 
 namespace

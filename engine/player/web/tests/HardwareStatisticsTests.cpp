@@ -15,7 +15,7 @@
 #include "engine/files/tests/FilesTestSupport.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
 #include "engine/player/web/WWWBindings.h"
 #include "tools/testserver/TestServer.h"

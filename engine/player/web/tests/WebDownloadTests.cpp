@@ -11,7 +11,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/interfaces/PlayerLoop.h"
-#include "engine/player/assetbundles/WWW.h"
+#include "engine/interfaces/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/WWWRequest.h"

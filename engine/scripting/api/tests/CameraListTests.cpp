@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -14,7 +15,6 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Camera.h"
-#include "engine/textures/TextureClasses.h"
 
 namespace camera_list_tests
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -20,7 +21,6 @@
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/Image.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"

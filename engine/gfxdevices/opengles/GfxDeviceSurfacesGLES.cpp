@@ -1,0 +1,425 @@
+// The device's render surfaces: colour and depth surfaces with their storage, the render-target setup,
+// resolves, copies and discards, and reading back the framebuffer and screenshots.
+#include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
+#include "engine/shaders/ShaderRuntime.h"
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/CommandLine.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/OwnedBuffer.h"
+#include "engine/gfx/GenericDynamicVBO.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/TexturePixelHooks.h"
+#include "engine/gfx/programs/GpuProgram.h"
+#include "engine/gfxdevices/opengles/BuffersGLES.h"
+#include "engine/gfxdevices/opengles/CapsGLES.h"
+#include "engine/gfxdevices/opengles/GfxDeviceSurfacesGLES.h"
+#include "engine/gfxdevices/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfxdevices/opengles/TranslateGLES.h"
+#include "platform/gles/EAGL.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+
+int32_t GfxDeviceGLES::GetRenderSurfaceSize(bool) const
+{
+    return sizeof(SurfaceRecordGLES);
+}
+
+RenderSurface* GfxDeviceGLES::AllocRenderSurface(bool isColor)
+{
+    void* memory = TORVO_CALLOC(kMemGfxDevice, 1, sizeof(SurfaceRecordGLES));
+    auto* surface = new (memory) SurfaceRecordGLES();
+    surface->ownsTexture = 1;
+    surface->isColor = isColor ? 1 : 0;
+    surface->gl.colorFlag = isColor ? 1 : 0;
+    return surface;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int32_t format)
+{
+    RenderSurfaceGLES& gl = SurfaceRecordOf(surface)->gl;
+    gl.textureID = surface->textureID.m_ID;
+    gl.width = surface->width;
+    gl.height = surface->height;
+    gl.dimension = surface->dimension == 0 ? 2 : surface->dimension;
+    gl.samples = std::clamp(surface->samples, 1, std::max(GetDeviceCapsGLES().maxSamples, 1));
+    gl.colorFlag = 1;
+    const int32_t row =
+        m_Api.Translate().formats.RenderTextureFormatRow(format, (surface->flags & kSurfaceCreateSRGB) != 0);
+    if (row < 0)
+    {
+        ReportLogEntry("GLES: render texture format not supported", __LINE__, kLogModeError);
+        return false;
+    }
+    gl.formatRow = row;
+    if (row == 0)
+    {
+        // The depth-only formats have no colour: a placeholder that is never attached (a renderbuffer of
+        // no format would leave every framebuffer it joins incomplete).
+        gl.flags |= kSurfaceFlagPlaceholder;
+        return true;
+    }
+    if (surface->flags & kSurfaceCreateMipmap)
+        gl.flags |= kSurfaceFlagMipmap;
+    if (surface->flags & kSurfaceCreateAutoGenMips)
+        gl.flags |= kSurfaceFlagAutoGenMips;
+    const int32_t depth =
+        surface->dimension == 3 || surface->dimension == 5 ? std::max(surface->samples, 1) : 1;
+    if (gl.samples > 1 || !surface->textureID.IsValid())
+        gl.renderbuffer = m_Api.CreateRenderbuffer(gl.samples, row, gl.width, gl.height);
+    if (surface->textureID.IsValid())
+    {
+        int32_t mips = 1;
+        if (surface->flags & kSurfaceCreateMipmap)
+            for (int32_t edge = std::max(gl.width, gl.height); edge > 1; edge >>= 1)
+                ++mips;
+        TextureRecordGLES& record = TextureRecord(surface->textureID, gl.dimension);
+        m_Api.AllocateTexture(record.glName, gl.dimension, row, mips, gl.width, gl.height, depth);
+        record.formatRow = row;
+        record.width = gl.width;
+        record.height = gl.height;
+        record.depth = depth;
+        record.mipCount = mips;
+        // The sampler defaults go to this surface's texture: the allocation restores the binding it found,
+        // and parameters set on that would change whichever texture was bound last.
+        m_Api.BindTextureForUnit(m_LayerState, record.glName, gl.dimension, 0, 4);
+        m_Api.SetTextureParams(gl.dimension, 1, 1, 1, mips > 1, 1, 0.0f, 0);
+    }
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat)
+{
+    RenderSurfaceGLES& gl = SurfaceRecordOf(surface)->gl;
+    gl.textureID = surface->textureID.m_ID;
+    gl.width = surface->width;
+    gl.height = surface->height;
+    gl.dimension = surface->dimension == 0 ? 2 : surface->dimension;
+    gl.samples = std::clamp(surface->samples, 1, std::max(GetDeviceCapsGLES().maxSamples, 1));
+    gl.colorFlag = 0;
+    if (depthFormat == 0)
+    {
+        // No depth: a placeholder that is never attached.
+        gl.flags |= kSurfaceFlagPlaceholder;
+        return true;
+    }
+    const int32_t row = m_Api.Translate().formats.DepthFormatRow(depthFormat);
+    gl.formatRow = row;
+    gl.stencilFlag = depthFormat == 2 ? 1 : 0;
+    if (surface->textureID.IsValid() && GetDeviceCapsGLES().hasDepthTextures && gl.samples <= 1)
+    {
+        TextureRecordGLES& record = TextureRecord(surface->textureID, gl.dimension);
+        m_Api.AllocateTexture(record.glName, gl.dimension, row, 1, gl.width, gl.height, 1);
+        record.formatRow = row;
+        record.width = gl.width;
+        record.height = gl.height;
+    }
+    else
+    {
+        gl.textureID = 0;
+        gl.renderbuffer = m_Api.CreateRenderbuffer(gl.samples, row, gl.width, gl.height);
+    }
+    return true;
+}
+
+void GfxDeviceGLES::ForgetSurface(RenderSurface* surface)
+{
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (m_ActiveTargets.color[i] == surface)
+            m_ActiveTargets.color[i] = i == 0 ? GetBackBufferColorSurface() : nullptr;
+    if (m_ActiveTargets.depth == surface)
+        m_ActiveTargets.depth = GetBackBufferDepthSurface();
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    RenderSurfaceGLES& gl = SurfaceRecordOf(surface)->gl;
+    const bool wasActive = m_ActiveTargets.color[0] == surface || m_ActiveTargets.depth == surface;
+    bool shared = false;
+    if (auto alias = m_SurfaceAliases.find(StorageKey(gl)); alias != m_SurfaceAliases.end())
+    {
+        shared = true;
+        if (--alias->second == 0)
+            m_SurfaceAliases.erase(alias);
+        // The framebuffers of this record's texture ID go, with no GL object of the storage the other
+        // aliases hold.
+        gl.renderbuffer = 0;
+        gl.stencilRenderbuffer = 0;
+        m_Surfaces.EraseTexture(gl.textureID);
+    }
+    FB().OnSurfaceDestroyed(gl, &m_Contexts);
+    if (gl.textureID != 0)
+        m_Textures.erase(gl.textureID);
+    if (!shared)
+        ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
+    ForgetSurface(surface);
+    if (wasActive)
+    {
+        // The framebuffers already dropped the surface, so the remaining setup is handed over again.
+        RenderTargetSetup remaining = m_ActiveTargets;
+        remaining.flags |= kRenderTargetForce;
+        SetRenderTargets(remaining);
+    }
+}
+
+void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
+{
+    GfxDevice::DestroyRenderSurface(surface);
+}
+
+void GfxDeviceGLES::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
+
+uint64_t GfxDeviceGLES::StorageKey(const RenderSurfaceGLES& gl) const
+{
+    if (const uint32_t texture = m_Surfaces.FindTexture(gl.textureID); texture != 0)
+        return texture;
+    return gl.renderbuffer != 0 ? (uint64_t{1} << 32) | gl.renderbuffer : 0;
+}
+
+void GfxDeviceGLES::SetRenderSurfaceTexture(RenderSurface* surface, TextureID previousID)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    // The record is a copy of the surface it aliases, and its engine side already names the new texture
+    // ID: the GL side still names the texture it was copied from (or `previousID`).
+    RenderSurfaceGLES& gl = SurfaceRecordOf(surface)->gl;
+    const uint64_t key = StorageKey(gl);
+    if (key == 0)
+        return;
+    const uint32_t from = gl.textureID != 0 ? gl.textureID : previousID.m_ID;
+    const uint32_t to = surface->textureID.m_ID;
+    int32_t dimension = 2;
+    const uint32_t texture = m_Surfaces.FindTexture(from, &dimension);
+    // A texture alias needs an ID of its own: two records under one ID could not tell whose is removed.
+    if (texture != 0 && (to == 0 || to == from))
+        return;
+    ++m_SurfaceAliases[key];
+    if (texture == 0)
+        return;
+    m_Surfaces.InsertTexture(to, texture, dimension);
+    if (auto record = m_Textures.find(from); record != m_Textures.end())
+        m_Textures[to] = record->second;
+    gl.textureID = to;
+}
+
+bool GfxDeviceGLES::IsActiveSetup(const RenderTargetSetup& setup)
+{
+    const RenderTargetSetup& a = m_ActiveTargets;
+    if (setup.colorCount != a.colorCount || setup.depth != a.depth || setup.mipLevel != a.mipLevel ||
+        setup.cubemapFace != a.cubemapFace || setup.depthSlice != a.depthSlice || setup.flags != a.flags ||
+        setup.depthLoadAction != a.depthLoadAction || setup.depthStoreAction != a.depthStoreAction)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.color[i] != a.color[i] || setup.colorLoadAction[i] != a.colorLoadAction[i] ||
+            setup.colorStoreAction[i] != a.colorStoreAction[i])
+            return false;
+    // A load action of 2 (contents not needed) is consumed by the bind it asks for, and the framebuffers
+    // may have fallen back to the back buffer after a lost context: neither is a setup that is still in place.
+    if (setup.depthLoadAction == 2)
+        return false;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (setup.colorLoadAction[i] == 2)
+            return false;
+    const RenderSurface* color0 = a.color[0];
+    const RenderSurfaceGLES* bound = FB().ActiveSet().color[0];
+    return color0->isBackBuffer ? bound == FB().BackBufferSet().color[0] : bound == &SurfaceRecordOf(color0)->gl;
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& requested)
+{
+    RenderTargetSetup setup = requested;
+    if (setup.colorCount <= 0 || setup.color[0] == nullptr)
+    {
+        setup.colorCount = 1;
+        setup.color[0] = GetBackBufferColorSurface();
+    }
+    if (setup.depth == nullptr)
+        setup.depth = setup.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    const RenderSurface* sized = setup.color[0];
+    const RectInt full{0, 0, sized->width, sized->height};
+    if ((setup.flags & kRenderTargetForce) == 0 && IsActiveSetup(setup))
+    {
+        // The framebuffers hold this setup already; only the full-target viewport and scissor a
+        // hand-over sets are set again.
+        m_Viewport = full;
+        FB().SetViewport(RectGLES{full.x, full.y, full.width, full.height});
+        FB().SetScissor(RectGLES{full.x, full.y, full.width, full.height});
+        return;
+    }
+    GetFrameStats().AddRenderTargetChange();
+    m_ActiveTargets = setup;
+    m_ActiveTargets.flags &= ~kRenderTargetForce;
+    RenderSurface* color0 = m_ActiveTargets.color[0];
+    if (color0->isBackBuffer)
+    {
+        FB().ActivateSetKind(0, setup.colorLoadAction[0] == 2);
+    }
+    else
+    {
+        AttachmentSetGLES set;
+        set.colorCount = std::clamp(m_ActiveTargets.colorCount, 1, kMaxColorAttachmentsGLES);
+        for (int32_t i = 0; i < set.colorCount; ++i)
+            if (RenderSurface* c = m_ActiveTargets.color[i])
+            {
+                set.color[i] = &SurfaceRecordOf(c)->gl;
+                if (setup.colorLoadAction[i] == 2)
+                    set.color[i]->loadAction = 2;
+            }
+        if (m_ActiveTargets.depth != nullptr && !m_ActiveTargets.depth->isBackBuffer)
+        {
+            set.depth = &SurfaceRecordOf(m_ActiveTargets.depth)->gl;
+            if (setup.depthLoadAction == 2)
+                set.depth->loadAction = 2;
+        }
+        set.mipLevel = setup.mipLevel;
+        set.cubeFace = setup.cubemapFace;
+        FB().ActivateSet(set);
+    }
+    m_Viewport = full;
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    if (!source->isColor || !destination->isColor)
+    {
+        ReportLogEntry("RenderTexture: Resolving non-color surfaces.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
+    // The samples live in the source's renderbuffer and land in the destination's texture.
+    const TextureRecordGLES* target = FindTextureRecord(destination->textureID);
+    if (target == nullptr || target->glName == 0 || SurfaceRecordOf(source)->gl.renderbuffer == 0)
+    {
+        ReportLogEntry("RenderTexture: Resolving NULL buffers.", 0, "", 0, kLogModeWarning, 0, 0);
+        return;
+    }
+    const uint32_t from = FB().GetOrCreateFramebufferForColor(&SurfaceRecordOf(source)->gl);
+    const uint32_t to = FB().GetOrCreateFramebufferForColor(&SurfaceRecordOf(destination)->gl);
+    m_Api.CopyFramebuffer(from, 1, to, std::min(source->width, destination->width),
+                          std::min(source->height, destination->height), 0);
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::CopyRenderSurface(RenderSurface*, RenderSurface* destination)
+{
+    if (destination == nullptr || destination->isColor)
+        return;
+    ApplyPendingFramebufferWork();
+    const uint32_t to = FB().GetOrCreateFramebufferForDepth(&SurfaceRecordOf(destination)->gl);
+    m_Api.CopyFramebuffer(FB().BoundFramebuffer(), 1, to, destination->width, destination->height,
+                          kBlitMaskDepthGLES);
+    // The blit left other framebuffers bound: the active target is bound again before the next use.
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::InvalidateAttachment(int32_t depth)
+{
+    ApplyPendingFramebufferWork();
+    bool color[kMaxColorAttachmentsGLES] = {};
+    color[0] = depth == 0;
+    FB().InvalidateAttachments(color, depth != 0);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurface*& surface)
+{
+    if (surface != nullptr)
+        FB().MarkContentsNotNeeded(SurfaceRecordOf(surface)->gl);
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
+{
+    if (index < 0 || index >= std::min(m_ActiveTargets.colorCount, kMaxColorRenderTargets))
+        return nullptr;
+    return m_ActiveTargets.color[index];
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return m_ActiveTargets.depth;
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return m_ActiveTargets.colorCount;
+}
+
+bool GfxDeviceGLES::ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return false;
+    // GL reads no pixels of a multisampled framebuffer (a shell's anti-aliased back buffer): its samples
+    // resolve into a single-sample framebuffer first, over the same rectangle as a resolving blit requires,
+    // and the pixels are read from there.
+    GLint samples = 0;
+    if (m_Level >= kContextLevelES30)
+    {
+        m_Api.BindFramebuffer(0, framebuffer);
+        m_Api.glGetIntegerv(GL_SAMPLES, &samples);
+    }
+    uint32_t resolved = 0, resolvedColor = 0;
+    if (samples > 1)
+    {
+        resolvedColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, x + width, y + height);
+        resolved = m_Api.GenFramebuffer();
+        m_Api.BindFramebuffer(0, resolved);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        resolvedColor);
+        m_Api.BindFramebuffer(1, framebuffer);
+        m_Api.glBlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                                GL_NEAREST);
+    }
+    m_Api.BindFramebuffer(1, samples > 1 ? resolved : framebuffer);
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    if (samples > 1)
+    {
+        m_Api.DeleteFramebuffer(resolved, 0);
+        m_Api.DeleteRenderbuffer(resolvedColor);
+    }
+    FB().MarkDirty();
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    const int32_t targetWidth = GetCurrentTargetWidth();
+    const int32_t targetHeight = GetCurrentTargetHeight();
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x > targetWidth - width ||
+        y > targetHeight - height)
+        return false;
+    ApplyPendingFramebufferWork();
+    return ReadPixelsOfFramebuffer(FB().BoundFramebuffer(), x, y, width, height, rgba32);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x > m_BackBufferWidth - width ||
+        y > m_BackBufferHeight - height)
+        return false;
+    return ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, x, y, width, height, rgba32);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
+{
+    if (color == nullptr || !color->textureID.IsValid())
+        return;
+    const TextureRecordGLES* record = FindTextureRecord(color->textureID);
+    if (record == nullptr)
+        return;
+    ApplyPendingFramebufferWork();
+    m_Api.BindFramebuffer(1, FB().BoundFramebuffer());
+    m_Api.BindTextureForUnit(m_LayerState, record->glName, 2, 0, 4);
+    m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, record->width),
+                              std::min(height, record->height));
+}
