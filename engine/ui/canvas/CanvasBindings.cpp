@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
@@ -16,17 +18,15 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/math/Vector4.h"
 #include "engine/scripting/api/text/Text.h"
-#include "platform/runtime/List.h"
 #include "engine/scripting/api/ui/Canvas.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 #include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/canvas/RectTransformUtility.h"
-#include "engine/objects/transform/Transform.h"
-#include "engine/scripting/api/ui/RectTransform.h"
+#include "platform/runtime/List.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -12,7 +13,6 @@
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasManager.h"

@@ -1,9 +1,8 @@
 // The canvas tests: the engine core's start-up with the transform, rect transform, behaviour, tag manager,
 // camera, texture, material, mesh, canvas, canvas group and canvas renderer classes, and a listener of group changes.
 #include "engine/camera/CameraClasses.h"
+#include "engine/interfaces/TextureClasses.h"
 #include "engine/meshes/Mesh.h"
-#include "engine/shaders/Material.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
@@ -11,6 +10,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/shaders/Material.h"
 #include "engine/ui/UIClasses.h"
 #include "engine/ui/canvas/tests/CanvasTestSupport.h"
 
