@@ -171,7 +171,8 @@ void BM_PointerEnterLeastKeptWork(benchmark::State& state)
     rt::Class* const recordClass = rt::ClassOf<PointerEventRecord>();
     EventFunctor<IPointerEnterReceiver>* const own = EventDispatch::get_PointerEnterFunctor();
     EventFunctor<IPointerEnterReceiver>* functor = own;
-    using Entry = void (*)(rt::Object*, PointerEventRecord*);
+    // The entry's own type, as the kind's dispatch calls it (a self of void*).
+    using Entry = void (*)(void*, PointerEventRecord*);
     for (auto _ : state)
         for (TE::GameObject* leaf : w.leaves)
         {
