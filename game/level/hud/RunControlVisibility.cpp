@@ -53,9 +53,9 @@ void RunControlVisibility::RegisterClass(rt::Image* image)
     using R = RunControlVisibility;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RunControlVisibility",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .method<&R::Awake>("Awake")
-        .method<&R::OnDestroy>("OnDestroy")
-        .method<&R::Start>("Start")
-        .method<&R::OnGameStateChanged>("OnGameStateChanged")
-        .method<&R::Show>("Show");
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, OnDestroy)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, OnGameStateChanged)
+        .TORVO_RT_METHOD(R, Show);
 }

@@ -89,16 +89,16 @@ void PartFoundReward::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "PartFoundReward", rt::TypeAttr::Public)
-        .field("m_dialogPrefab", &R::m_dialogPrefab, Pub)
-        .field("m_coins", &R::m_coins, Pub)
-        .field("m_look", &R::m_look, Pub)
-        .field("m_pickup", &R::m_pickup, Pub)
-        .field("m_dialog", &R::m_dialog, P)
-        .field("m_foundAtStart", &R::m_foundAtStart, P)
-        .field("m_ownedAtStart", &R::m_ownedAtStart, P)
-        .field("m_shown", &R::m_shown, P)
+        .TORVO_RT_FIELD(R, m_dialogPrefab, Pub)
+        .TORVO_RT_FIELD(R, m_coins, Pub)
+        .TORVO_RT_FIELD(R, m_look, Pub)
+        .TORVO_RT_FIELD(R, m_pickup, Pub)
+        .TORVO_RT_FIELD(R, m_dialog, P)
+        .TORVO_RT_FIELD(R, m_foundAtStart, P)
+        .TORVO_RT_FIELD(R, m_ownedAtStart, P)
+        .TORVO_RT_FIELD(R, m_shown, P)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update")
-        .method<&R::Show>("Show");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update)
+        .TORVO_RT_METHOD(R, Show);
 }

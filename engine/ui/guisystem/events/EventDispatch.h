@@ -192,9 +192,9 @@ struct EventDispatch : rt::Object
                                UIEventRecord* record)
     {
         using R = typename T::RecordType;
+        R* cast;
         try
         {
-            R* cast;
             if constexpr (std::is_same_v<R, UIEventRecord>)
                 cast = record;
             else
@@ -204,13 +204,13 @@ struct EventDispatch : rt::Object
                 handler = rt::detail::VirtualEntry(receiver, T::s_Handle);
                 KeepHandler(root, KeptKey<T>(true), receiver, handler);
             }
-            // The entry's own type, as the kind's Handle dispatch calls it.
-            rt::detail::EntryCaller<void, rt::detail::TypeList<R*>>::Call(handler, receiver, cast);
         }
         catch (const rt::ManagedException& e)
         {
             LogReceiverError(e, receiver);
+            return;
         }
+        CallKept<R>(receiver, handler, cast);
     }
     template <class T> static void DeliverTo(T* receiver, UIEventRecord* record, EventFunctor<T>* functor)
     {
@@ -277,6 +277,7 @@ struct EventDispatch : rt::Object
     {
         try
         {
+            // The entry's own type, as the kind's Handle dispatch calls it.
             rt::detail::EntryCaller<void, rt::detail::TypeList<R*>>::Call(handler, receiver, record);
         }
         catch (const rt::ManagedException& e)
