@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     bhtest::RegisterBehaviourTestClasses();
     rt::Image* image = rt::ImageGetOrCreate("Assembly-Bench.dll");
     rt::ClassBuilder<Gain, bhtest::ScriptMonoBehaviour>(image, "Bench", "Gain")
-        .method<&Gain::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(Gain, OnAudioFilterRead);
     rt::ImageSetupAll(image);
     bhtest::CreateScriptManager();
 

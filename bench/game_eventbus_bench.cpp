@@ -108,8 +108,8 @@ struct Setup
         rt::RuntimeInit();
         rt::Image* image = rt::ImageGetOrCreate("Bench.dll");
         rt::ClassBuilder<Listener>(image, "Bench", "Listener")
-            .field("m_sum", &Listener::m_sum)
-            .method<&Listener::OnCode>("OnCode");
+            .TORVO_RT_FIELD(Listener, m_sum)
+            .TORVO_RT_METHOD(Listener, OnCode);
         rt::ClassOf<Singleton<Manager>>();
         rt::ClassBuilder<Manager, Singleton<Manager>>(image, "Bench", "Manager");
     }

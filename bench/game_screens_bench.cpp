@@ -343,12 +343,12 @@ void RegisterBenchListener()
     rt::ClassBuilder<BenchListener>(rt::ImageGetOrCreate("GameScreensBench.dll"), "GameScreensBench",
                                     "BenchListener", rt::TypeAttr::Public)
         .implements<IConditionalActivation>()
-        .field("m_enabling", &BenchListener::m_enabling, rt::FieldAttr::Public)
-        .field("m_disabling", &BenchListener::m_disabling, rt::FieldAttr::Public)
-        .field("m_active", &BenchListener::m_active, rt::FieldAttr::Public)
-        .method<&BenchListener::GetEnablingConditions>("GetEnablingConditions", V)
-        .method<&BenchListener::GetDisablingConditions>("GetDisablingConditions", V)
-        .method<&BenchListener::SetActiveState>("SetActiveState", V);
+        .TORVO_RT_FIELD(BenchListener, m_enabling, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BenchListener, m_disabling, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BenchListener, m_active, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(BenchListener, GetEnablingConditions, V)
+        .TORVO_RT_METHOD(BenchListener, GetDisablingConditions, V)
+        .TORVO_RT_METHOD(BenchListener, SetActiveState, V);
 }
 
 // Listener i is enabled by condition 20 or by condition 1 + i % 4, and disabled by condition 21 + i % 2.

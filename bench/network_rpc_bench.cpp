@@ -41,7 +41,7 @@ void RegisterBenchScripts()
 {
     rt::Image* game = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ClassBuilder<Mover, TE::MonoBehaviour>(game, "Bench", "Mover")
-        .method<&Mover::Move>("Move", rt::MethodAttr::Public, {rt::Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(Mover, Move, rt::MethodAttr::Public, {rt::Attr<TE::RPC>()});
 }
 
 void InstallBenchScripts()

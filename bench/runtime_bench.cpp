@@ -223,12 +223,12 @@ struct Setup
         rt::RegisterInternalCall("Bench.Math::Add", reinterpret_cast<const void*>(&NativeAdd));
         rt::Image* img = rt::ImageGetOrCreate("Bench.dll");
         rt::ClassBuilder<Small>(img, "Bench", "Small")
-            .field("value", &Small::value)
-            .field("next", &Small::next);
+            .TORVO_RT_FIELD(Small, value)
+            .TORVO_RT_FIELD(Small, next);
         rt::ClassBuilder<Target>(img, "Bench", "Target")
-            .field("total", &Target::total)
-            .method<&Target::Add>("Add")
-            .method<&Target::Bump>("Bump");
+            .TORVO_RT_FIELD(Target, total)
+            .TORVO_RT_METHOD(Target, Add)
+            .TORVO_RT_METHOD(Target, Bump);
         rt::ImageSetupAll(img);
     }
 };

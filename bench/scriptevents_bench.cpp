@@ -38,7 +38,7 @@ EngineEventOf<int32_t>* MakeEvent()
         rt::RuntimeInit(options);
         rt::Image* img = rt::ImageGetOrCreate("EventBench.dll");
         rt::ClassBuilder<Counter, TorvoEngine::Object>(img, "Bench", "Counter")
-            .method<&Counter::OnValue>("OnValue");
+            .TORVO_RT_METHOD(Counter, OnValue);
         rt::ImageSetupAll(img);
         auto* e = rt::NewObject<EngineEventOf<int32_t>>();
         for (int i = 0; i < 8; ++i)

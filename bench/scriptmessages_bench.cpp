@@ -229,8 +229,8 @@ int main(int argc, char** argv)
     bhtest::RegisterBehaviourTestClasses();
     rt::Image* image = rt::ImageGetOrCreate("Assembly-Bench.dll");
     rt::ClassBuilder<Counter, bhtest::ScriptMonoBehaviour>(image, "Bench", "Counter")
-        .field("count", &Counter::count)
-        .method<&Counter::Update>("Update");
+        .TORVO_RT_FIELD(Counter, count)
+        .TORVO_RT_METHOD(Counter, Update);
     rt::ImageSetupAll(image);
     InstallScriptingBridge();
     bhtest::CreateScriptManager();

@@ -62,9 +62,9 @@ void RegisterBenchClasses()
     rt::Image* image = rt::ImageGetOrCreate("UIEventsBench.dll");
     rt::ClassBuilder<EnterCounter, UIComponent>(image, "Bench", "EnterCounter")
         .implements<IPointerEnterReceiver>()
-        .field("count", &EnterCounter::count)
-        .method<&EnterCounter::HandlePointerEnter>(
-            "HandlePointerEnter", rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final);
+        .TORVO_RT_FIELD(EnterCounter, count)
+        .TORVO_RT_METHOD(EnterCounter, HandlePointerEnter,
+            rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final);
     rt::ImageSetupAll(image);
 }
 

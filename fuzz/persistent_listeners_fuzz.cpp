@@ -57,13 +57,13 @@ void RegisterFuzzClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("FuzzListeners.dll");
     rt::ClassBuilder<FuzzTarget, TE::Object>(image, "Fuzz", "FuzzTarget")
-        .method<&FuzzTarget::OnScore>("OnScore")
-        .method<&FuzzTarget::OnNothing>("OnNothing")
-        .method<&FuzzTarget::OnObject>("OnObject")
-        .method<&FuzzTarget::OnInt>("OnInt")
-        .method<&FuzzTarget::OnFloat>("OnFloat")
-        .method<&FuzzTarget::OnText>("OnText")
-        .method<&FuzzTarget::OnFlag>("OnFlag");
+        .TORVO_RT_METHOD(FuzzTarget, OnScore)
+        .TORVO_RT_METHOD(FuzzTarget, OnNothing)
+        .TORVO_RT_METHOD(FuzzTarget, OnObject)
+        .TORVO_RT_METHOD(FuzzTarget, OnInt)
+        .TORVO_RT_METHOD(FuzzTarget, OnFloat)
+        .TORVO_RT_METHOD(FuzzTarget, OnText)
+        .TORVO_RT_METHOD(FuzzTarget, OnFlag);
     rt::ClassBuilder<FuzzEvent, TE::EngineEventOf<int32_t>>(image, "Fuzz", "FuzzEvent",
                                                             rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&FuzzEvent::Ctor>();

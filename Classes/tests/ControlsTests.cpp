@@ -75,14 +75,14 @@ void RegisterTestClasses()
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemControlTests.dll");
     using L = ControlListener;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, "GuiSystemTests", "ControlListener")
-        .field("clicks", &L::clicks)
-        .field("id", &L::id)
-        .field("disableOnClick", &L::disableOnClick)
+        .TORVO_RT_FIELD(L, clicks)
+        .TORVO_RT_FIELD(L, id)
+        .TORVO_RT_FIELD(L, disableOnClick)
         .constructor<&L::Ctor>()
-        .method<&L::OnClick>("OnClick")
-        .method<&L::OnToggle>("OnToggle")
-        .method<&L::OnSlide>("OnSlide")
-        .method<&L::OnPick>("OnPick");
+        .TORVO_RT_METHOD(L, OnClick)
+        .TORVO_RT_METHOD(L, OnToggle)
+        .TORVO_RT_METHOD(L, OnSlide)
+        .TORVO_RT_METHOD(L, OnPick);
     rt::ImageSetupAll(image);
 }
 

@@ -208,20 +208,20 @@ void FlyOffDecoration::RegisterClass(rt::Image* image)
     using F = FlyOffDecoration;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, MonoBehaviour>(image, game::kGameNamespace, "FlyOffDecoration", rt::TypeAttr::Public)
-        .field("m_speedThreshold", &F::m_speedThreshold, rt::FieldAttr::Public)
-        .field("m_prefabs", &F::m_prefabs, rt::FieldAttr::Public)
-        .field("m_hasRunState", &F::m_hasRunState, P)
-        .field("m_runState", &F::m_runState, P)
-        .field("m_lastPosition", &F::m_lastPosition, P)
-        .field("m_lastTime", &F::m_lastTime, P)
-        .field("m_transform", &F::m_transform, P)
-        .field("m_decoration", &F::m_decoration, P)
+        .TORVO_RT_FIELD(F, m_speedThreshold, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(F, m_prefabs, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(F, m_hasRunState, P)
+        .TORVO_RT_FIELD(F, m_runState, P)
+        .TORVO_RT_FIELD(F, m_lastPosition, P)
+        .TORVO_RT_FIELD(F, m_lastTime, P)
+        .TORVO_RT_FIELD(F, m_transform, P)
+        .TORVO_RT_FIELD(F, m_decoration, P)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::Update>("Update")
-        .method<&F::SetVisible>("SetVisible")
-        .method<&F::CallAfter>("CallAfter", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&F::SelfDestruct>("SelfDestruct");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Update)
+        .TORVO_RT_METHOD(F, SetVisible)
+        .TORVO_RT_METHOD(F, CallAfter, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(F, SelfDestruct);
 }
 
 void FlyOffDecorationPolled::RegisterClass(rt::Image* image)
@@ -229,12 +229,12 @@ void FlyOffDecorationPolled::RegisterClass(rt::Image* image)
     using F = FlyOffDecorationPolled;
     rt::ClassBuilder<F, MonoBehaviour>(image, game::kGameNamespace, "FlyOffDecorationPolled",
                                        rt::TypeAttr::Public)
-        .field("m_prefabs", &F::m_prefabs, rt::FieldAttr::Public)
-        .field("m_speedThreshold", &F::m_speedThreshold, rt::FieldAttr::Public)
-        .field("m_decoration", &F::m_decoration, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(F, m_prefabs, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(F, m_speedThreshold, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(F, m_decoration, rt::FieldAttr::Private)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::Track>("Track");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Track);
 }
 
 void RegisterFlyOffClasses(rt::Image* image)

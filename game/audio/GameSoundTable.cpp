@@ -82,8 +82,8 @@ void SoundTableEntry::RegisterClass(rt::Image* image)
     using E = SoundTableEntry;
     rt::ClassBuilder<E, rt::Object>(image, game::kGameNamespace, "SoundTableEntry",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_reference", &E::m_reference, rt::FieldAttr::Public)
-        .field("m_source", &E::m_source, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(E, m_reference, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_source, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&E::Ctor>();
 }
 
@@ -92,8 +92,8 @@ void SoundTableListEntry::RegisterClass(rt::Image* image)
     using E = SoundTableListEntry;
     rt::ClassBuilder<E, rt::Object>(image, game::kGameNamespace, "SoundTableListEntry",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_references", &E::m_references, rt::FieldAttr::Public)
-        .field("m_sources", &E::m_sources, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(E, m_references, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_sources, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&E::Ctor>();
 }
 
@@ -104,16 +104,16 @@ void GameSoundTable::RegisterClass(rt::Image* image)
     SoundTableListEntry::RegisterClass(image);
     rt::ClassBuilder<T, rt::Object>(image, game::kGameNamespace, "GameSoundTable",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_carrierStrike", &T::m_carrierStrike, rt::FieldAttr::Public)
-        .field("m_releaseReference", &T::m_releaseReference, rt::FieldAttr::Public)
-        .field("m_byName", &T::m_byName, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_notification", &T::m_notification, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_carrierStrike, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_releaseReference, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_byName, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_notification, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::LoadSound>("LoadSound")
-        .method<&T::LoadSoundList>("LoadSoundList")
-        .method<&T::IndexByName>("IndexByName")
-        .method<&T::LoadAll>("LoadAll")
-        .method<&T::FindLoaded>("FindLoaded")
-        .method<&T::get_CarrierStrikeSound>("get_CarrierStrikeSound")
-        .method<&T::get_NotificationSound>("get_NotificationSound");
+        .TORVO_RT_METHOD(T, LoadSound)
+        .TORVO_RT_METHOD(T, LoadSoundList)
+        .TORVO_RT_METHOD(T, IndexByName)
+        .TORVO_RT_METHOD(T, LoadAll)
+        .TORVO_RT_METHOD(T, FindLoaded)
+        .TORVO_RT_METHOD(T, get_CarrierStrikeSound)
+        .TORVO_RT_METHOD(T, get_NotificationSound);
 }

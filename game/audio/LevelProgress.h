@@ -26,12 +26,12 @@ struct LevelProgress : Singleton<LevelProgress>
         rt::ClassOf<Singleton<LevelProgress>>();
         rt::ClassBuilder<LevelProgress, Singleton<LevelProgress>>(image, game::kGameNamespace, "LevelProgress",
                                                                   rt::TypeAttr::Public)
-            .field("m_currentLevel", &LevelProgress::m_currentLevel, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(LevelProgress, m_currentLevel, rt::FieldAttr::Public)
             .constructor<&LevelProgress::Ctor>()
-            .method<&LevelProgress::Awake>("Awake")
-            .method<&LevelProgress::get_CurrentLevel>("get_CurrentLevel")
-            .method<&LevelProgress::set_CurrentLevel>("set_CurrentLevel")
-            .method<&LevelProgress::CurrentLevelNumber>("CurrentLevelNumber",
+            .TORVO_RT_METHOD(LevelProgress, Awake)
+            .TORVO_RT_METHOD(LevelProgress, get_CurrentLevel)
+            .TORVO_RT_METHOD(LevelProgress, set_CurrentLevel)
+            .TORVO_RT_METHOD(LevelProgress, CurrentLevelNumber,
                                                         rt::MethodAttr::Public | rt::MethodAttr::Static);
     }
 };

@@ -39,9 +39,9 @@ void MusicManager::QueuedMusic::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<QueuedMusic>(image, game::kGameNamespace, "QueuedMusic", rt::TypeAttr::Public)
         .nestedIn<MusicManager>()
-        .field("m_startTime", &QueuedMusic::m_startTime, rt::FieldAttr::Public)
-        .field("m_source", &QueuedMusic::m_source, rt::FieldAttr::Public)
-        .field("m_resume", &QueuedMusic::m_resume, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(QueuedMusic, m_startTime, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(QueuedMusic, m_source, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(QueuedMusic, m_resume, rt::FieldAttr::Public);
 }
 
 void MusicManager::Ctor()
@@ -313,31 +313,31 @@ void MusicManager::RegisterClass(rt::Image* image)
     using M = MusicManager;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<M, MonoBehaviour>(image, game::kGameNamespace, "MusicManager", rt::TypeAttr::Public)
-        .field("m_soundLibrary", &M::m_soundLibrary, rt::FieldAttr::Public)
-        .field("m_queue", &M::m_queue, P)
-        .field("m_currentMusic", &M::m_currentMusic, P)
-        .field("m_currentPrefab", &M::m_currentPrefab, P)
-        .field("m_currentTrackId", &M::m_currentTrackId, P)
-        .field("m_savedPositions", &M::m_savedPositions, P)
-        .field("m_volumeFactor", &M::m_volumeFactor, P)
-        .field("m_fading", &M::m_fading, P)
-        .field("m_fadeRate", &M::m_fadeRate, P)
-        .staticField("s_systemMusicPlaying", &M::s_systemMusicPlaying, P)
+        .TORVO_RT_FIELD(M, m_soundLibrary, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_queue, P)
+        .TORVO_RT_FIELD(M, m_currentMusic, P)
+        .TORVO_RT_FIELD(M, m_currentPrefab, P)
+        .TORVO_RT_FIELD(M, m_currentTrackId, P)
+        .TORVO_RT_FIELD(M, m_savedPositions, P)
+        .TORVO_RT_FIELD(M, m_volumeFactor, P)
+        .TORVO_RT_FIELD(M, m_fading, P)
+        .TORVO_RT_FIELD(M, m_fadeRate, P)
+        .TORVO_RT_STATIC_FIELD(M, s_systemMusicPlaying, P)
         .constructor<&M::Ctor>()
-        .method<&M::Awake>("Awake")
-        .method<&M::QueueMusic>("QueueMusic")
-        .method<&M::PlayMusic>("PlayMusic")
-        .method<&M::StopMusic>("StopMusic")
-        .method<&M::FadeOutMusic>("FadeOutMusic")
-        .method<&M::SetSystemMusicPlaying>("SetSystemMusicPlaying")
-        .method<&M::CheckSystemMusic>("CheckSystemMusic")
-        .method<&M::IsSystemMusicPlaying>("IsSystemMusicPlaying",
+        .TORVO_RT_METHOD(M, Awake)
+        .TORVO_RT_METHOD(M, QueueMusic)
+        .TORVO_RT_METHOD(M, PlayMusic)
+        .TORVO_RT_METHOD(M, StopMusic)
+        .TORVO_RT_METHOD(M, FadeOutMusic)
+        .TORVO_RT_METHOD(M, SetSystemMusicPlaying)
+        .TORVO_RT_METHOD(M, CheckSystemMusic)
+        .TORVO_RT_METHOD(M, IsSystemMusicPlaying,
                                           rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&M::OnApplicationPause>("OnApplicationPause")
-        .method<&M::OnApplicationFocus>("OnApplicationFocus")
-        .method<&M::Update>("Update")
-        .method<&M::OnModeChanged>("OnModeChanged")
-        .method<&M::OnLevelStateChanged>("OnLevelStateChanged")
-        .method<&M::get_LiveVolume>("get_LiveVolume");
+        .TORVO_RT_METHOD(M, OnApplicationPause)
+        .TORVO_RT_METHOD(M, OnApplicationFocus)
+        .TORVO_RT_METHOD(M, Update)
+        .TORVO_RT_METHOD(M, OnModeChanged)
+        .TORVO_RT_METHOD(M, OnLevelStateChanged)
+        .TORVO_RT_METHOD(M, get_LiveVolume);
     QueuedMusic::RegisterClass(image);
 }

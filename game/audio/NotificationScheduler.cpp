@@ -360,60 +360,60 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<PermissionAnswerCallback>(image, game::kGameNamespace, "PermissionAnswerCallback");
     rt::ClassBuilder<ScheduledNotification>(image, game::kGameNamespace, "ScheduledNotification",
                                             rt::TypeAttr::Public)
-        .field("m_title", &ScheduledNotification::m_title, rt::FieldAttr::Public)
-        .field("m_body", &ScheduledNotification::m_body, rt::FieldAttr::Public)
-        .field("m_fireDate", &ScheduledNotification::m_fireDate, rt::FieldAttr::Public)
-        .field("m_number", &ScheduledNotification::m_number, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(ScheduledNotification, m_title, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ScheduledNotification, m_body, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ScheduledNotification, m_fireDate, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ScheduledNotification, m_number, rt::FieldAttr::Public);
     rt::ClassOf<Singleton<N>>();
     rt::ClassBuilder<N, Singleton<N>>(image, game::kGameNamespace, "NotificationScheduler",
                                       rt::TypeAttr::Public)
-        .field("m_permissionAnswered", &N::m_permissionAnswered,
+        .TORVO_RT_FIELD(N, m_permissionAnswered,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_scheduled", &N::s_scheduled, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(N, s_scheduled, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
-        .method<&N::Awake>("Awake")
-        .method<&N::get_IsPermitted>("get_IsPermitted")
-        .method<&N::add_PermissionAnswered>("add_PermissionAnswered")
-        .method<&N::remove_PermissionAnswered>("remove_PermissionAnswered")
-        .method<&N::AnswerPermission>("AnswerPermission")
-        .method<&N::Schedule>("Schedule", St)
-        .method<&N::Cancel>("Cancel", St)
-        .field("m_enabledChanged", &N::m_enabledChanged,
+        .TORVO_RT_METHOD(N, Awake)
+        .TORVO_RT_METHOD(N, get_IsPermitted)
+        .TORVO_RT_METHOD(N, add_PermissionAnswered)
+        .TORVO_RT_METHOD(N, remove_PermissionAnswered)
+        .TORVO_RT_METHOD(N, AnswerPermission)
+        .TORVO_RT_METHOD(N, Schedule, St)
+        .TORVO_RT_METHOD(N, Cancel, St)
+        .TORVO_RT_FIELD(N, m_enabledChanged,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .method<&N::Start>("Start")
-        .method<&N::get_HasAnswered>("get_HasAnswered", St)
-        .method<&N::get_PromptCount>("get_PromptCount", St)
-        .method<&N::add_EnabledChanged>("add_EnabledChanged")
-        .method<&N::remove_EnabledChanged>("remove_EnabledChanged")
-        .method<&N::EnableReminders>("EnableReminders")
-        .method<&N::DisableReminders>("DisableReminders")
-        .field("m_service", &N::m_service, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_subscribed", &N::m_subscribed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .method<&N::OnDestroy>("OnDestroy")
-        .method<&N::OnNotificationEvent>("OnNotificationEvent")
-        .method<&N::OnNotificationListEvent>("OnNotificationListEvent")
-        .method<&N::ScheduleReminder>("ScheduleReminder", St)
-        .method<&N::SetNotificationsEnabled>("SetNotificationsEnabled")
-        .method<&N::ShowPermissionPrompt>("ShowPermissionPrompt");
+        .TORVO_RT_METHOD(N, Start)
+        .TORVO_RT_METHOD(N, get_HasAnswered, St)
+        .TORVO_RT_METHOD(N, get_PromptCount, St)
+        .TORVO_RT_METHOD(N, add_EnabledChanged)
+        .TORVO_RT_METHOD(N, remove_EnabledChanged)
+        .TORVO_RT_METHOD(N, EnableReminders)
+        .TORVO_RT_METHOD(N, DisableReminders)
+        .TORVO_RT_FIELD(N, m_service, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(N, m_subscribed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_METHOD(N, OnDestroy)
+        .TORVO_RT_METHOD(N, OnNotificationEvent)
+        .TORVO_RT_METHOD(N, OnNotificationListEvent)
+        .TORVO_RT_METHOD(N, ScheduleReminder, St)
+        .TORVO_RT_METHOD(N, SetNotificationsEnabled)
+        .TORVO_RT_METHOD(N, ShowPermissionPrompt);
     using D = NotificationPromptDialog;
     rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "NotificationPromptDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_reason", &D::m_reason, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_reason, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
-        .method<&D::OnDestroy>("OnDestroy")
-        .method<&D::OnAccept>("OnAccept")
-        .method<&D::OnDecline>("OnDecline")
-        .method<&D::OnLater>("OnLater")
-        .method<&D::OnClosed>("OnClosed");
+        .TORVO_RT_METHOD(D, Awake)
+        .TORVO_RT_METHOD(D, OnDestroy)
+        .TORVO_RT_METHOD(D, OnAccept)
+        .TORVO_RT_METHOD(D, OnDecline)
+        .TORVO_RT_METHOD(D, OnLater)
+        .TORVO_RT_METHOD(D, OnClosed);
     using T = NotificationToggle;
     rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "NotificationToggle",
                                                     rt::TypeAttr::Public)
-        .field("m_offIndicator", &T::m_offIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_onIndicator", &T::m_onIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_offIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_onIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::OnDestroy>("OnDestroy")
-        .method<&T::UpdateIndicator>("UpdateIndicator")
-        .method<&T::OnPressed>("OnPressed");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnDestroy)
+        .TORVO_RT_METHOD(T, UpdateIndicator)
+        .TORVO_RT_METHOD(T, OnPressed);
 }

@@ -877,11 +877,11 @@ void ObjectDataReader::RegisterClass(rt::Image* image)
     using R = ObjectDataReader;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "ObjectDataReader", rt::TypeAttr::Public)
-        .field("m_text", &R::m_text, P)
-        .field("m_references", &R::m_references, P)
-        .field("m_position", &R::m_position, P)
-        .field("m_mode", &R::m_mode, P)
+        .TORVO_RT_FIELD(R, m_text, P)
+        .TORVO_RT_FIELD(R, m_references, P)
+        .TORVO_RT_FIELD(R, m_position, P)
+        .TORVO_RT_FIELD(R, m_mode, P)
         .constructor<&R::Ctor>()
-        .method<&R::Apply>("Apply")
-        .method<&R::ApplyTo>("ApplyTo");
+        .TORVO_RT_METHOD(R, Apply)
+        .TORVO_RT_METHOD(R, ApplyTo);
 }

@@ -20,8 +20,8 @@ void OfferPrompt::RegisterClass(rt::Image* image)
     using O = OfferPrompt;
     rt::ClassBuilder<O, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "OfferPrompt",
                                                     rt::TypeAttr::Public)
-        .field("m_text", &O::m_text, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_text, rt::FieldAttr::Private)
         .constructor<&O::Ctor>()
-        .method<&O::Setup>("Setup")
+        .TORVO_RT_METHOD(O, Setup)
         .method<&O::ShowBody>("Show", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

@@ -7,6 +7,6 @@ void PlayCounter::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<PlayCounter>>();
     rt::ClassBuilder<PlayCounter, Singleton<PlayCounter>>(image, game::kGameNamespace, "PlayCounter",
                                                           rt::TypeAttr::Public)
-        .field("m_count", &PlayCounter::m_count, rt::FieldAttr::Public)
-        .method<&PlayCounter::get_Count>("get_Count");
+        .TORVO_RT_FIELD(PlayCounter, m_count, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(PlayCounter, get_Count);
 }

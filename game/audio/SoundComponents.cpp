@@ -139,14 +139,14 @@ void MuteButton::RegisterClass(rt::Image* image)
     using M = MuteButton;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MuteButton", rt::TypeAttr::Public)
-        .field("m_mutedIcon", &M::m_mutedIcon, H)
-        .field("m_soundIcon", &M::m_soundIcon, H)
+        .TORVO_RT_FIELD(M, m_mutedIcon, H)
+        .TORVO_RT_FIELD(M, m_soundIcon, H)
         .constructor<&M::Ctor>()
-        .method<&M::Awake>("Awake")
-        .method<&M::OnDestroy>("OnDestroy")
-        .method<&M::OnMuteChanged>("OnMuteChanged")
-        .method<&M::Refresh>("Refresh")
-        .method<&M::OnPressed>("OnPressed");
+        .TORVO_RT_METHOD(M, Awake)
+        .TORVO_RT_METHOD(M, OnDestroy)
+        .TORVO_RT_METHOD(M, OnMuteChanged)
+        .TORVO_RT_METHOD(M, Refresh)
+        .TORVO_RT_METHOD(M, OnPressed);
 }
 
 void SoundBehaviour::RegisterClass(rt::Image* image)
@@ -154,12 +154,12 @@ void SoundBehaviour::RegisterClass(rt::Image* image)
     using B = SoundBehaviour;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "SoundBehaviour",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_playMode", &B::m_playMode, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_playMode, rt::FieldAttr::Public)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::OnEnable>("OnEnable")
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnEnable)
         .method<&B::PlayBody>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
-        .method<&B::HasNoAudioSource>("HasNoAudioSource");
+        .TORVO_RT_METHOD(B, HasNoAudioSource);
 }
 
 void RandomIntervalSound::RegisterClass(rt::Image* image)
@@ -168,14 +168,14 @@ void RandomIntervalSound::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomIntervalSound",
                                            rt::TypeAttr::Public)
-        .field("m_minInterval", &R::m_minInterval, rt::FieldAttr::Public)
-        .field("m_maxInterval", &R::m_maxInterval, rt::FieldAttr::Public)
-        .field("m_attached", &R::m_attached, rt::FieldAttr::Public)
-        .field("m_source", &R::m_source, H)
-        .field("m_active", &R::m_active, H)
+        .TORVO_RT_FIELD(R, m_minInterval, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_maxInterval, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_attached, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_source, H)
+        .TORVO_RT_FIELD(R, m_active, H)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Stop>("Stop");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Stop);
 }
 
 void TriggerZoneSound::Awake()
@@ -228,15 +228,15 @@ void TriggerZoneSound::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<Z, TE::MonoBehaviour>(image, game::kGameNamespace, "TriggerZoneSound",
                                            rt::TypeAttr::Public)
-        .field("m_targetKind", &Z::m_targetKind, rt::FieldAttr::Public)
-        .field("m_collider", &Z::m_collider, P)
-        .field("m_source", &Z::m_source, P)
-        .field("m_manager", &Z::m_manager, P)
+        .TORVO_RT_FIELD(Z, m_targetKind, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(Z, m_collider, P)
+        .TORVO_RT_FIELD(Z, m_source, P)
+        .TORVO_RT_FIELD(Z, m_manager, P)
         .constructor<&Z::Ctor>()
-        .method<&Z::Awake>("Awake")
-        .method<&Z::IsTarget>("IsTarget")
-        .method<&Z::OnTriggerEnter>("OnTriggerEnter")
-        .method<&Z::OnTriggerExit>("OnTriggerExit");
+        .TORVO_RT_METHOD(Z, Awake)
+        .TORVO_RT_METHOD(Z, IsTarget)
+        .TORVO_RT_METHOD(Z, OnTriggerEnter)
+        .TORVO_RT_METHOD(Z, OnTriggerExit);
 }
 
 void LibrarySound::Start()
@@ -260,11 +260,11 @@ void LibrarySound::RegisterClass(rt::Image* image)
 {
     using L = LibrarySound;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LibrarySound", rt::TypeAttr::Public)
-        .field("m_soundKey", &L::m_soundKey, rt::FieldAttr::Public)
-        .field("m_playOnStart", &L::m_playOnStart, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_soundKey, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_playOnStart, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::PlaySound>("PlaySound");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, PlaySound);
 }
 
 void RandomPitchSound::RegisterClass(rt::Image* image)
@@ -272,8 +272,8 @@ void RandomPitchSound::RegisterClass(rt::Image* image)
     using R = RandomPitchSound;
     rt::ClassBuilder<R, SoundBehaviour>(image, game::kGameNamespace, "RandomPitchSound",
                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_minPitch", &R::m_minPitch, rt::FieldAttr::Public)
-        .field("m_maxPitch", &R::m_maxPitch, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_minPitch, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_maxPitch, rt::FieldAttr::Public)
         .constructor<&R::Ctor>()
         .method<&R::PlayOverride>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

@@ -88,13 +88,13 @@ void VolumeFader::RegisterClass(rt::Image* image)
     using F = VolumeFader;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "VolumeFader", rt::TypeAttr::Public)
-        .field("m_fadeTime", &F::m_fadeTime, rt::FieldAttr::Public)
-        .field("m_targetVolume", &F::m_targetVolume, H)
-        .field("m_fadeSpeed", &F::m_fadeSpeed, H)
-        .field("m_source", &F::m_source, H)
-        .field("m_mode", &F::m_mode, H)
+        .TORVO_RT_FIELD(F, m_fadeTime, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(F, m_targetVolume, H)
+        .TORVO_RT_FIELD(F, m_fadeSpeed, H)
+        .TORVO_RT_FIELD(F, m_source, H)
+        .TORVO_RT_FIELD(F, m_mode, H)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::FadeIn>("FadeIn")
-        .method<&F::FadeOut>("FadeOut");
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, FadeIn)
+        .TORVO_RT_METHOD(F, FadeOut);
 }

@@ -33,7 +33,7 @@ void RegisterEventClasses(rt::Image* image)
         rt::detail::RegisterGenericDefinition(image, kGameNamespace, "SendNextFrameCoroutine`1", 1, PS,
                                               &rt::detail::g_classSlot<rt::Object>, nullptr);
 
-#define GAME_FIELD(type, name) b.field(#name, &E::name);
+#define GAME_FIELD(type, name) b.TORVO_RT_FIELD(E, name);
 #define GAME_EVENT(name, kind, fields)                                                                       \
     {                                                                                                        \
         using E = name;                                                                                      \

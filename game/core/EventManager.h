@@ -29,8 +29,8 @@ struct EventManager : rt::Object
         {
             rt::ClassBuilder<EventHandler, rt::MulticastDelegate> b(rt::GenericInstanceTag{},
                                                                     game::EventHandlerDefinition());
-            b.template genericArguments<T>().delegateClass().template method<&EventHandler::Invoke>(
-                "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+            b.template genericArguments<T>().delegateClass().template TORVO_RT_METHOD(EventHandler, Invoke,
+                rt::MethodAttr::Public | rt::MethodAttr::Virtual);
             return b.Commit();
         }
     };
@@ -78,15 +78,15 @@ struct EventManager : rt::Object
             b.template genericArguments<T>()
                 .template implements<rt::IEnumerator>()
                 .template implements<rt::IDisposable>()
-                .field("m_event", &C::m_event, rt::FieldAttr::Public)
-                .field("m_state", &C::m_state, rt::FieldAttr::Private)
-                .field("m_current", &C::m_current, rt::FieldAttr::Private)
-                .field("m_eventArg", &C::m_eventArg, rt::FieldAttr::Public)
+                .TORVO_RT_FIELD(C, m_event, rt::FieldAttr::Public)
+                .TORVO_RT_FIELD(C, m_state, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(C, m_current, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(C, m_eventArg, rt::FieldAttr::Public)
                 .template constructor<&C::Ctor>()
-                .template method<&C::MoveNext>("MoveNext", V)
-                .template method<&C::get_Current>("get_Current", V)
-                .template method<&C::Reset>("Reset", V)
-                .template method<&C::Dispose>("Dispose", V);
+                .template TORVO_RT_METHOD(C, MoveNext, V)
+                .template TORVO_RT_METHOD(C, get_Current, V)
+                .template TORVO_RT_METHOD(C, Reset, V)
+                .template TORVO_RT_METHOD(C, Dispose, V);
             return b.Commit();
         }
     };

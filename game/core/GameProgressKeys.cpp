@@ -930,7 +930,7 @@ void G::RequestBundleReset()
 void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::MonoBehaviour>& b)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-#define M(name) b.method<&G::name>(#name, S)
+#define M(name) b.TORVO_RT_METHOD(G, name, S)
     M(UpgradeProgress);
     M(GetPrefixedFlag);
     M(SetPrefixedFlag);

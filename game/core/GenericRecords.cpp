@@ -68,29 +68,29 @@ void RegisterGenericRecordClasses(rt::Image* image)
     using TA = ServerCallTextArgs;
     rt::ClassBuilder<TA>(image, kGameNamespace, "ServerCallTextArgs",
                          rt::TypeAttr::Public | rt::TypeAttr::Sealed)
-        .field("key", &TA::key, RO)
-        .field("diff", &TA::diff, RO)
-        .field("kind", &TA::kind, RO)
+        .TORVO_RT_FIELD(TA, key, RO)
+        .TORVO_RT_FIELD(TA, diff, RO)
+        .TORVO_RT_FIELD(TA, kind, RO)
         .constructor<&TA::Ctor>()
-        .method<&TA::get_key>("get_key")
-        .method<&TA::get_diff>("get_diff")
-        .method<&TA::get_kind>("get_kind")
-        .method<&TA::Equals>("Equals", V)
-        .method<&TA::GetHashCode>("GetHashCode", V)
-        .method<&TA::ToString>("ToString", V);
+        .TORVO_RT_METHOD(TA, get_key)
+        .TORVO_RT_METHOD(TA, get_diff)
+        .TORVO_RT_METHOD(TA, get_kind)
+        .TORVO_RT_METHOD(TA, Equals, V)
+        .TORVO_RT_METHOD(TA, GetHashCode, V)
+        .TORVO_RT_METHOD(TA, ToString, V);
     using IA = ServerCallIntArgs;
     rt::ClassBuilder<IA>(image, kGameNamespace, "ServerCallIntArgs",
                          rt::TypeAttr::Public | rt::TypeAttr::Sealed)
-        .field("first", &IA::first, RO)
-        .field("second", &IA::second, RO)
-        .field("third", &IA::third, RO)
+        .TORVO_RT_FIELD(IA, first, RO)
+        .TORVO_RT_FIELD(IA, second, RO)
+        .TORVO_RT_FIELD(IA, third, RO)
         .constructor<&IA::Ctor>()
-        .method<&IA::get_first>("get_first")
-        .method<&IA::get_second>("get_second")
-        .method<&IA::get_third>("get_third")
-        .method<&IA::Equals>("Equals", V)
-        .method<&IA::GetHashCode>("GetHashCode", V)
-        .method<&IA::ToString>("ToString", V);
+        .TORVO_RT_METHOD(IA, get_first)
+        .TORVO_RT_METHOD(IA, get_second)
+        .TORVO_RT_METHOD(IA, get_third)
+        .TORVO_RT_METHOD(IA, Equals, V)
+        .TORVO_RT_METHOD(IA, GetHashCode, V)
+        .TORVO_RT_METHOD(IA, ToString, V);
 }
 } // namespace game
 

@@ -72,13 +72,13 @@ template <class T> struct ListStack : rt::Object
         using S = ListStack;
         rt::ClassBuilder<S> b(rt::GenericInstanceTag{}, game::ListStackDefinition());
         b.template genericArguments<T>()
-            .field("m_items", &S::m_items, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(S, m_items, rt::FieldAttr::Private)
             .template constructor<&S::Ctor>()
-            .template method<&S::Count>("Count")
-            .template method<&S::TopIndex>("TopIndex")
-            .template method<&S::Push>("Push")
-            .template method<&S::Pop>("Pop")
-            .template method<&S::Peek>("Peek");
+            .template TORVO_RT_METHOD(S, Count)
+            .template TORVO_RT_METHOD(S, TopIndex)
+            .template TORVO_RT_METHOD(S, Push)
+            .template TORVO_RT_METHOD(S, Pop)
+            .template TORVO_RT_METHOD(S, Peek);
         return b.Commit();
     }
 };

@@ -522,16 +522,16 @@ void JsonParser::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<J>(image, game::kGameNamespace, "JsonParser",
                         rt::TypeAttr::Public | rt::TypeAttr::Abstract)
-        .staticField("s_errorPosition", &J::s_errorPosition, P)
-        .staticField("s_lastInput", &J::s_lastInput, P)
-        .method<&J::Decode>("Decode", S)
-        .method<&J::DecodeTable>("DecodeTable", S)
-        .method<&J::DecodeList>("DecodeList", S)
-        .method<&J::Encode>("Encode", S)
-        .method<&J::EncodeTable>("EncodeTable", S)
-        .method<&J::EncodeList>("EncodeList", S)
-        .method<&J::DecodeSucceeded>("DecodeSucceeded", S)
-        .method<&J::ErrorPosition>("ErrorPosition", S)
-        .method<&J::ErrorExcerpt>("ErrorExcerpt", S)
-        .method<&J::WriteContainer>("WriteContainer", S);
+        .TORVO_RT_STATIC_FIELD(J, s_errorPosition, P)
+        .TORVO_RT_STATIC_FIELD(J, s_lastInput, P)
+        .TORVO_RT_METHOD(J, Decode, S)
+        .TORVO_RT_METHOD(J, DecodeTable, S)
+        .TORVO_RT_METHOD(J, DecodeList, S)
+        .TORVO_RT_METHOD(J, Encode, S)
+        .TORVO_RT_METHOD(J, EncodeTable, S)
+        .TORVO_RT_METHOD(J, EncodeList, S)
+        .TORVO_RT_METHOD(J, DecodeSucceeded, S)
+        .TORVO_RT_METHOD(J, ErrorPosition, S)
+        .TORVO_RT_METHOD(J, ErrorExcerpt, S)
+        .TORVO_RT_METHOD(J, WriteContainer, S);
 }

@@ -82,16 +82,16 @@ void SaveCipher::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "SaveCipher", rt::TypeAttr::Public)
-        .field("m_key", &C::m_key, P)
-        .field("m_iv", &C::m_iv, P)
-        .staticField("s_hasher", &C::s_hasher, P | rt::FieldAttr::Static)
-        .staticField("s_salt", &C::s_salt, P | rt::FieldAttr::Static)
+        .TORVO_RT_FIELD(C, m_key, P)
+        .TORVO_RT_FIELD(C, m_iv, P)
+        .TORVO_RT_STATIC_FIELD(C, s_hasher, P | rt::FieldAttr::Static)
+        .TORVO_RT_STATIC_FIELD(C, s_salt, P | rt::FieldAttr::Static)
         .constructor<&C::Ctor>()
-        .method<&C::Encrypt>("Encrypt")
-        .method<&C::Decrypt>("Decrypt")
-        .method<&C::ComputeHash>("ComputeHash", S)
+        .TORVO_RT_METHOD(C, Encrypt)
+        .TORVO_RT_METHOD(C, Decrypt)
+        .TORVO_RT_METHOD(C, ComputeHash, S)
         .method<&C::ComputeHashRange>("ComputeHash", S)
-        .method<&C::get_Salt>("get_Salt", S)
-        .method<&C::set_Salt>("set_Salt", S);
+        .TORVO_RT_METHOD(C, get_Salt, S)
+        .TORVO_RT_METHOD(C, set_Salt, S);
 
 }

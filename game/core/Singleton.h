@@ -44,13 +44,13 @@ template <class T> struct Singleton : TorvoEngine::MonoBehaviour
         rt::ClassBuilder<S, TorvoEngine::MonoBehaviour> b(rt::GenericInstanceTag{},
                                                           game::SingletonDefinition());
         b.template genericArguments<T>()
-            .staticField("s_instance", &S::s_instance, rt::FieldAttr::Private)
+            .TORVO_RT_STATIC_FIELD(S, s_instance, rt::FieldAttr::Private)
             .template constructor<&S::Ctor>()
-            .template method<&S::get_Instance>("get_Instance",
+            .template TORVO_RT_METHOD(S, get_Instance,
                                                rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .template method<&S::IsInstantiated>("IsInstantiated",
+            .template TORVO_RT_METHOD(S, IsInstantiated,
                                                  rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .template method<&S::SetAsPersistentInstance>("SetAsPersistentInstance");
+            .template TORVO_RT_METHOD(S, SetAsPersistentInstance);
         return b.Commit();
     }
 };

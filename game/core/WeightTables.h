@@ -41,14 +41,14 @@ template <class T1, class T2> struct PairValue : rt::Object
         using P = PairValue;
         rt::ClassBuilder<P> b(rt::GenericInstanceTag{}, game::PairValueDefinition());
         b.template genericArguments<T1, T2>()
-            .field("m_first", &P::m_first, rt::FieldAttr::Private)
-            .field("m_second", &P::m_second, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(P, m_first, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(P, m_second, rt::FieldAttr::Private)
             .template constructor<static_cast<void (P::*)()>(&P::Ctor)>()
             .template constructor<static_cast<void (P::*)(T1, T2)>(&P::Ctor)>()
-            .template method<&P::get_First>("get_First")
-            .template method<&P::set_First>("set_First")
-            .template method<&P::get_Second>("get_Second")
-            .template method<&P::set_Second>("set_Second");
+            .template TORVO_RT_METHOD(P, get_First)
+            .template TORVO_RT_METHOD(P, set_First)
+            .template TORVO_RT_METHOD(P, get_Second)
+            .template TORVO_RT_METHOD(P, set_Second);
         return b.Commit();
     }
 };

@@ -96,65 +96,65 @@ void RegisterAssetBundleRecordClasses(rt::Image* image)
     {
         using E = BundleEntry;
         rt::ClassBuilder<E>(image, game::kGameNamespace, "BundleEntry", rt::TypeAttr::Public)
-            .field("m_name", &E::m_name, P)
-            .field("m_extension", &E::m_extension, P)
-            .field("m_path", &E::m_path, P)
-            .field("m_hash", &E::m_hash, P)
-            .field("m_state", &E::m_state, P)
-            .field("m_loadAtStart", &E::m_loadAtStart, P)
-            .field("m_bundle", &E::m_bundle, P)
+            .TORVO_RT_FIELD(E, m_name, P)
+            .TORVO_RT_FIELD(E, m_extension, P)
+            .TORVO_RT_FIELD(E, m_path, P)
+            .TORVO_RT_FIELD(E, m_hash, P)
+            .TORVO_RT_FIELD(E, m_state, P)
+            .TORVO_RT_FIELD(E, m_loadAtStart, P)
+            .TORVO_RT_FIELD(E, m_bundle, P)
             .constructor<&E::Ctor>()
-            .method<&E::GetFileName>("GetFileName")
-            .method<&E::get_Name>("get_Name")
-            .method<&E::get_Extension>("get_Extension")
-            .method<&E::get_Path>("get_Path")
-            .method<&E::set_Path>("set_Path")
-            .method<&E::get_Hash>("get_Hash")
-            .method<&E::set_Hash>("set_Hash")
-            .method<&E::get_State>("get_State")
-            .method<&E::set_State>("set_State")
-            .method<&E::get_LoadAtStart>("get_LoadAtStart")
-            .method<&E::get_Bundle>("get_Bundle")
-            .method<&E::set_Bundle>("set_Bundle")
-            .method<&E::get_IsLoaded>("get_IsLoaded")
-            .method<&E::Unload>("Unload");
+            .TORVO_RT_METHOD(E, GetFileName)
+            .TORVO_RT_METHOD(E, get_Name)
+            .TORVO_RT_METHOD(E, get_Extension)
+            .TORVO_RT_METHOD(E, get_Path)
+            .TORVO_RT_METHOD(E, set_Path)
+            .TORVO_RT_METHOD(E, get_Hash)
+            .TORVO_RT_METHOD(E, set_Hash)
+            .TORVO_RT_METHOD(E, get_State)
+            .TORVO_RT_METHOD(E, set_State)
+            .TORVO_RT_METHOD(E, get_LoadAtStart)
+            .TORVO_RT_METHOD(E, get_Bundle)
+            .TORVO_RT_METHOD(E, set_Bundle)
+            .TORVO_RT_METHOD(E, get_IsLoaded)
+            .TORVO_RT_METHOD(E, Unload);
     }
     {
         using B = BundleSpec;
         rt::ClassBuilder<B>(image, game::kGameNamespace, "BundleSpec", Serial)
-            .field("m_name", &B::m_name, Pub)
-            .field("m_loadAtStart", &B::m_loadAtStart, Pub)
+            .TORVO_RT_FIELD(B, m_name, Pub)
+            .TORVO_RT_FIELD(B, m_loadAtStart, Pub)
             .constructor<&B::Ctor>()
-            .method<&B::get_Name>("get_Name");
+            .TORVO_RT_METHOD(B, get_Name);
     }
     {
         using R = BundleAssetReference;
         rt::ClassBuilder<R>(image, game::kGameNamespace, "BundleAssetReference", Serial)
-            .field("m_bundleName", &R::m_bundleName, Pub)
-            .field("m_assetName", &R::m_assetName, Pub)
+            .TORVO_RT_FIELD(R, m_bundleName, Pub)
+            .TORVO_RT_FIELD(R, m_assetName, Pub)
             .constructor<&R::Ctor>()
-            .method<&R::get_BundleName>("get_BundleName")
-            .method<&R::get_AssetName>("get_AssetName")
-            .method<&R::set_AssetName>("set_AssetName");
+            .TORVO_RT_METHOD(R, get_BundleName)
+            .TORVO_RT_METHOD(R, get_AssetName)
+            .TORVO_RT_METHOD(R, set_AssetName);
     }
     {
         using T = BundleTextureBinder;
         rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "BundleTextureBinder",
                                                         rt::TypeAttr::Public)
-            .field("m_texture", &T::m_texture, Pub)
-            .field("m_renderer", &T::m_renderer, Pub)
-            .field("m_materialIndex", &T::m_materialIndex, Pub)
+            .TORVO_RT_FIELD(T, m_texture, Pub)
+            .TORVO_RT_FIELD(T, m_renderer, Pub)
+            .TORVO_RT_FIELD(T, m_materialIndex, Pub)
             .constructor<&T::Ctor>()
-            .method<&T::Start>("Start");
+            .TORVO_RT_METHOD(T, Start);
     }
     {
         using I = BundleProgressInfo;
         rt::ClassBuilder<I>(image, game::kGameNamespace, "BundleProgressInfo", rt::TypeAttr::Public)
-            .field("m_number2", &I::m_number2, Pub)
-            .field("m_number1", &I::m_number1, Pub)
-            .field("m_files", &I::m_files, Pub)
-            .field("m_failed", &I::m_failed, Pub)
-            .field("m_total", &I::m_total, Pub)
-            .field("m_current", &I::m_current, Pub);
+            .TORVO_RT_FIELD(I, m_number2, Pub)
+            .TORVO_RT_FIELD(I, m_number1, Pub)
+            .TORVO_RT_FIELD(I, m_files, Pub)
+            .TORVO_RT_FIELD(I, m_failed, Pub)
+            .TORVO_RT_FIELD(I, m_total, Pub)
+            .TORVO_RT_FIELD(I, m_current, Pub);
     }
 }

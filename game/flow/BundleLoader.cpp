@@ -50,12 +50,12 @@ void BundleLoader::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BundleLoader",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_bundleName", &B::m_bundleName, rt::FieldAttr::Public)
-        .field("m_pending", &B::m_pending, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_bundleName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_pending, rt::FieldAttr::Public)
         .constructor<&B::Ctor>()
-        .method<&B::Request>("Request")
-        .method<&B::get_HasPendingLoad>("get_HasPendingLoad")
-        .method<&B::StartPendingLoad>("StartPendingLoad")
-        .method<&B::IsLoaded>("IsLoaded", S)
-        .method<&B::EnsureLoaded>("EnsureLoaded", S);
+        .TORVO_RT_METHOD(B, Request)
+        .TORVO_RT_METHOD(B, get_HasPendingLoad)
+        .TORVO_RT_METHOD(B, StartPendingLoad)
+        .TORVO_RT_METHOD(B, IsLoaded, S)
+        .TORVO_RT_METHOD(B, EnsureLoaded, S);
 }

@@ -157,40 +157,39 @@ void EffectManager::RegisterClass(rt::Image* image)
     {
         using E = EffectPool;
         rt::ClassBuilder<E>(image, game::kGameNamespace, "EffectPool", rt::TypeAttr::Public)
-            .field("m_parent", &E::m_parent, P)
-            .field("m_maxActive", &E::m_maxActive, P)
-            .field("m_prefab", &E::m_prefab, P)
-            .field("m_active", &E::m_active, P)
-            .field("m_free", &E::m_free, P)
+            .TORVO_RT_FIELD(E, m_parent, P)
+            .TORVO_RT_FIELD(E, m_maxActive, P)
+            .TORVO_RT_FIELD(E, m_prefab, P)
+            .TORVO_RT_FIELD(E, m_active, P)
+            .TORVO_RT_FIELD(E, m_free, P)
             .constructor<&E::Ctor>()
-            .method<&E::Recycle>("Recycle")
-            .method<&E::SpawnFromPrefab>("SpawnFromPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .method<static_cast<void (E::*)(bool, float, float, float)>(&E::Spawn)>("Spawn")
-            .method<static_cast<void (E::*)(bool, float, float, float, TE::Quaternion)>(&E::Spawn)>("Spawn");
+            .TORVO_RT_METHOD(E, Recycle)
+            .TORVO_RT_METHOD(E, SpawnFromPrefab, rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .TORVO_RT_OVERLOAD(E, Spawn, (void (E::*)(bool, float, float, float)))
+            .TORVO_RT_OVERLOAD(E, Spawn, (void (E::*)(bool, float, float, float, TE::Quaternion)));
     }
     {
         using M = EffectManager;
         rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, game::kEffectManagerClass,
                                            rt::TypeAttr::Public)
-            .field("m_effectA", &M::m_effectA, P)
-            .field("m_effectB", &M::m_effectB, P)
-            .field("m_effectC", &M::m_effectC, P)
-            .field("m_gameData", &M::m_gameData, P)
-            .field("m_pools", &M::m_pools, P)
+            .TORVO_RT_FIELD(M, m_effectA, P)
+            .TORVO_RT_FIELD(M, m_effectB, P)
+            .TORVO_RT_FIELD(M, m_effectC, P)
+            .TORVO_RT_FIELD(M, m_gameData, P)
+            .TORVO_RT_FIELD(M, m_pools, P)
             .constructor<&M::Ctor>()
-            .method<&M::Awake>("Awake")
-            .method<&M::Update>("Update")
+            .TORVO_RT_METHOD(M, Awake)
+            .TORVO_RT_METHOD(M, Update)
             .method<static_cast<void (M::*)(TE::GameObject*, bool, float, float, float)>(&M::SpawnObject)>(
                 "Spawn")
             .method<static_cast<void (M::*)(TE::GameObject*, bool, float, float, float, TE::Quaternion)>(
                 &M::SpawnObject)>("Spawn")
-            .method<static_cast<void (M::*)(TE::ParticleSystem*, bool, float, float, float)>(&M::Spawn)>(
-                "Spawn")
-            .method<static_cast<void (M::*)(TE::ParticleSystem*, bool, float, float, float, TE::Quaternion)>(
-                &M::Spawn)>("Spawn")
-            .method<&M::GetPool>("GetPool")
-            .method<&M::ShowSingleEffect>("ShowSingleEffect");
+            .TORVO_RT_OVERLOAD(M, Spawn, (void (M::*)(TE::ParticleSystem*, bool, float, float, float)))
+            .TORVO_RT_OVERLOAD(M, Spawn,
+                (void (M::*)(TE::ParticleSystem*, bool, float, float, float, TE::Quaternion)))
+            .TORVO_RT_METHOD(M, GetPool)
+            .TORVO_RT_METHOD(M, ShowSingleEffect);
     }
     rt::ClassBuilder<FloatComparer>(image, game::kGameNamespace, "FloatComparer", rt::TypeAttr::Public)
-        .method<&FloatComparer::Compare>("Compare");
+        .TORVO_RT_METHOD(FloatComparer, Compare);
 }

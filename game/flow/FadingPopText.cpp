@@ -59,12 +59,12 @@ void FadingPopText::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "FadingPopText",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_active", &F::m_active, P)
-        .field("m_text", &F::m_text, P)
-        .field("m_timeLeft", &F::m_timeLeft, P)
-        .field("m_startPosition", &F::m_startPosition, P)
-        .field("m_rise", &F::m_rise, P)
+        .TORVO_RT_FIELD(F, m_active, P)
+        .TORVO_RT_FIELD(F, m_text, P)
+        .TORVO_RT_FIELD(F, m_timeLeft, P)
+        .TORVO_RT_FIELD(F, m_startPosition, P)
+        .TORVO_RT_FIELD(F, m_rise, P)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::Update>("Update");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Update);
 }

@@ -72,12 +72,12 @@ void FrameRateDisplay::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "FrameRateDisplay",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_guiText", &F::m_guiText, P | rt::FieldAttr::NotSerialized)
-        .field("m_interval", &F::m_interval, P)
-        .field("m_frames", &F::m_frames, P | rt::FieldAttr::NotSerialized)
-        .field("m_timeLeft", &F::m_timeLeft, P | rt::FieldAttr::NotSerialized)
-        .field("m_stopwatch", &F::m_stopwatch, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_guiText, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_interval, P)
+        .TORVO_RT_FIELD(F, m_frames, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_timeLeft, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_stopwatch, P | rt::FieldAttr::NotSerialized)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::Update>("Update");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Update);
 }

@@ -212,16 +212,16 @@ void GameDataFiles::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<D>(image, game::kGameNamespace, "GameDataFiles",
                         rt::TypeAttr::Public | rt::TypeAttr::Abstract)
-        .staticField("s_cipher", &D::s_cipher, rt::FieldAttr::Private)
-        .method<&D::HashedFileName>("HashedFileName", S)
-        .staticField("s_passPhrase", &D::s_passPhrase, rt::FieldAttr::Public)
-        .method<&D::get_Cipher>("get_Cipher", S)
-        .method<&D::LayoutFolder>("LayoutFolder", S)
-        .method<&D::LayoutPath>("LayoutPath", S)
-        .method<&D::SaveLayout>("SaveLayout", S)
-        .method<&D::LoadLayout>("LoadLayout", S)
-        .method<&D::LoadLayoutFromAsset>("LoadLayoutFromAsset", S)
-        .method<&D::GhostPath>("GhostPath", S)
-        .method<&D::SaveGhost>("SaveGhost", S)
-        .method<&D::LoadGhost>("LoadGhost", S);
+        .TORVO_RT_STATIC_FIELD(D, s_cipher, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(D, HashedFileName, S)
+        .TORVO_RT_STATIC_FIELD(D, s_passPhrase, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(D, get_Cipher, S)
+        .TORVO_RT_METHOD(D, LayoutFolder, S)
+        .TORVO_RT_METHOD(D, LayoutPath, S)
+        .TORVO_RT_METHOD(D, SaveLayout, S)
+        .TORVO_RT_METHOD(D, LoadLayout, S)
+        .TORVO_RT_METHOD(D, LoadLayoutFromAsset, S)
+        .TORVO_RT_METHOD(D, GhostPath, S)
+        .TORVO_RT_METHOD(D, SaveGhost, S)
+        .TORVO_RT_METHOD(D, LoadGhost, S);
 }

@@ -343,42 +343,42 @@ void ItemCatalog::RegisterClass(rt::Image* image)
     using E = ItemCatalogEntry;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<E>(image, ns, "ItemCatalogEntry", rt::TypeAttr::Public)
-        .field("m_id", &E::m_id, P)
-        .field("m_name", &E::m_name, P)
-        .field("m_category", &E::m_category, P)
-        .field("m_value", &E::m_value, P)
-        .field("m_contents", &E::m_contents, P)
+        .TORVO_RT_FIELD(E, m_id, P)
+        .TORVO_RT_FIELD(E, m_name, P)
+        .TORVO_RT_FIELD(E, m_category, P)
+        .TORVO_RT_FIELD(E, m_value, P)
+        .TORVO_RT_FIELD(E, m_contents, P)
         .constructor<&E::Ctor>()
-        .method<&E::ToTable>("ToTable")
-        .method<&E::ToString>("ToString");
+        .TORVO_RT_METHOD(E, ToTable)
+        .TORVO_RT_METHOD(E, ToString);
     using C = ItemCatalog;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t Pr = rt::FieldAttr::Private;
     rt::ClassOf<Singleton<C>>();
     rt::ClassBuilder<C, Singleton<C>>(image, ns, "ItemCatalog", rt::TypeAttr::Public)
-        .field("m_catalog", &C::m_catalog, Pr)
-        .field("m_isLoaded", &C::m_isLoaded, Pr)
-        .field("m_loader", &C::m_loader, Pr)
-        .staticField("s_loaded", &C::s_loaded, Pr)
-        .staticField("s_passPhrase", &C::s_passPhrase, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_catalog, Pr)
+        .TORVO_RT_FIELD(C, m_isLoaded, Pr)
+        .TORVO_RT_FIELD(C, m_loader, Pr)
+        .TORVO_RT_STATIC_FIELD(C, s_loaded, Pr)
+        .TORVO_RT_STATIC_FIELD(C, s_passPhrase, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::add_Loaded>("add_Loaded", S)
-        .method<&C::remove_Loaded>("remove_Loaded", S)
-        .method<&C::Awake>("Awake")
-        .method<&C::IsLoaded>("IsLoaded")
-        .method<&C::OnDataLoaded>("OnDataLoaded")
-        .method<&C::OnDataFailed>("OnDataFailed")
-        .method<&C::GetEntryValue>("GetEntryValue")
-        .method<&C::GetContents>("GetContents")
-        .method<&C::GetContentAmount>("GetContentAmount")
-        .method<&C::GetValueByCode>("GetValueByCode")
-        .method<&C::GetNameByCode>("GetNameByCode")
-        .method<&C::GetContentsByCode>("GetContentsByCode")
-        .method<&C::CountContentsByCode>("CountContentsByCode")
-        .method<&C::GetContentsListByCode>("GetContentsListByCode");
+        .TORVO_RT_METHOD(C, add_Loaded, S)
+        .TORVO_RT_METHOD(C, remove_Loaded, S)
+        .TORVO_RT_METHOD(C, Awake)
+        .TORVO_RT_METHOD(C, IsLoaded)
+        .TORVO_RT_METHOD(C, OnDataLoaded)
+        .TORVO_RT_METHOD(C, OnDataFailed)
+        .TORVO_RT_METHOD(C, GetEntryValue)
+        .TORVO_RT_METHOD(C, GetContents)
+        .TORVO_RT_METHOD(C, GetContentAmount)
+        .TORVO_RT_METHOD(C, GetValueByCode)
+        .TORVO_RT_METHOD(C, GetNameByCode)
+        .TORVO_RT_METHOD(C, GetContentsByCode)
+        .TORVO_RT_METHOD(C, CountContentsByCode)
+        .TORVO_RT_METHOD(C, GetContentsListByCode);
     using R = EncryptedTextReader;
     rt::ClassBuilder<R>(image, ns, "EncryptedTextReader", rt::TypeAttr::Public)
-        .field("m_cipher", &R::m_cipher, Pr)
+        .TORVO_RT_FIELD(R, m_cipher, Pr)
         .constructor<&R::Ctor>()
-        .method<&R::ReadAllText>("ReadAllText");
+        .TORVO_RT_METHOD(R, ReadAllText);
 }

@@ -48,9 +48,9 @@ void JointAttachPart::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<J, BasePart>(image, game::kGameNamespace, "JointAttachPart",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_target", &J::m_target, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(J, m_target, rt::FieldAttr::Public)
         .constructor<&J::Ctor>()
-        .method<&J::get_Target>("get_Target")
-        .method<&J::set_Target>("set_Target")
+        .TORVO_RT_METHOD(J, get_Target)
+        .TORVO_RT_METHOD(J, set_Target)
         .method<&J::OnAssembledBody>("OnAssembled", V);
 }

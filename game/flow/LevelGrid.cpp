@@ -28,10 +28,10 @@ void LevelGrid::RegisterClass(rt::Image* image)
     using G = LevelGrid;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "LevelGrid",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_columns", &G::m_columns, rt::FieldAttr::Public)
-        .field("m_buttons", &G::m_buttons, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(G, m_columns, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(G, m_buttons, rt::FieldAttr::Private)
         .constructor<&G::Ctor>()
-        .method<&G::get_ColumnCount>("get_ColumnCount")
-        .method<&G::Add>("Add")
-        .method<&G::Clear>("Clear");
+        .TORVO_RT_METHOD(G, get_ColumnCount)
+        .TORVO_RT_METHOD(G, Add)
+        .TORVO_RT_METHOD(G, Clear);
 }

@@ -70,11 +70,11 @@ void OnlineStartupHook::RegisterClass(rt::Image* image)
     using H = OnlineStartupHook;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "OnlineStartupHook",
                                            rt::TypeAttr::Public)
-        .field("m_prefab", &H::m_prefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_prefab, rt::FieldAttr::Public)
         .constructor<&H::Ctor>()
-        .method<&H::Start>("Start")
-        .method<&H::OnSignedIn>("OnSignedIn")
-        .method<&H::SpawnPrefab>("SpawnPrefab")
-        .method<&H::OnOverlayReady>("OnOverlayReady")
-        .method<&H::ApplyStoredOptions>("ApplyStoredOptions");
+        .TORVO_RT_METHOD(H, Start)
+        .TORVO_RT_METHOD(H, OnSignedIn)
+        .TORVO_RT_METHOD(H, SpawnPrefab)
+        .TORVO_RT_METHOD(H, OnOverlayReady)
+        .TORVO_RT_METHOD(H, ApplyStoredOptions);
 }

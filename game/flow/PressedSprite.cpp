@@ -93,16 +93,16 @@ void PressedSprite::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PressedSprite",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_suffix", &P::m_suffix, Stored)
-        .field("m_button", &P::m_button, H)
-        .field("m_subscribed", &P::m_subscribed, H)
-        .field("m_swapped", &P::m_swapped, H)
-        .field("m_restIds", &P::m_restIds, H)
+        .TORVO_RT_FIELD(P, m_suffix, Stored)
+        .TORVO_RT_FIELD(P, m_button, H)
+        .TORVO_RT_FIELD(P, m_subscribed, H)
+        .TORVO_RT_FIELD(P, m_swapped, H)
+        .TORVO_RT_FIELD(P, m_restIds, H)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::OnDestroy>("OnDestroy")
-        .method<&P::OnDisable>("OnDisable")
-        .method<&P::Press>("Press")
-        .method<&P::Release>("Release")
-        .method<&P::get_IsShowingPressed>("get_IsShowingPressed");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, OnDestroy)
+        .TORVO_RT_METHOD(P, OnDisable)
+        .TORVO_RT_METHOD(P, Press)
+        .TORVO_RT_METHOD(P, Release)
+        .TORVO_RT_METHOD(P, get_IsShowingPressed);
 }

@@ -222,37 +222,37 @@ void ProductButton::RegisterClass(rt::Image* image)
     const char* ns = game::kGameNamespace;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<ProductIdMatch>(image, ns, "ProductIdMatch", rt::TypeAttr::Public)
-        .field("m_id", &ProductIdMatch::m_id, rt::FieldAttr::Public)
-        .method<&ProductIdMatch::Matches>("Matches");
+        .TORVO_RT_FIELD(ProductIdMatch, m_id, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(ProductIdMatch, Matches);
     {
         using R = ParameterRecord;
         rt::ClassBuilder<R>(image, ns, "ParameterRecord", rt::TypeAttr::Public)
-            .field("m_name", &R::m_name, rt::FieldAttr::Public)
-            .field("m_text", &R::m_text, rt::FieldAttr::Public)
-            .field("m_parameters", &R::m_parameters, rt::FieldAttr::Public)
-            .field("m_number", &R::m_number, rt::FieldAttr::Public)
-            .method<&R::ToString>("ToString");
+            .TORVO_RT_FIELD(R, m_name, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(R, m_text, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(R, m_parameters, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(R, m_number, rt::FieldAttr::Public)
+            .TORVO_RT_METHOD(R, ToString);
     }
     using B = ProductButton;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ProductButton",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_loadingObject", &B::m_loadingObject, rt::FieldAttr::Public)
-        .field("m_unavailableObject", &B::m_unavailableObject, rt::FieldAttr::Public)
-        .field("m_ownedObject", &B::m_ownedObject, rt::FieldAttr::Public)
-        .field("m_priceLabel", &B::m_priceLabel, rt::FieldAttr::Public)
-        .field("m_busyObject", &B::m_busyObject, rt::FieldAttr::Public)
-        .field("m_productKind", &B::m_productKind, rt::FieldAttr::Public)
-        .field("m_subscribed", &B::m_subscribed, P)
-        .field("m_listening", &B::m_listening, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_loadingObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_unavailableObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_ownedObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_priceLabel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_busyObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_productKind, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_subscribed, P)
+        .TORVO_RT_FIELD(B, m_listening, P | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::OnDestroy>("OnDestroy")
-        .method<&B::SetState>("SetState")
-        .method<&B::RequestPriceWhenReady>("RequestPriceWhenReady")
-        .method<&B::GetPrice>("GetPrice")
-        .method<&B::OnProductsReceived>("OnProductsReceived")
-        .method<&B::OnPurchaseClick>("OnPurchaseClick")
-        .method<&B::LockInput>("LockInput")
-        .method<&B::UnlockInput>("UnlockInput")
-        .method<&B::OnPurchaseEnded>("OnPurchaseEnded");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnDestroy)
+        .TORVO_RT_METHOD(B, SetState)
+        .TORVO_RT_METHOD(B, RequestPriceWhenReady)
+        .TORVO_RT_METHOD(B, GetPrice)
+        .TORVO_RT_METHOD(B, OnProductsReceived)
+        .TORVO_RT_METHOD(B, OnPurchaseClick)
+        .TORVO_RT_METHOD(B, LockInput)
+        .TORVO_RT_METHOD(B, UnlockInput)
+        .TORVO_RT_METHOD(B, OnPurchaseEnded);
 }

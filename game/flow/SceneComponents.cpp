@@ -34,10 +34,10 @@ void PlatformVariantFilter::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<F, GameBehaviour>(image, game::kGameNamespace, "PlatformVariantFilter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_mode", &F::m_mode, P)
-        .field("m_keep", &F::m_keep, P)
+        .TORVO_RT_FIELD(F, m_mode, P)
+        .TORVO_RT_FIELD(F, m_keep, P)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start");
+        .TORVO_RT_METHOD(F, Start);
 }
 
 void MessageRelay::RegisterClass(rt::Image* image)
@@ -45,5 +45,5 @@ void MessageRelay::RegisterClass(rt::Image* image)
     rt::ClassBuilder<MessageRelay, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "MessageRelay",
                                                                rt::TypeAttr::Public)
         .constructor<&MessageRelay::Ctor>()
-        .method<&MessageRelay::Relay>("Relay");
+        .TORVO_RT_METHOD(MessageRelay, Relay);
 }

@@ -23,8 +23,8 @@ void SortingOrderSetter::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "SortingOrderSetter",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_sortingLayerName", &S::m_sortingLayerName, P)
-        .field("m_sortingOrder", &S::m_sortingOrder, P)
+        .TORVO_RT_FIELD(S, m_sortingLayerName, P)
+        .TORVO_RT_FIELD(S, m_sortingOrder, P)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }

@@ -20,8 +20,8 @@ void PlatformObject::RegisterClass(rt::Image* image)
     using P = PlatformObject;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "PlatformObject",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_platforms", &P::m_platforms, rt::FieldAttr::Public)
-        .field("m_prefab", &P::m_prefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_platforms, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_prefab, rt::FieldAttr::Public)
         .constructor<&P::Ctor>();
 }
 
@@ -87,13 +87,13 @@ void StartupObjects::RegisterClass(rt::Image* image)
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "StartupObjects",
                                            rt::TypeAttr::Public)
-        .field("m_platformObjects", &S::m_platformObjects, rt::FieldAttr::Public)
-        .field("m_objects", &S::m_objects, rt::FieldAttr::Public)
-        .staticField("s_initialised", &S::s_initialised, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_platformObjects, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_objects, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(S, s_initialised, rt::FieldAttr::Private)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::get_IsInitialised>("get_IsInitialised", St)
-        .method<&S::Initialise>("Initialise")
-        .method<&S::CreatePlatformObjects>("CreatePlatformObjects")
-        .method<&S::HandleLog>("HandleLog", St);
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, get_IsInitialised, St)
+        .TORVO_RT_METHOD(S, Initialise)
+        .TORVO_RT_METHOD(S, CreatePlatformObjects)
+        .TORVO_RT_METHOD(S, HandleLog, St);
 }

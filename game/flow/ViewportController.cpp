@@ -41,12 +41,12 @@ void ViewportController::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "ViewportController",
                                                     rt::TypeAttr::Public)
-        .staticField("s_instance", &V::s_instance, rt::FieldAttr::Private)
-        .staticField("s_worldCamera", &V::s_worldCamera, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(V, s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(V, s_worldCamera, rt::FieldAttr::Private)
         .constructor<&V::Ctor>()
-        .method<&V::get_Instance>("get_Instance", S)
-        .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S)
-        .method<&V::get_WorldCamera>("get_WorldCamera", S)
-        .method<&V::get_Camera>("get_Camera", S)
-        .method<&V::SpawnEffect>("SpawnEffect");
+        .TORVO_RT_METHOD(V, get_Instance, S)
+        .TORVO_RT_METHOD(V, LoadContraptionDataset, S)
+        .TORVO_RT_METHOD(V, get_WorldCamera, S)
+        .TORVO_RT_METHOD(V, get_Camera, S)
+        .TORVO_RT_METHOD(V, SpawnEffect);
 }

@@ -152,14 +152,14 @@ void AdState::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<AdState>(image, game::kGameNamespace, "AdState", rt::TypeAttr::Public)
-        .staticField("s_promoPlacement", &AdState::s_promoPlacement, P)
-        .staticField("s_promoTexture", &AdState::s_promoTexture, P)
-        .staticField("s_currentAd", &AdState::s_currentAd, P)
-        .staticField("s_adTexture", &AdState::s_adTexture, P)
-        .method<&AdState::GetCurrentAd>("GetCurrentAd", S)
-        .method<&AdState::GetAdTexture>("GetAdTexture", S)
-        .method<&AdState::GetPlacement>("GetPlacement", S)
-        .method<&AdState::ReportClick>("ReportClick", S)
-        .method<&AdState::GetPromoTexture>("GetPromoTexture", S)
-        .method<&AdState::GetPromoPlacement>("GetPromoPlacement", S);
+        .TORVO_RT_STATIC_FIELD(AdState, s_promoPlacement, P)
+        .TORVO_RT_STATIC_FIELD(AdState, s_promoTexture, P)
+        .TORVO_RT_STATIC_FIELD(AdState, s_currentAd, P)
+        .TORVO_RT_STATIC_FIELD(AdState, s_adTexture, P)
+        .TORVO_RT_METHOD(AdState, GetCurrentAd, S)
+        .TORVO_RT_METHOD(AdState, GetAdTexture, S)
+        .TORVO_RT_METHOD(AdState, GetPlacement, S)
+        .TORVO_RT_METHOD(AdState, ReportClick, S)
+        .TORVO_RT_METHOD(AdState, GetPromoTexture, S)
+        .TORVO_RT_METHOD(AdState, GetPromoPlacement, S);
 }

@@ -223,28 +223,28 @@ void AtlasQuadSprite::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AtlasQuadSprite",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textureWidth", &A::m_textureWidth, Pub)
-        .field("m_textureHeight", &A::m_textureHeight, Pub)
-        .field("m_quadWidth", &A::m_quadWidth, Pub)
-        .field("m_quadHeight", &A::m_quadHeight, Pub)
-        .field("m_rectX", &A::m_rectX, Pub)
-        .field("m_rectY", &A::m_rectY, Pub)
-        .field("m_rectWidth", &A::m_rectWidth, Pub)
-        .field("m_rectHeight", &A::m_rectHeight, Pub)
-        .field("m_sheetWidth", &A::m_sheetWidth, Pub)
-        .field("m_sheetHeight", &A::m_sheetHeight, Pub)
-        .field("m_uvRect", &A::m_uvRect, Pub)
-        .field("m_mesh", &A::m_mesh, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, m_textureWidth, Pub)
+        .TORVO_RT_FIELD(A, m_textureHeight, Pub)
+        .TORVO_RT_FIELD(A, m_quadWidth, Pub)
+        .TORVO_RT_FIELD(A, m_quadHeight, Pub)
+        .TORVO_RT_FIELD(A, m_rectX, Pub)
+        .TORVO_RT_FIELD(A, m_rectY, Pub)
+        .TORVO_RT_FIELD(A, m_rectWidth, Pub)
+        .TORVO_RT_FIELD(A, m_rectHeight, Pub)
+        .TORVO_RT_FIELD(A, m_sheetWidth, Pub)
+        .TORVO_RT_FIELD(A, m_sheetHeight, Pub)
+        .TORVO_RT_FIELD(A, m_uvRect, Pub)
+        .TORVO_RT_FIELD(A, m_mesh, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
-        .method<&A::Start>("Start")
-        .method<&A::Update>("Update")
-        .method<&A::BuildMesh>("BuildMesh")
-        .method<&A::SetRect>("SetRect")
-        .method<&A::Rebuild>("Rebuild")
-        .method<&A::RefreshFromTexture>("RefreshFromTexture")
-        .method<&A::SetTextureCoordinates>("SetTextureCoordinates")
-        .method<&A::GetWorldSize>("GetWorldSize")
-        .method<&A::GetMesh>("GetMesh");
+        .TORVO_RT_METHOD(A, Start)
+        .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, BuildMesh)
+        .TORVO_RT_METHOD(A, SetRect)
+        .TORVO_RT_METHOD(A, Rebuild)
+        .TORVO_RT_METHOD(A, RefreshFromTexture)
+        .TORVO_RT_METHOD(A, SetTextureCoordinates)
+        .TORVO_RT_METHOD(A, GetWorldSize)
+        .TORVO_RT_METHOD(A, GetMesh);
 }
 
 void CameraSpaceFollower::RegisterClass(rt::Image* image)
@@ -253,12 +253,12 @@ void CameraSpaceFollower::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CameraSpaceFollower",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_sourceCamera", &C::m_sourceCamera, P)
-        .field("m_targetCamera", &C::m_targetCamera, P)
-        .field("m_ownTransform", &C::m_ownTransform, P)
-        .field("m_child", &C::m_child, P)
+        .TORVO_RT_FIELD(C, m_sourceCamera, P)
+        .TORVO_RT_FIELD(C, m_targetCamera, P)
+        .TORVO_RT_FIELD(C, m_ownTransform, P)
+        .TORVO_RT_FIELD(C, m_child, P)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start");
+        .TORVO_RT_METHOD(C, Start);
 }
 
 void ChildPrefabSpawner::RegisterClass(rt::Image* image)
@@ -266,7 +266,7 @@ void ChildPrefabSpawner::RegisterClass(rt::Image* image)
     using S = ChildPrefabSpawner;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "ChildPrefabSpawner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefabs", &S::m_prefabs, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_prefabs, rt::FieldAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }

@@ -11,9 +11,9 @@ void CameraPathPoint::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<CameraPathPoint>(image, game::kGameNamespace, "CameraPathPoint",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_x", &CameraPathPoint::m_x, rt::FieldAttr::Public)
-        .field("m_y", &CameraPathPoint::m_y, rt::FieldAttr::Public)
-        .field("m_size", &CameraPathPoint::m_size, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CameraPathPoint, m_x, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CameraPathPoint, m_y, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CameraPathPoint, m_size, rt::FieldAttr::Public)
         .constructor<&CameraPathPoint::Ctor>();
 }
 
@@ -54,12 +54,12 @@ void CameraPath::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<CameraPath, GameBehaviour>(image, game::kGameNamespace, "CameraPath",
                                                 rt::TypeAttr::Public)
-        .field("m_points", &CameraPath::m_points, rt::FieldAttr::Public)
-        .field("m_duration", &CameraPath::m_duration, rt::FieldAttr::Public)
-        .field("m_finished", &CameraPath::m_finished, rt::FieldAttr::Private)
-        .field("m_time", &CameraPath::m_time, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(CameraPath, m_points, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CameraPath, m_duration, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CameraPath, m_finished, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(CameraPath, m_time, rt::FieldAttr::Private)
         .constructor<&CameraPath::Ctor>()
-        .method<&CameraPath::get_IsFinished>("get_IsFinished")
-        .method<&CameraPath::get_Points>("get_Points")
-        .method<&CameraPath::Advance>("Advance");
+        .TORVO_RT_METHOD(CameraPath, get_IsFinished)
+        .TORVO_RT_METHOD(CameraPath, get_Points)
+        .TORVO_RT_METHOD(CameraPath, Advance);
 }

@@ -36,13 +36,13 @@ void CounterWidget::RegisterClass(rt::Image* image)
     using C = CounterWidget;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CounterWidget",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_text", &C::m_text, rt::FieldAttr::Private)
-        .field("m_highlighted", &C::m_highlighted, rt::FieldAttr::Private)
-        .field("m_lockObject", &C::m_lockObject, rt::FieldAttr::Public)
-        .field("m_extraTexts", &C::m_extraTexts, rt::FieldAttr::Public)
-        .field("m_icon", &C::m_icon, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_text, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_highlighted, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_lockObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_extraTexts, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_icon, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::SetText>("SetText")
-        .method<&C::SetHighlighted>("SetHighlighted")
-        .method<&C::SetUnlocked>("SetUnlocked");
+        .TORVO_RT_METHOD(C, SetText)
+        .TORVO_RT_METHOD(C, SetHighlighted)
+        .TORVO_RT_METHOD(C, SetUnlocked);
 }

@@ -71,7 +71,7 @@ void DebugCounterRecord::RegisterClass(rt::Image* image)
 {
     using R = DebugCounterRecord;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "DebugCounterRecord", rt::TypeAttr::Public)
-        .field("m_value", &R::m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_value, rt::FieldAttr::Public)
         .constructor<&R::Ctor>();
 }
 
@@ -80,16 +80,16 @@ void DebugMenuActions::RegisterClass(rt::Image* image)
     using D = DebugMenuActions;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<D>(image, game::kGameNamespace, "DebugMenuActions", rt::TypeAttr::Public)
-        .field("m_flag", &D::m_flag, rt::FieldAttr::Public)
-        .field("m_counter", &D::m_counter, rt::FieldAttr::Public)
-        .field("m_record", &D::m_record, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_flag, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_counter, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_record, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::ToggleFirstFlag>("ToggleFirstFlag")
-        .method<&D::ToggleSecondFlag>("ToggleSecondFlag")
-        .method<&D::CycleFirstValue>("CycleFirstValue")
-        .method<&D::CycleSecondValue>("CycleSecondValue")
-        .method<&D::CycleThirdValue>("CycleThirdValue")
-        .method<&D::NextFirst>("NextFirst", S)
-        .method<&D::NextSecond>("NextSecond", S)
-        .method<&D::NextThird>("NextThird", S);
+        .TORVO_RT_METHOD(D, ToggleFirstFlag)
+        .TORVO_RT_METHOD(D, ToggleSecondFlag)
+        .TORVO_RT_METHOD(D, CycleFirstValue)
+        .TORVO_RT_METHOD(D, CycleSecondValue)
+        .TORVO_RT_METHOD(D, CycleThirdValue)
+        .TORVO_RT_METHOD(D, NextFirst, S)
+        .TORVO_RT_METHOD(D, NextSecond, S)
+        .TORVO_RT_METHOD(D, NextThird, S);
 }

@@ -70,15 +70,15 @@ void DragHandle::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<DragMovedHandler>(image, game::kGameNamespace, "DragMovedHandler");
     rt::ClassBuilder<D, HudElement>(image, game::kGameNamespace, "DragHandle",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_anchor", &D::m_anchor, Pub)
-        .field("m_onMoved", &D::m_onMoved, Pub | rt::FieldAttr::NotSerialized)
-        .field("m_onDragStart", &D::m_onDragStart, Pub | rt::FieldAttr::NotSerialized)
-        .field("m_onDragEnd", &D::m_onDragEnd, Pub | rt::FieldAttr::NotSerialized)
-        .field("m_dragging", &D::m_dragging, P)
-        .field("m_inputThisFrame", &D::m_inputThisFrame, P)
-        .field("m_lastInputCode", &D::m_lastInputCode, P)
+        .TORVO_RT_FIELD(D, m_anchor, Pub)
+        .TORVO_RT_FIELD(D, m_onMoved, Pub | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(D, m_onDragStart, Pub | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(D, m_onDragEnd, Pub | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(D, m_dragging, P)
+        .TORVO_RT_FIELD(D, m_inputThisFrame, P)
+        .TORVO_RT_FIELD(D, m_lastInputCode, P)
         .constructor<&D::Ctor>()
         .method<&D::OnInputBody>("OnInput", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
-        .method<&D::Update>("Update")
-        .method<&D::LateUpdate>("LateUpdate");
+        .TORVO_RT_METHOD(D, Update)
+        .TORVO_RT_METHOD(D, LateUpdate);
 }

@@ -173,9 +173,9 @@ void TypeReference::RegisterClass(rt::Image* image)
     using T = TypeReference;
     rt::ClassBuilder<T>(image, game::kGameNamespace, "TypeReference",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_typeName", &T::m_typeName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_typeName, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::Resolve>("Resolve");
+        .TORVO_RT_METHOD(T, Resolve);
 }
 
 void EventParameter::RegisterClass(rt::Image* image)
@@ -327,17 +327,17 @@ void EventDescription::RegisterClass(rt::Image* image)
     EventParameter::RegisterClass(image);
     rt::ClassBuilder<D>(image, game::kGameNamespace, "EventDescription",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_type", &D::m_type, rt::FieldAttr::Public)
-        .field("m_parameters", &D::m_parameters, rt::FieldAttr::Public)
-        .field("m_preparedSend", &D::m_preparedSend, Hidden)
-        .field("m_argumentBlock", &D::m_argumentBlock, Hidden)
-        .field("m_reportedUnresolved", &D::m_reportedUnresolved, Hidden)
+        .TORVO_RT_FIELD(D, m_type, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_parameters, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_preparedSend, Hidden)
+        .TORVO_RT_FIELD(D, m_argumentBlock, Hidden)
+        .TORVO_RT_FIELD(D, m_reportedUnresolved, Hidden)
         .constructor<&D::Ctor>()
-        .method<&D::IsValid>("IsValid")
-        .method<&D::GetTypeName>("GetTypeName")
-        .method<&D::Set>("Set")
-        .method<&D::GetParameters>("GetParameters")
-        .method<&D::BuildArguments>("BuildArguments")
-        .method<&D::Prepare>("Prepare")
-        .method<&D::Send>("Send");
+        .TORVO_RT_METHOD(D, IsValid)
+        .TORVO_RT_METHOD(D, GetTypeName)
+        .TORVO_RT_METHOD(D, Set)
+        .TORVO_RT_METHOD(D, GetParameters)
+        .TORVO_RT_METHOD(D, BuildArguments)
+        .TORVO_RT_METHOD(D, Prepare)
+        .TORVO_RT_METHOD(D, Send);
 }

@@ -19,9 +19,9 @@ void EventTimer::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<EventTimer>(image, game::kGameNamespace, "EventTimer", rt::TypeAttr::Public)
-        .staticField("s_running", &EventTimer::s_running, rt::FieldAttr::Private)
-        .staticField("s_endTime", &EventTimer::s_endTime, rt::FieldAttr::Private)
-        .method<&EventTimer::StartCountdown>("StartCountdown", S)
-        .method<&EventTimer::StopCountdown>("StopCountdown", S)
-        .method<&EventTimer::GetRemainingSeconds>("GetRemainingSeconds", S);
+        .TORVO_RT_STATIC_FIELD(EventTimer, s_running, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(EventTimer, s_endTime, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(EventTimer, StartCountdown, S)
+        .TORVO_RT_METHOD(EventTimer, StopCountdown, S)
+        .TORVO_RT_METHOD(EventTimer, GetRemainingSeconds, S);
 }

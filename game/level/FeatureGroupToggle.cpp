@@ -82,8 +82,8 @@ void FeatureCondition::RegisterClass(rt::Image* image)
     using C = FeatureCondition;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "FeatureCondition",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_featureId", &C::m_featureId, rt::FieldAttr::Public)
-        .field("m_invert", &C::m_invert, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(C, m_featureId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_invert, rt::FieldAttr::Public);
 }
 
 void FeatureGroupToggle::RegisterClass(rt::Image* image)
@@ -92,13 +92,13 @@ void FeatureGroupToggle::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "FeatureGroupToggle",
                                        rt::TypeAttr::Public)
-        .field("m_features", &T::m_features, rt::FieldAttr::Public)
-        .field("m_setActive", &T::m_setActive, rt::FieldAttr::Public)
-        .field("m_states", &T::m_states, P)
-        .field("m_visible", &T::m_visible, P)
-        .method<&T::Start>("Start")
-        .method<&T::OnDestroy>("OnDestroy")
-        .method<&T::OnFeatureChanged>("OnFeatureChanged")
-        .method<&T::Apply>("Apply")
-        .method<&T::IsVisible>("IsVisible");
+        .TORVO_RT_FIELD(T, m_features, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_setActive, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_states, P)
+        .TORVO_RT_FIELD(T, m_visible, P)
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnDestroy)
+        .TORVO_RT_METHOD(T, OnFeatureChanged)
+        .TORVO_RT_METHOD(T, Apply)
+        .TORVO_RT_METHOD(T, IsVisible);
 }

@@ -46,9 +46,9 @@ void GameStateCueReceiver::RegisterClass(rt::Image* image)
     rt::ClassBuilder<G, GameBehaviour>(image, game::kGameNamespace, "GameStateCueReceiver",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&G::Ctor>()
-        .method<&G::CueStateZero>("CueStateZero")
-        .method<&G::CueStateOne>("CueStateOne")
-        .method<&G::DelayedSound>("DelayedSound");
+        .TORVO_RT_METHOD(G, CueStateZero)
+        .TORVO_RT_METHOD(G, CueStateOne)
+        .TORVO_RT_METHOD(G, DelayedSound);
 }
 
 void ReferenceHolder::RegisterClass(rt::Image* image)
@@ -56,9 +56,9 @@ void ReferenceHolder::RegisterClass(rt::Image* image)
     using R = ReferenceHolder;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "ReferenceHolder",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_first", &R::m_first, rt::FieldAttr::Public)
-        .field("m_second", &R::m_second, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_first, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_second, rt::FieldAttr::Public)
         .constructor<&R::Ctor>()
-        .method<&R::get_First>("get_First")
-        .method<&R::get_Second>("get_Second");
+        .TORVO_RT_METHOD(R, get_First)
+        .TORVO_RT_METHOD(R, get_Second);
 }

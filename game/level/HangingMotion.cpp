@@ -10,9 +10,9 @@ void HangingMotion::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<H, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "HangingMotion",
                                                     rt::TypeAttr::Public)
-        .field("m_value", &H::m_value, F)
-        .field("m_offset", &H::m_offset, F)
-        .field("m_anchor", &H::m_anchor, F)
-        .field("m_pivot", &H::m_pivot, F)
+        .TORVO_RT_FIELD(H, m_value, F)
+        .TORVO_RT_FIELD(H, m_offset, F)
+        .TORVO_RT_FIELD(H, m_anchor, F)
+        .TORVO_RT_FIELD(H, m_pivot, F)
         .constructor<&H::Ctor>();
 }

@@ -46,11 +46,11 @@ void KeyListRequest::RegisterClass(rt::Image* image)
     using K = KeyListRequest;
     rt::ClassBuilder<K, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "KeyListRequest",
                                                     rt::TypeAttr::Public)
-        .field("m_keys", &K::m_keys, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, m_keys, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&K::Ctor>()
-        .method<&K::Awake>("Awake")
-        .method<&K::BuildKeys>("BuildKeys")
-        .method<&K::Send>("Send");
+        .TORVO_RT_METHOD(K, Awake)
+        .TORVO_RT_METHOD(K, BuildKeys)
+        .TORVO_RT_METHOD(K, Send);
 }
 
 void PropRebuildRequest::Start()
@@ -65,5 +65,5 @@ void PropRebuildRequest::RegisterClass(rt::Image* image)
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropRebuildRequest",
                                                     rt::TypeAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start");
+        .TORVO_RT_METHOD(P, Start);
 }

@@ -286,19 +286,19 @@ void AchievementDefinition::RegisterClass(rt::Image* image)
     using D = AchievementDefinition;
     rt::ClassBuilder<D>(image, game::kGameNamespace, "AchievementDefinition",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_key", &D::m_key, rt::FieldAttr::Public)
-        .field("m_iconName", &D::m_iconName, rt::FieldAttr::Public)
-        .field("m_threshold", &D::m_threshold, rt::FieldAttr::Public)
-        .field("m_debugThreshold", &D::m_debugThreshold, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(D, m_key, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_iconName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_threshold, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_debugThreshold, rt::FieldAttr::Public);
 }
 
 void AchievementRecord::RegisterClass(rt::Image* image)
 {
     using R = AchievementRecord;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "AchievementRecord", rt::TypeAttr::Public)
-        .field("m_percent", &R::m_percent, rt::FieldAttr::Public)
-        .field("m_completed", &R::m_completed, rt::FieldAttr::Public)
-        .field("m_announced", &R::m_announced, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(R, m_percent, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_completed, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_announced, rt::FieldAttr::Public);
 }
 
 void KeyedDataTable::RegisterClass(rt::Image* image)
@@ -310,27 +310,27 @@ void KeyedDataTable::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<K>>();
     rt::ClassBuilder<K, Singleton<K>>(image, game::kGameNamespace, "KeyedDataTable",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_indexBuilt", &K::m_indexBuilt, P)
-        .field("m_filePath", &K::m_filePath, P)
-        .field("m_encrypted", &K::m_encrypted, P)
-        .field("m_cipher", &K::m_cipher, P)
-        .field("m_records", &K::m_records, P)
-        .field("m_recordOrder", &K::m_recordOrder, P)
-        .field("m_definitions", &K::m_definitions, rt::FieldAttr::Public)
-        .field("m_definitionIndex", &K::m_definitionIndex, P)
-        .field("m_definitionOrder", &K::m_definitionOrder, P)
-        .field("m_readFromFile", &K::m_readFromFile, P)
+        .TORVO_RT_FIELD(K, m_indexBuilt, P)
+        .TORVO_RT_FIELD(K, m_filePath, P)
+        .TORVO_RT_FIELD(K, m_encrypted, P)
+        .TORVO_RT_FIELD(K, m_cipher, P)
+        .TORVO_RT_FIELD(K, m_records, P)
+        .TORVO_RT_FIELD(K, m_recordOrder, P)
+        .TORVO_RT_FIELD(K, m_definitions, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(K, m_definitionIndex, P)
+        .TORVO_RT_FIELD(K, m_definitionOrder, P)
+        .TORVO_RT_FIELD(K, m_readFromFile, P)
         .constructor<&K::Ctor>()
-        .method<&K::Start>("Start")
-        .method<&K::Open>("Open")
-        .method<&K::OnApplicationPause>("OnApplicationPause")
-        .method<&K::GetOrDefault>("GetOrDefault")
-        .method<&K::SetRecord>("SetRecord")
-        .method<&K::GetThreshold>("GetThreshold")
-        .method<&K::GetAllRecords>("GetAllRecords")
-        .method<&K::get_FilePath>("get_FilePath")
-        .method<&K::set_FilePath>("set_FilePath")
-        .method<&K::get_Definitions>("get_Definitions")
-        .method<&K::Save>("Save")
-        .method<&K::Load>("Load");
+        .TORVO_RT_METHOD(K, Start)
+        .TORVO_RT_METHOD(K, Open)
+        .TORVO_RT_METHOD(K, OnApplicationPause)
+        .TORVO_RT_METHOD(K, GetOrDefault)
+        .TORVO_RT_METHOD(K, SetRecord)
+        .TORVO_RT_METHOD(K, GetThreshold)
+        .TORVO_RT_METHOD(K, GetAllRecords)
+        .TORVO_RT_METHOD(K, get_FilePath)
+        .TORVO_RT_METHOD(K, set_FilePath)
+        .TORVO_RT_METHOD(K, get_Definitions)
+        .TORVO_RT_METHOD(K, Save)
+        .TORVO_RT_METHOD(K, Load);
 }

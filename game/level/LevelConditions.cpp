@@ -17,7 +17,7 @@ void PartCondition::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<P, MeshPropBehaviour>(image, game::kGameNamespace, "PartCondition",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partType", &P::m_partType, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_partType, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
         .method<&P::KindBody>("get_Kind", V)
         .method<&P::FlagBody>("get_Flag", V);

@@ -99,13 +99,13 @@ void LevelGoal::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<LevelGoal>(image, game::kGameNamespace, "LevelGoal", rt::TypeAttr::Public)
-        .field("m_id", &LevelGoal::m_id, rt::FieldAttr::Public)
-        .field("m_kind", &LevelGoal::m_kind, rt::FieldAttr::Private)
-        .field("m_satisfied", &LevelGoal::m_satisfied, rt::FieldAttr::Private)
-        .field("m_focusTarget", &LevelGoal::m_focusTarget, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LevelGoal, m_id, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(LevelGoal, m_kind, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LevelGoal, m_satisfied, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LevelGoal, m_focusTarget, rt::FieldAttr::Private)
         .constructor<&LevelGoal::Ctor>()
-        .method<&LevelGoal::get_FocusTarget>("get_FocusTarget")
-        .method<&LevelGoal::set_FocusTarget>("set_FocusTarget")
+        .TORVO_RT_METHOD(LevelGoal, get_FocusTarget)
+        .TORVO_RT_METHOD(LevelGoal, set_FocusTarget)
         .method<&LevelGoal::GetKindBody>("GetKind", V)
         .method<&LevelGoal::TestBody>("Test", V);
 }
@@ -116,20 +116,20 @@ void LevelEndScreen::RegisterClass(rt::Image* image)
     using L = LevelEndScreen;
     rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "LevelEndScreen",
                                                     rt::TypeAttr::Public)
-        .field("m_goals", &L::m_goals, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_sequences", &L::m_sequences, rt::FieldAttr::Private)
-        .staticField("s_isKind4Goal", &L::s_isKind4Goal,
+        .TORVO_RT_FIELD(L, m_goals, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(L, m_sequences, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(L, s_isKind4Goal,
                      rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_goalTest", &L::s_goalTest, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_highlightIndicator", &L::s_highlightIndicator,
+        .TORVO_RT_STATIC_FIELD(L, s_goalTest, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(L, s_highlightIndicator,
                      rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
-        .method<&L::OnEnable>("OnEnable")
-        .method<&L::OnDisable>("OnDisable")
-        .method<&L::SetGoals>("SetGoals")
-        .method<&L::RunCompletionSequence>("RunCompletionSequence")
-        .method<&L::IsKind4Goal>("IsKind4Goal")
-        .method<&L::GoalTest>("GoalTest")
-        .method<&L::HighlightIndicator>("HighlightIndicator")
-        .method<&L::AllKind4GoalsPass>("AllKind4GoalsPass");
+        .TORVO_RT_METHOD(L, OnEnable)
+        .TORVO_RT_METHOD(L, OnDisable)
+        .TORVO_RT_METHOD(L, SetGoals)
+        .TORVO_RT_METHOD(L, RunCompletionSequence)
+        .TORVO_RT_METHOD(L, IsKind4Goal)
+        .TORVO_RT_METHOD(L, GoalTest)
+        .TORVO_RT_METHOD(L, HighlightIndicator)
+        .TORVO_RT_METHOD(L, AllKind4GoalsPass);
 }

@@ -91,9 +91,9 @@ void GridFrameOutline::RegisterClass(rt::Image* image)
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "GridFrameOutline",
                                            rt::TypeAttr::Public)
         .constructor<&O::Ctor>()
-        .field("m_size", &O::m_size, rt::FieldAttr::Public)
-        .field("m_visible", &O::m_visible, rt::FieldAttr::Public)
-        .field("m_autoSize", &O::m_autoSize, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(O, m_size, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_visible, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_autoSize, rt::FieldAttr::Public);
 }
 
 void LevelGridFrame::RegisterClass(rt::Image* image)
@@ -102,12 +102,12 @@ void LevelGridFrame::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, GameBehaviour>(image, game::kGameNamespace, "LevelGridFrame", rt::TypeAttr::Public)
         .constructor<&F::Ctor>()
-        .field("m_levelManager", &F::m_levelManager, P)
-        .field("m_backdrop", &F::m_backdrop, P)
-        .field("m_outlinePrefab", &F::m_outlinePrefab, P)
-        .field("m_view", &F::m_view, P)
-        .field("m_viewCamera", &F::m_viewCamera, P)
-        .field("m_outline", &F::m_outline, P)
-        .field("m_done", &F::m_done, P)
-        .method<&F::SetUp>("SetUp");
+        .TORVO_RT_FIELD(F, m_levelManager, P)
+        .TORVO_RT_FIELD(F, m_backdrop, P)
+        .TORVO_RT_FIELD(F, m_outlinePrefab, P)
+        .TORVO_RT_FIELD(F, m_view, P)
+        .TORVO_RT_FIELD(F, m_viewCamera, P)
+        .TORVO_RT_FIELD(F, m_outline, P)
+        .TORVO_RT_FIELD(F, m_done, P)
+        .TORVO_RT_METHOD(F, SetUp);
 }

@@ -13,12 +13,12 @@ void DialogManager::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<DialogManager>>();
     rt::ClassBuilder<DialogManager, Singleton<DialogManager>>(image, game::kGameNamespace, "DialogManager",
                                                               rt::TypeAttr::Public)
-        .field("m_dialog", &DialogManager::m_dialog, rt::FieldAttr::Public)
-        .method<&DialogManager::IsDialogActive>("IsDialogActive");
+        .TORVO_RT_FIELD(DialogManager, m_dialog, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(DialogManager, IsDialogActive);
 }
 
 void LevelObjectBusyFlag::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<LevelObjectBusyFlag>(image, game::kGameNamespace, "LevelObjectBusyFlag", rt::TypeAttr::Public)
-        .staticField("s_busy", &LevelObjectBusyFlag::s_busy, rt::FieldAttr::Public);
+        .TORVO_RT_STATIC_FIELD(LevelObjectBusyFlag, s_busy, rt::FieldAttr::Public);
 }

@@ -6,6 +6,6 @@
 void LevelNumbering::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<LevelNumbering>(image, game::kGameNamespace, "LevelNumbering", rt::TypeAttr::Public)
-        .method<&LevelNumbering::IsFifthLevel>("IsFifthLevel",
+        .TORVO_RT_METHOD(LevelNumbering, IsFifthLevel,
                                                rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -63,12 +63,12 @@ void KeepPositionObject::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<K, GameBehaviour>(image, game::kGameNamespace, "KeepPositionObject",
                                        rt::TypeAttr::Public)
-        .field("m_keep", &K::m_keep, rt::FieldAttr::Public)
-        .staticField("s_keptPositions", &K::s_keptPositions, rt::FieldAttr::Public)
-        .method<&K::get_Keep>("get_Keep")
-        .method<&K::set_Keep>("set_Keep")
-        .method<&K::KeepPositions>("KeepPositions", S)
-        .method<&K::RestorePositions>("RestorePositions", S);
+        .TORVO_RT_FIELD(K, m_keep, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(K, s_keptPositions, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(K, get_Keep)
+        .TORVO_RT_METHOD(K, set_Keep)
+        .TORVO_RT_METHOD(K, KeepPositions, S)
+        .TORVO_RT_METHOD(K, RestorePositions, S);
 }
 
 void LevelChallenge::StaticCtor()
@@ -148,17 +148,17 @@ void LevelChallenge::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelChallenge", rt::TypeAttr::Public)
-        .field("m_number", &L::m_number, rt::FieldAttr::Private)
-        .field("m_details", &L::m_details, rt::FieldAttr::Public)
-        .staticField("s_challenges", &L::s_challenges, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_number, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_details, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(L, s_challenges, rt::FieldAttr::Private)
         .staticConstructor(&L::StaticCtor)
-        .method<&L::Awake>("Awake")
-        .method<&L::OnDestroy>("OnDestroy")
-        .method<&L::get_Index>("get_Index")
-        .method<&L::set_Index>("set_Index")
-        .method<&L::get_Details>("get_Details")
-        .method<&L::Renumber>("Renumber", S)
-        .method<&L::GetAll>("GetAll", S)
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, OnDestroy)
+        .TORVO_RT_METHOD(L, get_Index)
+        .TORVO_RT_METHOD(L, set_Index)
+        .TORVO_RT_METHOD(L, get_Details)
+        .TORVO_RT_METHOD(L, Renumber, S)
+        .TORVO_RT_METHOD(L, GetAll, S)
         .method<&L::GetKindBody>("GetKind", V)
         .method<&L::GetFloatValueBody>("GetFloatValue", V)
         .method<&L::IsCompletedBody>("IsCompleted", V);
@@ -168,7 +168,7 @@ void ChallengeNameComparer::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<ChallengeNameComparer>(image, game::kGameNamespace, "ChallengeNameComparer",
                                             rt::TypeAttr::Public)
-        .method<&ChallengeNameComparer::Compare>("Compare", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(ChallengeNameComparer, Compare, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void ContraptionStateChallenge::RegisterClass(rt::Image* image)
@@ -179,7 +179,7 @@ void ContraptionStateChallenge::RegisterClass(rt::Image* image)
                                         rt::TypeAttr::Public)
         .constructor<&C::Ctor>()
         .method<&C::GetKindBody>("GetKind", V)
-        .method<&C::IsMet>("IsMet")
+        .TORVO_RT_METHOD(C, IsMet)
         .method<&C::IsCompletedBody>("IsCompleted", V);
 }
 
@@ -188,7 +188,7 @@ void TimedChallenge::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<TimedChallenge, LevelChallenge>(image, game::kGameNamespace, "TimedChallenge",
                                                      rt::TypeAttr::Public)
-        .field("m_time", &TimedChallenge::m_time, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(TimedChallenge, m_time, rt::FieldAttr::Public)
         .method<&TimedChallenge::GetKindBody>("GetKind", V);
 }
 
@@ -197,9 +197,9 @@ void ScoredObject::RegisterClass(rt::Image* image)
     using O = ScoredObject;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<O, GameBehaviour>(image, game::kGameNamespace, "ScoredObject", rt::TypeAttr::Public)
-        .field("m_score", &O::m_score, rt::FieldAttr::Public)
-        .field("m_scoreValue", &O::m_scoreValue, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_score, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_scoreValue, rt::FieldAttr::Public)
         .method<&O::GetScoreBody>("GetScore", V)
-        .method<&O::get_ScoreValue>("get_ScoreValue")
-        .method<&O::get_ScaledScore>("get_ScaledScore");
+        .TORVO_RT_METHOD(O, get_ScoreValue)
+        .TORVO_RT_METHOD(O, get_ScaledScore);
 }

@@ -44,5 +44,5 @@ void LevelOverlaySpawner::RegisterClass(rt::Image* image)
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "LevelOverlaySpawner",
                                        rt::TypeAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }

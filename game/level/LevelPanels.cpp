@@ -22,9 +22,9 @@ void ClosablePanel::RegisterClass(rt::Image* image)
 {
     using P = ClosablePanel;
     rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "ClosablePanel", rt::TypeAttr::Public)
-        .field("m_timer", &P::m_timer, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_timer, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Close>("Close");
+        .TORVO_RT_METHOD(P, Close);
 }
 
 void CounterPanel::Refresh()
@@ -46,8 +46,8 @@ void CounterPanel::RegisterClass(rt::Image* image)
 {
     using P = CounterPanel;
     rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CounterPanel", rt::TypeAttr::Public)
-        .field("m_counters", &P::m_counters, rt::FieldAttr::Public)
-        .field("m_keys", &P::m_keys, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_counters, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_keys, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Refresh>("Refresh");
+        .TORVO_RT_METHOD(P, Refresh);
 }

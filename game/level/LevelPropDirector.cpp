@@ -45,16 +45,16 @@ void LevelPropDirector::RegisterClass(rt::Image* image)
     using D = LevelPropDirector;
     rt::ClassBuilder<D, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "LevelPropDirector",
                                                     rt::TypeAttr::Public)
-        .staticField("s_instance", &D::s_instance, rt::FieldAttr::Private)
-        .field("m_mode", &D::m_mode, rt::FieldAttr::Public)
-        .field("m_batcher", &D::m_batcher, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(D, s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_mode, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_batcher, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
-        .method<&D::OnDestroy>("OnDestroy")
-        .method<&D::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&D::get_Mode>("get_Mode")
-        .method<&D::ToggleMode>("ToggleMode")
-        .method<&D::RebuildProps>("RebuildProps")
-        .method<&D::BuildNow>("BuildNow")
-        .method<&D::RebuildLater>("RebuildLater");
+        .TORVO_RT_METHOD(D, Awake)
+        .TORVO_RT_METHOD(D, OnDestroy)
+        .TORVO_RT_METHOD(D, get_Instance, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(D, get_Mode)
+        .TORVO_RT_METHOD(D, ToggleMode)
+        .TORVO_RT_METHOD(D, RebuildProps)
+        .TORVO_RT_METHOD(D, BuildNow)
+        .TORVO_RT_METHOD(D, RebuildLater);
 }

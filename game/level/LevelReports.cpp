@@ -359,8 +359,8 @@ void LevelMilestones::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<LevelMilestones>(image, game::kGameNamespace, "LevelMilestones", rt::TypeAttr::Public)
-        .method<&LevelMilestones::IsReached>("IsReached", S)
-        .method<&LevelMilestones::GetName>("GetName", S);
+        .TORVO_RT_METHOD(LevelMilestones, IsReached, S)
+        .TORVO_RT_METHOD(LevelMilestones, GetName, S);
 }
 
 void LevelManager::ReportMilestones()
@@ -381,28 +381,28 @@ template <class B> void LevelManager::RegisterReportMethods(B& builder)
 {
     using L = LevelManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    builder.template method<&L::ReportLevelSummary>("ReportLevelSummary")
-        .template method<&L::ReportRunStart>("ReportRunStart")
-        .template method<&L::ReportEvent>("ReportEvent")
-        .template method<&L::ReportEventWithTime>("ReportEventWithTime")
-        .template method<&L::ReportEventWithValue>("ReportEventWithValue", S)
-        .template method<&L::ReportPartCount>("ReportPartCount")
-        .template method<&L::ReportTime>("ReportTime")
-        .template method<&L::ReportTimeA>("ReportTimeA")
-        .template method<&L::ReportTimeB>("ReportTimeB")
-        .template method<&L::ReportTimeC>("ReportTimeC")
-        .template method<&L::ReportCounter1Use>("ReportCounter1Use")
-        .template method<&L::ReportCounter2Use>("ReportCounter2Use")
-        .template method<&L::ReportCounter3Use>("ReportCounter3Use")
-        .template method<&L::ReportCounter4Use>("ReportCounter4Use")
-        .template method<&L::ReportCounter5Use>("ReportCounter5Use")
-        .template method<&L::ReportItemOffer>("ReportItemOffer", S)
-        .template method<&L::ReportSpecialOffer>("ReportSpecialOffer", S)
-        .template method<&L::ReportVehicleAchievements>("ReportVehicleAchievements")
-        .template method<&L::ReportMilestones>("ReportMilestones")
-        .template method<&L::NoteGluedPart>("NoteGluedPart")
-        .template method<&L::NotePowerOutput>("NotePowerOutput")
-        .template method<&L::NotePowerUpTaken>("NotePowerUpTaken");
+    builder.template TORVO_RT_METHOD(L, ReportLevelSummary)
+        .template TORVO_RT_METHOD(L, ReportRunStart)
+        .template TORVO_RT_METHOD(L, ReportEvent)
+        .template TORVO_RT_METHOD(L, ReportEventWithTime)
+        .template TORVO_RT_METHOD(L, ReportEventWithValue, S)
+        .template TORVO_RT_METHOD(L, ReportPartCount)
+        .template TORVO_RT_METHOD(L, ReportTime)
+        .template TORVO_RT_METHOD(L, ReportTimeA)
+        .template TORVO_RT_METHOD(L, ReportTimeB)
+        .template TORVO_RT_METHOD(L, ReportTimeC)
+        .template TORVO_RT_METHOD(L, ReportCounter1Use)
+        .template TORVO_RT_METHOD(L, ReportCounter2Use)
+        .template TORVO_RT_METHOD(L, ReportCounter3Use)
+        .template TORVO_RT_METHOD(L, ReportCounter4Use)
+        .template TORVO_RT_METHOD(L, ReportCounter5Use)
+        .template TORVO_RT_METHOD(L, ReportItemOffer, S)
+        .template TORVO_RT_METHOD(L, ReportSpecialOffer, S)
+        .template TORVO_RT_METHOD(L, ReportVehicleAchievements)
+        .template TORVO_RT_METHOD(L, ReportMilestones)
+        .template TORVO_RT_METHOD(L, NoteGluedPart)
+        .template TORVO_RT_METHOD(L, NotePowerOutput)
+        .template TORVO_RT_METHOD(L, NotePowerUpTaken);
 }
 
 template void LevelManager::RegisterReportMethods(rt::ClassBuilder<LevelManager, GameBehaviour>& builder);

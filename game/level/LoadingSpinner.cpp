@@ -97,21 +97,21 @@ void LoadingSpinner::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LoadingSpinner", rt::TypeAttr::Public)
-        .field("m_target", &L::m_target, Pub)
-        .field("m_speedCurve", &L::m_speedCurve, Pub)
-        .field("m_speed", &L::m_speed, Pub)
-        .field("m_active", &L::m_active, P)
-        .field("m_phase", &L::m_phase, P)
-        .field("m_openCount", &L::m_openCount, P)
-        .field("m_renderers", &L::m_renderers, P)
+        .TORVO_RT_FIELD(L, m_target, Pub)
+        .TORVO_RT_FIELD(L, m_speedCurve, Pub)
+        .TORVO_RT_FIELD(L, m_speed, Pub)
+        .TORVO_RT_FIELD(L, m_active, P)
+        .TORVO_RT_FIELD(L, m_phase, P)
+        .TORVO_RT_FIELD(L, m_openCount, P)
+        .TORVO_RT_FIELD(L, m_renderers, P)
         .constructor<&L::Ctor>()
-        .method<&L::Awake>("Awake")
-        .method<&L::OnDestroy>("OnDestroy")
-        .method<&L::Teardown>("Teardown")
-        .method<&L::OnLoadingEvent>("OnLoadingEvent")
-        .method<&L::SetRenderersVisible>("SetRenderersVisible")
-        .method<&L::Update>("Update")
-        .method<&L::Spin>("Spin");
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, OnDestroy)
+        .TORVO_RT_METHOD(L, Teardown)
+        .TORVO_RT_METHOD(L, OnLoadingEvent)
+        .TORVO_RT_METHOD(L, SetRenderersVisible)
+        .TORVO_RT_METHOD(L, Update)
+        .TORVO_RT_METHOD(L, Spin);
     StartEffects::RegisterClass(image);
     GameSettingsAsset::RegisterClass(image);
     AnalyticsBootstrap::RegisterClass(image);
@@ -132,7 +132,7 @@ void AnalyticsBootstrap::RegisterClass(rt::Image* image)
     rt::ClassBuilder<AnalyticsBootstrap, GameBehaviour>(image, game::kGameNamespace, "AnalyticsBootstrap",
                                                         rt::TypeAttr::Public)
         .constructor<&AnalyticsBootstrap::Ctor>()
-        .method<&AnalyticsBootstrap::Awake>("Awake");
+        .TORVO_RT_METHOD(AnalyticsBootstrap, Awake);
 }
 
 void GameSettingsAsset::Ctor()
@@ -153,13 +153,13 @@ void GameSettingsAsset::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<G, TE::ScriptableObject>(image, game::kGameNamespace, "GameSettingsAsset",
                                               rt::TypeAttr::Public)
-        .field("m_text1", &G::m_text1, Pub)
-        .field("m_value1", &G::m_value1, Pub)
-        .field("m_flag1", &G::m_flag1, Pub)
-        .field("m_flag2", &G::m_flag2, Pub)
-        .field("m_value2", &G::m_value2, Pub)
-        .field("m_text2", &G::m_text2, Pub)
-        .field("m_value3", &G::m_value3, Pub)
+        .TORVO_RT_FIELD(G, m_text1, Pub)
+        .TORVO_RT_FIELD(G, m_value1, Pub)
+        .TORVO_RT_FIELD(G, m_flag1, Pub)
+        .TORVO_RT_FIELD(G, m_flag2, Pub)
+        .TORVO_RT_FIELD(G, m_value2, Pub)
+        .TORVO_RT_FIELD(G, m_text2, Pub)
+        .TORVO_RT_FIELD(G, m_value3, Pub)
         .constructor<&G::Ctor>();
 }
 
@@ -186,8 +186,8 @@ void StartEffects::RegisterClass(rt::Image* image)
     using S = StartEffects;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "StartEffects", rt::TypeAttr::Public)
-        .field("m_clipName", &S::m_clipName, Pub)
-        .field("m_sound", &S::m_sound, Pub)
+        .TORVO_RT_FIELD(S, m_clipName, Pub)
+        .TORVO_RT_FIELD(S, m_sound, Pub)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }

@@ -6,7 +6,7 @@ void PropFlag::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<PropFlag, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropFlag",
                                                            rt::TypeAttr::Public)
-        .field("m_flag", &PropFlag::m_flag, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PropFlag, m_flag, rt::FieldAttr::Public)
         .constructor<&PropFlag::Ctor>();
 }
 
@@ -14,7 +14,7 @@ void MeshPropEntry::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<MeshPropEntry>(image, game::kGameNamespace, "MeshPropEntry",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_object", &MeshPropEntry::m_object, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(MeshPropEntry, m_object, rt::FieldAttr::Public)
         .constructor<&MeshPropEntry::Ctor>();
 }
 
@@ -26,8 +26,8 @@ void MeshPropBehaviour::RegisterClass(rt::Image* image)
     MeshPropEntry::RegisterClass(image);
     rt::ClassBuilder<M, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "MeshPropBehaviour",
                                                     rt::TypeAttr::Public)
-        .field("m_reference", &M::m_reference, rt::FieldAttr::Public)
-        .field("m_entries", &M::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_reference, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_entries, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
         .method<&M::HasCompletionTestBody>("get_HasCompletionTest", V)
         .method<&M::IsCompletionMetBody>("IsCompletionMet", V)

@@ -25,8 +25,8 @@ void NoiseEmitter::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "NoiseEmitter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_volumeFactor", &S::m_volumeFactor, F)
-        .field("m_divisor", &S::m_divisor, F)
+        .TORVO_RT_FIELD(S, m_volumeFactor, F)
+        .TORVO_RT_FIELD(S, m_divisor, F)
         .constructor<&S::Ctor>()
-        .method<&S::get_Loudness>("get_Loudness");
+        .TORVO_RT_METHOD(S, get_Loudness);
 }

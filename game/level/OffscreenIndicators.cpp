@@ -67,12 +67,12 @@ void OffscreenIndicatorManager::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "OffscreenIndicatorManager",
                                        rt::TypeAttr::Public)
-        .field("m_indicatorPrefab", &M::m_indicatorPrefab, rt::FieldAttr::Public)
-        .field("m_targets", &M::m_targets, P)
-        .field("m_indicators", &M::m_indicators, P)
+        .TORVO_RT_FIELD(M, m_indicatorPrefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_targets, P)
+        .TORVO_RT_FIELD(M, m_indicators, P)
         .constructor<&M::Ctor>()
-        .method<&M::Start>("Start")
-        .method<&M::Update>("Update");
+        .TORVO_RT_METHOD(M, Start)
+        .TORVO_RT_METHOD(M, Update);
 }
 
 void OffscreenIndicator::Awake()
@@ -176,22 +176,22 @@ void OffscreenIndicator::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<I, TE::MonoBehaviour>(image, game::kGameNamespace, "OffscreenIndicator",
                                            rt::TypeAttr::Public)
-        .field("m_target", &I::m_target, P)
-        .field("m_anchor", &I::m_anchor, P)
-        .field("m_edgeOffset", &I::m_edgeOffset, rt::FieldAttr::Public)
-        .field("m_halfWidth", &I::m_halfWidth, P)
-        .field("m_halfHeight", &I::m_halfHeight, P)
-        .field("m_retired", &I::m_retired, P)
-        .field("m_ring", &I::m_ring, P)
-        .field("m_ringFraction", &I::m_ringFraction, P)
-        .field("m_maxDistance", &I::m_maxDistance, P)
+        .TORVO_RT_FIELD(I, m_target, P)
+        .TORVO_RT_FIELD(I, m_anchor, P)
+        .TORVO_RT_FIELD(I, m_edgeOffset, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(I, m_halfWidth, P)
+        .TORVO_RT_FIELD(I, m_halfHeight, P)
+        .TORVO_RT_FIELD(I, m_retired, P)
+        .TORVO_RT_FIELD(I, m_ring, P)
+        .TORVO_RT_FIELD(I, m_ringFraction, P)
+        .TORVO_RT_FIELD(I, m_maxDistance, P)
         .constructor<&I::Ctor>()
-        .method<&I::Awake>("Awake")
-        .method<&I::Update>("Update")
-        .method<&I::IsTargetVisible>("IsTargetVisible")
-        .method<&I::Hide>("Hide")
-        .method<&I::Show>("Show")
-        .method<&I::Retire>("Retire")
-        .method<&I::UpdatePlacement>("UpdatePlacement")
-        .method<&I::DrawRing>("DrawRing");
+        .TORVO_RT_METHOD(I, Awake)
+        .TORVO_RT_METHOD(I, Update)
+        .TORVO_RT_METHOD(I, IsTargetVisible)
+        .TORVO_RT_METHOD(I, Hide)
+        .TORVO_RT_METHOD(I, Show)
+        .TORVO_RT_METHOD(I, Retire)
+        .TORVO_RT_METHOD(I, UpdatePlacement)
+        .TORVO_RT_METHOD(I, DrawRing);
 }

@@ -97,13 +97,13 @@ void OffscreenPointer::RegisterClass(rt::Image* image)
     constexpr uint32_t Kept = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<O, GameBehaviour>(image, game::kGameNamespace, "OffscreenPointer",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_material", &O::m_material, P)
-        .field("m_line", &O::m_line, Kept)
-        .field("m_target", &O::m_target, Kept)
-        .field("m_alpha", &O::m_alpha, Kept)
-        .field("m_anchor", &O::m_anchor, Kept)
+        .TORVO_RT_FIELD(O, m_material, P)
+        .TORVO_RT_FIELD(O, m_line, Kept)
+        .TORVO_RT_FIELD(O, m_target, Kept)
+        .TORVO_RT_FIELD(O, m_alpha, Kept)
+        .TORVO_RT_FIELD(O, m_anchor, Kept)
         .constructor<&O::Ctor>()
-        .method<&O::Start>("Start")
-        .method<&O::Update>("Update")
-        .method<&O::ClipToView>("ClipToView", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(O, Start)
+        .TORVO_RT_METHOD(O, Update)
+        .TORVO_RT_METHOD(O, ClipToView, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -51,14 +51,14 @@ struct OverlayPanel : TorvoEngine::MonoBehaviour
         using O = OverlayPanel;
         rt::ClassBuilder<O, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "OverlayPanel",
                                                         rt::TypeAttr::Public)
-            .field("m_locked", &O::m_locked, rt::FieldAttr::Public)
-            .field("m_storedState", &O::m_storedState, rt::FieldAttr::Public)
-            .field("m_closed", &O::m_closed, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
-            .field("m_closing", &O::m_closing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .TORVO_RT_FIELD(O, m_locked, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(O, m_storedState, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(O, m_closed, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
+            .TORVO_RT_FIELD(O, m_closing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&O::Ctor>()
-            .method<&O::Close>("Close")
-            .method<&O::OnEnable>("OnEnable")
-            .method<&O::OnDisable>("OnDisable")
-            .method<&O::get_IsOpen>("get_IsOpen", rt::MethodAttr::Public | rt::MethodAttr::Static);
+            .TORVO_RT_METHOD(O, Close)
+            .TORVO_RT_METHOD(O, OnEnable)
+            .TORVO_RT_METHOD(O, OnDisable)
+            .TORVO_RT_METHOD(O, get_IsOpen, rt::MethodAttr::Public | rt::MethodAttr::Static);
     }
 };

@@ -70,12 +70,12 @@ void OverlayPresenter::RegisterClass(rt::Image* image)
     using O = OverlayPresenter;
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "OverlayPresenter",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_overlay", &O::m_overlay, rt::FieldAttr::Public)
-        .field("m_targetTag", &O::m_targetTag, rt::FieldAttr::Public)
-        .field("m_distance", &O::m_distance, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_overlay, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_targetTag, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(O, m_distance, rt::FieldAttr::Public)
         .constructor<&O::Ctor>()
-        .method<&O::Awake>("Awake")
-        .method<&O::OnDestroy>("OnDestroy")
-        .method<&O::Show>("Show", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&O::ShowOverlay>("ShowOverlay");
+        .TORVO_RT_METHOD(O, Awake)
+        .TORVO_RT_METHOD(O, OnDestroy)
+        .TORVO_RT_METHOD(O, Show, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(O, ShowOverlay);
 }

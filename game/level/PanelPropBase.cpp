@@ -29,8 +29,8 @@ void PanelPropBase::RegisterClass(rt::Image* image)
 {
     using P = PanelPropBase;
     rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "PanelPropBase", rt::TypeAttr::Public)
-        .field("m_childNames", &P::m_childNames, rt::FieldAttr::Public)
-        .field("m_namedChildren", &P::m_namedChildren, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, m_childNames, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_namedChildren, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start");
+        .TORVO_RT_METHOD(P, Start);
 }

@@ -26,10 +26,10 @@ void PartPanelItem::RegisterClass(rt::Image* image)
     using I = PartPanelItem;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<I, HudElement>(image, game::kGameNamespace, "PartPanelItem", rt::TypeAttr::Public)
-        .field("m_panel", &I::m_panel, rt::FieldAttr::Private)
-        .field("m_entry", &I::m_entry, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(I, m_panel, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(I, m_entry, rt::FieldAttr::Private)
         .constructor<&I::Ctor>()
-        .method<&I::OnInput>("OnInput", V);
+        .TORVO_RT_METHOD(I, OnInput, V);
 }
 
 void PartSelectorPanel::Ctor()
@@ -137,22 +137,22 @@ void PartSelectorPanel::RegisterClass(rt::Image* image)
 {
     using P = PartSelectorPanel;
     rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "PartSelectorPanel", rt::TypeAttr::Public)
-        .field("m_entries", &P::m_entries, rt::FieldAttr::Private)
-        .field("m_highlighted", &P::m_highlighted, rt::FieldAttr::Private)
-        .field("m_page", &P::m_page, rt::FieldAttr::Private)
-        .field("m_scroll", &P::m_scroll, rt::FieldAttr::Private)
-        .field("m_controller", &P::m_controller, rt::FieldAttr::Private)
-        .field("m_items", &P::m_items, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_itemSpacing", &P::m_itemSpacing, rt::FieldAttr::Public)
-        .field("m_itemSize", &P::m_itemSize, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_entries, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_highlighted, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_page, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_scroll, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_controller, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_items, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, m_itemSpacing, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_itemSize, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::SetEntries>("SetEntries")
-        .method<&P::HighlightEntry>("HighlightEntry")
-        .method<&P::ScrollToEntry>("ScrollToEntry")
-        .method<&P::get_Page>("get_Page")
-        .method<&P::set_Page>("set_Page")
-        .method<&P::ResetScrolling>("ResetScrolling")
-        .method<&P::SetController>("SetController")
-        .method<&P::GetItem>("GetItem")
-        .method<&P::OnItemPressed>("OnItemPressed");
+        .TORVO_RT_METHOD(P, SetEntries)
+        .TORVO_RT_METHOD(P, HighlightEntry)
+        .TORVO_RT_METHOD(P, ScrollToEntry)
+        .TORVO_RT_METHOD(P, get_Page)
+        .TORVO_RT_METHOD(P, set_Page)
+        .TORVO_RT_METHOD(P, ResetScrolling)
+        .TORVO_RT_METHOD(P, SetController)
+        .TORVO_RT_METHOD(P, GetItem)
+        .TORVO_RT_METHOD(P, OnItemPressed);
 }

@@ -138,27 +138,27 @@ void ProximityActivator::RegisterClass(rt::Image* image)
     const char* ns = game::kGameNamespace;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::ClassBuilder<P, GameBehaviour>(image, ns, "ProximityActivator", T)
-        .field("m_sqrActivationDistance", &P::m_sqrActivationDistance, F)
-        .field("m_wakeOnce", &P::m_wakeOnce, F)
-        .field("m_watchedTarget", &P::m_watchedTarget, F)
-        .field("m_bodies", &P::m_bodies, H)
-        .field("m_savedConstraints", &P::m_savedConstraints, H)
-        .field("m_frozen", &P::m_frozen, H)
+        .TORVO_RT_FIELD(P, m_sqrActivationDistance, F)
+        .TORVO_RT_FIELD(P, m_wakeOnce, F)
+        .TORVO_RT_FIELD(P, m_watchedTarget, F)
+        .TORVO_RT_FIELD(P, m_bodies, H)
+        .TORVO_RT_FIELD(P, m_savedConstraints, H)
+        .TORVO_RT_FIELD(P, m_frozen, H)
         .constructor<&P::Ctor>()
-        .method<&P::OnEnable>("OnEnable")
-        .method<&P::OnDisable>("OnDisable")
-        .method<&P::Update>("Update")
-        .method<&P::OnUiEvent>("OnUiEvent")
-        .method<&P::FreezeAll>("FreezeAll")
-        .method<&P::Unfreeze>("Unfreeze")
-        .method<&P::FindTarget>("FindTarget")
-        .method<&P::CheckProximity>("CheckProximity");
+        .TORVO_RT_METHOD(P, OnEnable)
+        .TORVO_RT_METHOD(P, OnDisable)
+        .TORVO_RT_METHOD(P, Update)
+        .TORVO_RT_METHOD(P, OnUiEvent)
+        .TORVO_RT_METHOD(P, FreezeAll)
+        .TORVO_RT_METHOD(P, Unfreeze)
+        .TORVO_RT_METHOD(P, FindTarget)
+        .TORVO_RT_METHOD(P, CheckProximity);
     using R = RotationAxisLock;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, ns, "RotationAxisLock", T)
-        .field("m_body", &R::m_body, H)
-        .field("m_startRotation", &R::m_startRotation, H)
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update");
+        .TORVO_RT_FIELD(R, m_body, H)
+        .TORVO_RT_FIELD(R, m_startRotation, H)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update);
 }
 
 void RegisterProximityClasses(rt::Image* image)

@@ -61,11 +61,11 @@ void RecordingToggle::RegisterClass(rt::Image* image)
     using T = RecordingToggle;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "RecordingToggle", rt::TypeAttr::Public)
-        .field("m_onVisual", &T::m_onVisual, P)
-        .field("m_offVisual", &T::m_offVisual, P)
+        .TORVO_RT_FIELD(T, m_onVisual, P)
+        .TORVO_RT_FIELD(T, m_offVisual, P)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::Toggle>("Toggle")
-        .method<&T::SetState>("SetState")
-        .method<&T::HideBoth>("HideBoth");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, Toggle)
+        .TORVO_RT_METHOD(T, SetState)
+        .TORVO_RT_METHOD(T, HideBoth);
 }

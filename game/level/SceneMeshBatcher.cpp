@@ -361,16 +361,16 @@ void SceneMeshBatcher::RegisterClass(rt::Image* image)
     using B = SceneMeshBatcher;
     rt::ClassOf<Singleton<B>>();
     rt::ClassBuilder<B, Singleton<B>>(image, game::kGameNamespace, "SceneMeshBatcher", rt::TypeAttr::Public)
-        .field("m_depthKeys", &B::m_depthKeys, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_depthKeys, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::OnEnable>("OnEnable")
-        .method<&B::OnDisable>("OnDisable")
-        .method<&B::OnSceneLoaded>("OnSceneLoaded")
-        .method<&B::Batch>("Batch")
-        .method<&B::UnloadNextFrame>("UnloadNextFrame");
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, OnEnable)
+        .TORVO_RT_METHOD(B, OnDisable)
+        .TORVO_RT_METHOD(B, OnSceneLoaded)
+        .TORVO_RT_METHOD(B, Batch)
+        .TORVO_RT_METHOD(B, UnloadNextFrame);
     rt::ClassBuilder<ChildMeshCombiner, MonoBehaviour>(image, game::kGameNamespace, "ChildMeshCombiner",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&ChildMeshCombiner::Ctor>()
-        .method<&ChildMeshCombiner::Combine>("Combine", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(ChildMeshCombiner, Combine, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -33,11 +33,11 @@ struct ScreenPanel : GameBehaviour
     {
         rt::ClassBuilder<ScreenPanel, GameBehaviour>(image, game::kGameNamespace, "ScreenPanel",
                                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-            .field("m_value", &ScreenPanel::m_value, rt::FieldAttr::Public)
-            .field("m_innerPanel", &ScreenPanel::m_innerPanel, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ScreenPanel, m_value, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ScreenPanel, m_innerPanel, rt::FieldAttr::Public)
             .constructor<&ScreenPanel::Ctor>()
-            .method<&ScreenPanel::get_InnerPanel>("get_InnerPanel")
-            .method<&ScreenPanel::Close>("Close");
+            .TORVO_RT_METHOD(ScreenPanel, get_InnerPanel)
+            .TORVO_RT_METHOD(ScreenPanel, Close);
     }
 };
 
@@ -119,38 +119,38 @@ struct ScreenHost : Singleton<ScreenHost>
         rt::ClassOf<Singleton<ScreenHost>>();
         rt::ClassBuilder<ScreenHost, Singleton<ScreenHost>>(image, game::kGameNamespace, "ScreenHost",
                                                             rt::TypeAttr::Public)
-            .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
-            .field("m_itemCodes", &ScreenHost::m_itemCodes, rt::FieldAttr::Public)
-            .field("m_itemNameKeys", &ScreenHost::m_itemNameKeys, rt::FieldAttr::Public)
-            .field("m_offerCode", &ScreenHost::m_offerCode, rt::FieldAttr::Private)
-            .field("m_offerText", &ScreenHost::m_offerText, rt::FieldAttr::Private)
-            .field("m_offerSecondText", &ScreenHost::m_offerSecondText, rt::FieldAttr::Private)
-            .field("m_offerFlag", &ScreenHost::m_offerFlag, rt::FieldAttr::Private)
-            .field("m_offerClosed", &ScreenHost::m_offerClosed,
+            .TORVO_RT_FIELD(ScreenHost, m_itemNames, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(ScreenHost, m_itemCodes, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ScreenHost, m_itemNameKeys, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ScreenHost, m_offerCode, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(ScreenHost, m_offerText, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(ScreenHost, m_offerSecondText, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(ScreenHost, m_offerFlag, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(ScreenHost, m_offerClosed,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_panelKey", &ScreenHost::m_panelKey,
+            .TORVO_RT_FIELD(ScreenHost, m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .TORVO_RT_FIELD(ScreenHost, m_panelKey,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_panelDone", &ScreenHost::m_panelDone,
+            .TORVO_RT_FIELD(ScreenHost, m_panelDone,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_screen", &ScreenHost::m_screen, rt::FieldAttr::Public)
-            .field("m_panel", &ScreenHost::m_panel, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_shownPanel", &ScreenHost::m_shownPanel,
+            .TORVO_RT_FIELD(ScreenHost, m_screen, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ScreenHost, m_panel, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .TORVO_RT_FIELD(ScreenHost, m_shownPanel,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-            .field("m_madeScreen", &ScreenHost::m_madeScreen,
+            .TORVO_RT_FIELD(ScreenHost, m_madeScreen,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
-            .method<&ScreenHost::Awake>("Awake")
-            .method<&ScreenHost::GetItemName>("GetItemName")
-            .method<&ScreenHost::get_Owner>("get_Owner")
-            .method<&ScreenHost::set_Owner>("set_Owner")
-            .method<&ScreenHost::ShowItemOffer>("ShowItemOffer")
-            .method<&ScreenHost::get_IsOfferShown>("get_IsOfferShown")
-            .method<&ScreenHost::CloseItemOffer>("CloseItemOffer")
-            .method<&ScreenHost::ForwardToPanel>("ForwardToPanel",
+            .TORVO_RT_METHOD(ScreenHost, Awake)
+            .TORVO_RT_METHOD(ScreenHost, GetItemName)
+            .TORVO_RT_METHOD(ScreenHost, get_Owner)
+            .TORVO_RT_METHOD(ScreenHost, set_Owner)
+            .TORVO_RT_METHOD(ScreenHost, ShowItemOffer)
+            .TORVO_RT_METHOD(ScreenHost, get_IsOfferShown)
+            .TORVO_RT_METHOD(ScreenHost, CloseItemOffer)
+            .TORVO_RT_METHOD(ScreenHost, ForwardToPanel,
                                                  rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .method<&ScreenHost::get_PanelKey>("get_PanelKey")
-            .method<&ScreenHost::get_Panel>("get_Panel")
-            .method<&ScreenHost::ClosePanel>("ClosePanel");
+            .TORVO_RT_METHOD(ScreenHost, get_PanelKey)
+            .TORVO_RT_METHOD(ScreenHost, get_Panel)
+            .TORVO_RT_METHOD(ScreenHost, ClosePanel);
     }
 };

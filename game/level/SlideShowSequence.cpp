@@ -306,9 +306,9 @@ void SlideShowSlide::RegisterClass(rt::Image* image)
     using S = SlideShowSlide;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "SlideShowSlide", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_slide", &S::m_slide, Pub)
-        .field("m_moveSpeed", &S::m_moveSpeed, Pub)
-        .field("m_fadeSpeed", &S::m_fadeSpeed, Pub)
+        .TORVO_RT_FIELD(S, m_slide, Pub)
+        .TORVO_RT_FIELD(S, m_moveSpeed, Pub)
+        .TORVO_RT_FIELD(S, m_fadeSpeed, Pub)
         .constructor<&S::Ctor>();
 }
 
@@ -317,9 +317,9 @@ void SlideShowCue::RegisterClass(rt::Image* image)
     using C = SlideShowCue;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "SlideShowCue", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_time", &C::m_time, Pub)
-        .field("m_sound", &C::m_sound, Pub)
-        .field("m_volume", &C::m_volume, Pub)
+        .TORVO_RT_FIELD(C, m_time, Pub)
+        .TORVO_RT_FIELD(C, m_sound, Pub)
+        .TORVO_RT_FIELD(C, m_volume, Pub)
         .constructor<&C::Ctor>();
 }
 
@@ -330,28 +330,28 @@ void SlideShowSequence::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "SlideShowSequence",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_music", &S::m_music, Pub)
-        .field("m_continueButton", &S::m_continueButton, Pub)
-        .field("m_stopX", &S::m_stopX, P)
-        .field("m_startX", &S::m_startX, P)
-        .field("m_cueIndex", &S::m_cueIndex, P)
-        .field("m_clock", &S::m_clock, P)
-        .field("m_kind", &S::m_kind, Pub)
-        .field("m_slides", &S::m_slides, Pub)
-        .field("m_cues", &S::m_cues, Pub)
-        .field("m_slideIndex", &S::m_slideIndex, P)
-        .field("m_extraPanel", &S::m_extraPanel, Pub)
+        .TORVO_RT_FIELD(S, m_music, Pub)
+        .TORVO_RT_FIELD(S, m_continueButton, Pub)
+        .TORVO_RT_FIELD(S, m_stopX, P)
+        .TORVO_RT_FIELD(S, m_startX, P)
+        .TORVO_RT_FIELD(S, m_cueIndex, P)
+        .TORVO_RT_FIELD(S, m_clock, P)
+        .TORVO_RT_FIELD(S, m_kind, Pub)
+        .TORVO_RT_FIELD(S, m_slides, Pub)
+        .TORVO_RT_FIELD(S, m_cues, Pub)
+        .TORVO_RT_FIELD(S, m_slideIndex, P)
+        .TORVO_RT_FIELD(S, m_extraPanel, Pub)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
-        .method<&S::Update>("Update")
-        .method<&S::RunLayout>("RunLayout")
-        .method<&S::RunSlides>("RunSlides")
-        .method<&S::Tick>("Tick")
-        .method<&S::PlayDueCues>("PlayDueCues")
-        .method<&S::Continue>("Continue")
-        .method<&S::OpenLink>("OpenLink")
-        .method<&S::ShowPanel>("ShowPanel")
-        .method<&S::HidePanel>("HidePanel")
-        .method<&S::LogEvent>("LogEvent", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::GetSlideDuration>("GetSlideDuration");
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, RunLayout)
+        .TORVO_RT_METHOD(S, RunSlides)
+        .TORVO_RT_METHOD(S, Tick)
+        .TORVO_RT_METHOD(S, PlayDueCues)
+        .TORVO_RT_METHOD(S, Continue)
+        .TORVO_RT_METHOD(S, OpenLink)
+        .TORVO_RT_METHOD(S, ShowPanel)
+        .TORVO_RT_METHOD(S, HidePanel)
+        .TORVO_RT_METHOD(S, LogEvent, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, GetSlideDuration);
 }

@@ -40,13 +40,13 @@ void Slingshot::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "Slingshot",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_frontBand", &S::m_frontBand, F)
-        .field("m_backBand", &S::m_backBand, F)
-        .field("m_pouch", &S::m_pouch, F)
-        .field("m_occupySound", &S::m_occupySound, F)
-        .field("m_occupied", &S::m_occupied, F)
-        .method<&S::get_IsFree>("get_IsFree")
-        .method<&S::Occupy>("Occupy")
-        .method<&S::Release>("Release")
-        .method<&S::SetPouchPosition>("SetPouchPosition");
+        .TORVO_RT_FIELD(S, m_frontBand, F)
+        .TORVO_RT_FIELD(S, m_backBand, F)
+        .TORVO_RT_FIELD(S, m_pouch, F)
+        .TORVO_RT_FIELD(S, m_occupySound, F)
+        .TORVO_RT_FIELD(S, m_occupied, F)
+        .TORVO_RT_METHOD(S, get_IsFree)
+        .TORVO_RT_METHOD(S, Occupy)
+        .TORVO_RT_METHOD(S, Release)
+        .TORVO_RT_METHOD(S, SetPouchPosition);
 }

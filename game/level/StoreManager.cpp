@@ -28,9 +28,9 @@ void StoreProduct::RegisterClass(rt::Image* image)
     using S = StoreProduct;
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "StoreProduct", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_identifier", &S::m_identifier, F)
-        .field("m_price", &S::m_price, F)
-        .field("m_localPrice", &S::m_localPrice, F);
+        .TORVO_RT_FIELD(S, m_identifier, F)
+        .TORVO_RT_FIELD(S, m_price, F)
+        .TORVO_RT_FIELD(S, m_localPrice, F);
 }
 
 void StoreManager::RegisterClass(rt::Image* image)
@@ -40,13 +40,13 @@ void StoreManager::RegisterClass(rt::Image* image)
     StoreProduct::RegisterClass(image);
     rt::ClassOf<Singleton<StoreManager>>();
     rt::ClassBuilder<S, Singleton<StoreManager>>(image, game::kGameNamespace, "StoreManager", rt::TypeAttr::Public)
-        .field("m_ready", &S::m_ready, F)
-        .field("m_productIds", &S::m_productIds, F)
-        .field("m_amounts", &S::m_amounts, F)
-        .field("m_products", &S::m_products, F)
+        .TORVO_RT_FIELD(S, m_ready, F)
+        .TORVO_RT_FIELD(S, m_productIds, F)
+        .TORVO_RT_FIELD(S, m_amounts, F)
+        .TORVO_RT_FIELD(S, m_products, F)
         .constructor<&S::Ctor>()
-        .method<&S::get_IsReady>("get_IsReady")
-        .method<&S::GetProductId>("GetProductId")
-        .method<&S::GetProductAmount>("GetProductAmount")
-        .method<&S::get_Products>("get_Products");
+        .TORVO_RT_METHOD(S, get_IsReady)
+        .TORVO_RT_METHOD(S, GetProductId)
+        .TORVO_RT_METHOD(S, GetProductAmount)
+        .TORVO_RT_METHOD(S, get_Products);
 }

@@ -23,8 +23,8 @@ void TaggedObjectLookup::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<TaggedObjectLookup>(image, game::kGameNamespace, "TaggedObjectLookup",
                                          rt::TypeAttr::Public)
-        .method<&TaggedObjectLookup::FindController>("FindController",
+        .TORVO_RT_METHOD(TaggedObjectLookup, FindController,
                                                      rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&TaggedObjectLookup::FindHudCamera>("FindHudCamera",
+        .TORVO_RT_METHOD(TaggedObjectLookup, FindHudCamera,
                                                     rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -82,10 +82,10 @@ void TotalStarsLabel::RegisterClass(rt::Image* image)
     using L = TotalStarsLabel;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "TotalStarsLabel",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textMesh", &L::m_textMesh, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_textMesh, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::Refresh>("Refresh");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, Refresh);
 }
 
 void TapToContinue::RegisterClass(rt::Image* image)
@@ -94,14 +94,14 @@ void TapToContinue::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TapToContinue",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_tapped", &T::m_tapped, P)
-        .field("m_continued", &T::m_continued, P)
-        .field("m_age", &T::m_age, P)
-        .field("m_ignoringTouch", &T::m_ignoringTouch, P)
+        .TORVO_RT_FIELD(T, m_tapped, P)
+        .TORVO_RT_FIELD(T, m_continued, P)
+        .TORVO_RT_FIELD(T, m_age, P)
+        .TORVO_RT_FIELD(T, m_ignoringTouch, P)
         .constructor<&T::Ctor>()
-        .method<&T::Update>("Update")
-        .method<&T::Continue>("Continue")
-        .method<&T::PlaySound>("PlaySound");
+        .TORVO_RT_METHOD(T, Update)
+        .TORVO_RT_METHOD(T, Continue)
+        .TORVO_RT_METHOD(T, PlaySound);
 }
 
 void IntQuad::RegisterClass(rt::Image* image)
@@ -109,9 +109,9 @@ void IntQuad::RegisterClass(rt::Image* image)
     using Q = IntQuad;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<Q>(image, game::kGameNamespace, "IntQuad", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_a", &Q::m_a, Pub)
-        .field("m_b", &Q::m_b, Pub)
-        .field("m_c", &Q::m_c, Pub)
-        .field("m_d", &Q::m_d, Pub)
+        .TORVO_RT_FIELD(Q, m_a, Pub)
+        .TORVO_RT_FIELD(Q, m_b, Pub)
+        .TORVO_RT_FIELD(Q, m_c, Pub)
+        .TORVO_RT_FIELD(Q, m_d, Pub)
         .constructor<&Q::Ctor>();
 }

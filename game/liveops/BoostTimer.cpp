@@ -28,9 +28,9 @@ void BoostTimer::RegisterClass(rt::Image* image)
     using B = BoostTimer;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<B>(image, game::kGameNamespace, "BoostTimer", rt::TypeAttr::Public)
-        .staticField("s_endTime", &B::s_endTime, rt::FieldAttr::Private)
-        .staticField("s_started", &B::s_started, rt::FieldAttr::Private)
-        .method<&B::get_IsActive>("get_IsActive", S)
-        .method<&B::get_RemainingTime>("get_RemainingTime", S)
-        .method<&B::Begin>("Begin", S);
+        .TORVO_RT_STATIC_FIELD(B, s_endTime, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(B, s_started, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(B, get_IsActive, S)
+        .TORVO_RT_METHOD(B, get_RemainingTime, S)
+        .TORVO_RT_METHOD(B, Begin, S);
 }

@@ -90,13 +90,13 @@ void ChallengeTypeIcons::RegisterClass(rt::Image* image)
     using C = ChallengeTypeIcons;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "ChallengeTypeIcons", rt::TypeAttr::Public)
-        .field("m_anchors", &C::m_anchors, P)
-        .field("m_frontPrefabs", &C::m_frontPrefabs, P)
-        .field("m_iconPrefabs", &C::m_iconPrefabs, P)
-        .field("m_container", &C::m_container, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(C, m_anchors, P)
+        .TORVO_RT_FIELD(C, m_frontPrefabs, P)
+        .TORVO_RT_FIELD(C, m_iconPrefabs, P)
+        .TORVO_RT_FIELD(C, m_container, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start")
-        .method<&C::OnChallengesInitialized>("OnChallengesInitialized")
-        .method<&C::OnDestroy>("OnDestroy")
-        .method<&C::Rebuild>("Rebuild");
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, OnChallengesInitialized)
+        .TORVO_RT_METHOD(C, OnDestroy)
+        .TORVO_RT_METHOD(C, Rebuild);
 }

@@ -29,11 +29,11 @@ struct CoinBoost : Singleton<CoinBoost>
         rt::ClassOf<Singleton<CoinBoost>>();
         rt::ClassBuilder<B, Singleton<CoinBoost>>(image, game::kGameNamespace, "CoinBoost",
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-            .field("m_active", &B::m_active, rt::FieldAttr::Public)
-            .field("m_expiry", &B::m_expiry, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(B, m_active, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(B, m_expiry, rt::FieldAttr::Private)
             .constructor<&B::Ctor>()
-            .method<&B::Awake>("Awake")
-            .method<&B::get_IsActive>("get_IsActive")
-            .method<&B::Begin>("Begin");
+            .TORVO_RT_METHOD(B, Awake)
+            .TORVO_RT_METHOD(B, get_IsActive)
+            .TORVO_RT_METHOD(B, Begin);
     }
 };

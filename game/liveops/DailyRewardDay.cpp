@@ -27,14 +27,14 @@ void DailyRewardDay::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<DailyReward>(image, game::kGameNamespace, "DailyReward",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_type", &DailyReward::m_type, rt::FieldAttr::Public)
-        .field("m_amount", &DailyReward::m_amount, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(DailyReward, m_type, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(DailyReward, m_amount, rt::FieldAttr::Public);
     using D = DailyRewardDay;
     rt::ClassBuilder<D>(image, game::kGameNamespace, "DailyRewardDay",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_bundle", &D::m_bundle, rt::FieldAttr::Public)
-        .field("m_rewards", &D::m_rewards, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_bundle, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_rewards, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::get_IsBundle>("get_IsBundle")
-        .method<&D::GetRewards>("GetRewards", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(D, get_IsBundle)
+        .TORVO_RT_METHOD(D, GetRewards, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -77,18 +77,18 @@ void Dessert::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<D, CollectibleItem>(image, game::kGameNamespace, "Dessert",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_model", &D::m_model, Pub)
-        .field("m_icon", &D::m_icon, Pub)
-        .field("m_dessertName", &D::m_dessertName, Pub)
-        .field("m_spot", &D::m_spot, Pub)
+        .TORVO_RT_FIELD(D, m_model, Pub)
+        .TORVO_RT_FIELD(D, m_icon, Pub)
+        .TORVO_RT_FIELD(D, m_dessertName, Pub)
+        .TORVO_RT_FIELD(D, m_spot, Pub)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
+        .TORVO_RT_METHOD(D, Awake)
         .method<&D::CollectBody>("Collect", V)
         .method<&D::BuildKeyBody>("BuildKey", V)
-        .method<&D::get_Text>("get_Text")
-        .method<&D::get_DessertName>("get_DessertName")
-        .method<&D::get_Spot>("get_Spot")
-        .method<&D::set_Spot>("set_Spot");
+        .TORVO_RT_METHOD(D, get_Text)
+        .TORVO_RT_METHOD(D, get_DessertName)
+        .TORVO_RT_METHOD(D, get_Spot)
+        .TORVO_RT_METHOD(D, set_Spot);
 }
 
 // --- the HUD's dessert counter ---
@@ -175,14 +175,14 @@ void DessertCounter::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "DessertCounter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_text", &C::m_text, P)
-        .field("m_textShadow", &C::m_textShadow, P)
-        .field("m_refreshText", &C::m_refreshText, P)
-        .field("m_playEffect", &C::m_playEffect, P)
+        .TORVO_RT_FIELD(C, m_text, P)
+        .TORVO_RT_FIELD(C, m_textShadow, P)
+        .TORVO_RT_FIELD(C, m_refreshText, P)
+        .TORVO_RT_FIELD(C, m_playEffect, P)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start")
-        .method<&C::OnEnable>("OnEnable")
-        .method<&C::LateUpdate>("LateUpdate")
-        .method<&C::OnDestroy>("OnDestroy")
-        .method<&C::OnDessertCollected>("OnDessertCollected");
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, OnEnable)
+        .TORVO_RT_METHOD(C, LateUpdate)
+        .TORVO_RT_METHOD(C, OnDestroy)
+        .TORVO_RT_METHOD(C, OnDessertCollected);
 }

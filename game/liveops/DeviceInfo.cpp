@@ -18,11 +18,11 @@ void DeviceInfo::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
-        .staticField("s_activePlatform", &DeviceInfo::s_activePlatform, rt::FieldAttr::Private)
-        .staticField("s_isDesktop", &DeviceInfo::s_isDesktop, rt::FieldAttr::Private)
-        .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S)
-        .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S)
-        .method<&DeviceInfo::get_IsDevice>("get_IsDevice", S)
-        .method<&DeviceInfo::get_IsDesktop>("get_IsDesktop", S)
-        .method<&DeviceInfo::get_HasPlatformFlag>("get_HasPlatformFlag", S);
+        .TORVO_RT_STATIC_FIELD(DeviceInfo, s_activePlatform, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(DeviceInfo, s_isDesktop, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(DeviceInfo, get_PersistentDataPath, S)
+        .TORVO_RT_METHOD(DeviceInfo, get_ActivePlatform, S)
+        .TORVO_RT_METHOD(DeviceInfo, get_IsDevice, S)
+        .TORVO_RT_METHOD(DeviceInfo, get_IsDesktop, S)
+        .TORVO_RT_METHOD(DeviceInfo, get_HasPlatformFlag, S);
 }

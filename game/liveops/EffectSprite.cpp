@@ -46,8 +46,8 @@ void EffectSprite::RegisterClass(rt::Image* image)
 {
     using E = EffectSprite;
     rt::ClassBuilder<E, TE::MonoBehaviour>(image, game::kGameNamespace, "EffectSprite", rt::TypeAttr::Public)
-        .field("m_duration", &E::m_duration, rt::FieldAttr::Public)
-        .field("m_elapsed", &E::m_elapsed, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_duration, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_elapsed, rt::FieldAttr::Private)
         .constructor<&E::Ctor>()
-        .method<&E::Play>("Play");
+        .TORVO_RT_METHOD(E, Play);
 }

@@ -201,21 +201,21 @@ void InventoryPanel::RegisterClass(rt::Image* image)
     constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "InventoryPanel",
                                            rt::TypeAttr::Public)
-        .field("m_owner", &P::m_owner, Priv)
-        .field("m_items", &P::m_items, Priv)
-        .field("m_spacing", &P::m_spacing, Pub)
-        .field("m_itemScale", &P::m_itemScale, Pub)
-        .field("m_hitRadius", &P::m_hitRadius, Pub)
-        .field("m_bandHeight", &P::m_bandHeight, Pub)
-        .field("m_camera", &P::m_camera, Pub)
-        .field("m_pressed", &P::m_pressed, Priv)
-        .field("m_fingerId", &P::m_fingerId, Priv)
+        .TORVO_RT_FIELD(P, m_owner, Priv)
+        .TORVO_RT_FIELD(P, m_items, Priv)
+        .TORVO_RT_FIELD(P, m_spacing, Pub)
+        .TORVO_RT_FIELD(P, m_itemScale, Pub)
+        .TORVO_RT_FIELD(P, m_hitRadius, Pub)
+        .TORVO_RT_FIELD(P, m_bandHeight, Pub)
+        .TORVO_RT_FIELD(P, m_camera, Pub)
+        .TORVO_RT_FIELD(P, m_pressed, Priv)
+        .TORVO_RT_FIELD(P, m_fingerId, Priv)
         .constructor<&P::Ctor>()
-        .method<&P::Init>("Init")
-        .method<&P::AddItem>("AddItem")
-        .method<&P::RemoveItem>("RemoveItem")
-        .method<&P::ResetAll>("ResetAll")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Init)
+        .TORVO_RT_METHOD(P, AddItem)
+        .TORVO_RT_METHOD(P, RemoveItem)
+        .TORVO_RT_METHOD(P, ResetAll)
+        .TORVO_RT_METHOD(P, Update);
 }
 
 // --- the mouth ---
@@ -240,7 +240,7 @@ void MouthTrigger::RegisterClass(rt::Image* image)
 {
     using M = MouthTrigger;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MouthTrigger", rt::TypeAttr::Public)
-        .field("m_eaten", &M::m_eaten, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(M, m_eaten, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
-        .method<&M::OnTriggerEnter>("OnTriggerEnter");
+        .TORVO_RT_METHOD(M, OnTriggerEnter);
 }

@@ -26,5 +26,5 @@ void ItemIconFactory::RegisterClass(rt::Image* image)
 {
     using S = ItemIconFactory;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "ItemIconFactory", rt::TypeAttr::Public)
-        .method<&S::Create>("Create", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(S, Create, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

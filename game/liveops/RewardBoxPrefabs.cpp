@@ -75,15 +75,15 @@ void RewardBoxPrefabs::RegisterClass(rt::Image* image)
     using P = RewardBoxPrefabs;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "RewardBoxPrefabs", rt::TypeAttr::Public)
-        .field("m_boxPrefabsA", &P::m_boxPrefabsA, rt::FieldAttr::Public)
-        .field("m_boxPrefabsB", &P::m_boxPrefabsB, rt::FieldAttr::Public)
-        .field("m_boxPrefabsC", &P::m_boxPrefabsC, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_boxPrefabsA, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_boxPrefabsB, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_boxPrefabsC, rt::FieldAttr::Public)
         .staticField("Instance", &P::s_instance, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
-        .method<&P::get_Instance>("get_Instance", S)
-        .method<&P::IsAvailable>("IsAvailable", S)
-        .method<&P::CreateBoxA>("CreateBoxA", S)
-        .method<&P::CreateBoxB>("CreateBoxB", S)
-        .method<&P::CreateBoxC>("CreateBoxC", S)
-        .method<&P::Place>("Place", S);
+        .TORVO_RT_METHOD(P, get_Instance, S)
+        .TORVO_RT_METHOD(P, IsAvailable, S)
+        .TORVO_RT_METHOD(P, CreateBoxA, S)
+        .TORVO_RT_METHOD(P, CreateBoxB, S)
+        .TORVO_RT_METHOD(P, CreateBoxC, S)
+        .TORVO_RT_METHOD(P, Place, S);
 }

@@ -47,17 +47,17 @@ void RewardReveal::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<RewardRevealRecord>(image, game::kGameNamespace, "RewardRevealRecord",
                                          rt::TypeAttr::Public)
-        .field("m_first", &RewardRevealRecord::m_first, Pub)
-        .field("m_second", &RewardRevealRecord::m_second, Pub)
-        .field("m_value", &RewardRevealRecord::m_value, Pub)
+        .TORVO_RT_FIELD(RewardRevealRecord, m_first, Pub)
+        .TORVO_RT_FIELD(RewardRevealRecord, m_second, Pub)
+        .TORVO_RT_FIELD(RewardRevealRecord, m_value, Pub)
         .constructor<&RewardRevealRecord::Ctor>();
     using R = RewardReveal;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardReveal", rt::TypeAttr::Public)
-        .staticField("s_shown", &R::s_shown, rt::FieldAttr::Private)
-        .field("m_rewardType", &R::m_rewardType, Pub)
-        .field("m_quantity", &R::m_quantity, Pub)
-        .field("m_host", &R::m_host, Pub)
-        .field("m_record", &R::m_record, Pub)
+        .TORVO_RT_STATIC_FIELD(R, s_shown, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_rewardType, Pub)
+        .TORVO_RT_FIELD(R, m_quantity, Pub)
+        .TORVO_RT_FIELD(R, m_host, Pub)
+        .TORVO_RT_FIELD(R, m_record, Pub)
         .constructor<&R::Ctor>()
-        .method<&R::Show>("Show", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(R, Show, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

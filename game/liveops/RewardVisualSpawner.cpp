@@ -25,5 +25,5 @@ void RewardVisualSpawner::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<RewardVisualSpawner>(image, game::kGameNamespace, "RewardVisualSpawner",
                                           rt::TypeAttr::Public)
-        .method<&RewardVisualSpawner::Spawn>("Spawn", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(RewardVisualSpawner, Spawn, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -22,8 +22,8 @@ rt::List<rt::Object*>* SeededPick::GetEntries(int32_t seed)
 void SeededPick::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<SeededPick>(image, game::kGameNamespace, "SeededPick", rt::TypeAttr::Public)
-        .field("m_useAll", &SeededPick::m_useAll, rt::FieldAttr::Public)
-        .field("m_entries", &SeededPick::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(SeededPick, m_useAll, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(SeededPick, m_entries, rt::FieldAttr::Public)
         .constructor<&SeededPick::Ctor>()
-        .method<&SeededPick::GetEntries>("GetEntries");
+        .TORVO_RT_METHOD(SeededPick, GetEntries);
 }

@@ -101,15 +101,15 @@ void SkeletonBoneController::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "SkeletonBoneController",
                                            rt::TypeAttr::Public)
-        .field("m_skeleton", &B::m_skeleton, Pub)
-        .field("m_boneName", &B::m_boneName, Pub)
-        .field("m_mode", &B::m_mode, Pub)
-        .field("m_followPosition", &B::m_followPosition, Pub)
-        .field("m_followRotation", &B::m_followRotation, Pub)
-        .field("m_followScale", &B::m_followScale, Pub)
+        .TORVO_RT_FIELD(B, m_skeleton, Pub)
+        .TORVO_RT_FIELD(B, m_boneName, Pub)
+        .TORVO_RT_FIELD(B, m_mode, Pub)
+        .TORVO_RT_FIELD(B, m_followPosition, Pub)
+        .TORVO_RT_FIELD(B, m_followRotation, Pub)
+        .TORVO_RT_FIELD(B, m_followScale, Pub)
         .constructor<&B::Ctor>()
-        .method<&B::Apply>("Apply")
-        .method<&B::LateUpdate>("LateUpdate")
-        .method<&B::OnDestroy>("OnDestroy")
-        .method<&B::Create>("Create", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(B, Apply)
+        .TORVO_RT_METHOD(B, LateUpdate)
+        .TORVO_RT_METHOD(B, OnDestroy)
+        .TORVO_RT_METHOD(B, Create, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

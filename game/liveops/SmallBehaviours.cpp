@@ -99,9 +99,9 @@ void DestroyAfterDelay::RegisterClass(rt::Image* image)
     using TE::MonoBehaviour;
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<DestroyAfterDelay, MonoBehaviour>(image, ns, "DestroyAfterDelay", rt::TypeAttr::Public)
-        .field("m_delay", &DestroyAfterDelay::m_delay, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(DestroyAfterDelay, m_delay, rt::FieldAttr::Public)
         .constructor<&DestroyAfterDelay::Ctor>()
-        .method<&DestroyAfterDelay::Start>("Start");
+        .TORVO_RT_METHOD(DestroyAfterDelay, Start);
     TimedRenderer::RegisterClass(image);
     TimeLimitProp::RegisterClass(image);
     PersistentHost::RegisterClass(image);
@@ -113,10 +113,10 @@ void TimedRenderer::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<TimedRenderer, TE::MonoBehaviour>(image, game::kGameNamespace, "TimedRenderer",
                                                        rt::TypeAttr::Public)
-        .field("m_duration", &TimedRenderer::m_duration, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(TimedRenderer, m_duration, rt::FieldAttr::Public)
         .constructor<&TimedRenderer::Ctor>()
-        .method<&TimedRenderer::Start>("Start")
-        .method<&TimedRenderer::Show>("Show");
+        .TORVO_RT_METHOD(TimedRenderer, Start)
+        .TORVO_RT_METHOD(TimedRenderer, Show);
 }
 
 void TimeLimitProp::RegisterClass(rt::Image* image)
@@ -124,9 +124,9 @@ void TimeLimitProp::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<TimeLimitProp, MeshPropBehaviour>(image, game::kGameNamespace, "TimeLimitProp",
                                                        rt::TypeAttr::Public)
-        .field("m_timeLimit", &TimeLimitProp::m_timeLimit, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(TimeLimitProp, m_timeLimit, rt::FieldAttr::Public)
         .constructor<&TimeLimitProp::Ctor>()
-        .method<&TimeLimitProp::get_TimeLimit>("get_TimeLimit")
+        .TORVO_RT_METHOD(TimeLimitProp, get_TimeLimit)
         .method<&TimeLimitProp::HasCompletionTestBody>("get_HasCompletionTest", V)
         .method<&TimeLimitProp::IsCompletionMetBody>("IsCompletionMet", V);
 }
@@ -137,8 +137,8 @@ void PersistentHost::RegisterClass(rt::Image* image)
     rt::ClassBuilder<PersistentHost, Singleton<PersistentHost>>(image, game::kGameNamespace, "PersistentHost",
                                                                 rt::TypeAttr::Public)
         .constructor<&PersistentHost::Ctor>()
-        .method<&PersistentHost::Awake>("Awake")
-        .method<&PersistentHost::Start>("Start");
+        .TORVO_RT_METHOD(PersistentHost, Awake)
+        .TORVO_RT_METHOD(PersistentHost, Start);
 }
 
 void DestroyWhenSilent::RegisterClass(rt::Image* image)
@@ -146,14 +146,14 @@ void DestroyWhenSilent::RegisterClass(rt::Image* image)
     rt::ClassBuilder<DestroyWhenSilent, TE::MonoBehaviour>(image, game::kGameNamespace, "DestroyWhenSilent",
                                                            rt::TypeAttr::Public)
         .constructor<&DestroyWhenSilent::Ctor>()
-        .method<&DestroyWhenSilent::Update>("Update");
+        .TORVO_RT_METHOD(DestroyWhenSilent, Update);
 }
 
 void DestroyWhenAllSet::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<DestroyWhenAllSet, TE::MonoBehaviour>(image, game::kGameNamespace, "DestroyWhenAllSet",
                                                            rt::TypeAttr::Public)
-        .field("m_flags", &DestroyWhenAllSet::m_flags, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(DestroyWhenAllSet, m_flags, rt::FieldAttr::Public)
         .constructor<&DestroyWhenAllSet::Ctor>()
-        .method<&DestroyWhenAllSet::Update>("Update");
+        .TORVO_RT_METHOD(DestroyWhenAllSet, Update);
 }

@@ -79,14 +79,14 @@ void StretchFrame::RegisterClass(rt::Image* image)
     using F = StretchFrame;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "StretchFrame", rt::TypeAttr::Public)
-        .field("m_pieces", &F::m_pieces, P)
-        .field("m_offsets", &F::m_offsets, P)
-        .field("m_sides", &F::m_sides, P)
-        .field("m_width", &F::m_width, P)
-        .field("m_height", &F::m_height, P)
-        .field("m_autoLayout", &F::m_autoLayout, P)
+        .TORVO_RT_FIELD(F, m_pieces, P)
+        .TORVO_RT_FIELD(F, m_offsets, P)
+        .TORVO_RT_FIELD(F, m_sides, P)
+        .TORVO_RT_FIELD(F, m_width, P)
+        .TORVO_RT_FIELD(F, m_height, P)
+        .TORVO_RT_FIELD(F, m_autoLayout, P)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::UpdateLayout>("UpdateLayout")
-        .method<&F::Layout>("Layout");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, UpdateLayout)
+        .TORVO_RT_METHOD(F, Layout);
 }

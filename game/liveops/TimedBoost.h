@@ -29,12 +29,12 @@ struct TimedBoost : Singleton<TimedBoost>
         rt::ClassOf<Singleton<TimedBoost>>();
         rt::ClassBuilder<B, Singleton<TimedBoost>>(image, game::kGameNamespace, "TimedBoost",
                                                    rt::TypeAttr::Public)
-            .field("m_kind", &B::m_kind, rt::FieldAttr::Private)
-            .field("m_expiry", &B::m_expiry, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(B, m_kind, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(B, m_expiry, rt::FieldAttr::Private)
             .constructor<&B::Ctor>()
-            .method<&B::Awake>("Awake")
-            .method<&B::get_Kind>("get_Kind")
-            .method<&B::get_IsRunning>("get_IsRunning")
-            .method<&B::Begin>("Begin");
+            .TORVO_RT_METHOD(B, Awake)
+            .TORVO_RT_METHOD(B, get_Kind)
+            .TORVO_RT_METHOD(B, get_IsRunning)
+            .TORVO_RT_METHOD(B, Begin);
     }
 };

@@ -46,10 +46,10 @@ void TintedModelHolder::RegisterClass(rt::Image* image)
     using H = TintedModelHolder;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "TintedModelHolder", rt::TypeAttr::Public)
-        .field("m_shader", &H::m_shader, P)
-        .field("m_tint", &H::m_tint, P)
-        .field("m_instance", &H::m_instance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(H, m_shader, P)
+        .TORVO_RT_FIELD(H, m_tint, P)
+        .TORVO_RT_FIELD(H, m_instance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
-        .method<&H::ShowModel>("ShowModel")
-        .method<&H::ClearModel>("ClearModel");
+        .TORVO_RT_METHOD(H, ShowModel)
+        .TORVO_RT_METHOD(H, ClearModel);
 }

@@ -46,14 +46,14 @@ void FormattedText::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::RegisterDelegate<TextProvider>(image, game::kGameNamespace, "TextProvider");
     rt::ClassBuilder<F>(image, game::kGameNamespace, "FormattedText", rt::TypeAttr::Public)
-        .field("m_textMesh", &F::m_textMesh, P)
-        .field("m_format", &F::m_format, P)
-        .field("m_provider", &F::m_provider, P)
-        .field("m_listening", &F::m_listening, P)
+        .TORVO_RT_FIELD(F, m_textMesh, P)
+        .TORVO_RT_FIELD(F, m_format, P)
+        .TORVO_RT_FIELD(F, m_provider, P)
+        .TORVO_RT_FIELD(F, m_listening, P)
         .constructor<&F::Ctor>()
-        .method<&F::set_Provider>("set_Provider")
-        .method<&F::Refresh>("Refresh")
-        .method<&F::get_TextMesh>("get_TextMesh")
-        .method<&F::Dispose>("Dispose")
-        .method<&F::OnLanguageChanged>("OnLanguageChanged");
+        .TORVO_RT_METHOD(F, set_Provider)
+        .TORVO_RT_METHOD(F, Refresh)
+        .TORVO_RT_METHOD(F, get_TextMesh)
+        .TORVO_RT_METHOD(F, Dispose)
+        .TORVO_RT_METHOD(F, OnLanguageChanged);
 }

@@ -39,10 +39,10 @@ void VariantConfig::RegisterClass(rt::Image* image)
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<V, Singleton<VariantConfig>>(image, game::kGameNamespace, "VariantConfig",
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_changed", &V::m_changed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(V, m_changed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&V::Ctor>()
-        .method<&V::Awake>("Awake")
-        .method<&V::get_Current>("get_Current", St)
-        .method<&V::CycleCurrent>("CycleCurrent")
-        .method<&V::SetPair>("SetPair", St);
+        .TORVO_RT_METHOD(V, Awake)
+        .TORVO_RT_METHOD(V, get_Current, St)
+        .TORVO_RT_METHOD(V, CycleCurrent)
+        .TORVO_RT_METHOD(V, SetPair, St);
 }

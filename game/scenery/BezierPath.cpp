@@ -199,28 +199,28 @@ void RegisterBezierPathClasses(rt::Image* image)
     {
         using N = BezierPathNode;
         rt::ClassBuilder<N>(image, ns, "BezierPathNode", S)
-            .field("position", &N::position, P)
-            .field("outTangent", &N::outTangent, P)
-            .field("inTangent", &N::inTangent, P)
-            .field("handleMode0", &N::handleMode0, P)
-            .field("handleMode1", &N::handleMode1, P)
+            .TORVO_RT_FIELD(N, position, P)
+            .TORVO_RT_FIELD(N, outTangent, P)
+            .TORVO_RT_FIELD(N, inTangent, P)
+            .TORVO_RT_FIELD(N, handleMode0, P)
+            .TORVO_RT_FIELD(N, handleMode1, P)
             .constructor<&N::Ctor>()
-            .method<&N::get_position>("get_position")
-            .method<&N::set_position>("set_position")
-            .method<&N::get_outTangent>("get_outTangent")
-            .method<&N::set_outTangent>("set_outTangent")
-            .method<&N::get_inTangent>("get_inTangent")
-            .method<&N::set_inTangent>("set_inTangent")
-            .method<&N::get_handleMode0>("get_handleMode0")
-            .method<&N::set_handleMode0>("set_handleMode0")
-            .method<&N::get_handleMode1>("get_handleMode1")
-            .method<&N::set_handleMode1>("set_handleMode1")
-            .method<&N::SetHandleMode>("SetHandleMode");
+            .TORVO_RT_METHOD(N, get_position)
+            .TORVO_RT_METHOD(N, set_position)
+            .TORVO_RT_METHOD(N, get_outTangent)
+            .TORVO_RT_METHOD(N, set_outTangent)
+            .TORVO_RT_METHOD(N, get_inTangent)
+            .TORVO_RT_METHOD(N, set_inTangent)
+            .TORVO_RT_METHOD(N, get_handleMode0)
+            .TORVO_RT_METHOD(N, set_handleMode0)
+            .TORVO_RT_METHOD(N, get_handleMode1)
+            .TORVO_RT_METHOD(N, set_handleMode1)
+            .TORVO_RT_METHOD(N, SetHandleMode);
     }
     rt::ClassBuilder<BezierPathPoint>(image, ns, "BezierPathPoint", S)
-        .field("position", &BezierPathPoint::position, P)
-        .field("outTangent", &BezierPathPoint::outTangent, P)
-        .field("inTangent", &BezierPathPoint::inTangent, P);
+        .TORVO_RT_FIELD(BezierPathPoint, position, P)
+        .TORVO_RT_FIELD(BezierPathPoint, outTangent, P)
+        .TORVO_RT_FIELD(BezierPathPoint, inTangent, P);
     {
         using B = BezierPath;
         using Add2 = void (B::*)(Vector3, Vector3);
@@ -228,42 +228,42 @@ void RegisterBezierPathClasses(rt::Image* image)
         using Eval2 = Vector3 (B::*)(bool, float);
         using Eval3 = Vector3 (B::*)(bool, float, Vector3);
         rt::ClassBuilder<B>(image, ns, "BezierPath", S)
-            .field("nodes", &B::nodes, P)
+            .TORVO_RT_FIELD(B, nodes, P)
             .constructor<&B::Ctor>()
-            .method<&B::get_Count>("get_Count")
-            .method<&B::GetNode>("GetNode")
-            .method<static_cast<Add2>(&B::AddNode)>("AddNode")
-            .method<static_cast<Add3>(&B::AddNode)>("AddNode")
-            .method<&B::RemoveAt>("RemoveAt")
-            .method<static_cast<Eval2>(&B::Evaluate)>("Evaluate")
-            .method<static_cast<Eval3>(&B::Evaluate)>("Evaluate")
-            .method<&B::Flatten>("Flatten");
+            .TORVO_RT_METHOD(B, get_Count)
+            .TORVO_RT_METHOD(B, GetNode)
+            .TORVO_RT_OVERLOAD(B, AddNode, (Add2))
+            .TORVO_RT_OVERLOAD(B, AddNode, (Add3))
+            .TORVO_RT_METHOD(B, RemoveAt)
+            .TORVO_RT_OVERLOAD(B, Evaluate, (Eval2))
+            .TORVO_RT_OVERLOAD(B, Evaluate, (Eval3))
+            .TORVO_RT_METHOD(B, Flatten);
     }
     {
         using C = BezierPathComponent;
         rt::ClassBuilder<C, TorvoEngine::MonoBehaviour>(image, ns, "BezierPathComponent", S)
-            .field("segments", &C::segments, P)
-            .field("loop", &C::loop, P)
-            .field("path", &C::path, P)
-            .field("cachedTransform", &C::cachedTransform, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(C, segments, P)
+            .TORVO_RT_FIELD(C, loop, P)
+            .TORVO_RT_FIELD(C, path, P)
+            .TORVO_RT_FIELD(C, cachedTransform, rt::FieldAttr::Private)
             .constructor<&C::Ctor>()
-            .method<&C::Awake>("Awake", rt::MethodAttr::Private)
-            .method<&C::get_path>("get_path")
-            .method<&C::set_path>("set_path")
-            .method<&C::get_cachedTransform>("get_cachedTransform")
-            .method<&C::RebuildMesh>("RebuildMesh");
+            .TORVO_RT_METHOD(C, Awake, rt::MethodAttr::Private)
+            .TORVO_RT_METHOD(C, get_path)
+            .TORVO_RT_METHOD(C, set_path)
+            .TORVO_RT_METHOD(C, get_cachedTransform)
+            .TORVO_RT_METHOD(C, RebuildMesh);
     }
     {
         using F = PathFollower;
         rt::ClassBuilder<F, TorvoEngine::MonoBehaviour>(image, ns, "PathFollower", S)
-            .field("pathComponent", &F::pathComponent, P)
-            .field("step", &F::step, P)
-            .field("t", &F::t, P)
-            .field("cachedTransform", &F::cachedTransform, rt::FieldAttr::Private)
-            .field("target", &F::target, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(F, pathComponent, P)
+            .TORVO_RT_FIELD(F, step, P)
+            .TORVO_RT_FIELD(F, t, P)
+            .TORVO_RT_FIELD(F, cachedTransform, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(F, target, rt::FieldAttr::Private)
             .constructor<&F::Ctor>()
-            .method<&F::Start>("Start", rt::MethodAttr::Private)
-            .method<&F::Update>("Update", rt::MethodAttr::Private)
-            .method<&F::OnDrawGizmos>("OnDrawGizmos", rt::MethodAttr::Private);
+            .TORVO_RT_METHOD(F, Start, rt::MethodAttr::Private)
+            .TORVO_RT_METHOD(F, Update, rt::MethodAttr::Private)
+            .TORVO_RT_METHOD(F, OnDrawGizmos, rt::MethodAttr::Private);
     }
 }

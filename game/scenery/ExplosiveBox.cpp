@@ -190,26 +190,26 @@ void ExplosiveBox::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "ExplosiveBox",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_power", &B::m_power, F)
-        .field("m_radius", &B::m_radius, F)
-        .field("m_triggerSpeed", &B::m_triggerSpeed, F)
-        .field("m_effectPrefab", &B::m_effectPrefab, F)
-        .field("m_exploded", &B::m_exploded, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_power, F)
+        .TORVO_RT_FIELD(B, m_radius, F)
+        .TORVO_RT_FIELD(B, m_triggerSpeed, F)
+        .TORVO_RT_FIELD(B, m_effectPrefab, F)
+        .TORVO_RT_FIELD(B, m_exploded, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::OnCollisionEnter>("OnCollisionEnter")
-        .method<&B::Explode>("Explode")
-        .method<&B::FindBodyRoot>("FindBodyRoot", S)
-        .method<&B::CountParts>("CountParts", S)
-        .method<&B::ApplyImpulse>("ApplyImpulse")
-        .method<&B::ImpulseStrength>("ImpulseStrength", S)
-        .method<&B::CountExplosion>("CountExplosion", S)
-        .method<&B::ExplodeRoutine>("ExplodeRoutine")
-        .method<&B::OnPropActivated>("OnPropActivated");
+        .TORVO_RT_METHOD(B, OnCollisionEnter)
+        .TORVO_RT_METHOD(B, Explode)
+        .TORVO_RT_METHOD(B, FindBodyRoot, S)
+        .TORVO_RT_METHOD(B, CountParts, S)
+        .TORVO_RT_METHOD(B, ApplyImpulse)
+        .TORVO_RT_METHOD(B, ImpulseStrength, S)
+        .TORVO_RT_METHOD(B, CountExplosion, S)
+        .TORVO_RT_METHOD(B, ExplodeRoutine)
+        .TORVO_RT_METHOD(B, OnPropActivated);
     part_routine::RegisterClass<ExplosiveBoxRoutine>(
         image, "ExplosiveBoxRoutine",
         [](auto& b)
         {
-            b.field("m_box", &ExplosiveBoxRoutine::m_box, rt::FieldAttr::Private)
-                .field("m_prop", &ExplosiveBoxRoutine::m_prop, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(ExplosiveBoxRoutine, m_box, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(ExplosiveBoxRoutine, m_prop, rt::FieldAttr::Private);
         });
 }

@@ -175,35 +175,35 @@ void RegisterInterpolationClasses(rt::Image* image)
         using Point = Vector3 (*)(Vector3, Vector3, Vector3, Vector3, float);
         rt::ClassBuilder<I>(image, ns, "Interpolation",
                             rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Sealed)
-            .method<static_cast<Scalar>(&I::CatmullRom)>("CatmullRom", S)
-            .method<static_cast<Point>(&I::CatmullRom)>("CatmullRom", S)
-            .method<&I::EaseInQuad>("EaseInQuad", S)
-            .method<&I::EaseOutQuad>("EaseOutQuad", S)
-            .method<&I::EaseInOutQuad>("EaseInOutQuad", S);
+            .TORVO_RT_OVERLOAD(I, CatmullRom, (Scalar), S)
+            .TORVO_RT_OVERLOAD(I, CatmullRom, (Point), S)
+            .TORVO_RT_METHOD(I, EaseInQuad, S)
+            .TORVO_RT_METHOD(I, EaseOutQuad, S)
+            .TORVO_RT_METHOD(I, EaseInOutQuad, S);
     }
     using A = MaterialColorAnimation;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, ns, "MaterialColorAnimation",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("keys", &A::keys, P)
-        .field("smooth", &A::smooth, P)
-        .field("playOnStart", &A::playOnStart, P)
-        .field("loops", &A::loops, P)
-        .field("materialCopy", &A::materialCopy, rt::FieldAttr::Private)
-        .field("sharedOriginal", &A::sharedOriginal, rt::FieldAttr::Private)
-        .field("remaining", &A::remaining, rt::FieldAttr::Private)
-        .field("running", &A::running, rt::FieldAttr::Private)
-        .field("targetRenderer", &A::targetRenderer, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, keys, P)
+        .TORVO_RT_FIELD(A, smooth, P)
+        .TORVO_RT_FIELD(A, playOnStart, P)
+        .TORVO_RT_FIELD(A, loops, P)
+        .TORVO_RT_FIELD(A, materialCopy, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, sharedOriginal, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, remaining, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, running, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, targetRenderer, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
-        .method<&A::Awake>("Awake", rt::MethodAttr::Private)
-        .method<&A::OnEnable>("OnEnable", rt::MethodAttr::Private)
-        .method<&A::Start>("Start", rt::MethodAttr::Private)
-        .method<&A::Play>("Play");
+        .TORVO_RT_METHOD(A, Awake, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(A, OnEnable, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(A, Start, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(A, Play);
     using K = MaterialColorKey;
     rt::ClassBuilder<K>(image, ns, "ColorKey", rt::TypeAttr::NestedPublic | rt::TypeAttr::Serializable)
         .nestedIn<A>()
-        .field("color", &K::color, P)
-        .field("duration", &K::duration, P)
+        .TORVO_RT_FIELD(K, color, P)
+        .TORVO_RT_FIELD(K, duration, P)
         .constructor<&K::Ctor>()
-        .method<&K::get_color>("get_color")
-        .method<&K::get_duration>("get_duration");
+        .TORVO_RT_METHOD(K, get_color)
+        .TORVO_RT_METHOD(K, get_duration);
 }

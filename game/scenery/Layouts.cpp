@@ -162,31 +162,31 @@ void RegisterLayoutClasses(rt::Image* image)
     constexpr uint32_t S = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     using G = GridLayout;
     rt::ClassBuilder<G, TE::MonoBehaviour>(image, ns, "GridLayout", S)
-        .field("m_previewPrefab", &G::m_previewPrefab, P)
-        .field("m_columns", &G::m_columns, P)
-        .field("m_spacing", &G::m_spacing, P)
-        .field("m_previewCount", &G::m_previewCount, P)
-        .field("m_items", &G::m_items, P)
+        .TORVO_RT_FIELD(G, m_previewPrefab, P)
+        .TORVO_RT_FIELD(G, m_columns, P)
+        .TORVO_RT_FIELD(G, m_spacing, P)
+        .TORVO_RT_FIELD(G, m_previewCount, P)
+        .TORVO_RT_FIELD(G, m_items, P)
         .constructor<&G::Ctor>()
-        .method<&G::Add>("Add")
-        .method<&G::Clear>("Clear")
-        .method<&G::OnDrawGizmos>("OnDrawGizmos", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(G, Add)
+        .TORVO_RT_METHOD(G, Clear)
+        .TORVO_RT_METHOD(G, OnDrawGizmos, rt::MethodAttr::Private);
     using R = RowLayout;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, ns, "RowLayout", S)
-        .field("m_gap", &R::m_gap, P)
-        .field("m_items", &R::m_items, P)
-        .field("m_measureAtStart", &R::m_measureAtStart, P)
-        .field("m_itemWidth", &R::m_itemWidth, P)
-        .field("m_itemHeight", &R::m_itemHeight, P)
-        .field("m_lastScreenWidth", &R::m_lastScreenWidth, rt::FieldAttr::Private)
-        .field("m_lastScreenHeight", &R::m_lastScreenHeight, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_gap, P)
+        .TORVO_RT_FIELD(R, m_items, P)
+        .TORVO_RT_FIELD(R, m_measureAtStart, P)
+        .TORVO_RT_FIELD(R, m_itemWidth, P)
+        .TORVO_RT_FIELD(R, m_itemHeight, P)
+        .TORVO_RT_FIELD(R, m_lastScreenWidth, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_lastScreenHeight, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::get_Items>("get_Items")
-        .method<&R::Add>("Add")
-        .method<&R::Measure>("Measure")
-        .method<&R::Arrange>("Arrange")
-        .method<&R::Start>("Start", rt::MethodAttr::Private)
-        .method<&R::Update>("Update", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(R, get_Items)
+        .TORVO_RT_METHOD(R, Add)
+        .TORVO_RT_METHOD(R, Measure)
+        .TORVO_RT_METHOD(R, Arrange)
+        .TORVO_RT_METHOD(R, Start, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(R, Update, rt::MethodAttr::Private);
     rt::ClassBuilder<ObjectNameComparison>(image, ns, "ObjectNameComparison", rt::TypeAttr::Public)
-        .method<&ObjectNameComparison::Compare>("Compare", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(ObjectNameComparison, Compare, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

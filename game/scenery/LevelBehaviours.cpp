@@ -82,28 +82,28 @@ void RegisterLevelBehaviourClasses(rt::Image* image)
     constexpr uint32_t Static = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using F = LevelFadeOut;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, ns, "LevelFadeOut", S)
-        .field("progress", &F::progress, P)
-        .field("targetColor", &F::targetColor, P)
+        .TORVO_RT_FIELD(F, progress, P)
+        .TORVO_RT_FIELD(F, targetColor, P)
         .constructor<&F::Ctor>()
-        .method<&F::Update>("Update", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(F, Update, rt::MethodAttr::Private);
     using R = RandomIntervalAnimation;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, ns, "RandomIntervalAnimation", S)
-        .field("minimumInterval", &R::minimumInterval, P)
-        .field("maximumInterval", &R::maximumInterval, P)
-        .field("timeLeft", &R::timeLeft, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, minimumInterval, P)
+        .TORVO_RT_FIELD(R, maximumInterval, P)
+        .TORVO_RT_FIELD(R, timeLeft, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start", rt::MethodAttr::Private)
-        .method<&R::Update>("Update", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(R, Start, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(R, Update, rt::MethodAttr::Private);
     rt::ClassBuilder<GameModeEventSender, TE::MonoBehaviour>(image, ns, "GameModeEventSender", S)
         .constructor<&GameModeEventSender::Ctor>()
-        .method<&GameModeEventSender::Start>("Start", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(GameModeEventSender, Start, rt::MethodAttr::Private);
     using O = OneShotEventTrigger;
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, ns, "OneShotEventTrigger", S)
-        .staticField("s_triggered", &O::s_triggered, rt::FieldAttr::Private)
-        .staticField("s_noOp", &O::s_noOp, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(O, s_triggered, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(O, s_noOp, rt::FieldAttr::Private)
         .constructor<&O::Ctor>()
-        .method<&O::ResetEvent>("ResetEvent", Static)
-        .method<&O::add_Triggered>("add_Triggered", Static)
-        .method<&O::remove_Triggered>("remove_Triggered", Static)
-        .method<&O::Trigger>("Trigger");
+        .TORVO_RT_METHOD(O, ResetEvent, Static)
+        .TORVO_RT_METHOD(O, add_Triggered, Static)
+        .TORVO_RT_METHOD(O, remove_Triggered, Static)
+        .TORVO_RT_METHOD(O, Trigger);
 }

@@ -175,31 +175,31 @@ void RegisterParallaxClasses(rt::Image* image)
     constexpr uint32_t Pr = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::ClassBuilder<ParallaxCustomLayer>(image, ns, "ParallaxCustomLayer", S)
-        .field("layer", &ParallaxCustomLayer::layer, P)
-        .field("factor", &ParallaxCustomLayer::factor, P);
+        .TORVO_RT_FIELD(ParallaxCustomLayer, layer, P)
+        .TORVO_RT_FIELD(ParallaxCustomLayer, factor, P);
     rt::ClassBuilder<ParallaxLayerAnchor, TE::MonoBehaviour>(image, ns, "ParallaxLayerAnchor", S)
-        .field("m_baseX", &ParallaxLayerAnchor::m_baseX, Pr)
+        .TORVO_RT_FIELD(ParallaxLayerAnchor, m_baseX, Pr)
         .constructor<&ParallaxLayerAnchor::Ctor>();
     using B = ParallaxBackground;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ParallaxBackground", S)
-        .field("m_setA", &B::m_setA, Pr)
-        .field("m_setB", &B::m_setB, Pr)
-        .field("m_setC", &B::m_setC, Pr)
-        .field("m_setD", &B::m_setD, Pr)
-        .field("m_foregroundSet", &B::m_foregroundSet, Pr)
-        .field("m_farSet", &B::m_farSet, Pr)
-        .field("m_referenceHeight", &B::m_referenceHeight, Pr)
-        .field("m_customLayers", &B::m_customLayers, Pr)
-        .field("m_offset", &B::m_offset, Pr)
-        .field("m_lastPosition", &B::m_lastPosition, Pr)
+        .TORVO_RT_FIELD(B, m_setA, Pr)
+        .TORVO_RT_FIELD(B, m_setB, Pr)
+        .TORVO_RT_FIELD(B, m_setC, Pr)
+        .TORVO_RT_FIELD(B, m_setD, Pr)
+        .TORVO_RT_FIELD(B, m_foregroundSet, Pr)
+        .TORVO_RT_FIELD(B, m_farSet, Pr)
+        .TORVO_RT_FIELD(B, m_referenceHeight, Pr)
+        .TORVO_RT_FIELD(B, m_customLayers, Pr)
+        .TORVO_RT_FIELD(B, m_offset, Pr)
+        .TORVO_RT_FIELD(B, m_lastPosition, Pr)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start", rt::MethodAttr::Private)
-        .method<&B::LateUpdate>("LateUpdate", rt::MethodAttr::Private)
-        .method<&B::AddCustomLayer>("AddCustomLayer");
+        .TORVO_RT_METHOD(B, Start, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(B, LateUpdate, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(B, AddCustomLayer);
     using D = DriftingLayer;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, ns, "DriftingLayer", S)
-        .field("m_speed", &D::m_speed, P)
-        .field("m_range", &D::m_range, P)
+        .TORVO_RT_FIELD(D, m_speed, P)
+        .TORVO_RT_FIELD(D, m_range, P)
         .constructor<&D::Ctor>()
-        .method<&D::Update>("Update", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(D, Update, rt::MethodAttr::Private);
 }

@@ -389,48 +389,48 @@ void RegisterPathMeshClasses(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<MeshObject>(image, ns, "MeshObject", rt::TypeAttr::Public)
-        .field("parent", &MeshObject::parent, P)
-        .field("meshFilter", &MeshObject::meshFilter, P)
-        .field("meshRenderer", &MeshObject::meshRenderer, P);
+        .TORVO_RT_FIELD(MeshObject, parent, P)
+        .TORVO_RT_FIELD(MeshObject, meshFilter, P)
+        .TORVO_RT_FIELD(MeshObject, meshRenderer, P);
     {
         using G = PathGeometry;
         using Cross2 = bool (*)(Vector2*, Vector2, Vector2, Vector2, Vector2);
         using Cross8 = bool (*)(Vector2*, float, float, float, float, float, float, float, float);
         rt::ClassBuilder<G>(image, ns, "PathGeometry",
                             rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Sealed)
-            .staticField("s_setting", &G::s_setting, rt::FieldAttr::Private)
-            .method<&G::get_Setting>("get_Setting", S)
-            .method<&G::set_Setting>("set_Setting", S)
-            .method<&G::CubicBezier>("CubicBezier", S)
-            .method<&G::SegmentsIntersect>("SegmentsIntersect", S)
-            .method<&G::SegmentsIntersectInset>("SegmentsIntersectInset", S)
-            .method<static_cast<Cross2>(&G::SegmentIntersection)>("SegmentIntersection", S)
-            .method<static_cast<Cross8>(&G::SegmentIntersection)>("SegmentIntersection", S)
-            .method<&G::PointInTriangle>("PointInTriangle", S)
-            .method<&G::Perpendicular>("Perpendicular", S)
-            .method<&G::Normal>("Normal", S)
-            .method<&G::Normal2>("Normal2", S);
+            .TORVO_RT_STATIC_FIELD(G, s_setting, rt::FieldAttr::Private)
+            .TORVO_RT_METHOD(G, get_Setting, S)
+            .TORVO_RT_METHOD(G, set_Setting, S)
+            .TORVO_RT_METHOD(G, CubicBezier, S)
+            .TORVO_RT_METHOD(G, SegmentsIntersect, S)
+            .TORVO_RT_METHOD(G, SegmentsIntersectInset, S)
+            .TORVO_RT_OVERLOAD(G, SegmentIntersection, (Cross2), S)
+            .TORVO_RT_OVERLOAD(G, SegmentIntersection, (Cross8), S)
+            .TORVO_RT_METHOD(G, PointInTriangle, S)
+            .TORVO_RT_METHOD(G, Perpendicular, S)
+            .TORVO_RT_METHOD(G, Normal, S)
+            .TORVO_RT_METHOD(G, Normal2, S);
     }
     {
         using F = PathMeshFactory;
         rt::ClassBuilder<F>(image, ns, "PathMeshFactory",
                             rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Sealed)
-            .method<&F::CreateMeshObject>("CreateMeshObject", S)
-            .method<&F::CreateFilledMesh>("CreateFilledMesh", S)
-            .method<&F::Triangulate>("Triangulate", S)
-            .method<&F::CreateStrip>("CreateStrip", S)
-            .method<&F::StripMesh>("StripMesh", S);
+            .TORVO_RT_METHOD(F, CreateMeshObject, S)
+            .TORVO_RT_METHOD(F, CreateFilledMesh, S)
+            .TORVO_RT_METHOD(F, Triangulate, S)
+            .TORVO_RT_METHOD(F, CreateStrip, S)
+            .TORVO_RT_METHOD(F, StripMesh, S);
     }
     using B = PathMeshBuilder;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "PathMeshBuilder",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("fillMaterial", &B::fillMaterial, P)
-        .field("outlineMaterial", &B::outlineMaterial, P)
-        .field("outlineWidth", &B::outlineWidth, P)
-        .field("pathComponent", &B::pathComponent, rt::FieldAttr::Private)
-        .field("fillObject", &B::fillObject, rt::FieldAttr::Private)
-        .field("outlineObject", &B::outlineObject, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, fillMaterial, P)
+        .TORVO_RT_FIELD(B, outlineMaterial, P)
+        .TORVO_RT_FIELD(B, outlineWidth, P)
+        .TORVO_RT_FIELD(B, pathComponent, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, fillObject, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, outlineObject, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Build>("Build")
-        .method<&B::DestroyMeshes>("DestroyMeshes");
+        .TORVO_RT_METHOD(B, Build)
+        .TORVO_RT_METHOD(B, DestroyMeshes);
 }

@@ -20,18 +20,18 @@ void PrizeEntry::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<E>(image, game::kGameNamespace, "PrizeEntry",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_x", &E::m_x, F)
-        .field("m_y", &E::m_y, F)
-        .field("m_z", &E::m_z, F)
-        .field("m_scale", &E::m_scale, F)
-        .field("m_prefab", &E::m_prefab, F)
+        .TORVO_RT_FIELD(E, m_x, F)
+        .TORVO_RT_FIELD(E, m_y, F)
+        .TORVO_RT_FIELD(E, m_z, F)
+        .TORVO_RT_FIELD(E, m_scale, F)
+        .TORVO_RT_FIELD(E, m_prefab, F)
         .constructor<&E::Ctor>();
 }
 
 void PrizeSet::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<PrizeSet, GameBehaviour>(image, game::kGameNamespace, "PrizeSet", rt::TypeAttr::Public)
-        .field("m_entries", &PrizeSet::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PrizeSet, m_entries, rt::FieldAttr::Public)
         .constructor<&PrizeSet::Ctor>();
 }
 
@@ -40,7 +40,7 @@ void TimedPrizeSet::RegisterClass(rt::Image* image)
     using T = TimedPrizeSet;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<T, PrizeSet>(image, game::kGameNamespace, "TimedPrizeSet", rt::TypeAttr::Public)
-        .field("m_secondsLeft", &T::m_secondsLeft, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_secondsLeft, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
         .method<&T::GetRemainingSecondsBody>("GetRemainingSeconds", V);
 }
@@ -49,7 +49,7 @@ void SinglePrizeHolder::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<SinglePrizeHolder, GameBehaviour>(image, game::kGameNamespace, "SinglePrizeHolder",
                                                        rt::TypeAttr::Public)
-        .field("m_entry", &SinglePrizeHolder::m_entry, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(SinglePrizeHolder, m_entry, rt::FieldAttr::Public)
         .constructor<&SinglePrizeHolder::Ctor>();
 }
 

@@ -72,15 +72,15 @@ void NotificationEffect::RegisterClass(rt::Image* image)
     using N = NotificationEffect;
     rt::ClassBuilder<N, GameBehaviour>(image, game::kGameNamespace, "NotificationEffect",
                                        rt::TypeAttr::Public)
-        .field("m_counterPanel", &N::m_counterPanel, rt::FieldAttr::Public)
-        .field("m_codes", &N::m_codes, rt::FieldAttr::Public)
-        .field("m_effectPrefab", &N::m_effectPrefab, rt::FieldAttr::Public)
-        .field("m_effect", &N::m_effect, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(N, m_counterPanel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_codes, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_effectPrefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_effect, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
-        .method<&N::Start>("Start")
-        .method<&N::OnDestroy>("OnDestroy")
-        .method<&N::OnNotification>("OnNotification")
-        .method<&N::OnCodeEvent>("OnCodeEvent");
+        .TORVO_RT_METHOD(N, Start)
+        .TORVO_RT_METHOD(N, OnDestroy)
+        .TORVO_RT_METHOD(N, OnNotification)
+        .TORVO_RT_METHOD(N, OnCodeEvent);
 }
 
 void PanelCloseButton::Activate()
@@ -93,9 +93,9 @@ void PanelCloseButton::RegisterClass(rt::Image* image)
     using B = PanelCloseButton;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PanelCloseButton",
                                            rt::TypeAttr::Public)
-        .field("m_panel", &B::m_panel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_panel, rt::FieldAttr::Public)
         .constructor<&B::Ctor>()
-        .method<&B::Activate>("Activate");
+        .TORVO_RT_METHOD(B, Activate);
 }
 
 void PrefabButtonSpawner::Ctor()
@@ -154,9 +154,9 @@ void PrefabButtonSpawner::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PrefabButtonSpawner",
                                            rt::TypeAttr::Public)
-        .field("m_spawned", &B::m_spawned, rt::FieldAttr::Private)
-        .field("m_byName", &B::m_byName, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_spawned, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_byName, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Spawn>("Spawn", S)
-        .method<&B::SpawnDefaults>("SpawnDefaults", S);
+        .TORVO_RT_METHOD(B, Spawn, S)
+        .TORVO_RT_METHOD(B, SpawnDefaults, S);
 }

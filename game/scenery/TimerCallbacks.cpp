@@ -10,7 +10,7 @@ template <class D> void RegisterCallback(rt::Image* image, const char* name)
     rt::ClassBuilder<D, rt::MulticastDelegate>(image, game::kGameNamespace, name,
                                                rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .delegateClass()
-        .template method<&D::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .template TORVO_RT_METHOD(D, Invoke, rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }
 } // namespace
 

@@ -149,16 +149,16 @@ void AdOverlayController::RegisterClass(rt::Image* image)
     constexpr auto P = rt::FieldAttr::Private;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AdOverlayController",
                                            rt::TypeAttr::Public)
-        .field("m_mode", &A::m_mode, P)
-        .field("m_displayAllowed", &A::m_displayAllowed, P)
-        .field("m_allowedAtUpdate", &A::m_allowedAtUpdate, P)
-        .field("m_texture", &A::m_texture, P)
-        .field("m_showings", &A::m_showings, P)
+        .TORVO_RT_FIELD(A, m_mode, P)
+        .TORVO_RT_FIELD(A, m_displayAllowed, P)
+        .TORVO_RT_FIELD(A, m_allowedAtUpdate, P)
+        .TORVO_RT_FIELD(A, m_texture, P)
+        .TORVO_RT_FIELD(A, m_showings, P)
         .constructor<&A::Ctor>()
-        .method<&A::Update>("Update")
-        .method<&A::OnGUI>("OnGUI")
-        .method<&A::OnDestroy>("OnDestroy")
-        .method<&A::get_Mode>("get_Mode")
-        .method<&A::get_DisplayAllowed>("get_DisplayAllowed")
-        .method<&A::SetDisplayAllowed>("SetDisplayAllowed");
+        .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, OnGUI)
+        .TORVO_RT_METHOD(A, OnDestroy)
+        .TORVO_RT_METHOD(A, get_Mode)
+        .TORVO_RT_METHOD(A, get_DisplayAllowed)
+        .TORVO_RT_METHOD(A, SetDisplayAllowed);
 }

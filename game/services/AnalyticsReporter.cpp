@@ -154,13 +154,13 @@ void AnalyticsReporter::RegisterClass(rt::Image* image)
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using A = AnalyticsReporter;
     rt::ClassBuilder<A>(image, game::kGameNamespace, "AnalyticsReporter", rt::TypeAttr::Public)
-        .method<&A::ReportEvent>("ReportEvent", S)
-        .method<&A::ReportSimpleEvent>("ReportSimpleEvent", S)
-        .method<&A::ReportCoinGain>("ReportCoinGain", S)
-        .method<&A::ReportLevelEvent>("ReportLevelEvent", S)
-        .method<&A::ReportItemGained>("ReportItemGained", S)
-        .method<&A::ReportBalances>("ReportBalances", S)
-        .method<&A::ReportItemFlow>("ReportItemFlow", S)
-        .method<&A::ReportCollectionCounts>("ReportCollectionCounts", S)
-        .method<&A::ReportObjectEvent>("ReportObjectEvent", S);
+        .TORVO_RT_METHOD(A, ReportEvent, S)
+        .TORVO_RT_METHOD(A, ReportSimpleEvent, S)
+        .TORVO_RT_METHOD(A, ReportCoinGain, S)
+        .TORVO_RT_METHOD(A, ReportLevelEvent, S)
+        .TORVO_RT_METHOD(A, ReportItemGained, S)
+        .TORVO_RT_METHOD(A, ReportBalances, S)
+        .TORVO_RT_METHOD(A, ReportItemFlow, S)
+        .TORVO_RT_METHOD(A, ReportCollectionCounts, S)
+        .TORVO_RT_METHOD(A, ReportObjectEvent, S);
 }

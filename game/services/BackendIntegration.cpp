@@ -283,29 +283,29 @@ void BackendIntegration::RegisterClass(rt::Image* image)
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::RegisterDelegate<BackendLoggedIn>(image, game::kGameNamespace, "BackendLoggedIn");
     rt::ClassBuilder<B>(image, game::kGameNamespace, "BackendIntegration", rt::TypeAttr::Public)
-        .staticField("s_loggedIn", &B::s_loggedIn, rt::FieldAttr::Private)
-        .method<&B::get_IsLoggedIn>("get_IsLoggedIn", St)
-        .method<&B::add_LoggedIn>("add_LoggedIn", St)
-        .method<&B::remove_LoggedIn>("remove_LoggedIn", St)
-        .method<&B::GetTitleData>("GetTitleData", St)
-        .method<&B::GetSeasonId>("GetSeasonId", St)
-        .method<&B::GetOpponentRecord>("GetOpponentRecord", St)
-        .method<&B::GetLeagueBoardAroundPlayer>("GetLeagueBoardAroundPlayer", St)
-        .method<&B::GetPlayerStatistics>("GetPlayerStatistics", St)
-        .method<&B::UpdateUserData>("UpdateUserData", St)
-        .method<&B::SubmitStatistic>("SubmitStatistic", St)
-        .method<&B::SubmitLeagueScore>("SubmitLeagueScore", St);
+        .TORVO_RT_STATIC_FIELD(B, s_loggedIn, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(B, get_IsLoggedIn, St)
+        .TORVO_RT_METHOD(B, add_LoggedIn, St)
+        .TORVO_RT_METHOD(B, remove_LoggedIn, St)
+        .TORVO_RT_METHOD(B, GetTitleData, St)
+        .TORVO_RT_METHOD(B, GetSeasonId, St)
+        .TORVO_RT_METHOD(B, GetOpponentRecord, St)
+        .TORVO_RT_METHOD(B, GetLeagueBoardAroundPlayer, St)
+        .TORVO_RT_METHOD(B, GetPlayerStatistics, St)
+        .TORVO_RT_METHOD(B, UpdateUserData, St)
+        .TORVO_RT_METHOD(B, SubmitStatistic, St)
+        .TORVO_RT_METHOD(B, SubmitLeagueScore, St);
     using R = backend_integration::ScriptRelay;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "BackendScriptRelay", rt::TypeAttr::Public)
-        .field("m_handler", &R::m_handler, rt::FieldAttr::Private)
-        .method<&R::OnState>("OnState")
-        .method<&R::OnNumbers>("OnNumbers");
+        .TORVO_RT_FIELD(R, m_handler, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(R, OnState)
+        .TORVO_RT_METHOD(R, OnNumbers);
 }
 
 void ServerClock::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<ServerClock>(image, game::kGameNamespace, "ServerClock", rt::TypeAttr::Public)
-        .method<&ServerClock::GetServerTime>("GetServerTime", St)
-        .method<&ServerClock::GetUnixTime>("GetUnixTime", St);
+        .TORVO_RT_METHOD(ServerClock, GetServerTime, St)
+        .TORVO_RT_METHOD(ServerClock, GetUnixTime, St);
 }

@@ -258,18 +258,18 @@ void LeaderboardService::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<BackendError>(image, game::kGameNamespace, "BackendError");
     rt::RegisterDelegate<BackendNotificationAnswer>(image, game::kGameNamespace, "BackendNotificationAnswer");
     rt::ClassBuilder<BackendEntry>(image, game::kGameNamespace, "BackendEntry", rt::TypeAttr::Public)
-        .field("m_playerId", &BackendEntry::m_playerId, rt::FieldAttr::Public)
-        .field("m_displayName", &BackendEntry::m_displayName, rt::FieldAttr::Public)
-        .field("m_value", &BackendEntry::m_value, rt::FieldAttr::Public)
-        .field("m_position", &BackendEntry::m_position, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(BackendEntry, m_playerId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BackendEntry, m_displayName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BackendEntry, m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BackendEntry, m_position, rt::FieldAttr::Public);
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LeaderboardService", rt::TypeAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::get_FirstTrack>("get_FirstTrack", St)
-        .method<&T::get_LastTrack>("get_LastTrack", St)
-        .method<&T::GetStatisticName>("GetStatisticName", St)
-        .method<&T::GetStatistic>("GetStatistic")
-        .method<&T::GetLeaderboard>("GetLeaderboard")
-        .method<&T::GetLeaderboardAroundPlayer>("GetLeaderboardAroundPlayer");
+        .TORVO_RT_METHOD(T, get_FirstTrack, St)
+        .TORVO_RT_METHOD(T, get_LastTrack, St)
+        .TORVO_RT_METHOD(T, GetStatisticName, St)
+        .TORVO_RT_METHOD(T, GetStatistic)
+        .TORVO_RT_METHOD(T, GetLeaderboard)
+        .TORVO_RT_METHOD(T, GetLeaderboardAroundPlayer);
 }
 
 void CloudScriptService::RegisterClass(rt::Image* image)
@@ -279,8 +279,8 @@ void CloudScriptService::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ScriptTextAnswer>(image, game::kGameNamespace, "ScriptTextAnswer");
     rt::RegisterDelegate<ScriptPairAnswer>(image, game::kGameNamespace, "ScriptPairAnswer");
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "CloudScriptService", rt::TypeAttr::Public)
-        .staticField("s_raceFallback", &T::s_raceFallback, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(T, s_raceFallback, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::RunNumbersScript>("RunNumbersScript", St)
-        .method<&T::RunStateScript>("RunStateScript", St);
+        .TORVO_RT_METHOD(T, RunNumbersScript, St)
+        .TORVO_RT_METHOD(T, RunStateScript, St);
 }

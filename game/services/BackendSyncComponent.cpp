@@ -21,9 +21,9 @@ void BackendSyncComponent::RegisterClass(rt::Image* image)
     using T = BackendSyncComponent;
     rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "BackendSyncComponent",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_state", &T::m_state, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_state, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::get_State>("get_State")
-        .method<&T::set_State>("set_State")
-        .method<&T::get_IsBusy>("get_IsBusy");
+        .TORVO_RT_METHOD(T, get_State)
+        .TORVO_RT_METHOD(T, set_State)
+        .TORVO_RT_METHOD(T, get_IsBusy);
 }

@@ -23,10 +23,10 @@ void BirdEyes::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "BirdEyes",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lookDirection", &S::m_lookDirection, F)
-        .field("m_hasDirection", &S::m_hasDirection, F)
-        .field("m_locked", &S::m_locked, F)
-        .field("m_ranges", &S::m_ranges, F)
-        .method<&S::SetLookDirection>("SetLookDirection")
-        .method<&S::ScaleRanges>("ScaleRanges");
+        .TORVO_RT_FIELD(S, m_lookDirection, F)
+        .TORVO_RT_FIELD(S, m_hasDirection, F)
+        .TORVO_RT_FIELD(S, m_locked, F)
+        .TORVO_RT_FIELD(S, m_ranges, F)
+        .TORVO_RT_METHOD(S, SetLookDirection)
+        .TORVO_RT_METHOD(S, ScaleRanges);
 }

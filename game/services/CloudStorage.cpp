@@ -110,6 +110,6 @@ void CloudStorage::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<CloudConflictCallback>(image, ns, "CloudConflictCallback");
     rt::RegisterDelegate<CloudLoadedCallback>(image, ns, "CloudLoadedCallback");
     rt::ClassBuilder<CloudStorage>(image, ns, "CloudStorage", rt::TypeAttr::Public)
-        .method<&CloudStorage::Set>("Set", S)
-        .method<&CloudStorage::Get>("Get", S);
+        .TORVO_RT_METHOD(CloudStorage, Set, S)
+        .TORVO_RT_METHOD(CloudStorage, Get, S);
 }

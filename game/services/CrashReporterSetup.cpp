@@ -99,12 +99,12 @@ void CrashReportClient::RegisterClass(rt::Image* image)
     using C = CrashReportClient;
     rt::ClassBuilder<C, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "CrashReportClient",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_appId", &C::m_appId, rt::FieldAttr::Public)
-        .field("m_secret", &C::m_secret, rt::FieldAttr::Private)
-        .method<&C::set_AppId>("set_AppId")
-        .method<&C::set_Secret>("set_Secret")
-        .method<&C::Start>("Start")
-        .method<&C::ReportException>("ReportException", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_FIELD(C, m_appId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_secret, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(C, set_AppId)
+        .TORVO_RT_METHOD(C, set_Secret)
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, ReportException, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void CrashReporterSetup::RegisterClass(rt::Image* image)
@@ -113,9 +113,9 @@ void CrashReporterSetup::RegisterClass(rt::Image* image)
     using C = CrashReporterSetup;
     rt::ClassBuilder<C, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "CrashReporterSetup",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .method<&C::GetAppId>("GetAppId", S)
-        .method<&C::GetSecret>("GetSecret", S)
-        .method<&C::Awake>("Awake");
+        .TORVO_RT_METHOD(C, GetAppId, S)
+        .TORVO_RT_METHOD(C, GetSecret, S)
+        .TORVO_RT_METHOD(C, Awake);
 }
 
 void CrashReporterSpawner::RegisterClass(rt::Image* image)
@@ -123,6 +123,6 @@ void CrashReporterSpawner::RegisterClass(rt::Image* image)
     using C = CrashReporterSpawner;
     rt::ClassBuilder<C, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "CrashReporterSpawner",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefab", &C::m_prefab, rt::FieldAttr::Public)
-        .method<&C::Awake>("Awake");
+        .TORVO_RT_FIELD(C, m_prefab, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(C, Awake);
 }

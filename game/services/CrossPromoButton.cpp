@@ -34,9 +34,9 @@ void CrossPromoButton::RegisterClass(rt::Image* image)
     using B = CrossPromoButton;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "CrossPromoButton",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_show", &B::m_show, rt::FieldAttr::Public)
-        .field("m_button", &B::m_button, rt::FieldAttr::Private)
-        .method<&B::OnEnable>("OnEnable")
-        .method<&B::OnDisable>("OnDisable")
-        .method<&B::OnButton>("OnButton");
+        .TORVO_RT_FIELD(B, m_show, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_button, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(B, OnEnable)
+        .TORVO_RT_METHOD(B, OnDisable)
+        .TORVO_RT_METHOD(B, OnButton);
 }

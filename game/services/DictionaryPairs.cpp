@@ -58,7 +58,7 @@ void DictionaryPairs::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using D = DictionaryPairs;
     rt::ClassBuilder<D>(image, game::kGameNamespace, "DictionaryPairs", rt::TypeAttr::Public)
-        .method<&D::ToPairs>("ToPairs", S)
-        .method<&D::FromPairs>("FromPairs", S)
-        .method<&D::RenameKey>("RenameKey", S);
+        .TORVO_RT_METHOD(D, ToPairs, S)
+        .TORVO_RT_METHOD(D, FromPairs, S)
+        .TORVO_RT_METHOD(D, RenameKey, S);
 }

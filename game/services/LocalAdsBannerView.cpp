@@ -132,12 +132,12 @@ void LocalAdsBannerView::RegisterClass(rt::Image* image)
     constexpr auto P = rt::FieldAttr::Private;
     rt::ClassBuilder<V, TE::MonoBehaviour>(image, game::kGameNamespace, "LocalAdsBannerView",
                                            rt::TypeAttr::Public)
-        .field("m_textures", &V::m_textures, P)
-        .field("m_versions", &V::m_versions, P)
-        .field("m_logged", &V::m_logged, P)
-        .staticField("s_instance", &V::s_instance, P)
+        .TORVO_RT_FIELD(V, m_textures, P)
+        .TORVO_RT_FIELD(V, m_versions, P)
+        .TORVO_RT_FIELD(V, m_logged, P)
+        .TORVO_RT_STATIC_FIELD(V, s_instance, P)
         .constructor<&V::Ctor>()
-        .method<&V::Awake>("Awake")
-        .method<&V::OnGUI>("OnGUI")
-        .method<&V::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(V, Awake)
+        .TORVO_RT_METHOD(V, OnGUI)
+        .TORVO_RT_METHOD(V, OnDestroy);
 }

@@ -673,26 +673,26 @@ void NotificationSettings::RegisterClass(rt::Image* image)
     using T = NotificationSettings;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<T, TE::ScriptableObject>(image, game::kGameNamespace, "NotificationSettings", rt::TypeAttr::Public)
-        .field("m_entries", &T::m_entries)
-        .field("m_tokenFormat", &T::m_tokenFormat)
-        .field("m_reminderHour", &T::m_reminderHour)
-        .field("m_alerts", &T::m_alerts)
-        .field("m_sounds", &T::m_sounds)
-        .field("m_badgeLimit", &T::m_badgeLimit)
-        .field("m_quietHours", &T::m_quietHours)
-        .field("m_registerForRemote", &T::m_registerForRemote)
-        .field("m_launchEvents", &T::m_launchEvents)
-        .field("m_countRemoteIds", &T::m_countRemoteIds)
-        .field("m_verbose", &T::m_verbose)
-        .field("m_soundName", &T::m_soundName)
-        .field("m_collectReceived", &T::m_collectReceived)
-        .staticField("s_settings", &T::s_settings, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_entries)
+        .TORVO_RT_FIELD(T, m_tokenFormat)
+        .TORVO_RT_FIELD(T, m_reminderHour)
+        .TORVO_RT_FIELD(T, m_alerts)
+        .TORVO_RT_FIELD(T, m_sounds)
+        .TORVO_RT_FIELD(T, m_badgeLimit)
+        .TORVO_RT_FIELD(T, m_quietHours)
+        .TORVO_RT_FIELD(T, m_registerForRemote)
+        .TORVO_RT_FIELD(T, m_launchEvents)
+        .TORVO_RT_FIELD(T, m_countRemoteIds)
+        .TORVO_RT_FIELD(T, m_verbose)
+        .TORVO_RT_FIELD(T, m_soundName)
+        .TORVO_RT_FIELD(T, m_collectReceived)
+        .TORVO_RT_STATIC_FIELD(T, s_settings, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::Get>("Get", St)
-        .method<&T::get_TokenFormat>("get_TokenFormat")
-        .method<&T::set_TokenFormat>("set_TokenFormat")
-        .method<&T::get_RegisterForRemote>("get_RegisterForRemote")
-        .method<&T::set_RegisterForRemote>("set_RegisterForRemote");
+        .TORVO_RT_METHOD(T, Get, St)
+        .TORVO_RT_METHOD(T, get_TokenFormat)
+        .TORVO_RT_METHOD(T, set_TokenFormat)
+        .TORVO_RT_METHOD(T, get_RegisterForRemote)
+        .TORVO_RT_METHOD(T, set_RegisterForRemote);
 }
 
 // The remote-notification bridge.
@@ -779,36 +779,36 @@ void LocalNotifications::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<LaunchNotificationHandler>(image, game::kGameNamespace, "LaunchNotificationHandler");
     rt::RegisterDelegate<NotificationsReceivedHandler>(image, game::kGameNamespace, "NotificationsReceivedHandler");
     rt::ClassBuilder<ReceivedNotification>(image, game::kGameNamespace, "ReceivedNotification", rt::TypeAttr::Public)
-        .field("m_title", &ReceivedNotification::m_title, rt::FieldAttr::Public)
-        .field("m_body", &ReceivedNotification::m_body, rt::FieldAttr::Public)
-        .field("m_id", &ReceivedNotification::m_id, rt::FieldAttr::Public)
-        .field("m_userInfo", &ReceivedNotification::m_userInfo, rt::FieldAttr::Public)
-        .field("m_sound", &ReceivedNotification::m_sound, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ReceivedNotification, m_title, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ReceivedNotification, m_body, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ReceivedNotification, m_id, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ReceivedNotification, m_userInfo, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ReceivedNotification, m_sound, rt::FieldAttr::Public)
         .constructor<&ReceivedNotification::Ctor>();
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LocalNotifications",
                                            rt::TypeAttr::Public | rt::TypeAttr::Abstract)
-        .field("m_deviceTokenReceived", &T::m_deviceTokenReceived, Pv)
-        .field("m_launchNotification", &T::m_launchNotification, Pv)
-        .field("m_notificationsReceived", &T::m_notificationsReceived, Pv)
-        .field("m_collectReceived", &T::m_collectReceived, Pv)
-        .field("m_awaitingToken", &T::m_awaitingToken, Pv)
-        .field("m_nextRemoteId", &T::m_nextRemoteId, Pv)
-        .field("m_countRemoteIds", &T::m_countRemoteIds, Pv)
-        .field("m_enabled", &T::m_enabled, Pv)
-        .field("m_pending", &T::m_pending, Pv)
-        .staticField("s_instance", &T::s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_deviceTokenReceived, Pv)
+        .TORVO_RT_FIELD(T, m_launchNotification, Pv)
+        .TORVO_RT_FIELD(T, m_notificationsReceived, Pv)
+        .TORVO_RT_FIELD(T, m_collectReceived, Pv)
+        .TORVO_RT_FIELD(T, m_awaitingToken, Pv)
+        .TORVO_RT_FIELD(T, m_nextRemoteId, Pv)
+        .TORVO_RT_FIELD(T, m_countRemoteIds, Pv)
+        .TORVO_RT_FIELD(T, m_enabled, Pv)
+        .TORVO_RT_FIELD(T, m_pending, Pv)
+        .TORVO_RT_STATIC_FIELD(T, s_instance, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::Instance>("Instance", St)
-        .method<&T::OnDestroy>("OnDestroy")
-        .method<&T::Initialize>("Initialize")
-        .method<&T::IsEnabled>("IsEnabled")
-        .method<&T::SetEnabled>("SetEnabled")
-        .method<&T::Cancel>("Cancel")
-        .method<&T::DismissReceived>("DismissReceived")
-        .method<&T::CancelAll>("CancelAll")
-        .method<&T::ClearReceived>("ClearReceived")
-        .method<&T::GetBadge>("GetBadge")
-        .method<&T::SetBadge>("SetBadge");
+        .TORVO_RT_METHOD(T, Instance, St)
+        .TORVO_RT_METHOD(T, OnDestroy)
+        .TORVO_RT_METHOD(T, Initialize)
+        .TORVO_RT_METHOD(T, IsEnabled)
+        .TORVO_RT_METHOD(T, SetEnabled)
+        .TORVO_RT_METHOD(T, Cancel)
+        .TORVO_RT_METHOD(T, DismissReceived)
+        .TORVO_RT_METHOD(T, CancelAll)
+        .TORVO_RT_METHOD(T, ClearReceived)
+        .TORVO_RT_METHOD(T, GetBadge)
+        .TORVO_RT_METHOD(T, SetBadge);
 }
 
 void LocalNotificationsIOS::RegisterClass(rt::Image* image)
@@ -816,7 +816,7 @@ void LocalNotificationsIOS::RegisterClass(rt::Image* image)
     using T = LocalNotificationsIOS;
     rt::ClassBuilder<T, LocalNotifications>(image, game::kGameNamespace, "LocalNotificationsIOS", rt::TypeAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::Update>("Update");
+        .TORVO_RT_METHOD(T, Update);
 }
 
 void PlatformServices::RegisterClass(rt::Image* image)
@@ -825,11 +825,11 @@ void PlatformServices::RegisterClass(rt::Image* image)
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::RegisterDelegate<TextHandler>(image, game::kGameNamespace, "TextHandler");
     rt::ClassBuilder<T>(image, game::kGameNamespace, "PlatformServices", rt::TypeAttr::Public)
-        .staticField("s_deviceTokenReceived", &T::s_deviceTokenReceived, rt::FieldAttr::Private)
-        .staticField("s_remoteNotificationReceived", &T::s_remoteNotificationReceived, rt::FieldAttr::Private)
-        .method<&T::GetDeviceToken>("GetDeviceToken", St)
-        .method<&T::OnDeviceToken>("OnDeviceToken", St)
-        .method<&T::OnRemoteNotification>("OnRemoteNotification", St);
+        .TORVO_RT_STATIC_FIELD(T, s_deviceTokenReceived, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(T, s_remoteNotificationReceived, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(T, GetDeviceToken, St)
+        .TORVO_RT_METHOD(T, OnDeviceToken, St)
+        .TORVO_RT_METHOD(T, OnRemoteNotification, St);
 }
 
 void ScriptUtil::RegisterClass(rt::Image* image)
@@ -837,9 +837,9 @@ void ScriptUtil::RegisterClass(rt::Image* image)
     using T = ScriptUtil;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<T>(image, game::kGameNamespace, "ScriptUtil", rt::TypeAttr::Public)
-        .method<&T::SecondsUntil>("SecondsUntil", St)
-        .method<&T::MinutesToSeconds>("MinutesToSeconds", St)
-        .method<&T::HoursToSeconds>("HoursToSeconds", St)
-        .method<&T::DaysToSeconds>("DaysToSeconds", St)
-        .method<&T::WeeksToSeconds>("WeeksToSeconds", St);
+        .TORVO_RT_METHOD(T, SecondsUntil, St)
+        .TORVO_RT_METHOD(T, MinutesToSeconds, St)
+        .TORVO_RT_METHOD(T, HoursToSeconds, St)
+        .TORVO_RT_METHOD(T, DaysToSeconds, St)
+        .TORVO_RT_METHOD(T, WeeksToSeconds, St);
 }

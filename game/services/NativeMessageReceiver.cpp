@@ -11,9 +11,9 @@ void GameNativeMessageReceiver::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<R>>();
     rt::ClassBuilder<R, Singleton<R>>(image, game::kGameNamespace, "NativeMessageReceiver",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_messageReceived", &R::s_messageReceived, rt::FieldAttr::Private)
-        .method<&R::Awake>("Awake")
-        .method<&R::OnMessage>("OnMessage")
-        .method<&R::add_MessageReceived>("add_MessageReceived", S)
-        .method<&R::remove_MessageReceived>("remove_MessageReceived", S);
+        .TORVO_RT_STATIC_FIELD(R, s_messageReceived, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, OnMessage)
+        .TORVO_RT_METHOD(R, add_MessageReceived, S)
+        .TORVO_RT_METHOD(R, remove_MessageReceived, S);
 }

@@ -176,16 +176,16 @@ void PromoFrame::RegisterClass(rt::Image* image)
     using F = PromoFrame;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<F>(image, game::kGameNamespace, "PromoFrame", rt::TypeAttr::Public)
-        .field("uMin", &F::uMin, P)
-        .field("vMin", &F::vMin, P)
-        .field("uMax", &F::uMax, P)
-        .field("vMax", &F::vMax, P)
-        .field("x", &F::x, P)
-        .field("y", &F::y, P)
-        .field("width", &F::width, P)
-        .field("height", &F::height, P)
-        .field("pivotX", &F::pivotX, P)
-        .field("pivotY", &F::pivotY, P);
+        .TORVO_RT_FIELD(F, uMin, P)
+        .TORVO_RT_FIELD(F, vMin, P)
+        .TORVO_RT_FIELD(F, uMax, P)
+        .TORVO_RT_FIELD(F, vMax, P)
+        .TORVO_RT_FIELD(F, x, P)
+        .TORVO_RT_FIELD(F, y, P)
+        .TORVO_RT_FIELD(F, width, P)
+        .TORVO_RT_FIELD(F, height, P)
+        .TORVO_RT_FIELD(F, pivotX, P)
+        .TORVO_RT_FIELD(F, pivotY, P);
 }
 
 void PromoAtlas::RegisterClass(rt::Image* image)
@@ -194,17 +194,17 @@ void PromoAtlas::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<A>(image, game::kGameNamespace, "PromoAtlas", rt::TypeAttr::Public)
-        .field("m_frames", &A::m_frames, H)
-        .field("m_texture", &A::m_texture, H)
-        .field("m_material", &A::m_material, H)
+        .TORVO_RT_FIELD(A, m_frames, H)
+        .TORVO_RT_FIELD(A, m_texture, H)
+        .TORVO_RT_FIELD(A, m_material, H)
         .constructor<&A::Ctor>()
-        .method<&A::Load>("Load")
-        .method<&A::AddFrame>("AddFrame")
-        .method<&A::GetFrame>("GetFrame")
-        .method<&A::get_Frames>("get_Frames")
-        .method<&A::get_Material>("get_Material")
-        .method<&A::set_Material>("set_Material")
-        .method<&A::Destroy>("Destroy")
-        .method<&A::MakeFrame>("MakeFrame", S)
-        .method<&A::MakeMaterial>("MakeMaterial", S);
+        .TORVO_RT_METHOD(A, Load)
+        .TORVO_RT_METHOD(A, AddFrame)
+        .TORVO_RT_METHOD(A, GetFrame)
+        .TORVO_RT_METHOD(A, get_Frames)
+        .TORVO_RT_METHOD(A, get_Material)
+        .TORVO_RT_METHOD(A, set_Material)
+        .TORVO_RT_METHOD(A, Destroy)
+        .TORVO_RT_METHOD(A, MakeFrame, S)
+        .TORVO_RT_METHOD(A, MakeMaterial, S);
 }

@@ -148,12 +148,12 @@ void PromoBannerSource::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<PromoImageReady>(image, game::kGameNamespace, "PromoImageReady");
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PromoBannerSource",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_placementKind", &P::m_placementKind, rt::FieldAttr::Public)
-        .field("m_imageResource", &P::m_imageResource, rt::FieldAttr::Public)
-        .field("m_texture", &P::m_texture, rt::FieldAttr::Private)
-        .field("m_imageReady", &P::m_imageReady, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_placementKind, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_imageResource, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_texture, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_imageReady, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::Start>("Start")
-        .method<&P::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, OnDestroy);
 }

@@ -126,16 +126,16 @@ void RemoteFileCache::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "RemoteFileCache", rt::TypeAttr::Public)
-        .field("m_folder", &C::m_folder, H)
-        .field("m_owner", &C::m_owner, H)
-        .field("m_request", &C::m_request, H)
-        .field("m_used", &C::m_used, H)
+        .TORVO_RT_FIELD(C, m_folder, H)
+        .TORVO_RT_FIELD(C, m_owner, H)
+        .TORVO_RT_FIELD(C, m_request, H)
+        .TORVO_RT_FIELD(C, m_used, H)
         .constructor<&C::Ctor>()
-        .method<&C::Download>("Download")
-        .method<&C::ReadText>("ReadText")
-        .method<&C::WriteText>("WriteText")
-        .method<&C::Purge>("Purge")
-        .method<&C::get_Request>("get_Request")
-        .method<&C::get_Folder>("get_Folder")
-        .method<&C::UrlToFileName>("UrlToFileName", S);
+        .TORVO_RT_METHOD(C, Download)
+        .TORVO_RT_METHOD(C, ReadText)
+        .TORVO_RT_METHOD(C, WriteText)
+        .TORVO_RT_METHOD(C, Purge)
+        .TORVO_RT_METHOD(C, get_Request)
+        .TORVO_RT_METHOD(C, get_Folder)
+        .TORVO_RT_METHOD(C, UrlToFileName, S);
 }

@@ -9,7 +9,7 @@ void RewardUnlock::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardUnlock", rt::TypeAttr::Public)
-        .staticField("s_unlocked", &R::s_unlocked, P)
-        .staticField("s_calls", &R::s_calls, P)
-        .method<&R::Unlock>("Unlock", S);
+        .TORVO_RT_STATIC_FIELD(R, s_unlocked, P)
+        .TORVO_RT_STATIC_FIELD(R, s_calls, P)
+        .TORVO_RT_METHOD(R, Unlock, S);
 }

@@ -17,6 +17,6 @@ struct ScreenResolutionSettings : Singleton<ScreenResolutionSettings>
         rt::ClassBuilder<S, Singleton<S>>(image, game::kGameNamespace, "ScreenResolutionSettings",
                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
             .constructor<&S::Ctor>()
-            .method<&S::Awake>("Awake");
+            .TORVO_RT_METHOD(S, Awake);
     }
 };

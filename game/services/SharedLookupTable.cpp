@@ -180,11 +180,11 @@ void SharedLookupTable::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<T>>();
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<T, Singleton<T>>(image, game::kGameNamespace, "SharedLookupTable", rt::TypeAttr::Public)
-        .field("m_entries", &T::m_entries, H)
-        .field("m_spriteText", &T::m_spriteText, H)
-        .field("m_uvText", &T::m_uvText, H)
+        .TORVO_RT_FIELD(T, m_entries, H)
+        .TORVO_RT_FIELD(T, m_spriteText, H)
+        .TORVO_RT_FIELD(T, m_uvText, H)
         .constructor<&T::Ctor>()
-        .method<&T::TryGet>("TryGet")
-        .method<&T::SetTables>("SetTables")
-        .method<&T::get_Count>("get_Count");
+        .TORVO_RT_METHOD(T, TryGet)
+        .TORVO_RT_METHOD(T, SetTables)
+        .TORVO_RT_METHOD(T, get_Count);
 }

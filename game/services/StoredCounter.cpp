@@ -20,8 +20,8 @@ void StoredCounter::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<StoredCounter>(image, game::kGameNamespace, "StoredCounter", rt::TypeAttr::Public)
-        .staticField("s_changed", &StoredCounter::s_changed, rt::FieldAttr::Private)
-        .method<&StoredCounter::add_Changed>("add_Changed", S)
-        .method<&StoredCounter::remove_Changed>("remove_Changed", S)
-        .method<&StoredCounter::Add>("Add", S);
+        .TORVO_RT_STATIC_FIELD(StoredCounter, s_changed, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(StoredCounter, add_Changed, S)
+        .TORVO_RT_METHOD(StoredCounter, remove_Changed, S)
+        .TORVO_RT_METHOD(StoredCounter, Add, S);
 }

@@ -8,7 +8,7 @@ void TypeNineBehaviour::RegisterClass(rt::Image* image)
     using T = TypeNineBehaviour;
     rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "TypeNineBehaviour",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_busy", &T::m_busy, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_busy, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::IsReady>("IsReady");
+        .TORVO_RT_METHOD(T, IsReady);
 }

@@ -100,9 +100,9 @@ void LevelUnlockPrice::RegisterClass(rt::Image* image)
 {
     rt::RegisterDelegate<LevelAffordability>(image, game::kGameNamespace, "LevelAffordability");
     rt::ClassBuilder<LevelUnlockPrice>(image, game::kGameNamespace, "LevelUnlockPrice", rt::TypeAttr::Public)
-        .field("m_price", &LevelUnlockPrice::m_price, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(LevelUnlockPrice, m_price, rt::FieldAttr::Public)
         .constructor<&LevelUnlockPrice::Ctor>()
-        .method<&LevelUnlockPrice::CanAfford>("CanAfford");
+        .TORVO_RT_METHOD(LevelUnlockPrice, CanAfford);
 }
 
 bool LevelUnlockPurchase::Run()
@@ -164,17 +164,17 @@ void LevelUnlockPurchase::RegisterClass(rt::Image* image)
     using P = LevelUnlockPurchase;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "LevelUnlockPurchase", rt::TypeAttr::Public)
-        .field("m_levelName", &P::m_levelName, Pub)
-        .field("m_dialog", &P::m_dialog, Pub)
-        .field("m_price", &P::m_price, Pub)
-        .field("m_canAfford", &P::m_canAfford, Pub)
-        .field("m_button", &P::m_button, Pub)
-        .field("m_soundAfterClose", &P::m_soundAfterClose, Pub)
+        .TORVO_RT_FIELD(P, m_levelName, Pub)
+        .TORVO_RT_FIELD(P, m_dialog, Pub)
+        .TORVO_RT_FIELD(P, m_price, Pub)
+        .TORVO_RT_FIELD(P, m_canAfford, Pub)
+        .TORVO_RT_FIELD(P, m_button, Pub)
+        .TORVO_RT_FIELD(P, m_soundAfterClose, Pub)
         .constructor<&P::Ctor>()
-        .method<&P::Run>("Run")
-        .method<&P::OnConfirmed>("OnConfirmed")
-        .method<&P::Offer>("Offer")
-        .method<&P::Reopen>("Reopen");
+        .TORVO_RT_METHOD(P, Run)
+        .TORVO_RT_METHOD(P, OnConfirmed)
+        .TORVO_RT_METHOD(P, Offer)
+        .TORVO_RT_METHOD(P, Reopen);
 }
 
 void NewLevelMarker::RegisterClass(rt::Image* image)
@@ -499,29 +499,29 @@ void UnlockableLevelButton::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "UnlockableLevelButton",
                                            rt::TypeAttr::Public)
-        .field("m_levelName", &B::m_levelName, Pub)
-        .field("m_progressSource", &B::m_progressSource, H)
-        .field("m_countLabel", &B::m_countLabel, Pub)
-        .field("m_findInParent", &B::m_findInParent, Pub)
-        .field("m_unlockedObjects", &B::m_unlockedObjects, Pub)
-        .field("m_lockedObjects", &B::m_lockedObjects, Pub)
-        .field("m_onUnlockPressed", &B::m_onUnlockPressed, H)
-        .field("m_priceChild", &B::m_priceChild, H)
-        .field("m_specialTarget", &B::m_specialTarget, H)
-        .field("m_button", &B::m_button, Pub)
-        .field("m_priceLabels", &B::m_priceLabels, H)
-        .field("m_shownUnlocked", &B::m_shownUnlocked, H)
-        .field("m_purchase", &B::m_purchase, H)
-        .staticField("s_sharedDialog", &B::s_sharedDialog, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_levelName, Pub)
+        .TORVO_RT_FIELD(B, m_progressSource, H)
+        .TORVO_RT_FIELD(B, m_countLabel, Pub)
+        .TORVO_RT_FIELD(B, m_findInParent, Pub)
+        .TORVO_RT_FIELD(B, m_unlockedObjects, Pub)
+        .TORVO_RT_FIELD(B, m_lockedObjects, Pub)
+        .TORVO_RT_FIELD(B, m_onUnlockPressed, H)
+        .TORVO_RT_FIELD(B, m_priceChild, H)
+        .TORVO_RT_FIELD(B, m_specialTarget, H)
+        .TORVO_RT_FIELD(B, m_button, Pub)
+        .TORVO_RT_FIELD(B, m_priceLabels, H)
+        .TORVO_RT_FIELD(B, m_shownUnlocked, H)
+        .TORVO_RT_FIELD(B, m_purchase, H)
+        .TORVO_RT_STATIC_FIELD(B, s_sharedDialog, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::RefreshProgress>("RefreshProgress")
-        .method<&B::OnUnlockPressed>("OnUnlockPressed")
-        .method<&B::OnSpecialPressed>("OnSpecialPressed")
-        .method<&B::OnSpecialClosed>("OnSpecialClosed")
-        .method<&B::OnDisable>("OnDisable")
-        .method<&B::get_IsShownUnlocked>("get_IsShownUnlocked")
-        .method<&B::get_Purchase>("get_Purchase");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, RefreshProgress)
+        .TORVO_RT_METHOD(B, OnUnlockPressed)
+        .TORVO_RT_METHOD(B, OnSpecialPressed)
+        .TORVO_RT_METHOD(B, OnSpecialClosed)
+        .TORVO_RT_METHOD(B, OnDisable)
+        .TORVO_RT_METHOD(B, get_IsShownUnlocked)
+        .TORVO_RT_METHOD(B, get_Purchase);
 }
 
 void RegisterUnlockableLevelButtonClasses(rt::Image* image)

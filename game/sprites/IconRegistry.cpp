@@ -50,20 +50,20 @@ void IconRegistry::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<InlineIcon>(image, game::kGameNamespace, "InlineIcon",
                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_keyword", &InlineIcon::m_keyword, P)
-        .field("m_spriteName", &InlineIcon::m_spriteName, P)
-        .field("m_scale", &InlineIcon::m_scale, P)
-        .field("m_material", &InlineIcon::m_material, P)
-        .field("m_tag", &InlineIcon::m_tag, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(InlineIcon, m_keyword, P)
+        .TORVO_RT_FIELD(InlineIcon, m_spriteName, P)
+        .TORVO_RT_FIELD(InlineIcon, m_scale, P)
+        .TORVO_RT_FIELD(InlineIcon, m_material, P)
+        .TORVO_RT_FIELD(InlineIcon, m_tag, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&InlineIcon::Ctor>();
     using R = IconRegistry;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "IconRegistry",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_icons", &R::m_icons, rt::FieldAttr::Public)
-        .field("m_keywords", &R::m_keywords, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_instance", &R::s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_icons, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_keywords, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(R, s_instance, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&R::FindIcon>("FindIcon")
-        .method<&R::GetKeywords>("GetKeywords");
+        .TORVO_RT_METHOD(R, get_Instance, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(R, FindIcon)
+        .TORVO_RT_METHOD(R, GetKeywords);
 }

@@ -220,20 +220,20 @@ void SpriteAnimation::RegisterClass(rt::Image* image)
         .field("meshFilter", &S::m_meshFilter, H)
         .field("initialised", &S::m_initialised, H)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::OnEnable>("OnEnable")
-        .method<&S::Update>("Update")
-        .method<&S::Play>("Play")
-        .method<&S::PlayNow>("PlayNow")
-        .method<&S::PlayAnimation>("PlayAnimation")
-        .method<&S::FindAnimation>("FindAnimation")
-        .method<&S::CopyFrom>("CopyFrom")
-        .method<&S::Initialize>("Initialize")
-        .method<&S::get_Animations>("get_Animations")
-        .method<&S::get_AnimationList>("get_AnimationList")
-        .method<&S::set_AnimationList>("set_AnimationList")
-        .method<&S::add_AnimationStarted>("add_AnimationStarted")
-        .method<&S::remove_AnimationStarted>("remove_AnimationStarted");
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, OnEnable)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, Play)
+        .TORVO_RT_METHOD(S, PlayNow)
+        .TORVO_RT_METHOD(S, PlayAnimation)
+        .TORVO_RT_METHOD(S, FindAnimation)
+        .TORVO_RT_METHOD(S, CopyFrom)
+        .TORVO_RT_METHOD(S, Initialize)
+        .TORVO_RT_METHOD(S, get_Animations)
+        .TORVO_RT_METHOD(S, get_AnimationList)
+        .TORVO_RT_METHOD(S, set_AnimationList)
+        .TORVO_RT_METHOD(S, add_AnimationStarted)
+        .TORVO_RT_METHOD(S, remove_AnimationStarted);
     using F = Frame;
     rt::ClassBuilder<F>(image, game::kGameNamespace, "Frame",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
@@ -257,7 +257,7 @@ void SpriteAnimation::RegisterClass(rt::Image* image)
         .constructor<static_cast<void (A::*)(rt::String*)>(&A::Ctor)>();
     rt::ClassBuilder<AnimationStartedHandler, rt::MulticastDelegate> handler(
         image, game::kGameNamespace, "AnimationStartedHandler", rt::TypeAttr::Public | rt::TypeAttr::Sealed);
-    handler.nestedIn<S>().delegateClass().method<&AnimationStartedHandler::Invoke>(
-        "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    handler.nestedIn<S>().delegateClass().TORVO_RT_METHOD(AnimationStartedHandler, Invoke,
+        rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     handler.Commit();
 }

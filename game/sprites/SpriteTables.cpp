@@ -127,10 +127,10 @@ void TextSpriteTable::RegisterClass(rt::Image* image)
         .field("entries", &T::m_entries, P)
         .field("tokenCache", &T::m_tokenCache, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&T::Ctor>()
-        .method<&T::get_Instance>("get_Instance", S)
-        .method<&T::set_Instance>("set_Instance", S)
-        .method<&T::Find>("Find")
-        .method<&T::GetTokens>("GetTokens");
+        .TORVO_RT_METHOD(T, get_Instance, S)
+        .TORVO_RT_METHOD(T, set_Instance, S)
+        .TORVO_RT_METHOD(T, Find)
+        .TORVO_RT_METHOD(T, GetTokens);
     rt::ClassBuilder<E>(image, game::kGameNamespace, "Entry",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .nestedIn<T>()
@@ -150,11 +150,11 @@ void MaterialSwapTable::RegisterClass(rt::Image* image)
                                            rt::TypeAttr::Public)
         .field("pairs", &M::m_pairs, P)
         .constructor<&M::Ctor>()
-        .method<&M::GetTextureGroups>("GetTextureGroups")
-        .method<&M::BuildTextureGroup>("BuildTextureGroup")
-        .method<&M::FindSecond>("FindSecond")
-        .method<&M::ContainsFirst>("ContainsFirst")
-        .method<&M::ContainsSecond>("ContainsSecond");
+        .TORVO_RT_METHOD(M, GetTextureGroups)
+        .TORVO_RT_METHOD(M, BuildTextureGroup)
+        .TORVO_RT_METHOD(M, FindSecond)
+        .TORVO_RT_METHOD(M, ContainsFirst)
+        .TORVO_RT_METHOD(M, ContainsSecond);
     rt::ClassBuilder<Pair>(image, game::kGameNamespace, "Pair",
                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .nestedIn<M>()

@@ -225,8 +225,8 @@ void SpriteFont::RegisterClass(rt::Image* image)
         .field("characterMap", &F::m_characterMap, H)
         .field("characters", &F::m_characters, P)
         .constructor<&F::Ctor>()
-        .method<&F::Initialize>("Initialize")
-        .method<&F::GetCharacter>("GetCharacter");
+        .TORVO_RT_METHOD(F, Initialize)
+        .TORVO_RT_METHOD(F, GetCharacter);
     rt::ClassBuilder<C>(image, game::kGameNamespace, "Character",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .nestedIn<F>()
@@ -253,11 +253,11 @@ void SpriteText::RegisterClass(rt::Image* image)
         .field("spacing", &T::m_spacing, P)
         .field("editorTable", &T::m_editorTable, H)
         .constructor<&T::Ctor>()
-        .method<&T::Awake>("Awake")
-        .method<&T::OnValidate>("OnValidate")
-        .method<&T::RefreshInEditor>("RefreshInEditor")
-        .method<&T::get_Text>("get_Text")
-        .method<&T::set_Text>("set_Text")
-        .method<&T::Measure>("Measure")
-        .method<&T::BuildMesh>("BuildMesh");
+        .TORVO_RT_METHOD(T, Awake)
+        .TORVO_RT_METHOD(T, OnValidate)
+        .TORVO_RT_METHOD(T, RefreshInEditor)
+        .TORVO_RT_METHOD(T, get_Text)
+        .TORVO_RT_METHOD(T, set_Text)
+        .TORVO_RT_METHOD(T, Measure)
+        .TORVO_RT_METHOD(T, BuildMesh);
 }

@@ -41,7 +41,7 @@ void RegisterListener()
 {
     rt::ClassBuilder<CodeListener>(rt::ImageGetOrCreate("GameOnEngineTests.dll"), "GameOnEngineTests",
                                    "CodeListener")
-        .method<&CodeListener::OnCode>("OnCode");
+        .TORVO_RT_METHOD(CodeListener, OnCode);
 }
 
 // Before the runtime starts: the game's module as the player registers it, and the listener class.

@@ -117,12 +117,12 @@ void AchievementCount::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<AchievementCondition>(image, game::kGameNamespace, "AchievementCondition");
     using C = AchievementCount;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "AchievementCount", rt::TypeAttr::Public)
-        .field("m_count", &C::m_count, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_count, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::IsAtLeast>("IsAtLeast")
-        .method<&C::IsAbove>("IsAbove")
-        .method<&C::AtLeast>("AtLeast")
-        .method<&C::Above>("Above");
+        .TORVO_RT_METHOD(C, IsAtLeast)
+        .TORVO_RT_METHOD(C, IsAbove)
+        .TORVO_RT_METHOD(C, AtLeast)
+        .TORVO_RT_METHOD(C, Above);
 }
 
 AchievementMeasure* AchievementMeasure::Make(float value)
@@ -141,10 +141,10 @@ void AchievementMeasure::RegisterClass(rt::Image* image)
 {
     using C = AchievementMeasure;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "AchievementMeasure", rt::TypeAttr::Public)
-        .field("m_value", &C::m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_value, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::IsAbove>("IsAbove")
-        .method<&C::Above>("Above");
+        .TORVO_RT_METHOD(C, IsAbove)
+        .TORVO_RT_METHOD(C, Above);
 }
 
 void AchievementManager::Awake()
@@ -273,24 +273,24 @@ void AchievementManager::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassOf<Singleton<A>>();
     rt::ClassBuilder<A, Singleton<A>>(image, game::kGameNamespace, "AchievementManager", rt::TypeAttr::Public)
-        .field("m_backend", &A::m_backend, rt::FieldAttr::Private)
-        .staticField("s_missingBackendLogged", &A::s_missingBackendLogged, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, m_backend, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(A, s_missingBackendLogged, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
-        .method<&A::Awake>("Awake")
-        .method<&A::SetBackend>("SetBackend", S)
-        .method<&A::get_Backend>("get_Backend")
-        .method<&A::get_IsAvailable>("get_IsAvailable")
-        .method<&A::Authenticate>("Authenticate")
-        .method<&A::ShowAchievements>("ShowAchievements")
-        .method<&A::ShowLeaderboards>("ShowLeaderboards")
-        .method<&A::LoadAchievements>("LoadAchievements")
-        .method<&A::LoadLeaderboardScores>("LoadLeaderboardScores")
-        .method<&A::OnResetFinished>("OnResetFinished")
-        .method<&A::ReportProgress>("ReportProgress")
-        .method<&A::ReportScore>("ReportScore")
-        .method<&A::ResetAchievements>("ResetAchievements")
-        .method<&A::ShowSignInPrompt>("ShowSignInPrompt")
-        .method<&A::Shutdown>("Shutdown")
-        .method<&A::get_Achievements>("get_Achievements")
-        .method<&A::ReportProgressIfTracked>("ReportProgressIfTracked");
+        .TORVO_RT_METHOD(A, Awake)
+        .TORVO_RT_METHOD(A, SetBackend, S)
+        .TORVO_RT_METHOD(A, get_Backend)
+        .TORVO_RT_METHOD(A, get_IsAvailable)
+        .TORVO_RT_METHOD(A, Authenticate)
+        .TORVO_RT_METHOD(A, ShowAchievements)
+        .TORVO_RT_METHOD(A, ShowLeaderboards)
+        .TORVO_RT_METHOD(A, LoadAchievements)
+        .TORVO_RT_METHOD(A, LoadLeaderboardScores)
+        .TORVO_RT_METHOD(A, OnResetFinished)
+        .TORVO_RT_METHOD(A, ReportProgress)
+        .TORVO_RT_METHOD(A, ReportScore)
+        .TORVO_RT_METHOD(A, ResetAchievements)
+        .TORVO_RT_METHOD(A, ShowSignInPrompt)
+        .TORVO_RT_METHOD(A, Shutdown)
+        .TORVO_RT_METHOD(A, get_Achievements)
+        .TORVO_RT_METHOD(A, ReportProgressIfTracked);
 }

@@ -43,10 +43,10 @@ void SharedRandomVariant::RegisterClass(rt::Image* image)
     using S = SharedRandomVariant;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "SharedRandomVariant",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_variants", &S::m_variants, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_variants, rt::FieldAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, Start);
 }
 
 void RandomSpinner::RegisterClass(rt::Image* image)
@@ -55,13 +55,13 @@ void RandomSpinner::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomSpinner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_maxSpeed", &R::m_maxSpeed, F)
-        .field("m_minSpeed", &R::m_minSpeed, F)
-        .field("m_speed", &R::m_speed, rt::FieldAttr::Private)
-        .field("m_angles", &R::m_angles, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_maxSpeed, F)
+        .TORVO_RT_FIELD(R, m_minSpeed, F)
+        .TORVO_RT_FIELD(R, m_speed, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_angles, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update);
 }
 
 void RegisterAmbientAnimationClasses(rt::Image* image)

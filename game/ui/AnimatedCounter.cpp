@@ -659,9 +659,9 @@ void RewardPopEffect::Spawn(TE::Vector3 position, float delay)
 void FlyingReward::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<FlyingReward>(image, game::kGameNamespace, "FlyingReward", rt::TypeAttr::Public)
-        .field("m_transform", &FlyingReward::m_transform, rt::FieldAttr::Public)
-        .field("m_velocity", &FlyingReward::m_velocity, rt::FieldAttr::Public)
-        .field("m_age", &FlyingReward::m_age, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(FlyingReward, m_transform, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(FlyingReward, m_velocity, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(FlyingReward, m_age, rt::FieldAttr::Public)
         .constructor<&FlyingReward::Ctor>();
 }
 
@@ -673,32 +673,32 @@ void FlyingRewardCollector::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<RewardArrivedHandler>(image, game::kGameNamespace, "RewardArrivedHandler");
     rt::ClassBuilder<F, GameBehaviour>(image, game::kGameNamespace, "FlyingRewardCollector",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_rewardPrefab", &F::m_rewardPrefab, Pub)
-        .field("m_target", &F::m_target, Pub)
-        .field("m_arrivalParticles", &F::m_arrivalParticles, Pub)
-        .field("m_speedCurve", &F::m_speedCurve, Pub)
-        .field("m_arrivalSoundInterval", &F::m_arrivalSoundInterval, Pub)
-        .field("m_launchSoundInterval", &F::m_launchSoundInterval, Pub)
-        .field("m_rewards", &F::m_rewards, P)
-        .field("m_listener", &F::m_listener, P)
-        .field("m_baseScale", &F::m_baseScale, P)
-        .field("m_lastArrivalSound", &F::m_lastArrivalSound, P)
-        .field("m_lastLaunchSound", &F::m_lastLaunchSound, P)
-        .field("m_arrivals", &F::m_arrivals, P)
-        .field("m_launched", &F::m_launched, P)
-        .field("m_owner", &F::m_owner, P)
+        .TORVO_RT_FIELD(F, m_rewardPrefab, Pub)
+        .TORVO_RT_FIELD(F, m_target, Pub)
+        .TORVO_RT_FIELD(F, m_arrivalParticles, Pub)
+        .TORVO_RT_FIELD(F, m_speedCurve, Pub)
+        .TORVO_RT_FIELD(F, m_arrivalSoundInterval, Pub)
+        .TORVO_RT_FIELD(F, m_launchSoundInterval, Pub)
+        .TORVO_RT_FIELD(F, m_rewards, P)
+        .TORVO_RT_FIELD(F, m_listener, P)
+        .TORVO_RT_FIELD(F, m_baseScale, P)
+        .TORVO_RT_FIELD(F, m_lastArrivalSound, P)
+        .TORVO_RT_FIELD(F, m_lastLaunchSound, P)
+        .TORVO_RT_FIELD(F, m_arrivals, P)
+        .TORVO_RT_FIELD(F, m_launched, P)
+        .TORVO_RT_FIELD(F, m_owner, P)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::Update>("Update")
-        .method<&F::OnDisable>("OnDisable")
-        .method<&F::OnDestroy>("OnDestroy")
-        .method<&F::SetListener>("SetListener")
-        .method<&F::set_Owner>("set_Owner")
-        .method<&F::AddReward>("AddReward")
-        .method<&F::AddRewardFrom>("AddRewardFrom")
-        .method<&F::PlayArrivalSound>("PlayArrivalSound")
-        .method<&F::PlayLaunchSound>("PlayLaunchSound")
-        .method<&F::get_InFlight>("get_InFlight");
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, Update)
+        .TORVO_RT_METHOD(F, OnDisable)
+        .TORVO_RT_METHOD(F, OnDestroy)
+        .TORVO_RT_METHOD(F, SetListener)
+        .TORVO_RT_METHOD(F, set_Owner)
+        .TORVO_RT_METHOD(F, AddReward)
+        .TORVO_RT_METHOD(F, AddRewardFrom)
+        .TORVO_RT_METHOD(F, PlayArrivalSound)
+        .TORVO_RT_METHOD(F, PlayLaunchSound)
+        .TORVO_RT_METHOD(F, get_InFlight);
 }
 
 void AnimatedCounter::RegisterClass(rt::Image* image)
@@ -709,34 +709,34 @@ void AnimatedCounter::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<A, GameBehaviour>(image, game::kGameNamespace, "AnimatedCounter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_texts", &A::m_texts, Pub)
-        .field("m_value", &A::m_value, P)
-        .field("m_shownValue", &A::m_shownValue, P)
-        .field("m_nextStepTime", &A::m_nextStepTime, P)
-        .field("m_flyIn", &A::m_flyIn, P)
-        .field("m_sparkle", &A::m_sparkle, P)
-        .field("m_panel", &A::m_panel, P)
-        .field("m_countingSound", &A::m_countingSound, P)
-        .field("m_pitch", &A::m_pitch, P)
-        .field("m_sparkleRunning", &A::m_sparkleRunning, P)
-        .field("m_sparkleTime", &A::m_sparkleTime, P)
-        .field("m_sparkleWait", &A::m_sparkleWait, P)
-        .field("m_steps", &A::m_steps, P)
-        .field("m_lastStep", &A::m_lastStep, P)
+        .TORVO_RT_FIELD(A, m_texts, Pub)
+        .TORVO_RT_FIELD(A, m_value, P)
+        .TORVO_RT_FIELD(A, m_shownValue, P)
+        .TORVO_RT_FIELD(A, m_nextStepTime, P)
+        .TORVO_RT_FIELD(A, m_flyIn, P)
+        .TORVO_RT_FIELD(A, m_sparkle, P)
+        .TORVO_RT_FIELD(A, m_panel, P)
+        .TORVO_RT_FIELD(A, m_countingSound, P)
+        .TORVO_RT_FIELD(A, m_pitch, P)
+        .TORVO_RT_FIELD(A, m_sparkleRunning, P)
+        .TORVO_RT_FIELD(A, m_sparkleTime, P)
+        .TORVO_RT_FIELD(A, m_sparkleWait, P)
+        .TORVO_RT_FIELD(A, m_steps, P)
+        .TORVO_RT_FIELD(A, m_lastStep, P)
         .constructor<&A::Ctor>()
-        .method<&A::Start>("Start")
-        .method<&A::OnDestroy>("OnDestroy")
-        .method<&A::Update>("Update")
-        .method<&A::Refresh>("Refresh")
-        .method<&A::AddToTarget>("AddToTarget")
-        .method<&A::SetShown>("SetShown")
-        .method<&A::ShowNow>("ShowNow")
-        .method<&A::ResetSparkle>("ResetSparkle")
-        .method<&A::SpawnBurst>("SpawnBurst")
-        .method<&A::OnStoredCounterChanged>("OnStoredCounterChanged")
-        .method<&A::OnRewardArrived>("OnRewardArrived")
-        .method<&A::OnRewardsFinished>("OnRewardsFinished")
-        .method<&A::GetStepSize>("GetStepSize", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(A, Start)
+        .TORVO_RT_METHOD(A, OnDestroy)
+        .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, Refresh)
+        .TORVO_RT_METHOD(A, AddToTarget)
+        .TORVO_RT_METHOD(A, SetShown)
+        .TORVO_RT_METHOD(A, ShowNow)
+        .TORVO_RT_METHOD(A, ResetSparkle)
+        .TORVO_RT_METHOD(A, SpawnBurst)
+        .TORVO_RT_METHOD(A, OnStoredCounterChanged)
+        .TORVO_RT_METHOD(A, OnRewardArrived)
+        .TORVO_RT_METHOD(A, OnRewardsFinished)
+        .TORVO_RT_METHOD(A, GetStepSize, rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::GetValueBody>("GetValue", V)
         .method<&A::GetCountingSoundBody>("GetCountingSound", V)
         .method<&A::GetArrivalSoundsBody>("GetArrivalSounds", V)
@@ -749,17 +749,17 @@ void CurrencyCounter::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<C, AnimatedCounter>(image, game::kGameNamespace, "CurrencyCounter",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_instance", &C::s_instance, rt::FieldAttr::Private)
-        .field("m_followBalance", &C::m_followBalance, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(C, s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_followBalance, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::Awake>("Awake")
-        .method<&C::OnEnable>("OnEnable")
-        .method<&C::Update>("Update")
-        .method<&C::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(C, Awake)
+        .TORVO_RT_METHOD(C, OnEnable)
+        .TORVO_RT_METHOD(C, Update)
+        .TORVO_RT_METHOD(C, get_Instance, rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::GetValueBody>("GetValue", V)
         .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V)
-        .method<&C::SpawnBurstChecked>("SpawnBurstChecked")
-        .method<&C::Notify>("Notify");
+        .TORVO_RT_METHOD(C, SpawnBurstChecked)
+        .TORVO_RT_METHOD(C, Notify);
 }
 
 void FlyingRewardEmitter::RegisterClass(rt::Image* image)
@@ -768,15 +768,15 @@ void FlyingRewardEmitter::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<E, GameBehaviour>(image, game::kGameNamespace, "FlyingRewardEmitter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_counter", &E::m_counter, Pub)
-        .field("m_count", &E::m_count, Pub)
-        .field("m_rate", &E::m_rate, Pub)
-        .field("m_destroyWhenDone", &E::m_destroyWhenDone, Pub)
-        .field("m_targetCounter", &E::m_targetCounter, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_counter, Pub)
+        .TORVO_RT_FIELD(E, m_count, Pub)
+        .TORVO_RT_FIELD(E, m_rate, Pub)
+        .TORVO_RT_FIELD(E, m_destroyWhenDone, Pub)
+        .TORVO_RT_FIELD(E, m_targetCounter, rt::FieldAttr::Private)
         .constructor<&E::Ctor>()
-        .method<&E::Start>("Start")
-        .method<&E::Configure>("Configure")
-        .method<&E::Emit>("Emit");
+        .TORVO_RT_METHOD(E, Start)
+        .TORVO_RT_METHOD(E, Configure)
+        .TORVO_RT_METHOD(E, Emit);
 }
 
 void RewardPopEffect::RegisterClass(rt::Image* image)
@@ -784,13 +784,13 @@ void RewardPopEffect::RegisterClass(rt::Image* image)
     using R = RewardPopEffect;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RewardPopEffect",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lifetime", &R::m_lifetime, rt::FieldAttr::Public)
-        .field("m_riseSpeed", &R::m_riseSpeed, rt::FieldAttr::Public)
-        .staticField("s_prefab", &R::s_prefab, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_lifetime, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_riseSpeed, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(R, s_prefab, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update")
-        .method<&R::Spawn>("Spawn", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update)
+        .TORVO_RT_METHOD(R, Spawn, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void RegisterCounterClasses(rt::Image* image)
@@ -805,19 +805,26 @@ void RegisterCounterClasses(rt::Image* image)
                                                   [](auto& b)
                                                   {
                                                       using R = RealDelayRoutine;
-                                                      b.field("m_collector", &R::m_collector, rt::FieldAttr::Private)
-                                                          .field("m_source", &R::m_source, rt::FieldAttr::Private)
-                                                          .field("m_position", &R::m_position, rt::FieldAttr::Private)
-                                                          .field("m_velocity", &R::m_velocity, rt::FieldAttr::Private)
-                                                          .field("m_seconds", &R::m_seconds, rt::FieldAttr::Private)
-                                                          .field("m_end", &R::m_end, rt::FieldAttr::Private)
-                                                          .field("m_fromSource", &R::m_fromSource, rt::FieldAttr::Private)
-                                                          .field("m_launchSound", &R::m_launchSound, rt::FieldAttr::Private);
+                                                      b.TORVO_RT_FIELD(R, m_collector, rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_source, rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_position,
+                                                              rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_velocity,
+                                                              rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_seconds,
+                                                              rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_end, rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_fromSource,
+                                                              rt::FieldAttr::Private)
+                                                          .TORVO_RT_FIELD(R, m_launchSound,
+                                                              rt::FieldAttr::Private);
                                                   });
     part_routine::RegisterClass<PopDelayRoutine>(image, "RewardPopDelayRoutine",
                                                  [](auto& b)
                                                  {
-                                                     b.field("m_position", &PopDelayRoutine::m_position, rt::FieldAttr::Private)
-                                                         .field("m_delay", &PopDelayRoutine::m_delay, rt::FieldAttr::Private);
+                                                     b.TORVO_RT_FIELD(PopDelayRoutine, m_position,
+                                                         rt::FieldAttr::Private)
+                                                         .TORVO_RT_FIELD(PopDelayRoutine, m_delay,
+                                                             rt::FieldAttr::Private);
                                                  });
 }

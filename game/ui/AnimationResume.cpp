@@ -45,9 +45,9 @@ void AnimationResume::RegisterClass(rt::Image* image)
     using A = AnimationResume;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AnimationResume",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_animation", &A::m_animation, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_savedTime", &A::m_savedTime, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(A, m_animation, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(A, m_savedTime, rt::FieldAttr::Public)
         .constructor<&A::Ctor>()
-        .method<&A::OnEnable>("OnEnable")
-        .method<&A::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(A, OnEnable)
+        .TORVO_RT_METHOD(A, OnDisable);
 }

@@ -73,18 +73,18 @@ void BackgroundCover::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     using R = BackgroundCoverRequest;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "BackgroundCoverRequest")
-        .field("m_requester", &R::m_requester, H)
-        .field("m_layerName", &R::m_layerName, H)
-        .field("m_anchor", &R::m_anchor, H)
-        .field("m_order", &R::m_order, H)
-        .field("m_offset", &R::m_offset, H)
+        .TORVO_RT_FIELD(R, m_requester, H)
+        .TORVO_RT_FIELD(R, m_layerName, H)
+        .TORVO_RT_FIELD(R, m_anchor, H)
+        .TORVO_RT_FIELD(R, m_order, H)
+        .TORVO_RT_FIELD(R, m_offset, H)
         .constructor<&R::Ctor>();
     using B = BackgroundCover;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BackgroundCover",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_requests", &B::m_requests, H)
-        .staticField("s_instance", &B::s_instance, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_requests, H)
+        .TORVO_RT_STATIC_FIELD(B, s_instance, rt::FieldAttr::Public)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, OnDestroy);
 }

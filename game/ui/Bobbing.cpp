@@ -28,13 +28,13 @@ void Bobbing::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "Bobbing",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_amplitude", &B::m_amplitude, rt::FieldAttr::Public)
-        .field("m_speed", &B::m_speed, rt::FieldAttr::Public)
-        .field("m_basePosition", &B::m_basePosition, H)
-        .field("m_transform", &B::m_transform, H)
-        .field("m_phase", &B::m_phase, H)
-        .field("m_period", &B::m_period, H)
+        .TORVO_RT_FIELD(B, m_amplitude, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_speed, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_basePosition, H)
+        .TORVO_RT_FIELD(B, m_transform, H)
+        .TORVO_RT_FIELD(B, m_phase, H)
+        .TORVO_RT_FIELD(B, m_period, H)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::Update>("Update");
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, Update);
 }

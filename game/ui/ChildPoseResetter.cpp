@@ -152,9 +152,9 @@ void PoseRecord::RegisterClass(rt::Image* image)
     using P = PoseRecord;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "PoseRecord", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_localPosition", &P::m_localPosition, Pub)
-        .field("m_localRotation", &P::m_localRotation, Pub)
-        .field("m_localScale", &P::m_localScale, Pub)
+        .TORVO_RT_FIELD(P, m_localPosition, Pub)
+        .TORVO_RT_FIELD(P, m_localRotation, Pub)
+        .TORVO_RT_FIELD(P, m_localScale, Pub)
         .constructor<&P::Ctor>();
 }
 
@@ -163,11 +163,11 @@ void ChildPoseResetter::RegisterClass(rt::Image* image)
     using C = ChildPoseResetter;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "ChildPoseResetter",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_childNames", &C::m_childNames, rt::FieldAttr::Public)
-        .field("m_savedPoses", &C::m_savedPoses, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(C, m_childNames, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_savedPoses, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&C::Ctor>()
-        .method<&C::Apply>("Apply")
-        .method<&C::ResetChildPoses>("ResetChildPoses");
+        .TORVO_RT_METHOD(C, Apply)
+        .TORVO_RT_METHOD(C, ResetChildPoses);
 }
 
 void LanguageButtonRow::RegisterClass(rt::Image* image)
@@ -175,11 +175,11 @@ void LanguageButtonRow::RegisterClass(rt::Image* image)
     using L = LanguageButtonRow;
     rt::ClassBuilder<L, ChildPoseResetter>(image, game::kGameNamespace, "LanguageButtonRow",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_alternativeSet", &L::m_alternativeSet, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_alternativeSet, rt::FieldAttr::Private)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::OnDestroy>("OnDestroy")
-        .method<&L::AddButton>("AddButton")
-        .method<&L::BuildButtons>("BuildButtons")
-        .method<&L::OnLanguageChanged>("OnLanguageChanged");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, OnDestroy)
+        .TORVO_RT_METHOD(L, AddButton)
+        .TORVO_RT_METHOD(L, BuildButtons)
+        .TORVO_RT_METHOD(L, OnLanguageChanged);
 }

@@ -35,10 +35,10 @@ void CountNoticeDialog::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<C, DialogWindow>(image, game::kGameNamespace, "CountNoticeDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_countTexts", &C::m_countTexts, Pub)
-        .field("m_messageTexts", &C::m_messageTexts, Pub)
-        .field("m_messageKey", &C::m_messageKey, Pub)
+        .TORVO_RT_FIELD(C, m_countTexts, Pub)
+        .TORVO_RT_FIELD(C, m_messageTexts, Pub)
+        .TORVO_RT_FIELD(C, m_messageKey, Pub)
         .constructor<&C::Ctor>()
-        .method<&C::CloseDialog>("CloseDialog")
-        .method<&C::SetCount>("SetCount");
+        .TORVO_RT_METHOD(C, CloseDialog)
+        .TORVO_RT_METHOD(C, SetCount);
 }

@@ -36,11 +36,11 @@ void CounterLabelBase::RegisterClass(rt::Image* image)
     using C = CounterLabelBase;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CounterLabelBase", rt::TypeAttr::Public)
-        .field("m_label", &C::m_label, rt::FieldAttr::Public)
-        .field("m_shownCount", &C::m_shownCount, P)
-        .field("m_count", &C::m_count, P)
-        .field("m_refreshTime", &C::m_refreshTime, P)
+        .TORVO_RT_FIELD(C, m_label, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_shownCount, P)
+        .TORVO_RT_FIELD(C, m_count, P)
+        .TORVO_RT_FIELD(C, m_refreshTime, P)
         .constructor<&C::Ctor>()
         .method<&C::GetCountBody>("GetCount", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
-        .method<&C::Refresh>("Refresh");
+        .TORVO_RT_METHOD(C, Refresh);
 }

@@ -13,10 +13,10 @@ void CustomPartSet::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<CustomPartSet>(image, game::kGameNamespace, "CustomPartSet",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partType", &CustomPartSet::m_partType, rt::FieldAttr::Public)
-        .field("m_variants", &CustomPartSet::m_variants, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CustomPartSet, m_partType, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(CustomPartSet, m_variants, rt::FieldAttr::Public)
         .constructor<&CustomPartSet::Ctor>()
-        .method<&CustomPartSet::get_PartType>("get_PartType")
-        .method<&CustomPartSet::get_Variants>("get_Variants")
-        .method<&CustomPartSet::get_Parts>("get_Parts");
+        .TORVO_RT_METHOD(CustomPartSet, get_PartType)
+        .TORVO_RT_METHOD(CustomPartSet, get_Variants)
+        .TORVO_RT_METHOD(CustomPartSet, get_Parts);
 }

@@ -31,17 +31,17 @@ void DailyChallengeScreen::RegisterClass(rt::Image* image)
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<DailyChallengeScreen, TorvoEngine::MonoBehaviour>(image, ns, "DailyChallengeScreen",
                                                                        rt::TypeAttr::Public)
-        .field("m_isReady", &DailyChallengeScreen::m_isReady, rt::FieldAttr::Public)
-        .field("m_readyCallbacks", &DailyChallengeScreen::m_readyCallbacks,
+        .TORVO_RT_FIELD(DailyChallengeScreen, m_isReady, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(DailyChallengeScreen, m_readyCallbacks,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&DailyChallengeScreen::Ctor>()
-        .method<&DailyChallengeScreen::get_IsReady>("get_IsReady")
-        .method<&DailyChallengeScreen::AddReadyCallback>("AddReadyCallback")
-        .method<&DailyChallengeScreen::SetReady>("SetReady");
+        .TORVO_RT_METHOD(DailyChallengeScreen, get_IsReady)
+        .TORVO_RT_METHOD(DailyChallengeScreen, AddReadyCallback)
+        .TORVO_RT_METHOD(DailyChallengeScreen, SetReady);
     rt::ClassBuilder<ChallengeSlotPopup, TorvoEngine::MonoBehaviour>(image, ns, "ChallengeSlotPopup",
                                                                      rt::TypeAttr::Public)
-        .field("m_isOpen", &ChallengeSlotPopup::m_isOpen, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(ChallengeSlotPopup, m_isOpen, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&ChallengeSlotPopup::Ctor>()
-        .method<&ChallengeSlotPopup::Open>("Open")
-        .method<&ChallengeSlotPopup::Close>("Close");
+        .TORVO_RT_METHOD(ChallengeSlotPopup, Open)
+        .TORVO_RT_METHOD(ChallengeSlotPopup, Close);
 }

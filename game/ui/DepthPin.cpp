@@ -25,8 +25,8 @@ void DepthPin::RegisterClass(rt::Image* image)
     using D = DepthPin;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "DepthPin",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_transform", &D::m_transform, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(D, m_transform, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
-        .method<&D::LateUpdate>("LateUpdate");
+        .TORVO_RT_METHOD(D, Awake)
+        .TORVO_RT_METHOD(D, LateUpdate);
 }

@@ -219,16 +219,16 @@ void ExternalLinks::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassOf<Singleton<E>>();
     rt::ClassBuilder<E, Singleton<ExternalLinks>>(image, game::kGameNamespace, "ExternalLinks", rt::TypeAttr::Public)
-        .field("m_address", &E::m_address, rt::FieldAttr::Private)
-        .field("m_deviceText", &E::m_deviceText, rt::FieldAttr::Private)
-        .staticField("s_live", &E::s_live, rt::FieldAttr::Private)
-        .staticField("s_lastOpened", &E::s_lastOpened, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_address, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_deviceText, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_live, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_lastOpened, rt::FieldAttr::Private)
         .constructor<&E::Ctor>()
-        .method<&E::Awake>("Awake")
-        .method<&E::Start>("Start")
-        .method<&E::BuildAddresses>("BuildAddresses")
-        .method<&E::get_DeviceText>("get_DeviceText")
-        .method<&E::OpenLink>("OpenLink")
-        .method<&E::LocalizeAddress>("LocalizeAddress", S)
-        .method<&E::ReportLinkOpened>("ReportLinkOpened", S);
+        .TORVO_RT_METHOD(E, Awake)
+        .TORVO_RT_METHOD(E, Start)
+        .TORVO_RT_METHOD(E, BuildAddresses)
+        .TORVO_RT_METHOD(E, get_DeviceText)
+        .TORVO_RT_METHOD(E, OpenLink)
+        .TORVO_RT_METHOD(E, LocalizeAddress, S)
+        .TORVO_RT_METHOD(E, ReportLinkOpened, S);
 }

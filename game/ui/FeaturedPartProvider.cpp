@@ -68,14 +68,14 @@ void FeaturedPartProvider::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<FeaturedPartProvider>>();
     rt::ClassBuilder<P, Singleton<P>>(image, game::kGameNamespace, "FeaturedPartProvider",
                                       rt::TypeAttr::Public)
-        .field("m_currentPart", &P::m_currentPart, rt::FieldAttr::Private)
-        .field("m_configurationReady", &P::m_configurationReady, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, m_currentPart, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_configurationReady, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::OnDestroy>("OnDestroy")
-        .method<&P::Refresh>("Refresh")
-        .method<&P::get_CurrentPart>("get_CurrentPart")
-        .method<&P::add_PartChanged>("add_PartChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&P::remove_PartChanged>("remove_PartChanged",
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, OnDestroy)
+        .TORVO_RT_METHOD(P, Refresh)
+        .TORVO_RT_METHOD(P, get_CurrentPart)
+        .TORVO_RT_METHOD(P, add_PartChanged, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(P, remove_PartChanged,
                                         rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -40,11 +40,11 @@ void AchievementState::RegisterClass(rt::Image* image)
     using S = AchievementState;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "AchievementState", rt::TypeAttr::Public)
-        .field("m_title", &S::m_title, Pub)
-        .field("m_description", &S::m_description, Pub)
-        .field("m_percentCompleted", &S::m_percentCompleted, Pub)
-        .field("m_completed", &S::m_completed, Pub)
-        .field("m_hidden", &S::m_hidden, Pub);
+        .TORVO_RT_FIELD(S, m_title, Pub)
+        .TORVO_RT_FIELD(S, m_description, Pub)
+        .TORVO_RT_FIELD(S, m_percentCompleted, Pub)
+        .TORVO_RT_FIELD(S, m_completed, Pub)
+        .TORVO_RT_FIELD(S, m_hidden, Pub);
 }
 
 void PendingAchievementReport::RegisterClass(rt::Image* image)
@@ -52,8 +52,8 @@ void PendingAchievementReport::RegisterClass(rt::Image* image)
     using S = PendingAchievementReport;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "PendingAchievementReport", rt::TypeAttr::Public)
-        .field("m_id", &S::m_id, Pub)
-        .field("m_percent", &S::m_percent, Pub);
+        .TORVO_RT_FIELD(S, m_id, Pub)
+        .TORVO_RT_FIELD(S, m_percent, Pub);
 }
 
 void LeaderboardEntryState::RegisterClass(rt::Image* image)
@@ -61,9 +61,9 @@ void LeaderboardEntryState::RegisterClass(rt::Image* image)
     using S = LeaderboardEntryState;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "LeaderboardEntryState", rt::TypeAttr::Public)
-        .field("m_title", &S::m_title, Pub)
-        .field("m_rank", &S::m_rank, Pub)
-        .field("m_score", &S::m_score, Pub);
+        .TORVO_RT_FIELD(S, m_title, Pub)
+        .TORVO_RT_FIELD(S, m_rank, Pub)
+        .TORVO_RT_FIELD(S, m_score, Pub);
 }
 
 rt::Dictionary<rt::String*, SP::BoolCallback*>* GameCenterManager::Pending()
@@ -117,12 +117,12 @@ void GameCenterManager::RegisterClass(rt::Image* image)
     using R = GameCenterManager;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterManager",
                                            rt::TypeAttr::Public)
-        .staticField("s_pending", &R::s_pending, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(R, s_pending, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::ReportProgress>("ReportProgress", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&R::ReportAchievementNative>("ReportAchievementNative",
+        .TORVO_RT_METHOD(R, ReportProgress, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(R, ReportAchievementNative,
                                              rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&R::GKReportAchievementCallback>("GKReportAchievementCallback");
+        .TORVO_RT_METHOD(R, GKReportAchievementCallback);
 }
 
 void GameCenterBackend::Ctor()
@@ -421,54 +421,54 @@ void GameCenterBackend::RegisterClass(rt::Image* image)
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterBackend",
                                            rt::TypeAttr::Public)
         .implements<AchievementBackend>()
-        .field("m_achievementPopup", &B::m_achievementPopup, Pub)
-        .field("m_achievements", &B::m_achievements, P | rt::FieldAttr::NotSerialized)
-        .field("m_leaderboardScores", &B::m_leaderboardScores, P | rt::FieldAttr::NotSerialized)
-        .field("m_pendingReports", &B::m_pendingReports, P | rt::FieldAttr::NotSerialized)
-        .field("m_reportInFlight", &B::m_reportInFlight, P | rt::FieldAttr::NotSerialized)
-        .field("m_authStarted", &B::m_authStarted, P | rt::FieldAttr::NotSerialized)
-        .field("m_reportingId", &B::m_reportingId, P | rt::FieldAttr::NotSerialized)
-        .field("m_leaderboardIds", &B::m_leaderboardIds, Pub)
-        .staticField("s_authenticationFinished", &B::s_authenticationFinished, P)
+        .TORVO_RT_FIELD(B, m_achievementPopup, Pub)
+        .TORVO_RT_FIELD(B, m_achievements, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_leaderboardScores, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_pendingReports, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_reportInFlight, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_authStarted, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_reportingId, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_leaderboardIds, Pub)
+        .TORVO_RT_STATIC_FIELD(B, s_authenticationFinished, P)
         .constructor<&B::Ctor>()
-        .method<&B::get_IsAuthenticated>("get_IsAuthenticated", S)
-        .method<&B::add_AuthenticationFinished>("add_AuthenticationFinished", S)
-        .method<&B::remove_AuthenticationFinished>("remove_AuthenticationFinished", S)
-        .method<&B::get_IsAvailable>("get_IsAvailable", V)
-        .method<&B::Authenticate>("Authenticate", V)
-        .method<&B::ShowAchievements>("ShowAchievements", V)
-        .method<&B::ShowLeaderboards>("ShowLeaderboards", V)
-        .method<&B::LoadAchievements>("LoadAchievements", V)
-        .method<&B::LoadLeaderboardScores>("LoadLeaderboardScores", V)
-        .method<&B::OnResetFinished>("OnResetFinished", V)
-        .method<&B::ReportProgress>("ReportProgress", V)
-        .method<&B::ReportScore>("ReportScore", V)
-        .method<&B::ResetAchievements>("ResetAchievements", V)
-        .method<&B::ShowSignInPrompt>("ShowSignInPrompt", V)
-        .method<&B::Shutdown>("Shutdown", V)
-        .method<&B::get_Achievements>("get_Achievements", V)
-        .method<&B::Awake>("Awake")
-        .method<&B::Start>("Start")
-        .method<&B::OnEnable>("OnEnable")
-        .method<&B::OnDisable>("OnDisable")
-        .method<&B::OnGameModeEvent>("OnGameModeEvent")
-        .method<&B::AuthenticateWhenReady>("AuthenticateWhenReady")
-        .method<&B::PumpReports>("PumpReports")
-        .method<&B::OnAuthenticated>("OnAuthenticated")
-        .method<&B::OnProgressReported>("OnProgressReported")
-        .method<&B::OnAchievementsLoaded>("OnAchievementsLoaded")
-        .method<&B::OnDescriptionsLoaded>("OnDescriptionsLoaded")
-        .method<&B::get_PendingCount>("get_PendingCount");
+        .TORVO_RT_METHOD(B, get_IsAuthenticated, S)
+        .TORVO_RT_METHOD(B, add_AuthenticationFinished, S)
+        .TORVO_RT_METHOD(B, remove_AuthenticationFinished, S)
+        .TORVO_RT_METHOD(B, get_IsAvailable, V)
+        .TORVO_RT_METHOD(B, Authenticate, V)
+        .TORVO_RT_METHOD(B, ShowAchievements, V)
+        .TORVO_RT_METHOD(B, ShowLeaderboards, V)
+        .TORVO_RT_METHOD(B, LoadAchievements, V)
+        .TORVO_RT_METHOD(B, LoadLeaderboardScores, V)
+        .TORVO_RT_METHOD(B, OnResetFinished, V)
+        .TORVO_RT_METHOD(B, ReportProgress, V)
+        .TORVO_RT_METHOD(B, ReportScore, V)
+        .TORVO_RT_METHOD(B, ResetAchievements, V)
+        .TORVO_RT_METHOD(B, ShowSignInPrompt, V)
+        .TORVO_RT_METHOD(B, Shutdown, V)
+        .TORVO_RT_METHOD(B, get_Achievements, V)
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnEnable)
+        .TORVO_RT_METHOD(B, OnDisable)
+        .TORVO_RT_METHOD(B, OnGameModeEvent)
+        .TORVO_RT_METHOD(B, AuthenticateWhenReady)
+        .TORVO_RT_METHOD(B, PumpReports)
+        .TORVO_RT_METHOD(B, OnAuthenticated)
+        .TORVO_RT_METHOD(B, OnProgressReported)
+        .TORVO_RT_METHOD(B, OnAchievementsLoaded)
+        .TORVO_RT_METHOD(B, OnDescriptionsLoaded)
+        .TORVO_RT_METHOD(B, get_PendingCount);
 }
 
 void LeaderboardLoad::RegisterClass(rt::Image* image)
 {
     using L = LeaderboardLoad;
     rt::ClassBuilder<L>(image, game::kGameNamespace, "LeaderboardLoad", rt::TypeAttr::Public)
-        .field("m_backend", &L::m_backend, rt::FieldAttr::Public)
-        .field("m_board", &L::m_board, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_backend, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_board, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::OnLoaded>("OnLoaded");
+        .TORVO_RT_METHOD(L, OnLoaded);
 }
 
 void RegisterGameCenterBackendClasses(rt::Image* image)

@@ -63,15 +63,15 @@ void HudButton::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<H, HudElement>(image, game::kGameNamespace, "HudButton", rt::TypeAttr::Public)
-        .field("m_event", &H::m_event, Pub)
-        .field("m_tapEnabled", &H::m_tapEnabled, Pub)
-        .field("m_touched", &H::m_touched, P)
-        .field("m_activations", &H::m_activations, P)
+        .TORVO_RT_FIELD(H, m_event, Pub)
+        .TORVO_RT_FIELD(H, m_tapEnabled, Pub)
+        .TORVO_RT_FIELD(H, m_touched, P)
+        .TORVO_RT_FIELD(H, m_activations, P)
         .constructor<&H::Ctor>()
-        .method<&H::add_Touched>("add_Touched")
-        .method<&H::remove_Touched>("remove_Touched")
-        .method<&H::get_Event>("get_Event")
-        .method<&H::set_TapEnabled>("set_TapEnabled")
+        .TORVO_RT_METHOD(H, add_Touched)
+        .TORVO_RT_METHOD(H, remove_Touched)
+        .TORVO_RT_METHOD(H, get_Event)
+        .TORVO_RT_METHOD(H, set_TapEnabled)
         .method<&H::OnInputBody>("OnInput", V)
         .method<&H::OnRefreshBody>("OnRefresh", V);
 }
@@ -176,21 +176,21 @@ void EventAnimationToggle::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<E, TE::MonoBehaviour>(image, game::kGameNamespace, "EventAnimationToggle",
                                            rt::TypeAttr::Public)
-        .field("m_animationName", &E::m_animationName, Pub)
-        .field("m_playOnPress", &E::m_playOnPress, Pub)
-        .field("m_button", &E::m_button, P)
-        .field("m_toggleNumber", &E::m_toggleNumber, P)
-        .field("m_animation", &E::m_animation, P)
-        .field("m_initialised", &E::m_initialised, P)
+        .TORVO_RT_FIELD(E, m_animationName, Pub)
+        .TORVO_RT_FIELD(E, m_playOnPress, Pub)
+        .TORVO_RT_FIELD(E, m_button, P)
+        .TORVO_RT_FIELD(E, m_toggleNumber, P)
+        .TORVO_RT_FIELD(E, m_animation, P)
+        .TORVO_RT_FIELD(E, m_initialised, P)
         .constructor<&E::Ctor>()
-        .method<&E::Start>("Start")
-        .method<&E::Initialise>("Initialise")
-        .method<&E::OnDestroy>("OnDestroy")
-        .method<&E::OnButtonEvent>("OnButtonEvent")
-        .method<&E::OnToggleEvent>("OnToggleEvent")
-        .method<&E::Play>("Play")
-        .method<&E::Stop>("Stop")
-        .method<&E::BroadcastStop>("BroadcastStop");
+        .TORVO_RT_METHOD(E, Start)
+        .TORVO_RT_METHOD(E, Initialise)
+        .TORVO_RT_METHOD(E, OnDestroy)
+        .TORVO_RT_METHOD(E, OnButtonEvent)
+        .TORVO_RT_METHOD(E, OnToggleEvent)
+        .TORVO_RT_METHOD(E, Play)
+        .TORVO_RT_METHOD(E, Stop)
+        .TORVO_RT_METHOD(E, BroadcastStop);
 }
 
 // ---- SwipeTrigger
@@ -259,14 +259,14 @@ void SwipeTrigger::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "SwipeTrigger", rt::TypeAttr::Public)
-        .field("m_useDirection", &S::m_useDirection, Pub)
-        .field("m_direction", &S::m_direction, Pub)
-        .field("m_threshold", &S::m_threshold, Pub)
-        .field("m_blockTap", &S::m_blockTap, Pub)
-        .field("m_button", &S::m_button, P)
-        .field("m_pressPosition", &S::m_pressPosition, P)
+        .TORVO_RT_FIELD(S, m_useDirection, Pub)
+        .TORVO_RT_FIELD(S, m_direction, Pub)
+        .TORVO_RT_FIELD(S, m_threshold, Pub)
+        .TORVO_RT_FIELD(S, m_blockTap, Pub)
+        .TORVO_RT_FIELD(S, m_button, P)
+        .TORVO_RT_FIELD(S, m_pressPosition, P)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
-        .method<&S::OnDestroy>("OnDestroy")
-        .method<&S::OnButtonEvent>("OnButtonEvent");
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, OnDestroy)
+        .TORVO_RT_METHOD(S, OnButtonEvent);
 }

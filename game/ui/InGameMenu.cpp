@@ -114,18 +114,18 @@ void InGameMenu::RegisterClass(rt::Image* image)
 {
     using M = InGameMenu;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "InGameMenu", rt::TypeAttr::Public)
-        .field("m_toggleObject", &M::m_toggleObject, rt::FieldAttr::Public)
-        .field("m_hudPanel", &M::m_hudPanel, rt::FieldAttr::Public)
-        .field("m_resultGoalIcon", &M::m_resultGoalIcon, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
-        .field("m_resultObjectives", &M::m_resultObjectives,
+        .TORVO_RT_FIELD(M, m_toggleObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_hudPanel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_resultGoalIcon, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(M, m_resultObjectives,
                rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
-        .field("m_stockButton", &M::m_stockButton, rt::FieldAttr::Public)
-        .field("m_hintObject", &M::m_hintObject, rt::FieldAttr::Public)
-        .method<&M::SetResultGoal>("SetResultGoal")
-        .method<&M::OnEnable>("OnEnable")
-        .method<&M::Start>("Start")
-        .method<&M::OnDisable>("OnDisable")
-        .method<&M::OnKey>("OnKey")
-        .method<&M::SendCommand>("SendCommand")
-        .method<&M::SendCommandAlt>("SendCommandAlt");
+        .TORVO_RT_FIELD(M, m_stockButton, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_hintObject, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(M, SetResultGoal)
+        .TORVO_RT_METHOD(M, OnEnable)
+        .TORVO_RT_METHOD(M, Start)
+        .TORVO_RT_METHOD(M, OnDisable)
+        .TORVO_RT_METHOD(M, OnKey)
+        .TORVO_RT_METHOD(M, SendCommand)
+        .TORVO_RT_METHOD(M, SendCommandAlt);
 }

@@ -155,23 +155,23 @@ void RegisterInlineIconClasses(rt::Image* image)
     IconRegistry::RegisterClass(image);
     rt::ClassBuilder<I, TE::MonoBehaviour>(image, game::kGameNamespace, "InlineIconText",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textMesh", &I::m_textMesh, P)
-        .field("m_sourceText", &I::m_sourceText, P)
-        .field("m_initialised", &I::m_initialised, P)
+        .TORVO_RT_FIELD(I, m_textMesh, P)
+        .TORVO_RT_FIELD(I, m_sourceText, P)
+        .TORVO_RT_FIELD(I, m_initialised, P)
         .constructor<&I::Ctor>()
-        .method<&I::Awake>("Awake")
-        .method<&I::Start>("Start")
-        .method<&I::Init>("Init")
-        .method<&I::ApplyIcons>("ApplyIcons")
-        .method<&I::ContainsIconKeyword>("ContainsIconKeyword")
-        .method<&I::EnsureAndApply>("EnsureAndApply", S)
-        .method<&I::ApplyToAll>("ApplyToAll", S);
+        .TORVO_RT_METHOD(I, Awake)
+        .TORVO_RT_METHOD(I, Start)
+        .TORVO_RT_METHOD(I, Init)
+        .TORVO_RT_METHOD(I, ApplyIcons)
+        .TORVO_RT_METHOD(I, ContainsIconKeyword)
+        .TORVO_RT_METHOD(I, EnsureAndApply, S)
+        .TORVO_RT_METHOD(I, ApplyToAll, S);
     using T = TextShaderOverride;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TextShaderOverride",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_shader", &T::m_shader, rt::FieldAttr::Public)
-        .field("m_renderer", &T::m_renderer, P | rt::FieldAttr::NotSerialized)
-        .field("m_color", &T::m_color, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_shader, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_renderer, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_color, P | rt::FieldAttr::NotSerialized)
         .constructor<&T::Ctor>()
-        .method<&T::OnTextChanged>("OnTextChanged");
+        .TORVO_RT_METHOD(T, OnTextChanged);
 }

@@ -68,10 +68,10 @@ void HudWidget::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<HudWidget, HudElement>(image, game::kGameNamespace, "HudWidget", rt::TypeAttr::Public)
-        .field("m_selected", &HudWidget::m_selected, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(HudWidget, m_selected, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&HudWidget::Ctor>()
         .method<&HudWidget::DeselectBody>("Deselect", V)
-        .method<&HudWidget::get_IsSelected>("get_IsSelected");
+        .TORVO_RT_METHOD(HudWidget, get_IsSelected);
 }
 
 void ItemButton::RegisterClass(rt::Image* image)
@@ -80,18 +80,18 @@ void ItemButton::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B, HudWidget>(image, game::kGameNamespace, "ItemButton", rt::TypeAttr::Public)
-        .field("m_data", &B::m_data, H)
-        .field("m_icon", &B::m_icon, H)
-        .field("m_previewObject", &B::m_previewObject, H)
-        .field("m_scale", &B::m_scale, rt::FieldAttr::Public)
-        .field("m_owner", &B::m_owner, H)
-        .field("m_pressPosition", &B::m_pressPosition, H)
-        .field("m_pressed", &B::m_pressed, H)
-        .field("m_dragged", &B::m_dragged, H)
+        .TORVO_RT_FIELD(B, m_data, H)
+        .TORVO_RT_FIELD(B, m_icon, H)
+        .TORVO_RT_FIELD(B, m_previewObject, H)
+        .TORVO_RT_FIELD(B, m_scale, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_owner, H)
+        .TORVO_RT_FIELD(B, m_pressPosition, H)
+        .TORVO_RT_FIELD(B, m_pressed, H)
+        .TORVO_RT_FIELD(B, m_dragged, H)
         .constructor<&B::Ctor>()
-        .method<&B::get_Data>("get_Data")
-        .method<&B::SetOwner>("SetOwner")
-        .method<&B::Select>("Select")
+        .TORVO_RT_METHOD(B, get_Data)
+        .TORVO_RT_METHOD(B, SetOwner)
+        .TORVO_RT_METHOD(B, Select)
         .method<&B::OnInputBody>("OnInput", V);
 }
 

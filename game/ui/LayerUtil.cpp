@@ -65,7 +65,7 @@ void LayerUtil::RegisterClass(rt::Image* image)
     RegisterLevelUtilityClasses(image);
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<LayerUtil>(image, game::kGameNamespace, "LayerUtil", rt::TypeAttr::Public)
-        .method<&LayerUtil::SetLayerRecursive>("SetLayerRecursive", S)
-        .method<&LayerUtil::SetSortingLayerRecursive>("SetSortingLayerRecursive", S)
-        .method<&LayerUtil::SetSortingOrderRecursive>("SetSortingOrderRecursive", S);
+        .TORVO_RT_METHOD(LayerUtil, SetLayerRecursive, S)
+        .TORVO_RT_METHOD(LayerUtil, SetSortingLayerRecursive, S)
+        .TORVO_RT_METHOD(LayerUtil, SetSortingOrderRecursive, S);
 }

@@ -18,5 +18,5 @@ void LevelResult::StoreResult(rt::String* levelName, int32_t stars)
 void LevelResult::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<LevelResult>(image, game::kGameNamespace, "LevelResult", rt::TypeAttr::Public)
-        .method<&LevelResult::StoreResult>("StoreResult", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(LevelResult, StoreResult, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

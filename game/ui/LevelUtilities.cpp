@@ -113,8 +113,8 @@ void OutlineCollider::RegisterClass(rt::Image* image)
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "OutlineCollider",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&O::Ctor>()
-        .method<&O::Start>("Start")
-        .method<&O::BuildCollider>("BuildCollider", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(O, Start)
+        .TORVO_RT_METHOD(O, BuildCollider, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 // --- point gizmos ------------------------------------------------------------------------------------
@@ -144,12 +144,12 @@ void PointGizmos::RegisterClass(rt::Image* image)
     using P = PointGizmos;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PointGizmos",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_points", &P::m_points, rt::FieldAttr::Public)
-        .field("m_markedPoints", &P::m_markedPoints, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_points, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_markedPoints, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update")
-        .method<&P::OnDrawGizmos>("OnDrawGizmos");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update)
+        .TORVO_RT_METHOD(P, OnDrawGizmos);
 }
 
 // --- two-renderer reveal -----------------------------------------------------------------------------
@@ -175,14 +175,14 @@ void TwoRendererReveal::RegisterClass(rt::Image* image)
     using R = TwoRendererReveal;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "TwoRendererReveal",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_firstMaterial", &R::m_firstMaterial, rt::FieldAttr::Public)
-        .field("m_secondMaterial", &R::m_secondMaterial, rt::FieldAttr::Public)
-        .field("m_firstRenderer", &R::m_firstRenderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_secondRenderer", &R::m_secondRenderer,
+        .TORVO_RT_FIELD(R, m_firstMaterial, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_secondMaterial, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_firstRenderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_secondRenderer,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&R::Ctor>()
-        .method<&R::Awake>("Awake")
-        .method<&R::Reveal>("Reveal");
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, Reveal);
 }
 
 // --- editor icon, level placeholder, pending-mode trigger -------------------------------------------
@@ -198,7 +198,7 @@ void GizmoIcon::RegisterClass(rt::Image* image)
     rt::ClassBuilder<GizmoIcon, TE::MonoBehaviour>(image, game::kGameNamespace, "GizmoIcon",
                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&GizmoIcon::Ctor>()
-        .method<&GizmoIcon::OnDrawGizmos>("OnDrawGizmos");
+        .TORVO_RT_METHOD(GizmoIcon, OnDrawGizmos);
 }
 
 void LevelPlaceholder::Start()
@@ -215,7 +215,7 @@ void LevelPlaceholder::RegisterClass(rt::Image* image)
     rt::ClassBuilder<LevelPlaceholder, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelPlaceholder",
                                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&LevelPlaceholder::Ctor>()
-        .method<&LevelPlaceholder::Start>("Start");
+        .TORVO_RT_METHOD(LevelPlaceholder, Start);
 }
 
 void PendingModeTrigger::Apply()
@@ -230,9 +230,9 @@ void PendingModeTrigger::RegisterClass(rt::Image* image)
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PendingModeTrigger",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update")
-        .method<&P::Apply>("Apply");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update)
+        .TORVO_RT_METHOD(P, Apply);
 }
 
 void LevelItemMarker::ReportCollected()
@@ -248,10 +248,10 @@ void LevelItemMarker::RegisterClass(rt::Image* image)
     using L = LevelItemMarker;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelItemMarker",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_itemIndex", &L::m_itemIndex, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_itemIndex, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::ReportCollected>("ReportCollected");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, ReportCollected);
 }
 
 void PropMessageRelay::Awake()
@@ -311,17 +311,17 @@ void PropMessageRelay::RegisterClass(rt::Image* image)
     using R = PropMessageRelay;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "PropMessageRelay",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prop", &R::m_prop, rt::FieldAttr::Public)
-        .field("m_transform", &R::m_transform, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_prop, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_transform, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::get_Prop>("get_Prop")
-        .method<&R::set_Prop>("set_Prop")
-        .method<&R::Awake>("Awake")
-        .method<&R::Start>("Start")
-        .method<&R::OnTriggerEnter>("OnTriggerEnter")
-        .method<&R::OnTriggerStay>("OnTriggerStay")
-        .method<&R::OnContact>("OnContact")
-        .method<&R::OnContactInReach>("OnContactInReach");
+        .TORVO_RT_METHOD(R, get_Prop)
+        .TORVO_RT_METHOD(R, set_Prop)
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, OnTriggerEnter)
+        .TORVO_RT_METHOD(R, OnTriggerStay)
+        .TORVO_RT_METHOD(R, OnContact)
+        .TORVO_RT_METHOD(R, OnContactInReach);
 }
 
 void RegisterLevelUtilityClasses(rt::Image* image)

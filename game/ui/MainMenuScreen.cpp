@@ -28,9 +28,9 @@ void MainMenuScreen::RegisterClass(rt::Image* image)
     using M = MainMenuScreen;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MainMenuScreen",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_isBusy", &M::s_isBusy, rt::FieldAttr::Private)
-        .field("m_menuPanel", &M::m_menuPanel, rt::FieldAttr::Public)
-        .field("m_coverPanel", &M::m_coverPanel, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(M, s_isBusy, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(M, m_menuPanel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_coverPanel, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
-        .method<&M::ShowMenu>("ShowMenu");
+        .TORVO_RT_METHOD(M, ShowMenu);
 }

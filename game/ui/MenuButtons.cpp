@@ -230,35 +230,35 @@ void NewItemsButton::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<N, PressButton>(image, game::kGameNamespace, "NewItemsButton",
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_badgePrefab", &N::m_badgePrefab, rt::FieldAttr::Public)
-        .field("m_badgeShown", &N::m_badgeShown, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(N, m_badgePrefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_badgeShown, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
-        .method<&N::GetSeenCount>("GetSeenCount", S)
-        .method<&N::SetSeenCount>("SetSeenCount", S)
-        .method<&N::AnyItemCounted>("AnyItemCounted", S)
-        .method<&N::TotalItemCount>("TotalItemCount", S)
-        .method<&N::OnEnable>("OnEnable")
-        .method<&N::OnDisable>("OnDisable")
-        .method<&N::OnEvent>("OnEvent")
-        .method<&N::OnCommand>("OnCommand")
-        .method<&N::OnPressed>("OnPressed", S)
-        .method<&N::Refresh>("Refresh")
-        .method<&N::ShowBadge>("ShowBadge");
+        .TORVO_RT_METHOD(N, GetSeenCount, S)
+        .TORVO_RT_METHOD(N, SetSeenCount, S)
+        .TORVO_RT_METHOD(N, AnyItemCounted, S)
+        .TORVO_RT_METHOD(N, TotalItemCount, S)
+        .TORVO_RT_METHOD(N, OnEnable)
+        .TORVO_RT_METHOD(N, OnDisable)
+        .TORVO_RT_METHOD(N, OnEvent)
+        .TORVO_RT_METHOD(N, OnCommand)
+        .TORVO_RT_METHOD(N, OnPressed, S)
+        .TORVO_RT_METHOD(N, Refresh)
+        .TORVO_RT_METHOD(N, ShowBadge);
     rt::ClassBuilder<PlaceholderTextCopier, TE::MonoBehaviour>(image, game::kGameNamespace,
                                                                "PlaceholderTextCopier", rt::TypeAttr::Public)
         .constructor<&PlaceholderTextCopier::Ctor>()
-        .method<&PlaceholderTextCopier::Apply>("Apply");
+        .TORVO_RT_METHOD(PlaceholderTextCopier, Apply);
     using M = MenuBackHandler;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MenuBackHandler",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_menuPanel", &M::m_menuPanel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_menuPanel, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
-        .method<&M::Unpause>("Unpause", S)
-        .method<&M::Show>("Show")
-        .method<&M::OnEnable>("OnEnable")
-        .method<&M::OnDisable>("OnDisable")
-        .method<&M::OnKey>("OnKey")
-        .method<&M::Leave>("Leave", S)
-        .method<&M::ResumeAndReport>("ResumeAndReport", S)
-        .method<&M::ReportOpen>("ReportOpen", S);
+        .TORVO_RT_METHOD(M, Unpause, S)
+        .TORVO_RT_METHOD(M, Show)
+        .TORVO_RT_METHOD(M, OnEnable)
+        .TORVO_RT_METHOD(M, OnDisable)
+        .TORVO_RT_METHOD(M, OnKey)
+        .TORVO_RT_METHOD(M, Leave, S)
+        .TORVO_RT_METHOD(M, ResumeAndReport, S)
+        .TORVO_RT_METHOD(M, ReportOpen, S);
 }

@@ -46,7 +46,7 @@ void ModalLayer::RegisterClass(rt::Image* image)
     rt::ClassBuilder<ModalLayer, TE::MonoBehaviour>(image, game::kGameNamespace, "ModalLayer",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&ModalLayer::Ctor>()
-        .method<&ModalLayer::OnEnable>("OnEnable")
-        .method<&ModalLayer::OnDisable>("OnDisable")
-        .method<&ModalLayer::GetThickness>("GetThickness");
+        .TORVO_RT_METHOD(ModalLayer, OnEnable)
+        .TORVO_RT_METHOD(ModalLayer, OnDisable)
+        .TORVO_RT_METHOD(ModalLayer, GetThickness);
 }

@@ -21,7 +21,7 @@ void NamedEntry::RegisterClass(rt::Image* image)
         .field("name", &N::m_name, rt::FieldAttr::Public)
         .field("value", &N::m_value, rt::FieldAttr::Public)
         .constructor<static_cast<void (N::*)()>(&N::Ctor)>()
-        .method<&N::CompareTo>("CompareTo");
+        .TORVO_RT_METHOD(N, CompareTo);
 }
 
 int32_t NameOrder::CompareByName(TorvoEngine::Object* a, TorvoEngine::Object* b)
@@ -32,7 +32,7 @@ int32_t NameOrder::CompareByName(TorvoEngine::Object* a, TorvoEngine::Object* b)
 void NameOrder::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<NameOrder>(image, game::kGameNamespace, "NameOrder", rt::TypeAttr::Public)
-        .method<&NameOrder::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(NameOrder, CompareByName, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void IntPairRecord::RegisterClass(rt::Image* image)

@@ -226,23 +226,23 @@ void HighlightHost::RegisterClass(rt::Image* image)
     using H = HighlightHost;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "HighlightHost",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_shared", &H::s_shared, rt::FieldAttr::Public)
-        .field("m_busy", &H::m_busy, rt::FieldAttr::Public)
-        .field("m_highlightCount", &H::m_highlightCount, rt::FieldAttr::Private)
-        .field("m_lastTarget", &H::m_lastTarget, rt::FieldAttr::Private)
-        .field("m_highlightFigure", &H::m_highlightFigure, rt::FieldAttr::Public)
-        .field("m_showSeconds", &H::m_showSeconds, rt::FieldAttr::Public)
-        .field("m_shownFor", &H::m_shownFor, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_dimColour", &H::m_dimColour, rt::FieldAttr::Public)
-        .field("m_windowSize", &H::m_windowSize, rt::FieldAttr::Public)
-        .field("m_dimMaterial", &H::m_dimMaterial, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(H, s_shared, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_busy, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_highlightCount, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_lastTarget, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_highlightFigure, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_showSeconds, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_shownFor, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(H, m_dimColour, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_windowSize, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_dimMaterial, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
-        .method<&H::Awake>("Awake")
-        .method<&H::OnDestroy>("OnDestroy")
-        .method<&H::get_IsReady>("get_IsReady")
-        .method<&H::Highlight>("Highlight")
-        .method<&H::OnRenderImage>("OnRenderImage")
-        .method<&H::Update>("Update");
+        .TORVO_RT_METHOD(H, Awake)
+        .TORVO_RT_METHOD(H, OnDestroy)
+        .TORVO_RT_METHOD(H, get_IsReady)
+        .TORVO_RT_METHOD(H, Highlight)
+        .TORVO_RT_METHOD(H, OnRenderImage)
+        .TORVO_RT_METHOD(H, Update);
 }
 
 void HighlightMarker::RegisterClass(rt::Image* image)
@@ -256,16 +256,16 @@ void HighlightCompletion::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<HighlightCompletion, GameBehaviour>(image, game::kGameNamespace, "HighlightCompletion",
                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_completions", &HighlightCompletion::m_completions, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(HighlightCompletion, m_completions, rt::FieldAttr::Private)
         .constructor<&HighlightCompletion::Ctor>()
-        .method<&HighlightCompletion::Complete>("Complete");
+        .TORVO_RT_METHOD(HighlightCompletion, Complete);
 }
 
 void MarkedItem::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<MarkedItem, GameBehaviour>(image, game::kGameNamespace, "MarkedItem",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_itemKey", &MarkedItem::m_itemKey, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(MarkedItem, m_itemKey, rt::FieldAttr::Public)
         .constructor<&MarkedItem::Ctor>();
 }
 
@@ -273,7 +273,7 @@ void BadgedItem::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<BadgedItem, GameBehaviour>(image, game::kGameNamespace, "BadgedItem",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_itemKey", &BadgedItem::m_itemKey, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(BadgedItem, m_itemKey, rt::FieldAttr::Public)
         .constructor<&BadgedItem::Ctor>();
 }
 
@@ -282,12 +282,12 @@ void NewItemMarker::RegisterClass(rt::Image* image)
     using M = NewItemMarker;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "NewItemMarker",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_host", &M::m_host, rt::FieldAttr::Private)
-        .field("m_target", &M::m_target, rt::FieldAttr::Public)
-        .field("m_itemKey", &M::m_itemKey, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(M, m_host, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(M, m_target, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_itemKey, rt::FieldAttr::Private)
         .constructor<&M::Ctor>()
-        .method<&M::Start>("Start")
-        .method<&M::Highlight>("Highlight");
+        .TORVO_RT_METHOD(M, Start)
+        .TORVO_RT_METHOD(M, Highlight);
 }
 
 void RegisterNewItemMarkerClasses(rt::Image* image)

@@ -79,16 +79,16 @@ void NoticeDialog::RegisterClass(rt::Image* image)
     using N = NoticeDialog;
     rt::ClassBuilder<N, DialogWindow>(image, game::kGameNamespace, "NoticeDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_text", &N::m_text, rt::FieldAttr::Public)
-        .field("m_textShadow", &N::m_textShadow, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_text, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(N, m_textShadow, rt::FieldAttr::Public)
         .constructor<&N::Ctor>()
-        .method<&N::SetText>("SetText")
-        .method<&N::OnShown>("OnShown")
-        .method<&N::OnHidden>("OnHidden")
-        .method<&N::OnEnable>("OnEnable")
-        .method<&N::OnDisable>("OnDisable")
-        .method<&N::Confirm>("Confirm")
-        .method<&N::NotEnough>("NotEnough");
+        .TORVO_RT_METHOD(N, SetText)
+        .TORVO_RT_METHOD(N, OnShown)
+        .TORVO_RT_METHOD(N, OnHidden)
+        .TORVO_RT_METHOD(N, OnEnable)
+        .TORVO_RT_METHOD(N, OnDisable)
+        .TORVO_RT_METHOD(N, Confirm)
+        .TORVO_RT_METHOD(N, NotEnough);
 }
 
 void InfoDialog::RegisterClass(rt::Image* image)
@@ -96,11 +96,11 @@ void InfoDialog::RegisterClass(rt::Image* image)
     using I = InfoDialog;
     rt::ClassBuilder<I, DialogWindow>(image, game::kGameNamespace, "InfoDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textRoot", &I::m_textRoot, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(I, m_textRoot, rt::FieldAttr::Public)
         .constructor<&I::Ctor>()
-        .method<&I::Show>("Show")
-        .method<&I::Hide>("Hide")
-        .method<&I::SetText>("SetText");
+        .TORVO_RT_METHOD(I, Show)
+        .TORVO_RT_METHOD(I, Hide)
+        .TORVO_RT_METHOD(I, SetText);
 }
 
 void RegisterNoticeDialogClasses(rt::Image* image)

@@ -30,7 +30,7 @@ void ObjectChecks::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<ObjectChecks>(image, game::kGameNamespace, "ObjectChecks", rt::TypeAttr::Public)
-        .method<&ObjectChecks::CheckAlive>("CheckAlive", S)
-        .method<&ObjectChecks::Fail>("Fail", S)
-        .method<&ObjectChecks::Assert>("Assert", S);
+        .TORVO_RT_METHOD(ObjectChecks, CheckAlive, S)
+        .TORVO_RT_METHOD(ObjectChecks, Fail, S)
+        .TORVO_RT_METHOD(ObjectChecks, Assert, S);
 }

@@ -20,8 +20,8 @@ void OfferButton::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<OfferButton, GameBehaviour>(image, game::kGameNamespace, "OfferButton",
                                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_blocked", &OfferButton::s_blocked, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(OfferButton, s_blocked, rt::FieldAttr::Public)
         .constructor<&OfferButton::Ctor>()
-        .method<&OfferButton::IsOfferAvailable>("IsOfferAvailable",
+        .TORVO_RT_METHOD(OfferButton, IsOfferAvailable,
                                                 rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

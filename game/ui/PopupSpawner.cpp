@@ -158,9 +158,9 @@ void PopupSpawner::RegisterClass(rt::Image* image)
     using P = PopupSpawner;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "PopupSpawner", rt::TypeAttr::Public)
-        .method<&P::ShowDialog>("ShowDialog", S)
-        .method<&P::ShowPopup>("ShowPopup", S)
-        .method<&P::HideOptionalChild>("HideOptionalChild", S);
+        .TORVO_RT_METHOD(P, ShowDialog, S)
+        .TORVO_RT_METHOD(P, ShowPopup, S)
+        .TORVO_RT_METHOD(P, HideOptionalChild, S);
 }
 
 void PopupDialog::RegisterClass(rt::Image* image)
@@ -168,15 +168,15 @@ void PopupDialog::RegisterClass(rt::Image* image)
     using D = PopupDialog;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "PopupDialog",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_firstCallback", &D::m_firstCallback, rt::FieldAttr::Private)
-        .field("m_secondCallback", &D::m_secondCallback, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_firstCallback, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_secondCallback, rt::FieldAttr::Private)
         .constructor<&D::Ctor>()
-        .method<&D::add_FirstCallback>("add_FirstCallback")
-        .method<&D::remove_FirstCallback>("remove_FirstCallback")
-        .method<&D::add_SecondCallback>("add_SecondCallback")
-        .method<&D::remove_SecondCallback>("remove_SecondCallback")
-        .method<&D::ChooseFirst>("ChooseFirst")
-        .method<&D::ChooseSecond>("ChooseSecond");
+        .TORVO_RT_METHOD(D, add_FirstCallback)
+        .TORVO_RT_METHOD(D, remove_FirstCallback)
+        .TORVO_RT_METHOD(D, add_SecondCallback)
+        .TORVO_RT_METHOD(D, remove_SecondCallback)
+        .TORVO_RT_METHOD(D, ChooseFirst)
+        .TORVO_RT_METHOD(D, ChooseSecond);
 }
 
 void LabelGroup::RegisterClass(rt::Image* image)
@@ -184,15 +184,15 @@ void LabelGroup::RegisterClass(rt::Image* image)
     using L = LabelGroup;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LabelGroup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_toggledObject", &L::m_toggledObject, rt::FieldAttr::Public)
-        .field("m_spriteAtlas", &L::m_spriteAtlas, rt::FieldAttr::Public)
-        .field("m_textMeshes", &L::m_textMeshes, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_cached", &L::m_cached, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(L, m_toggledObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_spriteAtlas, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_textMeshes, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(L, m_cached, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
-        .method<&L::CacheTextMeshes>("CacheTextMeshes")
-        .method<&L::SetText>("SetText")
-        .method<&L::SetHidden>("SetHidden")
-        .method<&L::GetStateSprite>("GetStateSprite");
+        .TORVO_RT_METHOD(L, CacheTextMeshes)
+        .TORVO_RT_METHOD(L, SetText)
+        .TORVO_RT_METHOD(L, SetHidden)
+        .TORVO_RT_METHOD(L, GetStateSprite);
 }
 
 void TemplateChildren::RegisterClass(rt::Image* image)
@@ -200,11 +200,11 @@ void TemplateChildren::RegisterClass(rt::Image* image)
     using T = TemplateChildren;
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TemplateChildren",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_template", &T::m_template, rt::FieldAttr::Public)
-        .field("m_positions", &T::m_positions, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_template, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_positions, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::Awake>("Awake")
-        .method<&T::RecordPositions>("RecordPositions")
-        .method<&T::Rebuild>("Rebuild")
-        .method<&T::DestroyChildren>("DestroyChildren");
+        .TORVO_RT_METHOD(T, Awake)
+        .TORVO_RT_METHOD(T, RecordPositions)
+        .TORVO_RT_METHOD(T, Rebuild)
+        .TORVO_RT_METHOD(T, DestroyChildren);
 }

@@ -35,17 +35,17 @@ void PrefabSpawner::RegisterClass(rt::Image* image)
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "PrefabSpawner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefab", &S::m_prefab, Stored)
-        .field("m_parentToSpawner", &S::m_parentToSpawner, Stored)
-        .field("m_rendererVisible", &S::m_rendererVisible, Stored)
+        .TORVO_RT_FIELD(S, m_prefab, Stored)
+        .TORVO_RT_FIELD(S, m_parentToSpawner, Stored)
+        .TORVO_RT_FIELD(S, m_rendererVisible, Stored)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }
 
 void InputEvent::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<InputEvent>(image, game::kGameNamespace, "InputEvent",
                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_kind", &InputEvent::m_kind, rt::FieldAttr::Public)
-        .field("m_position", &InputEvent::m_position, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(InputEvent, m_kind, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(InputEvent, m_position, rt::FieldAttr::Public);
 }

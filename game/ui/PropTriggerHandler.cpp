@@ -9,8 +9,8 @@ void PropTriggerHandler::RegisterClass(rt::Image* image)
     using C = PropTriggerHandler;
     rt::ClassBuilder<C, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropTriggerHandler",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_owner", &C::m_owner, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_owner, rt::FieldAttr::Private)
         .constructor<&C::Ctor>()
-        .method<&C::set_Owner>("set_Owner")
-        .method<&C::get_Owner>("get_Owner");
+        .TORVO_RT_METHOD(C, set_Owner)
+        .TORVO_RT_METHOD(C, get_Owner);
 }

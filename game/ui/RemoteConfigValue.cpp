@@ -80,13 +80,13 @@ void RemoteConfigValue::RegisterClass(rt::Image* image)
     using R = RemoteConfigValue;
     rt::RegisterDelegate<RemoteConfigCallback>(image, game::kGameNamespace, "RemoteConfigCallback");
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RemoteConfigValue", rt::TypeAttr::Public)
-        .field("m_key", &R::m_key, rt::FieldAttr::Private)
-        .field("m_default", &R::m_default, rt::FieldAttr::Private)
-        .field("m_pending", &R::m_pending, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_values", &R::s_values, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_key, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_default, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_pending, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(R, s_values, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Load>("Load")
-        .method<&R::GetText>("GetText")
-        .method<&R::OnSignInEnded>("OnSignInEnded")
-        .method<&R::Install>("Install", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(R, Load)
+        .TORVO_RT_METHOD(R, GetText)
+        .TORVO_RT_METHOD(R, OnSignInEnded)
+        .TORVO_RT_METHOD(R, Install, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -129,13 +129,13 @@ void RemoteContentLoader::RegisterClass(rt::Image* image)
     constexpr uint32_t Priv = rt::FieldAttr::Private;
     rt::RegisterDelegate<RemoteContentCallback>(image, game::kGameNamespace, "RemoteContentCallback");
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RemoteContentLoader", rt::TypeAttr::Public)
-        .field("m_name", &R::m_name, Priv)
-        .field("m_keyText", &R::m_keyText, Priv)
-        .field("m_onSuccess", &R::m_onSuccess, Priv)
-        .field("m_onFailure", &R::m_onFailure, Priv)
-        .field("m_waitingForServices", &R::m_waitingForServices, Priv)
+        .TORVO_RT_FIELD(R, m_name, Priv)
+        .TORVO_RT_FIELD(R, m_keyText, Priv)
+        .TORVO_RT_FIELD(R, m_onSuccess, Priv)
+        .TORVO_RT_FIELD(R, m_onFailure, Priv)
+        .TORVO_RT_FIELD(R, m_waitingForServices, Priv)
         .constructor<&R::Ctor>()
-        .method<&R::Load>("Load")
-        .method<&R::Reset>("Reset")
-        .method<&R::Start>("Start");
+        .TORVO_RT_METHOD(R, Load)
+        .TORVO_RT_METHOD(R, Reset)
+        .TORVO_RT_METHOD(R, Start);
 }

@@ -50,10 +50,10 @@ void RewardCatalogEntry::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<E>(image, game::kGameNamespace, "RewardCatalogEntry",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_tier", &E::m_tier, Pub)
-        .field("m_kind", &E::m_kind, Pub)
-        .field("m_id", &E::m_id, Pub)
-        .field("m_model", &E::m_model, Pub)
+        .TORVO_RT_FIELD(E, m_tier, Pub)
+        .TORVO_RT_FIELD(E, m_kind, Pub)
+        .TORVO_RT_FIELD(E, m_id, Pub)
+        .TORVO_RT_FIELD(E, m_model, Pub)
         .constructor<&E::Ctor>();
 }
 
@@ -145,13 +145,13 @@ void MachineSounds::RegisterClass(rt::Image* image)
     using M = MachineSounds;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MachineSounds", rt::TypeAttr::Public)
-        .field("m_names", &M::m_names, Pub)
-        .field("m_sounds", &M::m_sounds, Pub)
-        .field("m_tierLoops", &M::m_tierLoops, Pub)
+        .TORVO_RT_FIELD(M, m_names, Pub)
+        .TORVO_RT_FIELD(M, m_sounds, Pub)
+        .TORVO_RT_FIELD(M, m_tierLoops, Pub)
         .constructor<&M::Ctor>()
-        .method<&M::Find>("Find")
-        .method<&M::get_LoopCount>("get_LoopCount")
-        .method<&M::GetLoop>("GetLoop");
+        .TORVO_RT_METHOD(M, Find)
+        .TORVO_RT_METHOD(M, get_LoopCount)
+        .TORVO_RT_METHOD(M, GetLoop);
 }
 
 void RewardCatalog::RegisterClass(rt::Image* image)
@@ -159,12 +159,12 @@ void RewardCatalog::RegisterClass(rt::Image* image)
     using C = RewardCatalog;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "RewardCatalog", rt::TypeAttr::Public)
-        .field("m_entries", &C::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_entries, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::Awake>("Awake")
-        .method<&C::OnDestroy>("OnDestroy")
-        .method<&C::CountForTier>("CountForTier", St)
-        .method<&C::PickRandom>("PickRandom", St);
+        .TORVO_RT_METHOD(C, Awake)
+        .TORVO_RT_METHOD(C, OnDestroy)
+        .TORVO_RT_METHOD(C, CountForTier, St)
+        .TORVO_RT_METHOD(C, PickRandom, St);
     RewardCatalogEntry::RegisterClass(image);
 }
 
@@ -219,15 +219,15 @@ void MachineCompanion::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "MachineCompanion", rt::TypeAttr::Public)
-        .field("m_extended", &M::m_extended, Pub)
-        .field("m_openingObjects", &M::m_openingObjects, Pub)
-        .field("m_opened", &M::m_opened, P)
-        .field("m_closed", &M::m_closed, P)
-        .field("m_changed", &M::m_changed, P)
+        .TORVO_RT_FIELD(M, m_extended, Pub)
+        .TORVO_RT_FIELD(M, m_openingObjects, Pub)
+        .TORVO_RT_FIELD(M, m_opened, P)
+        .TORVO_RT_FIELD(M, m_closed, P)
+        .TORVO_RT_FIELD(M, m_changed, P)
         .constructor<&M::Ctor>()
-        .method<&M::get_IsExtended>("get_IsExtended")
-        .method<&M::OpenEffect>("OpenEffect")
-        .method<&M::CloseEffect>("CloseEffect");
+        .TORVO_RT_METHOD(M, get_IsExtended)
+        .TORVO_RT_METHOD(M, OpenEffect)
+        .TORVO_RT_METHOD(M, CloseEffect);
 }
 
 void MachineUnlockNotifier::Raise()
@@ -241,7 +241,7 @@ void MachineUnlockNotifier::RegisterClass(rt::Image* image)
     rt::ClassBuilder<MachineUnlockNotifier>(image, game::kGameNamespace, "MachineUnlockNotifier",
                                             rt::TypeAttr::Public | rt::TypeAttr::Abstract |
                                                 rt::TypeAttr::Sealed)
-        .staticField("s_unlocked", &MachineUnlockNotifier::s_unlocked, rt::FieldAttr::Private);
+        .TORVO_RT_STATIC_FIELD(MachineUnlockNotifier, s_unlocked, rt::FieldAttr::Private);
 }
 
 // ---- the menu button
@@ -316,16 +316,16 @@ void RewardMachineButton::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "RewardMachineButton",
                                        rt::TypeAttr::Public)
-        .field("m_badgePrefab", &B::m_badgePrefab, rt::FieldAttr::Public)
-        .field("m_badgeShown", &B::m_badgeShown, P)
-        .field("m_subscribed", &B::m_subscribed, P)
+        .TORVO_RT_FIELD(B, m_badgePrefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(B, m_badgeShown, P)
+        .TORVO_RT_FIELD(B, m_subscribed, P)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::Setup>("Setup")
-        .method<&B::ShowBadge>("ShowBadge")
-        .method<&B::Activate>("Activate")
-        .method<&B::OnPurchase>("OnPurchase")
-        .method<&B::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, Setup)
+        .TORVO_RT_METHOD(B, ShowBadge)
+        .TORVO_RT_METHOD(B, Activate)
+        .TORVO_RT_METHOD(B, OnPurchase)
+        .TORVO_RT_METHOD(B, OnDestroy);
 }
 
 // ---- the bonus dialog
@@ -413,18 +413,18 @@ void BonusPointsDialog::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "BonusPointsDialog",
                                            rt::TypeAttr::Public)
-        .field("m_amountLabel", &D::m_amountLabel, rt::FieldAttr::Public)
-        .field("m_amount", &D::m_amount, P)
-        .field("m_initialized", &D::m_initialized, P)
-        .field("m_lastEffect", &D::m_lastEffect, P)
+        .TORVO_RT_FIELD(D, m_amountLabel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_amount, P)
+        .TORVO_RT_FIELD(D, m_initialized, P)
+        .TORVO_RT_FIELD(D, m_lastEffect, P)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
-        .method<&D::Initialize>("Initialize")
-        .method<&D::ApplyAmountText>("ApplyAmountText")
-        .method<&D::OnEnable>("OnEnable")
-        .method<&D::OnDisable>("OnDisable")
-        .method<&D::OnDestroy>("OnDestroy")
-        .method<&D::OnClosed>("OnClosed");
+        .TORVO_RT_METHOD(D, Awake)
+        .TORVO_RT_METHOD(D, Initialize)
+        .TORVO_RT_METHOD(D, ApplyAmountText)
+        .TORVO_RT_METHOD(D, OnEnable)
+        .TORVO_RT_METHOD(D, OnDisable)
+        .TORVO_RT_METHOD(D, OnDestroy)
+        .TORVO_RT_METHOD(D, OnClosed);
 }
 
 void CollectiblePreview::Ctor()
@@ -460,11 +460,11 @@ void CollectiblePreview::RegisterClass(rt::Image* image)
 {
     using C = CollectiblePreview;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CollectiblePreview", rt::TypeAttr::Public)
-        .field("m_shown", &C::m_shown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(C, m_shown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&C::Ctor>()
-        .method<&C::Show>("Show")
-        .method<&C::Clear>("Clear")
-        .method<&C::get_Shown>("get_Shown");
+        .TORVO_RT_METHOD(C, Show)
+        .TORVO_RT_METHOD(C, Clear)
+        .TORVO_RT_METHOD(C, get_Shown);
 }
 
 void MachineStatusDisplay::Ctor()
@@ -487,8 +487,8 @@ void MachineStatusDisplay::RegisterClass(rt::Image* image)
     using M = MachineStatusDisplay;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MachineStatusDisplay",
                                            rt::TypeAttr::Public)
-        .field("m_features", &M::m_features, rt::FieldAttr::Public)
-        .field("m_refreshes", &M::m_refreshes, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(M, m_features, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(M, m_refreshes, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
-        .method<&M::Refresh>("Refresh");
+        .TORVO_RT_METHOD(M, Refresh);
 }

@@ -212,26 +212,26 @@ void SceneLoader::RegisterClass(rt::Image* image)
     using L = SceneLoader;
     rt::ClassOf<Singleton<L>>();
     rt::ClassBuilder<L, Singleton<L>>(image, game::kGameNamespace, "SceneLoader", rt::TypeAttr::Public)
-        .field("m_homePosition", &L::m_homePosition, rt::FieldAttr::Private)
-        .field("m_sceneName", &L::m_sceneName, rt::FieldAttr::Private)
-        .staticField("s_isLoading", &L::s_isLoading, rt::FieldAttr::Private)
-        .staticField("s_loadSerial", &L::s_loadSerial, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_homePosition, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_sceneName, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(L, s_isLoading, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(L, s_loadSerial, rt::FieldAttr::Private)
         .constructor<&L::Ctor>()
-        .method<&L::Awake>("Awake")
-        .method<&L::OnDestroy>("OnDestroy")
-        .method<&L::LoadScene>("LoadScene")
-        .method<&L::OnSceneLoaded>("OnSceneLoaded")
-        .method<&L::get_SceneName>("get_SceneName")
-        .method<&L::ShowInFront>("ShowInFront")
-        .method<&L::Hide>("Hide")
-        .method<&L::PlaceInFrontOfCamera>("PlaceInFrontOfCamera")
-        .method<&L::SetNeverSleep>("SetNeverSleep", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&L::get_IsLoading>("get_IsLoading", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, OnDestroy)
+        .TORVO_RT_METHOD(L, LoadScene)
+        .TORVO_RT_METHOD(L, OnSceneLoaded)
+        .TORVO_RT_METHOD(L, get_SceneName)
+        .TORVO_RT_METHOD(L, ShowInFront)
+        .TORVO_RT_METHOD(L, Hide)
+        .TORVO_RT_METHOD(L, PlaceInFrontOfCamera)
+        .TORVO_RT_METHOD(L, SetNeverSleep, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(L, get_IsLoading, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void ModeChangeMarker::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<ModeChangeMarker, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                    "ModeChangeMarker", rt::TypeAttr::Public)
-        .method<&ModeChangeMarker::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(ModeChangeMarker, OnDestroy);
 }

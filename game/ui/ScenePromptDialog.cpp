@@ -102,15 +102,15 @@ void ScenePromptDialog::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<S, DialogWindow>(image, game::kGameNamespace, "ScenePromptDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_confirmed", &S::m_confirmed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(S, m_confirmed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::OnDestroy>("OnDestroy")
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, OnDestroy)
         .method<&S::OpenModalBody>("OpenModal", V)
         .method<&S::CloseModalBody>("CloseModal", V)
-        .method<&S::OnYes>("OnYes")
-        .method<&S::Finish>("Finish")
-        .method<&S::YesAction>("YesAction")
-        .method<&S::NoAction>("NoAction")
-        .method<&S::DestroySelf>("DestroySelf");
+        .TORVO_RT_METHOD(S, OnYes)
+        .TORVO_RT_METHOD(S, Finish)
+        .TORVO_RT_METHOD(S, YesAction)
+        .TORVO_RT_METHOD(S, NoAction)
+        .TORVO_RT_METHOD(S, DestroySelf);
 }

@@ -37,7 +37,7 @@ void SceneShortcutButton::RegisterClass(rt::Image* image)
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "SceneShortcutButton",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&B::Ctor>()
-        .method<&B::IsShown>("IsShown", S)
-        .method<&B::OnGUI>("OnGUI")
-        .method<&B::Press>("Press", S);
+        .TORVO_RT_METHOD(B, IsShown, S)
+        .TORVO_RT_METHOD(B, OnGUI)
+        .TORVO_RT_METHOD(B, Press, S);
 }

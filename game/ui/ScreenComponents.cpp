@@ -146,14 +146,14 @@ void VariantSelector::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<V, TE::MonoBehaviour>(image, game::kGameNamespace, "VariantSelector",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_variants", &V::m_variants, Pub)
-        .field("m_selectOnStart", &V::m_selectOnStart, Pub)
-        .field("m_index", &V::m_index, Pub)
+        .TORVO_RT_FIELD(V, m_variants, Pub)
+        .TORVO_RT_FIELD(V, m_selectOnStart, Pub)
+        .TORVO_RT_FIELD(V, m_index, Pub)
         .constructor<&V::Ctor>()
-        .method<&V::Select>("Select")
-        .method<&V::SelectFixedOrRandom>("SelectFixedOrRandom")
-        .method<&V::Start>("Start")
-        .method<&V::get_Index>("get_Index");
+        .TORVO_RT_METHOD(V, Select)
+        .TORVO_RT_METHOD(V, SelectFixedOrRandom)
+        .TORVO_RT_METHOD(V, Start)
+        .TORVO_RT_METHOD(V, get_Index);
 }
 
 void TripleAnimationTrigger::RegisterClass(rt::Image* image)
@@ -162,28 +162,28 @@ void TripleAnimationTrigger::RegisterClass(rt::Image* image)
     rt::ClassBuilder<TriggerDone, rt::MulticastDelegate>(image, game::kGameNamespace, "TriggerDone",
                                                          rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .delegateClass()
-        .method<&TriggerDone::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .TORVO_RT_METHOD(TriggerDone, Invoke, rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TripleAnimationTrigger",
                                            rt::TypeAttr::Public)
-        .field("m_onDone", &T::m_onDone, rt::FieldAttr::Private)
-        .field("m_animationA", &T::m_animationA, rt::FieldAttr::Private)
-        .field("m_animationB", &T::m_animationB, rt::FieldAttr::Private)
-        .field("m_animationC", &T::m_animationC, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_onDone, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_animationA, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_animationB, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_animationC, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::Awake>("Awake")
-        .method<&T::OnStateChanged>("OnStateChanged")
-        .method<&T::set_OnDone>("set_OnDone");
+        .TORVO_RT_METHOD(T, Awake)
+        .TORVO_RT_METHOD(T, OnStateChanged)
+        .TORVO_RT_METHOD(T, set_OnDone);
 }
 
 void DetachedChildGroup::RegisterClass(rt::Image* image)
 {
     using D = DetachedChildGroup;
     rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DetachedChildGroup", rt::TypeAttr::Public)
-        .field("m_children", &D::m_children, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_children, rt::FieldAttr::Private)
         .constructor<&D::Ctor>()
-        .method<&D::OnDisable>("OnDisable")
-        .method<&D::OnEnable>("OnEnable")
-        .method<&D::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(D, OnDisable)
+        .TORVO_RT_METHOD(D, OnEnable)
+        .TORVO_RT_METHOD(D, OnDestroy);
 }
 
 void RealtimeAnimation::RegisterClass(rt::Image* image)
@@ -191,19 +191,19 @@ void RealtimeAnimation::RegisterClass(rt::Image* image)
     using R = RealtimeAnimation;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RealtimeAnimation",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_animation", &R::m_animation, rt::FieldAttr::Public)
-        .field("m_time", &R::m_time, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_animation, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_time, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Update>("Update");
+        .TORVO_RT_METHOD(R, Update);
 }
 
 void RealtimeParticles::RegisterClass(rt::Image* image)
 {
     using R = RealtimeParticles;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RealtimeParticles", rt::TypeAttr::Public)
-        .field("m_particles", &R::m_particles, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_particles, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Update>("Update");
+        .TORVO_RT_METHOD(R, Update);
 }
 
 void RegisterScreenComponentClasses(rt::Image* image)

@@ -34,7 +34,7 @@ void ScreenOverlay::RegisterClass(rt::Image* image)
     using S = ScreenOverlay;
     constexpr uint32_t Static = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "ScreenOverlay", rt::TypeAttr::Public)
-        .method<&S::Push>("Push", Static)
-        .method<&S::Pop>("Pop", Static)
-        .method<&S::Has>("Has", Static);
+        .TORVO_RT_METHOD(S, Push, Static)
+        .TORVO_RT_METHOD(S, Pop, Static)
+        .TORVO_RT_METHOD(S, Has, Static);
 }

@@ -61,16 +61,16 @@ void ScreenViewFit::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenViewFit",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_referenceAspect", &F::m_referenceAspect, Stored)
-        .field("m_baseSize", &F::m_baseSize, Stored)
-        .field("m_screenWidth", &F::m_screenWidth, P)
-        .field("m_screenHeight", &F::m_screenHeight, P)
+        .TORVO_RT_FIELD(F, m_referenceAspect, Stored)
+        .TORVO_RT_FIELD(F, m_baseSize, Stored)
+        .TORVO_RT_FIELD(F, m_screenWidth, P)
+        .TORVO_RT_FIELD(F, m_screenHeight, P)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::Start>("Start")
-        .method<&F::Update>("Update")
-        .method<&F::Fit>("Fit")
-        .method<&F::FitSize>("FitSize", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Update)
+        .TORVO_RT_METHOD(F, Fit)
+        .TORVO_RT_METHOD(F, FitSize, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void HudViewFit::Ctor()
@@ -119,14 +119,14 @@ void HudViewFit::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "HudViewFit",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_referenceAspect", &F::m_referenceAspect, Stored)
-        .field("m_baseScale", &F::m_baseScale, P)
-        .field("m_screenWidth", &F::m_screenWidth, P)
-        .field("m_screenHeight", &F::m_screenHeight, P)
+        .TORVO_RT_FIELD(F, m_referenceAspect, Stored)
+        .TORVO_RT_FIELD(F, m_baseScale, P)
+        .TORVO_RT_FIELD(F, m_screenWidth, P)
+        .TORVO_RT_FIELD(F, m_screenHeight, P)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::Start>("Start")
-        .method<&F::Update>("Update")
-        .method<&F::Fit>("Fit")
-        .method<&F::FitScale>("FitScale", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, Update)
+        .TORVO_RT_METHOD(F, Fit)
+        .TORVO_RT_METHOD(F, FitScale, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

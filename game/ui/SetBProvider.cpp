@@ -23,8 +23,8 @@ rt::String* SetBProvider::GetLevelName(rt::String* key)
 void SetBProvider::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<SetBProvider>(image, game::kGameNamespace, "SetBProvider", rt::TypeAttr::Public)
-        .field("m_records", &SetBProvider::m_records, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(SetBProvider, m_records, rt::FieldAttr::Public)
         .constructor<&SetBProvider::Ctor>()
-        .method<&SetBProvider::FindRecord>("FindRecord")
-        .method<&SetBProvider::GetLevelName>("GetLevelName");
+        .TORVO_RT_METHOD(SetBProvider, FindRecord)
+        .TORVO_RT_METHOD(SetBProvider, GetLevelName);
 }

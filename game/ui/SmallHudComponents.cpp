@@ -71,13 +71,13 @@ void UnscaledParticleEmitter::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<U, TE::MonoBehaviour>(image, game::kGameNamespace, "UnscaledParticleEmitter",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_emitInterval", &U::m_emitInterval, P)
-        .field("m_emitCount", &U::m_emitCount, P)
-        .field("m_particles", &U::m_particles, H)
-        .field("m_lastEmitTime", &U::m_lastEmitTime, H)
+        .TORVO_RT_FIELD(U, m_emitInterval, P)
+        .TORVO_RT_FIELD(U, m_emitCount, P)
+        .TORVO_RT_FIELD(U, m_particles, H)
+        .TORVO_RT_FIELD(U, m_lastEmitTime, H)
         .constructor<&U::Ctor>()
-        .method<&U::Awake>("Awake")
-        .method<&U::Update>("Update");
+        .TORVO_RT_METHOD(U, Awake)
+        .TORVO_RT_METHOD(U, Update);
 }
 
 // --- unscaled skeleton animation ---------------------------------------------------------------------
@@ -93,7 +93,7 @@ void UnscaledSkeletonAnimation::RegisterClass(rt::Image* image)
     rt::ClassBuilder<U, SkeletonAnimation>(image, game::kGameNamespace, "UnscaledSkeletonAnimation",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&U::Ctor>()
-        .method<&U::Update>("Update");
+        .TORVO_RT_METHOD(U, Update);
 }
 
 // --- recording toggle button -------------------------------------------------------------------------
@@ -163,12 +163,12 @@ void RecordingToggleButton::RegisterClass(rt::Image* image)
     using R = RecordingToggleButton;
     rt::ClassBuilder<R, PressButton>(image, game::kGameNamespace, "RecordingToggleButton",
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_iconSprite", &R::m_iconSprite, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_iconSprite, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::OnEnable>("OnEnable")
-        .method<&R::UpdateIcon>("UpdateIcon")
-        .method<&R::OnPressed>("OnPressed");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, OnEnable)
+        .TORVO_RT_METHOD(R, UpdateIcon)
+        .TORVO_RT_METHOD(R, OnPressed);
 }
 
 // --- render queue switches ---------------------------------------------------------------------------
@@ -207,11 +207,11 @@ void RenderQueueRestorer::RegisterClass(rt::Image* image)
     using R = RenderQueueRestorer;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RenderQueueRestorer",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_savedQueue", &R::m_savedQueue, rt::FieldAttr::Private)
-        .field("m_restoreRequested", &R::m_restoreRequested, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_savedQueue, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_restoreRequested, rt::FieldAttr::Public)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update);
 }
 
 void RenderQueueSetter::Ctor()
@@ -249,13 +249,13 @@ void RenderQueueSetter::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RenderQueueSetter",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_currentQueue", &R::m_currentQueue, P)
-        .field("m_targetQueue", &R::m_targetQueue, P)
-        .field("m_applyRequested", &R::m_applyRequested, P)
-        .field("m_renderer", &R::m_renderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_currentQueue, P)
+        .TORVO_RT_FIELD(R, m_targetQueue, P)
+        .TORVO_RT_FIELD(R, m_applyRequested, P)
+        .TORVO_RT_FIELD(R, m_renderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&R::Ctor>()
-        .method<&R::FindRenderer>("FindRenderer")
-        .method<&R::Update>("Update");
+        .TORVO_RT_METHOD(R, FindRenderer)
+        .TORVO_RT_METHOD(R, Update);
 }
 
 // --- prefab placeholder ------------------------------------------------------------------------------
@@ -281,9 +281,9 @@ void PrefabPlaceholder::RegisterClass(rt::Image* image)
     using P = PrefabPlaceholder;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PrefabPlaceholder",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefab", &P::m_prefab, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_prefab, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start");
+        .TORVO_RT_METHOD(P, Start);
 }
 
 // --- TestDeviceOverlay ---------------------------------------------------------------------------------
@@ -377,15 +377,15 @@ void TestDeviceOverlay::RegisterClass(rt::Image* image)
     using O = TestDeviceOverlay;
     rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "TestDeviceOverlay",
                                            rt::TypeAttr::Public)
-        .field("m_buttonHeight", &O::m_buttonHeight, rt::FieldAttr::Private)
-        .field("m_buttonWidth", &O::m_buttonWidth, rt::FieldAttr::Private)
-        .field("m_pending", &O::m_pending, rt::FieldAttr::Private)
-        .staticField("s_waiting", &O::s_waiting, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_buttonHeight, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_buttonWidth, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_pending, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(O, s_waiting, rt::FieldAttr::Private)
         .constructor<&O::Ctor>()
-        .method<&O::Start>("Start")
-        .method<&O::OnGUI>("OnGUI")
-        .method<&O::Press>("Press")
-        .method<&O::OnRegistered>("OnRegistered");
+        .TORVO_RT_METHOD(O, Start)
+        .TORVO_RT_METHOD(O, OnGUI)
+        .TORVO_RT_METHOD(O, Press)
+        .TORVO_RT_METHOD(O, OnRegistered);
 }
 
 void RegisterSmallHudClasses(rt::Image* image)

@@ -33,11 +33,11 @@ void StoreOffer::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "StoreOffer",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_product", &S::m_product, F)
-        .field("m_secondProduct", &S::m_secondProduct, F)
-        .field("m_useSecond", &S::m_useSecond, F)
-        .field("m_refreshes", &S::m_refreshes, F)
-        .field("m_priceLabel", &S::m_priceLabel, F)
-        .method<&S::Refresh>("Refresh")
-        .method<&S::get_Product>("get_Product");
+        .TORVO_RT_FIELD(S, m_product, F)
+        .TORVO_RT_FIELD(S, m_secondProduct, F)
+        .TORVO_RT_FIELD(S, m_useSecond, F)
+        .TORVO_RT_FIELD(S, m_refreshes, F)
+        .TORVO_RT_FIELD(S, m_priceLabel, F)
+        .TORVO_RT_METHOD(S, Refresh)
+        .TORVO_RT_METHOD(S, get_Product);
 }

@@ -255,26 +255,26 @@ void StreamingDataLoader::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<StreamingFailureCallback>(image, game::kGameNamespace, "StreamingFailureCallback");
     rt::ClassBuilder<EncryptedTextFileReader>(image, game::kGameNamespace, "EncryptedTextFileReader",
                                               rt::TypeAttr::Public)
-        .field("m_cipher", &EncryptedTextFileReader::m_cipher, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(EncryptedTextFileReader, m_cipher, rt::FieldAttr::Private)
         .constructor<&EncryptedTextFileReader::Ctor>()
-        .method<&EncryptedTextFileReader::ReadText>("ReadText");
+        .TORVO_RT_METHOD(EncryptedTextFileReader, ReadText);
     using L = StreamingDataLoader;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<L>(image, game::kGameNamespace, "StreamingDataLoader", rt::TypeAttr::Public)
-        .field("m_fileName", &L::m_fileName, P)
-        .field("m_reader", &L::m_reader, P)
-        .field("m_isLoaded", &L::m_isLoaded, P)
-        .field("m_onLoaded", &L::m_onLoaded, P)
-        .field("m_onFailed", &L::m_onFailed, P)
-        .field("m_onFailedPlain", &L::m_onFailedPlain, P)
-        .field("m_listening", &L::m_listening, P)
+        .TORVO_RT_FIELD(L, m_fileName, P)
+        .TORVO_RT_FIELD(L, m_reader, P)
+        .TORVO_RT_FIELD(L, m_isLoaded, P)
+        .TORVO_RT_FIELD(L, m_onLoaded, P)
+        .TORVO_RT_FIELD(L, m_onFailed, P)
+        .TORVO_RT_FIELD(L, m_onFailedPlain, P)
+        .TORVO_RT_FIELD(L, m_listening, P)
         .constructor<&L::Ctor>()
         .finalizer<&L::Finalize>()
-        .method<&L::Load>("Load")
-        .method<&L::Start>("Start")
-        .method<&L::CancelCallbacks>("CancelCallbacks")
-        .method<&L::get_IsLoaded>("get_IsLoaded")
-        .method<&L::OnRemoteConfigReceived>("OnRemoteConfigReceived")
-        .method<&L::OnRemoteConfigFailed>("OnRemoteConfigFailed")
-        .method<&L::LoadFromAssets>("LoadFromAssets");
+        .TORVO_RT_METHOD(L, Load)
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, CancelCallbacks)
+        .TORVO_RT_METHOD(L, get_IsLoaded)
+        .TORVO_RT_METHOD(L, OnRemoteConfigReceived)
+        .TORVO_RT_METHOD(L, OnRemoteConfigFailed)
+        .TORVO_RT_METHOD(L, LoadFromAssets);
 }

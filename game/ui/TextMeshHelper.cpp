@@ -445,25 +445,25 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "TextMeshHelper",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textMesh", &H::m_textMesh, P)
-        .field("m_key", &H::m_key, P)
-        .field("m_baseCharacterSize", &H::m_baseCharacterSize, P)
-        .field("m_baseLineSpacing", &H::m_baseLineSpacing, P)
-        .field("m_suffix", &H::m_suffix, P)
-        .field("m_entry", &H::m_entry, P)
-        .field("m_initialized", &H::m_initialized, P)
+        .TORVO_RT_FIELD(H, m_textMesh, P)
+        .TORVO_RT_FIELD(H, m_key, P)
+        .TORVO_RT_FIELD(H, m_baseCharacterSize, P)
+        .TORVO_RT_FIELD(H, m_baseLineSpacing, P)
+        .TORVO_RT_FIELD(H, m_suffix, P)
+        .TORVO_RT_FIELD(H, m_entry, P)
+        .TORVO_RT_FIELD(H, m_initialized, P)
         .constructor<&H::Ctor>()
-        .method<&H::Awake>("Awake")
-        .method<&H::Start>("Start")
-        .method<&H::OnDestroy>("OnDestroy")
-        .method<&H::Initialize>("Initialize")
-        .method<&H::Apply>("Apply")
-        .method<&H::Relocalize>("Relocalize")
-        .method<&H::ApplyLanguageFont>("ApplyLanguageFont", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&H::OnLanguageChanged>("OnLanguageChanged")
-        .method<&H::SetText>("SetText")
-        .method<&H::SetSuffix>("SetSuffix")
-        .method<&H::SetTextOnAll>("SetTextOnAll", S);
+        .TORVO_RT_METHOD(H, Awake)
+        .TORVO_RT_METHOD(H, Start)
+        .TORVO_RT_METHOD(H, OnDestroy)
+        .TORVO_RT_METHOD(H, Initialize)
+        .TORVO_RT_METHOD(H, Apply)
+        .TORVO_RT_METHOD(H, Relocalize)
+        .TORVO_RT_METHOD(H, ApplyLanguageFont, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(H, OnLanguageChanged)
+        .TORVO_RT_METHOD(H, SetText)
+        .TORVO_RT_METHOD(H, SetSuffix)
+        .TORVO_RT_METHOD(H, SetTextOnAll, S);
 }
 
 void TextLocalization::RegisterClass(rt::Image* image)
@@ -474,37 +474,37 @@ void TextLocalization::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Private;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TextLocalization",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lineLength", &T::m_lineLength, rt::FieldAttr::Public)
-        .field("m_lineLengthSpecial", &T::m_lineLengthSpecial, rt::FieldAttr::Public)
-        .field("m_splitOnHyphen", &T::m_splitOnHyphen, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_lineLength, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_lineLengthSpecial, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_splitOnHyphen, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::OnTextChanged>("OnTextChanged")
-        .method<&T::IsCurrentLanguageSpecial>("IsCurrentLanguageSpecial", S)
-        .method<&T::WrapText>("WrapText", S)
-        .method<&T::WrapTextOnAll>("WrapTextOnAll", S)
-        .method<&T::SetTextWithBreaks>("SetTextWithBreaks", S)
-        .method<&T::SetTextOnAll>("SetTextOnAll", S);
+        .TORVO_RT_METHOD(T, OnTextChanged)
+        .TORVO_RT_METHOD(T, IsCurrentLanguageSpecial, S)
+        .TORVO_RT_METHOD(T, WrapText, S)
+        .TORVO_RT_METHOD(T, WrapTextOnAll, S)
+        .TORVO_RT_METHOD(T, SetTextWithBreaks, S)
+        .TORVO_RT_METHOD(T, SetTextOnAll, S);
     rt::ClassBuilder<TextKeyPair>(image, game::kGameNamespace, "TextKeyPair",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("key", &TextKeyPair::key, rt::FieldAttr::Public)
-        .field("textMesh", &TextKeyPair::textMesh, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(TextKeyPair, key, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(TextKeyPair, textMesh, rt::FieldAttr::Public)
         .constructor<&TextKeyPair::Ctor>();
     using L = FormattedTextLabel;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "FormattedTextLabel",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_textMesh", &L::m_textMesh, F)
-        .field("m_localisedText", &L::m_localisedText, F)
-        .field("m_key", &L::m_key, F)
-        .field("m_format", &L::m_format, F)
-        .field("m_arguments", &L::m_arguments, F)
+        .TORVO_RT_FIELD(L, m_textMesh, F)
+        .TORVO_RT_FIELD(L, m_localisedText, F)
+        .TORVO_RT_FIELD(L, m_key, F)
+        .TORVO_RT_FIELD(L, m_format, F)
+        .TORVO_RT_FIELD(L, m_arguments, F)
         .constructor<&L::Ctor>()
-        .method<&L::Awake>("Awake")
-        .method<&L::SetFormatted>("SetFormatted")
-        .method<&L::Apply>("Apply");
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, SetFormatted)
+        .TORVO_RT_METHOD(L, Apply);
     rt::ClassBuilder<LanguageText>(image, game::kGameNamespace, "LanguageText",
                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_text", &LanguageText::m_text, rt::FieldAttr::Public)
-        .field("m_language", &LanguageText::m_language, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(LanguageText, m_text, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(LanguageText, m_language, rt::FieldAttr::Public)
         .constructor<&LanguageText::Ctor>()
-        .method<&LanguageText::GetText>("GetText", S);
+        .TORVO_RT_METHOD(LanguageText, GetText, S);
 }

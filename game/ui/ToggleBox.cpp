@@ -159,8 +159,8 @@ void TextListBehaviour::RegisterClass(rt::Image* image)
     using T = TextListBehaviour;
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TextListBehaviour",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_texts", &T::m_texts, rt::FieldAttr::Public)
-        .field("m_textsByKey", &T::m_textsByKey, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_texts, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_textsByKey, rt::FieldAttr::Private)
         .constructor<&T::Ctor>();
 }
 
@@ -170,19 +170,19 @@ void ToggleBox::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<B, TextListBehaviour>(image, game::kGameNamespace, "ToggleBox",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_hiddenWhileOpen", &B::m_hiddenWhileOpen, Pub)
-        .field("m_partner", &B::m_partner, Pub)
-        .field("m_isOpen", &B::m_isOpen, Pub)
-        .field("m_wasPlaying", &B::m_wasPlaying, rt::FieldAttr::Private)
-        .field("m_hintSeen", &B::m_hintSeen, rt::FieldAttr::Private)
-        .field("m_collapsePending", &B::m_collapsePending, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_hiddenWhileOpen, Pub)
+        .TORVO_RT_FIELD(B, m_partner, Pub)
+        .TORVO_RT_FIELD(B, m_isOpen, Pub)
+        .TORVO_RT_FIELD(B, m_wasPlaying, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_hintSeen, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_collapsePending, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::get_IsOpen>("get_IsOpen")
-        .method<&B::Start>("Start")
-        .method<&B::Toggle>("Toggle")
-        .method<&B::ShowHidden>("ShowHidden")
-        .method<&B::Update>("Update")
-        .method<&B::CollapseChildren>("CollapseChildren");
+        .TORVO_RT_METHOD(B, get_IsOpen)
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, Toggle)
+        .TORVO_RT_METHOD(B, ShowHidden)
+        .TORVO_RT_METHOD(B, Update)
+        .TORVO_RT_METHOD(B, CollapseChildren);
 }
 
 void RegisterToggleBoxClasses(rt::Image* image)

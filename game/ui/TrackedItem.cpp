@@ -8,9 +8,9 @@ void TrackedItem::RegisterClass(rt::Image* image)
     using S = TrackedItem;
     rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "TrackedItem",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_kind", &S::m_kind, rt::FieldAttr::Public)
-        .field("m_collected", &S::m_collected, rt::FieldAttr::Public)
-        .method<&S::get_Kind>("get_Kind")
-        .method<&S::get_IsCollected>("get_IsCollected")
-        .method<&S::Collect>("Collect");
+        .TORVO_RT_FIELD(S, m_kind, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_collected, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(S, get_Kind)
+        .TORVO_RT_METHOD(S, get_IsCollected)
+        .TORVO_RT_METHOD(S, Collect);
 }

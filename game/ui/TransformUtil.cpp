@@ -67,8 +67,8 @@ void TransformUtil::RegisterClass(rt::Image* image)
     using T = TransformUtil;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<T>(image, game::kGameNamespace, "TransformUtil", rt::TypeAttr::Public)
-        .method<&T::FindChildRecursive>("FindChildRecursive", S)
-        .method<&T::FindOrCreateChild>("FindOrCreateChild", S)
-        .method<&T::ZeroPositionAxes>("ZeroPositionAxes", S)
-        .method<&T::ZeroRotationAxes>("ZeroRotationAxes", S);
+        .TORVO_RT_METHOD(T, FindChildRecursive, S)
+        .TORVO_RT_METHOD(T, FindOrCreateChild, S)
+        .TORVO_RT_METHOD(T, ZeroPositionAxes, S)
+        .TORVO_RT_METHOD(T, ZeroRotationAxes, S);
 }

@@ -198,24 +198,24 @@ void RegisterTutorialPointerClasses(rt::Image* image)
     {
         using H = TutorialPointer;
         rt::ClassBuilder<H>(image, ns, "TutorialPointer", rt::TypeAttr::Public)
-            .field("m_hand", &H::m_hand, Pub)
-            .field("m_pressEffect", &H::m_pressEffect, Pub)
-            .field("m_pressTime", &H::m_pressTime, Pub)
-            .field("m_pressShowing", &H::m_pressShowing, Pub)
-            .field("m_pressed", &H::m_pressed, Pub)
+            .TORVO_RT_FIELD(H, m_hand, Pub)
+            .TORVO_RT_FIELD(H, m_pressEffect, Pub)
+            .TORVO_RT_FIELD(H, m_pressTime, Pub)
+            .TORVO_RT_FIELD(H, m_pressShowing, Pub)
+            .TORVO_RT_FIELD(H, m_pressed, Pub)
             .constructor<&H::Ctor>()
-            .method<&H::set_Pressed>("set_Pressed")
-            .method<&H::SetPosition>("SetPosition")
-            .method<&H::SetVisible>("SetVisible")
-            .method<&H::Press>("Press")
-            .method<&H::Release>("Release")
-            .method<&H::Update>("Update");
+            .TORVO_RT_METHOD(H, set_Pressed)
+            .TORVO_RT_METHOD(H, SetPosition)
+            .TORVO_RT_METHOD(H, SetVisible)
+            .TORVO_RT_METHOD(H, Press)
+            .TORVO_RT_METHOD(H, Release)
+            .TORVO_RT_METHOD(H, Update);
     }
     {
         using A = PointerAction;
         rt::ClassBuilder<A>(image, ns, "PointerAction", rt::TypeAttr::Public | rt::TypeAttr::Abstract)
-            .field("m_pointer", &A::m_pointer, Pub)
-            .field("m_done", &A::m_done, Pub)
+            .TORVO_RT_FIELD(A, m_pointer, Pub)
+            .TORVO_RT_FIELD(A, m_done, Pub)
             .constructor<&A::Ctor>()
             .method<&A::BeginBody>("Begin", V)
             .method<&A::UpdateBody>("Update", V)
@@ -233,8 +233,8 @@ void RegisterTutorialPointerClasses(rt::Image* image)
     {
         using W = WaitAction;
         rt::ClassBuilder<W, PointerAction>(image, ns, "WaitAction", rt::TypeAttr::Public)
-            .field("m_duration", &W::m_duration, Pub)
-            .field("m_elapsed", &W::m_elapsed, Pub)
+            .TORVO_RT_FIELD(W, m_duration, Pub)
+            .TORVO_RT_FIELD(W, m_elapsed, Pub)
             .constructor<&W::Ctor>()
             .method<&W::BeginBody>("Begin", V)
             .method<&W::UpdateBody>("Update", V);
@@ -242,9 +242,9 @@ void RegisterTutorialPointerClasses(rt::Image* image)
     {
         using M = MoveAction;
         rt::ClassBuilder<M, PointerAction>(image, ns, "MoveAction", rt::TypeAttr::Public)
-            .field("m_duration", &M::m_duration, Pub)
-            .field("m_elapsed", &M::m_elapsed, Pub)
-            .field("m_path", &M::m_path, Pub)
+            .TORVO_RT_FIELD(M, m_duration, Pub)
+            .TORVO_RT_FIELD(M, m_elapsed, Pub)
+            .TORVO_RT_FIELD(M, m_path, Pub)
             .constructor<&M::Ctor>()
             .method<&M::BeginBody>("Begin", V)
             .method<&M::UpdateBody>("Update", V);
@@ -252,14 +252,14 @@ void RegisterTutorialPointerClasses(rt::Image* image)
     {
         using S = ActionSequence;
         rt::ClassBuilder<S>(image, ns, "ActionSequence", rt::TypeAttr::Public)
-            .field("m_pointer", &S::m_pointer, Pub)
-            .field("m_actions", &S::m_actions, Pub)
-            .field("m_index", &S::m_index, Pub)
-            .field("m_finished", &S::m_finished, Pub)
+            .TORVO_RT_FIELD(S, m_pointer, Pub)
+            .TORVO_RT_FIELD(S, m_actions, Pub)
+            .TORVO_RT_FIELD(S, m_index, Pub)
+            .TORVO_RT_FIELD(S, m_finished, Pub)
             .constructor<&S::Ctor>()
-            .method<&S::Add>("Add")
-            .method<&S::Start>("Start")
-            .method<&S::Update>("Update")
-            .method<&S::get_IsFinished>("get_IsFinished");
+            .TORVO_RT_METHOD(S, Add)
+            .TORVO_RT_METHOD(S, Start)
+            .TORVO_RT_METHOD(S, Update)
+            .TORVO_RT_METHOD(S, get_IsFinished);
     }
 }

@@ -65,15 +65,15 @@ void RegisterUIElementClasses(rt::Image* image)
         .method<&U::OnReleaseBody>("OnRelease", V)
         .method<&U::ElementStartBody>("ElementStart", V)
         .method<&U::ElementUpdateBody>("ElementUpdate", V)
-        .method<&U::InputHierarchy>("InputHierarchy", S)
-        .method<&U::RefreshHierarchy>("RefreshHierarchy", S)
-        .method<&U::ReleaseHierarchy>("ReleaseHierarchy", S);
+        .TORVO_RT_METHOD(U, InputHierarchy, S)
+        .TORVO_RT_METHOD(U, RefreshHierarchy, S)
+        .TORVO_RT_METHOD(U, ReleaseHierarchy, S);
     rt::ClassBuilder<HudElement, UIElement>(image, game::kGameNamespace, "HudElement",
                                             rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&HudElement::Ctor>();
     rt::ClassBuilder<RealtimeCountdown>(image, game::kGameNamespace, "RealtimeCountdown",
                                         rt::TypeAttr::Public)
-        .field("m_endTime", &RealtimeCountdown::m_endTime, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(RealtimeCountdown, m_endTime, rt::FieldAttr::Private)
         .constructor<&RealtimeCountdown::Ctor>()
-        .method<&RealtimeCountdown::IsRunning>("IsRunning");
+        .TORVO_RT_METHOD(RealtimeCountdown, IsRunning);
 }

@@ -10,11 +10,11 @@ void VisibilityNotifier::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<VisibilityEvent>(image, game::kGameNamespace, "VisibilityEvent");
     rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "VisibilityNotifier",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("VisibilityChanged", &V::VisibilityChanged, H)
-        .field("EnabledChanged", &V::EnabledChanged, H)
+        .TORVO_RT_FIELD(V, VisibilityChanged, H)
+        .TORVO_RT_FIELD(V, EnabledChanged, H)
         .constructor<&V::Ctor>()
-        .method<&V::OnBecameVisible>("OnBecameVisible")
-        .method<&V::OnBecameInvisible>("OnBecameInvisible")
-        .method<&V::OnEnable>("OnEnable")
-        .method<&V::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(V, OnBecameVisible)
+        .TORVO_RT_METHOD(V, OnBecameInvisible)
+        .TORVO_RT_METHOD(V, OnEnable)
+        .TORVO_RT_METHOD(V, OnDisable);
 }

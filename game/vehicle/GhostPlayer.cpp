@@ -110,11 +110,11 @@ void GhostPlayer::RegisterClass(rt::Image* image)
     const char* ns = game::kGameNamespace;
     // The floats are attributes of each "Coord" element, as the ghost files keep them.
     rt::ClassBuilder<Coord>(image, ns, "Coord", T)
-        .field("x", &Coord::x, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("y", &Coord::y, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("z", &Coord::z, P, {rt::Attr<rt::XmlAttributeAttribute>()});
+        .TORVO_RT_FIELD(Coord, x, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(Coord, y, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(Coord, z, P, {rt::Attr<rt::XmlAttributeAttribute>()});
     rt::ClassBuilder<GhostPlayer>(image, ns, "GhostPlayer", T)
-        .field("Coords", &GhostPlayer::Coords, P)
+        .TORVO_RT_FIELD(GhostPlayer, Coords, P)
         .constructor<&GhostPlayer::Ctor>()
-        .method<&GhostPlayer::Add>("Add");
+        .TORVO_RT_METHOD(GhostPlayer, Add);
 }

@@ -79,7 +79,7 @@ Class* RegisterDelegate(Image* image, const char* nameSpace, const char* name,
                         uint32_t flags = TypeAttr::Public | TypeAttr::Sealed)
 {
     ClassBuilder<D, MulticastDelegate> b(image, nameSpace, name, flags);
-    b.delegateClass().template method<&D::Invoke>("Invoke", MethodAttr::Public | MethodAttr::Virtual);
+    b.delegateClass().template TORVO_RT_METHOD(D, Invoke, MethodAttr::Public | MethodAttr::Virtual);
     return b.Commit();
 }
 

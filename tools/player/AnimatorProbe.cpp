@@ -82,9 +82,9 @@ struct CubeSlider : TE::MonoBehaviour
 void RegisterAnimatorProbe(rt::Image* image)
 {
     rt::ClassBuilder<AnimatorProbe, TE::MonoBehaviour>(image, "Demo", "AnimatorProbe", rt::TypeAttr::Serializable)
-        .field("updates", &AnimatorProbe::updates, rt::FieldAttr::Private)
-        .method<&AnimatorProbe::Update>("Update");
+        .TORVO_RT_FIELD(AnimatorProbe, updates, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(AnimatorProbe, Update);
     rt::ClassBuilder<CubeSlider, TE::MonoBehaviour>(image, "Demo", "CubeSlider", rt::TypeAttr::Serializable)
-        .field("updates", &CubeSlider::updates, rt::FieldAttr::Private)
-        .method<&CubeSlider::Update>("Update");
+        .TORVO_RT_FIELD(CubeSlider, updates, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(CubeSlider, Update);
 }

@@ -181,15 +181,15 @@ void RegisterAudioCapturePilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "AudioCapturePilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("blast", &P::blast)
-        .field("shot", &P::shot)
-        .field("click", &P::click)
-        .field("hum", &P::hum)
-        .field("driver", &P::driver)
-        .field("voice", &P::voice)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_hum", &P::m_hum, H)
-        .field("m_mode", &P::m_mode, H)
+        .TORVO_RT_FIELD(P, blast)
+        .TORVO_RT_FIELD(P, shot)
+        .TORVO_RT_FIELD(P, click)
+        .TORVO_RT_FIELD(P, hum)
+        .TORVO_RT_FIELD(P, driver)
+        .TORVO_RT_FIELD(P, voice)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_hum, H)
+        .TORVO_RT_FIELD(P, m_mode, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -248,17 +248,17 @@ void RegisterBackendProbe(rt::Image* image)
     rt::ClassBuilder<BackendProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "BackendProbe",
                                                                rt::TypeAttr::Serializable)
         .constructor<&BackendProbe::Ctor>()
-        .method<&BackendProbe::Start>("Start")
-        .method<&BackendProbe::Update>("Update")
-        .method<&BackendProbe::OnSync>("OnSync")
-        .method<&BackendProbe::OnDelivered>("OnDelivered")
-        .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
-        .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
-        .method<&BackendProbe::OnChannelResult>("OnChannelResult",
+        .TORVO_RT_METHOD(BackendProbe, Start)
+        .TORVO_RT_METHOD(BackendProbe, Update)
+        .TORVO_RT_METHOD(BackendProbe, OnSync)
+        .TORVO_RT_METHOD(BackendProbe, OnDelivered)
+        .TORVO_RT_METHOD(BackendProbe, OnIdentityLinked)
+        .TORVO_RT_METHOD(BackendProbe, OnLoginFlowAborted)
+        .TORVO_RT_METHOD(BackendProbe, OnChannelResult,
                                                 rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&BackendProbe::OnRemoteConfigReceived>("OnRemoteConfigReceived",
+        .TORVO_RT_METHOD(BackendProbe, OnRemoteConfigReceived,
                                                        rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&BackendProbe::OnRemoteConfigFailed>("OnRemoteConfigFailed",
+        .TORVO_RT_METHOD(BackendProbe, OnRemoteConfigFailed,
                                                      rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&BackendProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(BackendProbe, OnApplicationQuit);
 }

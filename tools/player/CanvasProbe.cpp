@@ -67,12 +67,12 @@ struct CanvasQuad : TE::MonoBehaviour
 void RegisterCanvasProbe(rt::Image* image)
 {
     rt::ClassBuilder<CanvasQuad, TE::MonoBehaviour>(image, "Demo", "CanvasQuad", rt::TypeAttr::Serializable)
-        .field("width", &CanvasQuad::width)
-        .field("height", &CanvasQuad::height)
-        .field("red", &CanvasQuad::red)
-        .field("green", &CanvasQuad::green)
-        .field("blue", &CanvasQuad::blue)
-        .field("alpha", &CanvasQuad::alpha)
+        .TORVO_RT_FIELD(CanvasQuad, width)
+        .TORVO_RT_FIELD(CanvasQuad, height)
+        .TORVO_RT_FIELD(CanvasQuad, red)
+        .TORVO_RT_FIELD(CanvasQuad, green)
+        .TORVO_RT_FIELD(CanvasQuad, blue)
+        .TORVO_RT_FIELD(CanvasQuad, alpha)
         .constructor<&CanvasQuad::Ctor>()
-        .method<&CanvasQuad::Start>("Start");
+        .TORVO_RT_METHOD(CanvasQuad, Start);
 }

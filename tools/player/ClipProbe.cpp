@@ -58,6 +58,6 @@ struct ClipProbe : TE::MonoBehaviour
 void RegisterClipProbe(rt::Image* image)
 {
     rt::ClassBuilder<ClipProbe, TE::MonoBehaviour>(image, "Demo", "ClipProbe", rt::TypeAttr::Serializable)
-        .field("clips", &ClipProbe::clips)
-        .method<&ClipProbe::Start>("Start");
+        .TORVO_RT_FIELD(ClipProbe, clips)
+        .TORVO_RT_METHOD(ClipProbe, Start);
 }

@@ -159,13 +159,13 @@ void RegisterCollectionPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CollectionPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("display", &P::display)
-        .field("reward", &P::reward)
-        .field("chest", &P::chest)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_busy", &P::m_busy, H)
-        .field("m_revealed", &P::m_revealed, H)
+        .TORVO_RT_FIELD(P, display)
+        .TORVO_RT_FIELD(P, reward)
+        .TORVO_RT_FIELD(P, chest)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_busy, H)
+        .TORVO_RT_FIELD(P, m_revealed, H)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -391,69 +391,69 @@ void RegisterControlProbe(rt::Image* image)
 {
     using B = BitmapFontMaker;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, "Demo", "BitmapFontMaker", rt::TypeAttr::Serializable)
-        .field("nativeFont", &B::nativeFont, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, nativeFont, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, OnDestroy);
     using T = TriggerProbe;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, "Demo", "TriggerProbe", rt::TypeAttr::Serializable)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::OnClicked>("OnClicked");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnClicked);
     using K = PickProbe;
     rt::ClassBuilder<K, TE::MonoBehaviour>(image, "Demo", "PickProbe", rt::TypeAttr::Serializable)
-        .field("dropdown", &K::dropdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("listShown", &K::listShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("blockerShown", &K::blockerShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("closedAt", &K::closedAt, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, dropdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, listShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, blockerShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, closedAt, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&K::Ctor>()
-        .method<&K::Start>("Start")
-        .method<&K::OnPicked>("OnPicked")
-        .method<&K::LateUpdate>("LateUpdate");
+        .TORVO_RT_METHOD(K, Start)
+        .TORVO_RT_METHOD(K, OnPicked)
+        .TORVO_RT_METHOD(K, LateUpdate);
     using F = FieldProbe;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, "Demo", "FieldProbe", rt::TypeAttr::Serializable)
-        .field("field", &F::field, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, field, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&F::Ctor>()
-        .method<&F::Start>("Start")
-        .method<&F::OnChanged>("OnChanged")
-        .method<&F::OnEnded>("OnEnded");
+        .TORVO_RT_METHOD(F, Start)
+        .TORVO_RT_METHOD(F, OnChanged)
+        .TORVO_RT_METHOD(F, OnEnded);
     using W = PanelSwitch;
     rt::ClassBuilder<W, TE::MonoBehaviour>(image, "Demo", "PanelSwitch", rt::TypeAttr::Serializable)
-        .field("panel", &W::panel)
-        .field("opens", &W::opens)
-        .field("startsClosed", &W::startsClosed)
+        .TORVO_RT_FIELD(W, panel)
+        .TORVO_RT_FIELD(W, opens)
+        .TORVO_RT_FIELD(W, startsClosed)
         .constructor<&W::Ctor>()
-        .method<&W::Start>("Start")
-        .method<&W::OnClick>("OnClick");
+        .TORVO_RT_METHOD(W, Start)
+        .TORVO_RT_METHOD(W, OnClick);
     using S = SoundSettings;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, "Demo", "SoundSettings", rt::TypeAttr::Serializable)
-        .field("sound", &S::sound)
-        .field("volume", &S::volume)
+        .TORVO_RT_FIELD(S, sound)
+        .TORVO_RT_FIELD(S, volume)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::OnSound>("OnSound")
-        .method<&S::OnVolume>("OnVolume");
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, OnSound)
+        .TORVO_RT_METHOD(S, OnVolume);
     using Q = ScrollProbe;
     rt::ClassBuilder<Q, TE::MonoBehaviour>(image, "Demo", "ScrollProbe", rt::TypeAttr::Serializable)
-        .field("view", &Q::view, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("shownHundredths", &Q::shownHundredths, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("wasDragging", &Q::wasDragging, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("beyond", &Q::beyond, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("glideSpeed", &Q::glideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("glideElapsed", &Q::glideElapsed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("lastGlideSpeed", &Q::lastGlideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("glideShareShown", &Q::glideShareShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, view, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, shownHundredths, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, wasDragging, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, beyond, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, glideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, glideElapsed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, lastGlideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Q, glideShareShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&Q::Ctor>()
-        .method<&Q::Start>("Start")
-        .method<&Q::LateUpdate>("LateUpdate");
+        .TORVO_RT_METHOD(Q, Start)
+        .TORVO_RT_METHOD(Q, LateUpdate);
     using P = ControlProbe;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ControlProbe", rt::TypeAttr::Serializable)
-        .field("button", &P::button, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("clicks", &P::clicks, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("shownState", &P::shownState, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("shownByte", &P::shownByte, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, button, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, clicks, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, shownState, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, shownByte, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::OnClick>("OnClick")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, OnClick)
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -296,56 +296,56 @@ void RegisterDemoScripts()
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ClassBuilder<CameraMover, TorvoEngine::MonoBehaviour>(image, "Demo", "CameraMover",
                                                               rt::TypeAttr::Serializable)
-        .field("speed", &CameraMover::speed)
+        .TORVO_RT_FIELD(CameraMover, speed)
         .constructor<&CameraMover::Ctor>()
-        .method<&CameraMover::Awake>("Awake")
-        .method<&CameraMover::Start>("Start")
-        .method<&CameraMover::Update>("Update")
-        .method<&CameraMover::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(CameraMover, Awake)
+        .TORVO_RT_METHOD(CameraMover, Start)
+        .TORVO_RT_METHOD(CameraMover, Update)
+        .TORVO_RT_METHOD(CameraMover, OnApplicationQuit);
     rt::ClassBuilder<ImageInvert, TorvoEngine::MonoBehaviour>(image, "Demo", "ImageInvert",
                                                               rt::TypeAttr::Serializable)
-        .field("m_material", &ImageInvert::m_material, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(ImageInvert, m_material, rt::FieldAttr::Private)
         .constructor<&ImageInvert::Ctor>()
-        .method<&ImageInvert::OnRenderImage>("OnRenderImage");
+        .TORVO_RT_METHOD(ImageInvert, OnRenderImage);
     rt::ClassBuilder<SampleProp, TorvoEngine::MonoBehaviour>(image, "Demo", "SampleProp",
                                                              rt::TypeAttr::Serializable)
         .constructor<&SampleProp::Ctor>();
     rt::ClassBuilder<LifecycleProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LifecycleProbe",
                                                                  rt::TypeAttr::Serializable)
-        .method<&LifecycleProbe::Awake>("Awake")
-        .method<&LifecycleProbe::Start>("Start")
-        .method<&LifecycleProbe::Update>("Update")
-        .method<&LifecycleProbe::FixedUpdate>("FixedUpdate")
-        .method<&LifecycleProbe::OnApplicationPause>("OnApplicationPause")
-        .method<&LifecycleProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(LifecycleProbe, Awake)
+        .TORVO_RT_METHOD(LifecycleProbe, Start)
+        .TORVO_RT_METHOD(LifecycleProbe, Update)
+        .TORVO_RT_METHOD(LifecycleProbe, FixedUpdate)
+        .TORVO_RT_METHOD(LifecycleProbe, OnApplicationPause)
+        .TORVO_RT_METHOD(LifecycleProbe, OnApplicationQuit);
     rt::ClassBuilder<QuittingProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "QuittingProbe",
                                                                 rt::TypeAttr::Serializable)
-        .method<&QuittingProbe::Update>("Update")
-        .method<&QuittingProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(QuittingProbe, Update)
+        .TORVO_RT_METHOD(QuittingProbe, OnApplicationQuit);
     rt::ClassBuilder<ThrowingProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "ThrowingProbe",
                                                                 rt::TypeAttr::Serializable)
-        .method<&ThrowingProbe::Update>("Update")
-        .method<&ThrowingProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(ThrowingProbe, Update)
+        .TORVO_RT_METHOD(ThrowingProbe, OnApplicationQuit);
     rt::ClassBuilder<SpawnedProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnedProbe",
                                                                rt::TypeAttr::Serializable)
-        .method<&SpawnedProbe::Awake>("Awake");
+        .TORVO_RT_METHOD(SpawnedProbe, Awake);
     rt::ClassBuilder<SpawnProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnProbe",
                                                              rt::TypeAttr::Serializable)
-        .method<&SpawnProbe::Start>("Start");
+        .TORVO_RT_METHOD(SpawnProbe, Start);
     rt::ClassBuilder<PathsProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "PathsProbe",
                                                              rt::TypeAttr::Serializable)
-        .method<&PathsProbe::Awake>("Awake");
+        .TORVO_RT_METHOD(PathsProbe, Awake);
     rt::ClassBuilder<LoadedSceneProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LoadedSceneProbe",
                                                                    rt::TypeAttr::Serializable)
-        .method<&LoadedSceneProbe::Awake>("Awake");
+        .TORVO_RT_METHOD(LoadedSceneProbe, Awake);
     rt::ClassBuilder<SceneLoadProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SceneLoadProbe",
                                                                  rt::TypeAttr::Serializable)
-        .field("sceneName", &SceneLoadProbe::sceneName)
-        .staticField("s_load", &SceneLoadProbe::s_load, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(SceneLoadProbe, sceneName)
+        .TORVO_RT_STATIC_FIELD(SceneLoadProbe, s_load, rt::FieldAttr::Private)
         .constructor<&SceneLoadProbe::Ctor>()
-        .method<&SceneLoadProbe::Start>("Start")
-        .method<&SceneLoadProbe::LoadSecondScene>("LoadSecondScene")
-        .method<&SceneLoadProbe::Update>("Update");
+        .TORVO_RT_METHOD(SceneLoadProbe, Start)
+        .TORVO_RT_METHOD(SceneLoadProbe, LoadSecondScene)
+        .TORVO_RT_METHOD(SceneLoadProbe, Update);
     RegisterInputProbe();
     RegisterGUIProbe();
     RegisterGameFoundationsProbe(image);

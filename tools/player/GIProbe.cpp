@@ -135,5 +135,5 @@ struct GIProbe : TE::MonoBehaviour
 void RegisterGIProbe(rt::Image* image)
 {
     rt::ClassBuilder<GIProbe, TE::MonoBehaviour>(image, "Demo", "GIProbe", rt::TypeAttr::Serializable)
-        .method<&GIProbe::Update>("Update");
+        .TORVO_RT_METHOD(GIProbe, Update);
 }

@@ -532,34 +532,34 @@ void RegisterGUIProbe()
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
                                                                    rt::TypeAttr::Serializable)
-        .method<&GUIDisplay1Probe::OnGUI>("OnGUI", rt::MethodAttr::Public,
+        .TORVO_RT_METHOD(GUIDisplay1Probe, OnGUI, rt::MethodAttr::Public,
                                           {rt::Attr<TorvoEngine::GUITargetAttribute>(&Display1Target)})
-        .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(GUIDisplay1Probe, OnApplicationQuit);
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
                                                                 rt::TypeAttr::Serializable)
-        .method<&GUIModalProbe::OnGUI>("OnGUI")
-        .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(GUIModalProbe, OnGUI)
+        .TORVO_RT_METHOD(GUIModalProbe, OnApplicationQuit);
     rt::ClassBuilder<GUIWindowLayoutProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIWindowLayoutProbe",
                                                                        rt::TypeAttr::Serializable)
-        .method<&GUIWindowLayoutProbe::OnGUI>("OnGUI")
-        .method<&GUIWindowLayoutProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(GUIWindowLayoutProbe, OnGUI)
+        .TORVO_RT_METHOD(GUIWindowLayoutProbe, OnApplicationQuit);
     rt::ClassBuilder<GUITextFieldProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUITextFieldProbe",
                                                                     rt::TypeAttr::Serializable)
-        .method<&GUITextFieldProbe::OnGUI>("OnGUI");
+        .TORVO_RT_METHOD(GUITextFieldProbe, OnGUI);
     rt::ClassBuilder<GUIScrollProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIScrollProbe",
                                                                  rt::TypeAttr::Serializable)
-        .method<&GUIScrollProbe::OnGUI>("OnGUI");
+        .TORVO_RT_METHOD(GUIScrollProbe, OnGUI);
     rt::ClassBuilder<GUILayoutProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUILayoutProbe",
                                                                  rt::TypeAttr::Serializable)
-        .method<&GUILayoutProbe::OnGUI>("OnGUI")
-        .method<&GUILayoutProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(GUILayoutProbe, OnGUI)
+        .TORVO_RT_METHOD(GUILayoutProbe, OnApplicationQuit);
     rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
                                                                   rt::TypeAttr::Serializable)
-        .method<&GUIOverlayProbe::OnGUI>("OnGUI");
+        .TORVO_RT_METHOD(GUIOverlayProbe, OnGUI);
     rt::ClassBuilder<GUIButtonProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIButtonProbe",
                                                                  rt::TypeAttr::Serializable)
-        .method<&GUIButtonProbe::OnGUI>("OnGUI")
-        .method<&GUIButtonProbe::Update>("Update")
-        .method<&GUIButtonProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(GUIButtonProbe, OnGUI)
+        .TORVO_RT_METHOD(GUIButtonProbe, Update)
+        .TORVO_RT_METHOD(GUIButtonProbe, OnApplicationQuit);
 }

@@ -208,22 +208,22 @@ void RegisterGameFoundationsProbe(rt::Image* image)
     rt::ClassBuilder<PersistentProbeManager, Singleton<PersistentProbeManager>>(image, "Demo",
                                                                                 "PersistentProbeManager",
                                                                                 rt::TypeAttr::Serializable)
-        .method<&PersistentProbeManager::Awake>("Awake");
+        .TORVO_RT_METHOD(PersistentProbeManager, Awake);
     rt::ClassOf<Singleton<SceneProbeManager>>();
     rt::ClassBuilder<SceneProbeManager, Singleton<SceneProbeManager>>(image, "Demo", "SceneProbeManager",
                                                                       rt::TypeAttr::Serializable)
-        .method<&SceneProbeManager::Awake>("Awake");
+        .TORVO_RT_METHOD(SceneProbeManager, Awake);
     rt::ClassBuilder<DelayedSendHost, TorvoEngine::MonoBehaviour>(image, "Demo", "DelayedSendHost",
                                                                   rt::TypeAttr::Serializable);
     using G = GameFoundationsProbe;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, "Demo", "GameFoundationsProbe",
                                                     rt::TypeAttr::Serializable)
-        .field("m_updates", &G::m_updates, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_sawB", &G::m_sawB, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_firstPersistent", &G::s_firstPersistent, rt::FieldAttr::Private)
-        .staticField("s_holder", &G::s_holder, rt::FieldAttr::Private)
-        .method<&G::Awake>("Awake")
-        .method<&G::OnCode>("OnCode")
-        .method<&G::Update>("Update")
-        .method<&G::LateUpdate>("LateUpdate");
+        .TORVO_RT_FIELD(G, m_updates, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(G, m_sawB, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(G, s_firstPersistent, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(G, s_holder, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(G, Awake)
+        .TORVO_RT_METHOD(G, OnCode)
+        .TORVO_RT_METHOD(G, Update)
+        .TORVO_RT_METHOD(G, LateUpdate);
 }

@@ -1128,16 +1128,16 @@ void RegisterGamePilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "GamePilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_frames", &P::m_frames, H)
-        .field("m_cakeRace", &P::m_cakeRace)
-        .field("m_hubStartsRace", &P::m_hubStartsRace, H)
-        .field("m_windowSeen", &P::m_windowSeen, H)
-        .field("m_shownAt", &P::m_shownAt, H)
-        .field("m_pressedAt", &P::m_pressedAt, H)
-        .field("m_story", &P::m_story, H)
-        .field("m_storyLooked", &P::m_storyLooked, H)
-        .field("m_storyPressed", &P::m_storyPressed, H)
-        .field("m_quitByMs", &P::m_quitByMs, H)
+        .TORVO_RT_FIELD(P, m_frames, H)
+        .TORVO_RT_FIELD(P, m_cakeRace)
+        .TORVO_RT_FIELD(P, m_hubStartsRace, H)
+        .TORVO_RT_FIELD(P, m_windowSeen, H)
+        .TORVO_RT_FIELD(P, m_shownAt, H)
+        .TORVO_RT_FIELD(P, m_pressedAt, H)
+        .TORVO_RT_FIELD(P, m_story, H)
+        .TORVO_RT_FIELD(P, m_storyLooked, H)
+        .TORVO_RT_FIELD(P, m_storyPressed, H)
+        .TORVO_RT_FIELD(P, m_quitByMs, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -232,10 +232,10 @@ void RegisterGameShopPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "GameShopPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_step", &P::m_step, H)
-        .field("m_balance", &P::m_balance, H)
-        .field("m_startedAt", &P::m_startedAt, H)
-        .field("m_button", &P::m_button, H)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_balance, H)
+        .TORVO_RT_FIELD(P, m_startedAt, H)
+        .TORVO_RT_FIELD(P, m_button, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -80,5 +80,5 @@ void RegisterInputProbe()
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ClassBuilder<InputProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "InputProbe",
                                                              rt::TypeAttr::Serializable)
-        .method<&InputProbe::Update>("Update");
+        .TORVO_RT_METHOD(InputProbe, Update);
 }

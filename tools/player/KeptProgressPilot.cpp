@@ -151,9 +151,9 @@ void RegisterKeptProgressPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "KeptProgressPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_step", &P::m_step, H)
-        .field("m_frames", &P::m_frames, H)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_frames, H)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, Update);
 }

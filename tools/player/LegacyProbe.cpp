@@ -202,29 +202,29 @@ void RegisterLegacyProbe(rt::Image* image)
 {
     rt::ClassBuilder<LegacyEventProbe, TE::MonoBehaviour>(image, "Demo", "LegacyEventProbe",
                                                           rt::TypeAttr::Serializable)
-        .field("pulse", &LegacyEventProbe::pulse)
-        .method<&LegacyEventProbe::OnBeat>("OnBeat")
-        .method<&LegacyEventProbe::OnPulse>("OnPulse");
+        .TORVO_RT_FIELD(LegacyEventProbe, pulse)
+        .TORVO_RT_METHOD(LegacyEventProbe, OnBeat)
+        .TORVO_RT_METHOD(LegacyEventProbe, OnPulse);
     rt::ClassBuilder<StateProbe, TE::StateMachineBehaviour>(image, "Demo", "StateProbe", rt::TypeAttr::Serializable)
-        .method<&StateProbe::OnStateEnter>("OnStateEnter")
-        .method<&StateProbe::OnStateExit>("OnStateExit")
-        .method<&StateProbe::OnStateUpdate>("OnStateUpdate")
-        .method<&StateProbe::OnStateIK>("OnStateIK")
-        .method<&StateProbe::OnStateMachineEnter>("OnStateMachineEnter")
-        .method<&StateProbe::OnStateMachineExit>("OnStateMachineExit");
+        .TORVO_RT_METHOD(StateProbe, OnStateEnter)
+        .TORVO_RT_METHOD(StateProbe, OnStateExit)
+        .TORVO_RT_METHOD(StateProbe, OnStateUpdate)
+        .TORVO_RT_METHOD(StateProbe, OnStateIK)
+        .TORVO_RT_METHOD(StateProbe, OnStateMachineEnter)
+        .TORVO_RT_METHOD(StateProbe, OnStateMachineExit);
     rt::ClassBuilder<StateLogger, TE::StateMachineBehaviour>(image, "Demo", "StateLogger",
                                                              rt::TypeAttr::Serializable)
-        .method<&StateLogger::OnStateEnter>("OnStateEnter")
-        .method<&StateLogger::OnStateExit>("OnStateExit")
-        .method<&StateLogger::OnStateUpdate>("OnStateUpdate")
-        .method<&StateLogger::OnStateMove>("OnStateMove")
-        .method<&StateLogger::OnStateMachineEnter>("OnStateMachineEnter");
+        .TORVO_RT_METHOD(StateLogger, OnStateEnter)
+        .TORVO_RT_METHOD(StateLogger, OnStateExit)
+        .TORVO_RT_METHOD(StateLogger, OnStateUpdate)
+        .TORVO_RT_METHOD(StateLogger, OnStateMove)
+        .TORVO_RT_METHOD(StateLogger, OnStateMachineEnter);
     rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
-        .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
+        .TORVO_RT_METHOD(RootMoveProbe, OnAnimatorMove);
     rt::ClassBuilder<IKProbe, TE::MonoBehaviour>(image, "Demo", "IKProbe", rt::TypeAttr::Serializable)
-        .method<&IKProbe::OnAnimatorIK>("OnAnimatorIK");
+        .TORVO_RT_METHOD(IKProbe, OnAnimatorIK);
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
-        .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
-        .method<&LegacyProbe::Start>("Start")
-        .method<&LegacyProbe::Update>("Update");
+        .TORVO_RT_FIELD(LegacyProbe, updates, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(LegacyProbe, Start)
+        .TORVO_RT_METHOD(LegacyProbe, Update);
 }

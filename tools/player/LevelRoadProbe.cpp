@@ -109,7 +109,7 @@ void RegisterLevelRoadProbe(rt::Image* image)
 {
     rt::ClassBuilder<LevelRoadProbe, TE::MonoBehaviour>(image, "Demo", "LevelRoadProbe",
                                                         rt::TypeAttr::Serializable)
-        .method<&LevelRoadProbe::Awake>("Awake")
-        .method<&LevelRoadProbe::OnDestroy>("OnDestroy")
-        .method<&LevelRoadProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(LevelRoadProbe, Awake)
+        .TORVO_RT_METHOD(LevelRoadProbe, OnDestroy)
+        .TORVO_RT_METHOD(LevelRoadProbe, OnApplicationQuit);
 }

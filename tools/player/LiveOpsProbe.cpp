@@ -280,8 +280,8 @@ void RegisterLiveOpsProbe(rt::Image* image)
 {
     rt::ClassBuilder<LiveOpsProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LiveOpsProbe",
                                                                rt::TypeAttr::Serializable)
-        .method<&LiveOpsProbe::Update>("Update")
-        .method<&LiveOpsProbe::OnSetChanged>("OnSetChanged")
-        .method<&LiveOpsProbe::LateUpdate>("LateUpdate")
-        .method<&LiveOpsProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(LiveOpsProbe, Update)
+        .TORVO_RT_METHOD(LiveOpsProbe, OnSetChanged)
+        .TORVO_RT_METHOD(LiveOpsProbe, LateUpdate)
+        .TORVO_RT_METHOD(LiveOpsProbe, OnApplicationQuit);
 }

@@ -572,38 +572,39 @@ void RegisterMapPilot(rt::Image* image)
 {
     rt::ClassBuilder<DebugOverlayPilot, TE::MonoBehaviour>(image, "Demo", "DebugOverlayPilot",
                                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_frames", &DebugOverlayPilot::m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_shownStars", &DebugOverlayPilot::m_shownStars, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(DebugOverlayPilot, m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(DebugOverlayPilot, m_shownStars,
+            rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&DebugOverlayPilot::Ctor>()
-        .method<&DebugOverlayPilot::Update>("Update");
+        .TORVO_RT_METHOD(DebugOverlayPilot, Update);
     rt::ClassBuilder<MapLevelPilot, TE::MonoBehaviour>(image, "Demo", "MapLevelPilot",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_frames", &MapLevelPilot::m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_completeFrame", &MapLevelPilot::m_completeFrame, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(MapLevelPilot, m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(MapLevelPilot, m_completeFrame, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&MapLevelPilot::Ctor>()
-        .method<&MapLevelPilot::Start>("Start")
-        .method<&MapLevelPilot::Update>("Update");
+        .TORVO_RT_METHOD(MapLevelPilot, Start)
+        .TORVO_RT_METHOD(MapLevelPilot, Update);
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<MapPilot, TE::MonoBehaviour>(image, "Demo", "MapPilot",
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("label", &MapPilot::label)
-        .field("box", &MapPilot::box)
-        .field("button", &MapPilot::button)
-        .field("m_step", &MapPilot::m_step, P)
-        .field("m_shown", &MapPilot::m_shown, P)
-        .field("m_balance", &MapPilot::m_balance, P)
-        .field("m_view", &MapPilot::m_view, P)
-        .field("m_touch", &MapPilot::m_touch, P)
-        .field("m_wait", &MapPilot::m_wait, P)
-        .field("m_swipes", &MapPilot::m_swipes, P)
-        .field("m_cardStates0", &MapPilot::m_cardStates0, P)
-        .field("m_cardStates1", &MapPilot::m_cardStates1, P)
-        .field("m_cardStates2", &MapPilot::m_cardStates2, P)
-        .field("m_stalledKey", &MapPilot::m_stalledKey, P)
-        .field("m_tapTime", &MapPilot::m_tapTime, P)
-        .field("m_listening", &MapPilot::m_listening, P)
+        .TORVO_RT_FIELD(MapPilot, label)
+        .TORVO_RT_FIELD(MapPilot, box)
+        .TORVO_RT_FIELD(MapPilot, button)
+        .TORVO_RT_FIELD(MapPilot, m_step, P)
+        .TORVO_RT_FIELD(MapPilot, m_shown, P)
+        .TORVO_RT_FIELD(MapPilot, m_balance, P)
+        .TORVO_RT_FIELD(MapPilot, m_view, P)
+        .TORVO_RT_FIELD(MapPilot, m_touch, P)
+        .TORVO_RT_FIELD(MapPilot, m_wait, P)
+        .TORVO_RT_FIELD(MapPilot, m_swipes, P)
+        .TORVO_RT_FIELD(MapPilot, m_cardStates0, P)
+        .TORVO_RT_FIELD(MapPilot, m_cardStates1, P)
+        .TORVO_RT_FIELD(MapPilot, m_cardStates2, P)
+        .TORVO_RT_FIELD(MapPilot, m_stalledKey, P)
+        .TORVO_RT_FIELD(MapPilot, m_tapTime, P)
+        .TORVO_RT_FIELD(MapPilot, m_listening, P)
         .constructor<&MapPilot::Ctor>()
-        .method<&MapPilot::Start>("Start")
-        .method<&MapPilot::OnDestroy>("OnDestroy")
-        .method<&MapPilot::Update>("Update");
+        .TORVO_RT_METHOD(MapPilot, Start)
+        .TORVO_RT_METHOD(MapPilot, OnDestroy)
+        .TORVO_RT_METHOD(MapPilot, Update);
 }

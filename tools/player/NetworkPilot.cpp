@@ -146,8 +146,8 @@ void RegisterNetworkPilot(rt::Image* image)
 {
     rt::ClassBuilder<NetworkPilot, TE::MonoBehaviour>(image, "Demo", "NetworkPilot", rt::TypeAttr::Serializable)
         .constructor<&NetworkPilot::Ctor>()
-        .method<&NetworkPilot::Start>("Start")
-        .method<&NetworkPilot::Update>("Update");
+        .TORVO_RT_METHOD(NetworkPilot, Start)
+        .TORVO_RT_METHOD(NetworkPilot, Update);
 }
 
 int32_t NetworkPilotExitCode()

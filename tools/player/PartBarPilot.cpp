@@ -59,10 +59,10 @@ void RegisterPartBarPilot(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<PartBarPilot, TE::MonoBehaviour>(image, "Demo", "PartBarPilot",
                                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("count", &PartBarPilot::count)
-        .field("bar", &PartBarPilot::bar)
-        .field("m_lastWidth", &PartBarPilot::m_lastWidth, P)
-        .field("m_lastHeight", &PartBarPilot::m_lastHeight, P)
+        .TORVO_RT_FIELD(PartBarPilot, count)
+        .TORVO_RT_FIELD(PartBarPilot, bar)
+        .TORVO_RT_FIELD(PartBarPilot, m_lastWidth, P)
+        .TORVO_RT_FIELD(PartBarPilot, m_lastHeight, P)
         .constructor<&PartBarPilot::Ctor>()
-        .method<&PartBarPilot::Update>("Update");
+        .TORVO_RT_METHOD(PartBarPilot, Update);
 }

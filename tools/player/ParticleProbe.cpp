@@ -121,11 +121,11 @@ std::vector<std::string>& GetParticleProbeLog()
 void RegisterParticleProbe(rt::Image* image)
 {
     rt::ClassBuilder<ParticleProbe, TE::MonoBehaviour>(image, "Demo", "ParticleProbe", rt::TypeAttr::Serializable)
-        .field("updates", &ParticleProbe::updates, rt::FieldAttr::Private)
-        .method<&ParticleProbe::Start>("Start")
-        .method<&ParticleProbe::Update>("Update");
+        .TORVO_RT_FIELD(ParticleProbe, updates, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(ParticleProbe, Start)
+        .TORVO_RT_METHOD(ParticleProbe, Update);
     rt::ClassBuilder<ParticleMessageProbe, TE::MonoBehaviour>(image, "Demo", "ParticleMessageProbe",
                                                               rt::TypeAttr::Serializable)
-        .method<&ParticleMessageProbe::OnParticleCollision>("OnParticleCollision")
-        .method<&ParticleMessageProbe::OnParticleTrigger>("OnParticleTrigger");
+        .TORVO_RT_METHOD(ParticleMessageProbe, OnParticleCollision)
+        .TORVO_RT_METHOD(ParticleMessageProbe, OnParticleTrigger);
 }

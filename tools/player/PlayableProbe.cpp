@@ -104,10 +104,10 @@ void RegisterPlayableProbe(rt::Image* image)
 {
     rt::ClassBuilder<PlayableProbe, TE::MonoBehaviour>(image, "Demo", "PlayableProbe",
                                                        rt::TypeAttr::Serializable)
-        .method<&PlayableProbe::Run>("Run")
-        .method<&PlayableProbe::Cast>("Cast");
+        .TORVO_RT_METHOD(PlayableProbe, Run)
+        .TORVO_RT_METHOD(PlayableProbe, Cast);
     rt::ClassBuilder<TickingPlayable>(image, "Demo", "TickingPlayable")
-        .method<&TickingPlayable::PrepareFrame>("PrepareFrame")
-        .method<&TickingPlayable::ProcessFrame>("ProcessFrame")
-        .method<&TickingPlayable::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(TickingPlayable, PrepareFrame)
+        .TORVO_RT_METHOD(TickingPlayable, ProcessFrame)
+        .TORVO_RT_METHOD(TickingPlayable, OnDestroy);
 }

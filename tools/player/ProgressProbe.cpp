@@ -38,6 +38,6 @@ void RegisterProgressProbe(rt::Image* image)
 {
     rt::ClassBuilder<ProgressProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "ProgressProbe",
                                                                 rt::TypeAttr::Serializable)
-        .method<&ProgressProbe::Awake>("Awake")
-        .method<&ProgressProbe::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(ProgressProbe, Awake)
+        .TORVO_RT_METHOD(ProgressProbe, OnApplicationQuit);
 }

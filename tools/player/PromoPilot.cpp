@@ -520,11 +520,11 @@ void RegisterPromoPilot(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<PromoPilot, TE::MonoBehaviour>(image, "Demo", "PromoPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_step", &PromoPilot::m_step, P)
-        .field("m_wait", &PromoPilot::m_wait, P)
-        .field("m_frames", &PromoPilot::m_frames, P)
-        .field("m_touch", &PromoPilot::m_touch, P)
-        .field("m_page", &PromoPilot::m_page, P)
+        .TORVO_RT_FIELD(PromoPilot, m_step, P)
+        .TORVO_RT_FIELD(PromoPilot, m_wait, P)
+        .TORVO_RT_FIELD(PromoPilot, m_frames, P)
+        .TORVO_RT_FIELD(PromoPilot, m_touch, P)
+        .TORVO_RT_FIELD(PromoPilot, m_page, P)
         .constructor<&PromoPilot::Ctor>()
-        .method<&PromoPilot::Update>("Update");
+        .TORVO_RT_METHOD(PromoPilot, Update);
 }

@@ -207,24 +207,24 @@ void RegisterRewardMachinePilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "RewardMachinePilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("screen", &P::screen)
-        .field("stockText", &P::stockText)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_meter", &P::m_meter, H)
-        .field("m_stock", &P::m_stock, H)
-        .field("m_balance", &P::m_balance, H)
-        .field("m_dialogOpen", &P::m_dialogOpen, H)
-        .field("m_introDone", &P::m_introDone, H)
-        .field("m_revealShown", &P::m_revealShown, H)
-        .field("m_listening", &P::m_listening, H)
+        .TORVO_RT_FIELD(P, screen)
+        .TORVO_RT_FIELD(P, stockText)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_meter, H)
+        .TORVO_RT_FIELD(P, m_stock, H)
+        .TORVO_RT_FIELD(P, m_balance, H)
+        .TORVO_RT_FIELD(P, m_dialogOpen, H)
+        .TORVO_RT_FIELD(P, m_introDone, H)
+        .TORVO_RT_FIELD(P, m_revealShown, H)
+        .TORVO_RT_FIELD(P, m_listening, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update")
-        .method<&P::OnDestroy>("OnDestroy")
-        .method<&P::OnMachineEvent>("OnMachineEvent");
+        .TORVO_RT_METHOD(P, Update)
+        .TORVO_RT_METHOD(P, OnDestroy)
+        .TORVO_RT_METHOD(P, OnMachineEvent);
     using W = RewardMachineSceneWatch;
     rt::ClassBuilder<W, TorvoEngine::MonoBehaviour>(image, "Demo", "RewardMachineSceneWatch",
                                                     rt::TypeAttr::Public)
-        .field("m_mapFrames", &W::m_mapFrames, H)
+        .TORVO_RT_FIELD(W, m_mapFrames, H)
         .constructor<&W::Ctor>()
-        .method<&W::Update>("Update");
+        .TORVO_RT_METHOD(W, Update);
 }

@@ -457,13 +457,13 @@ void RegisterRewardsPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "RewardsPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_step", &P::m_step, H)
-        .field("m_waitFrom", &P::m_waitFrom, H)
-        .field("m_league", &P::m_league, H)
-        .field("m_promotionStart", &P::m_promotionStart, H)
-        .field("m_dragWait", &P::m_dragWait, H)
-        .field("m_dragSeen", &P::m_dragSeen, H)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_waitFrom, H)
+        .TORVO_RT_FIELD(P, m_league, H)
+        .TORVO_RT_FIELD(P, m_promotionStart, H)
+        .TORVO_RT_FIELD(P, m_dragWait, H)
+        .TORVO_RT_FIELD(P, m_dragSeen, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -178,6 +178,6 @@ void RegisterScreenFramesProbe(rt::Image* image)
     rt::ClassBuilder<ScreenFramesProbe, TE::MonoBehaviour>(image, "Demo", "ScreenFramesProbe",
                                                            rt::TypeAttr::Public)
         .constructor<&ScreenFramesProbe::Ctor>()
-        .method<&ScreenFramesProbe::Awake>("Awake")
-        .method<&ScreenFramesProbe::Update>("Update");
+        .TORVO_RT_METHOD(ScreenFramesProbe, Awake)
+        .TORVO_RT_METHOD(ScreenFramesProbe, Update);
 }

@@ -566,10 +566,10 @@ void RegisterSelectionPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "SelectionPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_task", &P::m_task, rt::FieldAttr::Public)
-        .field("m_frames", &P::m_frames, H)
-        .field("m_waitFrom", &P::m_waitFrom, H)
+        .TORVO_RT_FIELD(P, m_task, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_frames, H)
+        .TORVO_RT_FIELD(P, m_waitFrom, H)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update);
 }

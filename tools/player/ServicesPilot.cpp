@@ -257,15 +257,15 @@ void RegisterServicesPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "ServicesPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("overlay", &P::overlay)
-        .field("button", &P::button)
-        .field("facebook", &P::facebook)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_doneFrame", &P::m_doneFrame, H)
-        .field("m_loginAsked", &P::m_loginAsked, H)
-        .field("m_tokenShown", &P::m_tokenShown, H)
-        .field("m_done", &P::m_done, H)
+        .TORVO_RT_FIELD(P, overlay)
+        .TORVO_RT_FIELD(P, button)
+        .TORVO_RT_FIELD(P, facebook)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_doneFrame, H)
+        .TORVO_RT_FIELD(P, m_loginAsked, H)
+        .TORVO_RT_FIELD(P, m_tokenShown, H)
+        .TORVO_RT_FIELD(P, m_done, H)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -440,15 +440,15 @@ void RegisterShopPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ShopPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_done", &P::m_done, H)
-        .field("m_frame", &P::m_frame, H)
-        .field("m_step", &P::m_step, H)
-        .field("m_stepFrame", &P::m_stepFrame, H)
-        .field("m_checks", &P::m_checks, H)
-        .field("m_pad", &P::m_pad, H)
-        .field("m_codesOnly", &P::m_codesOnly, H)
-        .field("m_granted", &P::m_granted, H)
-        .field("m_waited", &P::m_waited, H)
+        .TORVO_RT_FIELD(P, m_done, H)
+        .TORVO_RT_FIELD(P, m_frame, H)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_stepFrame, H)
+        .TORVO_RT_FIELD(P, m_checks, H)
+        .TORVO_RT_FIELD(P, m_pad, H)
+        .TORVO_RT_FIELD(P, m_codesOnly, H)
+        .TORVO_RT_FIELD(P, m_granted, H)
+        .TORVO_RT_FIELD(P, m_waited, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

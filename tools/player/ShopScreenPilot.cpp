@@ -270,9 +270,9 @@ void RegisterShopScreenPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ShopScreenPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_step", &P::m_step, H)
-        .field("m_frames", &P::m_frames, H)
-        .field("m_balance", &P::m_balance, H)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_frames, H)
+        .TORVO_RT_FIELD(P, m_balance, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

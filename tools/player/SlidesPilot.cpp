@@ -58,11 +58,11 @@ void RegisterSlidesPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "SlidesPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("show", &P::show)
-        .field("m_cues", &P::m_cues, H)
-        .field("m_slides", &P::m_slides, H)
-        .field("m_pressed", &P::m_pressed, H)
-        .field("m_frame", &P::m_frame, H)
+        .TORVO_RT_FIELD(P, show)
+        .TORVO_RT_FIELD(P, m_cues, H)
+        .TORVO_RT_FIELD(P, m_slides, H)
+        .TORVO_RT_FIELD(P, m_pressed, H)
+        .TORVO_RT_FIELD(P, m_frame, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

@@ -391,10 +391,10 @@ void RegisterTimedLevelPilot(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<TimedLevelPilot, TE::MonoBehaviour>(image, "Demo", "TimedLevelPilot",
                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_started", &TimedLevelPilot::m_started, P)
+        .TORVO_RT_FIELD(TimedLevelPilot, m_started, P)
         .constructor<&TimedLevelPilot::Ctor>()
-        .method<&TimedLevelPilot::Start>("Start")
-        .method<&TimedLevelPilot::Update>("Update")
-        .method<&TimedLevelPilot::OnDestroy>("OnDestroy")
-        .method<&TimedLevelPilot::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_METHOD(TimedLevelPilot, Start)
+        .TORVO_RT_METHOD(TimedLevelPilot, Update)
+        .TORVO_RT_METHOD(TimedLevelPilot, OnDestroy)
+        .TORVO_RT_METHOD(TimedLevelPilot, OnApplicationQuit);
 }

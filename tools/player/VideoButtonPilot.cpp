@@ -210,11 +210,11 @@ void RegisterVideoButtonPilot(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "VideoButtonPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("button", &P::button)
-        .field("m_step", &P::m_step, H)
-        .field("m_frames", &P::m_frames, H)
-        .field("m_balance", &P::m_balance, H)
-        .field("m_effects", &P::m_effects, H)
+        .TORVO_RT_FIELD(P, button)
+        .TORVO_RT_FIELD(P, m_step, H)
+        .TORVO_RT_FIELD(P, m_frames, H)
+        .TORVO_RT_FIELD(P, m_balance, H)
+        .TORVO_RT_FIELD(P, m_effects, H)
         .constructor<&P::Ctor>()
-        .method<&P::Update>("Update");
+        .TORVO_RT_METHOD(P, Update);
 }

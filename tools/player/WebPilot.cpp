@@ -412,8 +412,8 @@ struct WebPilot : TE::MonoBehaviour
 void RegisterWebPilot(rt::Image* image)
 {
     rt::ClassBuilder<WebPilot, TE::MonoBehaviour>(image, "Demo", "WebPilot", rt::TypeAttr::Serializable)
-        .method<&WebPilot::Start>("Start")
-        .method<&WebPilot::Update>("Update");
+        .TORVO_RT_METHOD(WebPilot, Start)
+        .TORVO_RT_METHOD(WebPilot, Update);
 }
 
 int32_t WebPilotExitCode()

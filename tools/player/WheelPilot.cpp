@@ -559,10 +559,10 @@ void RegisterWheelPilot(rt::Image* image)
 {
     using P = wheel_pilot::WheelPilot;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "WheelPilot", rt::TypeAttr::Serializable)
-        .field("m_started", &P::m_started, rt::FieldAttr::Private)
-        .field("m_windowMode", &P::m_windowMode, rt::FieldAttr::Private)
-        .field("m_rowPrefab", &P::m_rowPrefab)
-        .field("m_part", &P::m_part, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_started, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_windowMode, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_rowPrefab)
+        .TORVO_RT_FIELD(P, m_part, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start");
+        .TORVO_RT_METHOD(P, Start);
 }

@@ -44,12 +44,12 @@ void RegisterEventReceiver()
 {
     rt::ClassBuilder<EventReceiver, bhtest::ScriptMonoBehaviour>(bhtest::BehaviourTestImage(), "Tests",
                                                                  "EventReceiver")
-        .method<&EventReceiver::OnNone>("OnNone")
-        .method<&EventReceiver::OnInt>("OnInt")
-        .method<&EventReceiver::OnFloat>("OnFloat")
-        .method<&EventReceiver::OnDouble>("OnDouble")
-        .method<&EventReceiver::OnTwo>("OnTwo")
-        .method<&EventReceiver::OnString>("OnString");
+        .TORVO_RT_METHOD(EventReceiver, OnNone)
+        .TORVO_RT_METHOD(EventReceiver, OnInt)
+        .TORVO_RT_METHOD(EventReceiver, OnFloat)
+        .TORVO_RT_METHOD(EventReceiver, OnDouble)
+        .TORVO_RT_METHOD(EventReceiver, OnTwo)
+        .TORVO_RT_METHOD(EventReceiver, OnString);
 }
 
 const char* const kTransformOnly[] = {"Transform", nullptr};

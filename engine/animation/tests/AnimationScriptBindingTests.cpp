@@ -31,10 +31,10 @@ void RegisterAnimatedScript()
 {
     rt::ClassBuilder<AnimatedScript, bhtest::ScriptMonoBehaviour>(bhtest::BehaviourTestImage(), "Tests",
                                                                   "AnimatedScript")
-        .field("speed", &AnimatedScript::speed)
-        .field("on", &AnimatedScript::on)
-        .field("behaviour", &AnimatedScript::behaviour)
-        .field("peer", &AnimatedScript::peer);
+        .TORVO_RT_FIELD(AnimatedScript, speed)
+        .TORVO_RT_FIELD(AnimatedScript, on)
+        .TORVO_RT_FIELD(AnimatedScript, behaviour)
+        .TORVO_RT_FIELD(AnimatedScript, peer);
 }
 
 const char* const kTransformOnly[] = {"Transform", nullptr};

@@ -125,33 +125,33 @@ void RegisterScriptPlayableClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("ScriptPlayableTests.dll");
     rt::ClassBuilder<LoggingPlayable>(image, "Tests", "LoggingPlayable")
-        .field("m_Node", &LoggingPlayable::m_Node, rt::FieldAttr::Private)
-        .field("m_Version", &LoggingPlayable::m_Version, rt::FieldAttr::Private)
-        .field("m_Id", &LoggingPlayable::m_Id, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LoggingPlayable, m_Node, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LoggingPlayable, m_Version, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(LoggingPlayable, m_Id, rt::FieldAttr::Private)
         .constructor<&LoggingPlayable::Ctor>()
-        .method<&LoggingPlayable::SetHandle>("SetHandle")
-        .method<&LoggingPlayable::PrepareFrame>("PrepareFrame")
-        .method<&LoggingPlayable::ProcessFrame>("ProcessFrame")
-        .method<&LoggingPlayable::OnSetTime>("OnSetTime")
-        .method<&LoggingPlayable::OnSetPlayState>("OnSetPlayState")
-        .method<&LoggingPlayable::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(LoggingPlayable, SetHandle)
+        .TORVO_RT_METHOD(LoggingPlayable, PrepareFrame)
+        .TORVO_RT_METHOD(LoggingPlayable, ProcessFrame)
+        .TORVO_RT_METHOD(LoggingPlayable, OnSetTime)
+        .TORVO_RT_METHOD(LoggingPlayable, OnSetPlayState)
+        .TORVO_RT_METHOD(LoggingPlayable, OnDestroy);
     rt::ClassBuilder<DerivedPlayable, LoggingPlayable>(image, "Tests", "DerivedPlayable");
     rt::ClassBuilder<ThrowingPlayable>(image, "Tests", "ThrowingPlayable")
-        .method<&ThrowingPlayable::PrepareFrame>("PrepareFrame");
+        .TORVO_RT_METHOD(ThrowingPlayable, PrepareFrame);
     rt::ClassBuilder<SilentPlayable>(image, "Tests", "SilentPlayable")
-        .method<&SilentPlayable::Update>("Update");
+        .TORVO_RT_METHOD(SilentPlayable, Update);
     rt::ClassBuilder<MismatchedPlayable>(image, "Tests", "MismatchedPlayable")
-        .method<&MismatchedPlayable::PrepareFrame>("PrepareFrame")
-        .method<&MismatchedPlayable::OnSetTime>("OnSetTime")
-        .method<&MismatchedPlayable::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(MismatchedPlayable, PrepareFrame)
+        .TORVO_RT_METHOD(MismatchedPlayable, OnSetTime)
+        .TORVO_RT_METHOD(MismatchedPlayable, OnDestroy);
     rt::ClassBuilder<CustomTestPlayable, Director::CustomAnimationPlayable>(image, "Tests",
                                                                             "CustomTestPlayable")
-        .method<&CustomTestPlayable::OnSetTime>("OnSetTime",
+        .TORVO_RT_METHOD(CustomTestPlayable, OnSetTime,
                                                 rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<ValuePlayable>(image, "Tests", "ValuePlayable")
-        .field("m_Node", &ValuePlayable::m_Node)
-        .field("m_Version", &ValuePlayable::m_Version)
-        .field("m_Extra", &ValuePlayable::m_Extra);
+        .TORVO_RT_FIELD(ValuePlayable, m_Node)
+        .TORVO_RT_FIELD(ValuePlayable, m_Version)
+        .TORVO_RT_FIELD(ValuePlayable, m_Extra);
 }
 
 ScriptingClassPtr TestClass(const char* name)

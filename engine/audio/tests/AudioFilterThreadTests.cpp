@@ -80,12 +80,12 @@ void RegisterFilterScripts()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioFilterThreadTests.dll");
     rt::ClassBuilder<LevelSource>(image, "Tests", "LevelSource")
-        .method<&LevelSource::OnAudioRead>("OnAudioRead")
-        .method<&LevelSource::OnAudioSetPosition>("OnAudioSetPosition");
+        .TORVO_RT_METHOD(LevelSource, OnAudioRead)
+        .TORVO_RT_METHOD(LevelSource, OnAudioSetPosition);
     rt::ClassBuilder<HalvingFilter, bhtest::ScriptMonoBehaviour>(image, "Tests", "HalvingFilter")
-        .method<&HalvingFilter::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(HalvingFilter, OnAudioFilterRead);
     rt::ClassBuilder<TenthFilter, bhtest::ScriptMonoBehaviour>(image, "Tests", "TenthFilter")
-        .method<&TenthFilter::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(TenthFilter, OnAudioFilterRead);
     rt::ImageSetupAll(image);
 }
 } // namespace

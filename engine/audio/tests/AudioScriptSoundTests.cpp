@@ -157,16 +157,16 @@ void RegisterToneScript()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioTests.dll");
     rt::ClassBuilder<ToneSource>(image, "AudioTests", "ToneSource")
-        .method<&ToneSource::OnAudioRead>("OnAudioRead")
-        .method<&ToneSource::OnAudioSetPosition>("OnAudioSetPosition");
+        .TORVO_RT_METHOD(ToneSource, OnAudioRead)
+        .TORVO_RT_METHOD(ToneSource, OnAudioSetPosition);
     rt::ClassBuilder<HalfGain, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "HalfGain")
-        .method<&HalfGain::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(HalfGain, OnAudioFilterRead);
     rt::ClassBuilder<PlusTenth, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "PlusTenth")
-        .method<&PlusTenth::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(PlusTenth, OnAudioFilterRead);
     rt::ClassBuilder<Thrower, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "Thrower")
-        .method<&Thrower::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(Thrower, OnAudioFilterRead);
     rt::ClassBuilder<ToneFilter, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "ToneFilter")
-        .method<&ToneFilter::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(ToneFilter, OnAudioFilterRead);
     rt::ImageSetupAll(image);
 }
 

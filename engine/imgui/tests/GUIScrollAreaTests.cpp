@@ -598,14 +598,15 @@ void RegisterTargetClasses()
     Image* image = ImageGetOrCreate("GUITargetChecks.dll");
     constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
     ClassBuilder<DerivedTarget, TE::GUITargetAttribute>(image, "Checks", "DerivedTarget");
-    ClassBuilder<TargetedBase>(image, "Checks", "TargetedBase").method<&TargetedBase::OnGUI>("OnGUI", V, {Attr<TE::GUITargetAttribute>(&Target<2>)});
+    ClassBuilder<TargetedBase>(image, "Checks", "TargetedBase").TORVO_RT_METHOD(TargetedBase, OnGUI,
+        V, {Attr<TE::GUITargetAttribute>(&Target<2>)});
     ClassBuilder<TargetedOverride, TargetedBase>(image, "Checks", "TargetedOverride")
         .method<&TargetedOverride::OnGUIOverride>("OnGUI", V);
     ClassBuilder<TargetedMixed>(image, "Checks", "TargetedMixed")
-        .method<&TargetedMixed::OnGUI>("OnGUI", MethodAttr::Private,
+        .TORVO_RT_METHOD(TargetedMixed, OnGUI, MethodAttr::Private,
                                        {Attr<DerivedTarget>(&DerivedTargetFor4), Attr<TE::GUITargetAttribute>(&Target<8>)});
-    ClassBuilder<Untargeted>(image, "Checks", "Untargeted").method<&Untargeted::OnGUI>("OnGUI");
-    ClassBuilder<WithoutOnGUI>(image, "Checks", "WithoutOnGUI").method<&WithoutOnGUI::Update>("Update");
+    ClassBuilder<Untargeted>(image, "Checks", "Untargeted").TORVO_RT_METHOD(Untargeted, OnGUI);
+    ClassBuilder<WithoutOnGUI>(image, "Checks", "WithoutOnGUI").TORVO_RT_METHOD(WithoutOnGUI, Update);
     ImageSetupAll(image);
 }
 

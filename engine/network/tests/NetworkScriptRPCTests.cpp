@@ -162,29 +162,29 @@ void RegisterTestScripts()
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
     const uint32_t P = MethodAttr::Public;
     ClassBuilder<RpcTarget, TE::MonoBehaviour>(game, "Game", "RpcTarget")
-        .method<&RpcTarget::Values>("Values", P, {Attr<TE::RPC>()})
-        .method<&RpcTarget::Number>("Number", P, {Attr<TE::RPC>()})
-        .method<&RpcTarget::Strings>("Strings", P, {Attr<TE::RPC>()})
-        .method<&RpcTarget::Quiet>("Quiet")
-        .method<&RpcTarget::Later>("Later", P, {Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(RpcTarget, Values, P, {Attr<TE::RPC>()})
+        .TORVO_RT_METHOD(RpcTarget, Number, P, {Attr<TE::RPC>()})
+        .TORVO_RT_METHOD(RpcTarget, Strings, P, {Attr<TE::RPC>()})
+        .TORVO_RT_METHOD(RpcTarget, Quiet)
+        .TORVO_RT_METHOD(RpcTarget, Later, P, {Attr<TE::RPC>()});
     ClassBuilder<RpcSecond, TE::MonoBehaviour>(game, "Game", "RpcSecond")
-        .method<&RpcSecond::Number>("Number", P, {Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(RpcSecond, Number, P, {Attr<TE::RPC>()});
     ClassBuilder<RpcWrongParameters, TE::MonoBehaviour>(game, "Game", "RpcWrongParameters")
-        .method<&RpcWrongParameters::Number>("Number", P, {Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(RpcWrongParameters, Number, P, {Attr<TE::RPC>()});
     ClassBuilder<RpcSpawnedTop, TE::MonoBehaviour>(game, "Game", "RpcSpawnedTop")
-        .method<&RpcSpawnedTop::OnNetworkInstantiate>("OnNetworkInstantiate");
+        .TORVO_RT_METHOD(RpcSpawnedTop, OnNetworkInstantiate);
     ClassBuilder<RpcSpawnedChild, TE::MonoBehaviour>(game, "Game", "RpcSpawnedChild")
-        .method<&RpcSpawnedChild::OnNetworkInstantiate>("OnNetworkInstantiate");
+        .TORVO_RT_METHOD(RpcSpawnedChild, OnNetworkInstantiate);
     ClassBuilder<RpcStatefulScript, TE::MonoBehaviour>(game, "Game", "RpcStatefulScript")
-        .field("m_Count", &RpcStatefulScript::m_Count)
-        .field("m_At", &RpcStatefulScript::m_At)
-        .method<&RpcStatefulScript::OnSerializeNetworkView>("OnSerializeNetworkView");
+        .TORVO_RT_FIELD(RpcStatefulScript, m_Count)
+        .TORVO_RT_FIELD(RpcStatefulScript, m_At)
+        .TORVO_RT_METHOD(RpcStatefulScript, OnSerializeNetworkView);
     ClassBuilder<RpcCollecting, TE::MonoBehaviour>(game, "Game", "RpcCollecting")
-        .method<&RpcCollecting::Short>("Short", P, {Attr<TE::RPC>()})
-        .method<&RpcCollecting::Long>("Long", P, {Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(RpcCollecting, Short, P, {Attr<TE::RPC>()})
+        .TORVO_RT_METHOD(RpcCollecting, Long, P, {Attr<TE::RPC>()});
     ClassBuilder<RpcDecoy, TE::MonoBehaviour>(game, "Game", "RpcDecoy")
-        .method<&RpcDecoy::Quiet>("Quiet", P, {Attr<TE::RPC>()})
-        .method<&RpcDecoy::Elsewhere>("Elsewhere", P, {Attr<TE::RPC>()});
+        .TORVO_RT_METHOD(RpcDecoy, Quiet, P, {Attr<TE::RPC>()})
+        .TORVO_RT_METHOD(RpcDecoy, Elsewhere, P, {Attr<TE::RPC>()});
 }
 
 void InstallTestScripts()

@@ -150,18 +150,18 @@ void RegisterVehicleTestClasses()
     using namespace rt;
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
     ClassBuilder<GroundWatch, TE::MonoBehaviour>(game, "Game", "GroundWatch")
-        .method<&GroundWatch::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_METHOD(GroundWatch, OnCollisionEnter);
     ClassBuilder<WheelWatch, TE::MonoBehaviour>(game, "Game", "WheelWatch")
-        .method<&WheelWatch::OnJointBreak>("OnJointBreak")
-        .method<&WheelWatch::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_METHOD(WheelWatch, OnJointBreak)
+        .TORVO_RT_METHOD(WheelWatch, OnCollisionEnter);
     ClassBuilder<VehicleDriver, TE::MonoBehaviour>(game, "Game", "VehicleDriver")
-        .field("m_Chassis", &VehicleDriver::m_Chassis)
-        .field("m_Wheel0", &VehicleDriver::m_Wheel0)
-        .field("m_Wheel1", &VehicleDriver::m_Wheel1)
-        .field("m_Wheel2", &VehicleDriver::m_Wheel2)
-        .field("m_Wheel3", &VehicleDriver::m_Wheel3)
-        .field("m_WeakHinge", &VehicleDriver::m_WeakHinge)
-        .field("m_Bump", &VehicleDriver::m_Bump);
+        .TORVO_RT_FIELD(VehicleDriver, m_Chassis)
+        .TORVO_RT_FIELD(VehicleDriver, m_Wheel0)
+        .TORVO_RT_FIELD(VehicleDriver, m_Wheel1)
+        .TORVO_RT_FIELD(VehicleDriver, m_Wheel2)
+        .TORVO_RT_FIELD(VehicleDriver, m_Wheel3)
+        .TORVO_RT_FIELD(VehicleDriver, m_WeakHinge)
+        .TORVO_RT_FIELD(VehicleDriver, m_Bump);
 }
 
 // The test scripts join the runtime start as a program's own script module.

@@ -68,7 +68,7 @@ void RegisterProbeScripts()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-Physics2DTests.dll");
     rt::ClassBuilder<CollisionProbe2D, TE::MonoBehaviour>(image, "Physics2DTests", "CollisionProbe2D")
-        .method<&CollisionProbe2D::OnCollisionEnter2D>("OnCollisionEnter2D");
+        .TORVO_RT_METHOD(CollisionProbe2D, OnCollisionEnter2D);
     rt::ImageSetupAll(image);
 }
 

@@ -237,63 +237,63 @@ void RegisterAll()
     g_image = img;
 
     ClassBuilder<ScriptObject>(img, "TorvoEngine", "Object")
-        .field("m_CachedPtr", &ScriptObject::m_CachedPtr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptObject, m_CachedPtr, FieldAttr::Private);
     ClassBuilder<LookBase>(img, "Tests", "LookBase")
-        .field("value", &LookBase::value)
+        .TORVO_RT_FIELD(LookBase, value)
         .constructor<&LookBase::Ctor>()
         .method<&LookBase::PingWith>("Ping")
-        .method<&LookBase::Ping>("Ping", MethodAttr::Public | MethodAttr::Virtual)
-        .method<&LookBase::StaticOnly>("StaticOnly")
-        .method<&LookBase::BaseOnly>("BaseOnly")
-        .method<&LookBase::Twice>("Twice")
-        .method<&LookBase::Throw>("Throw");
+        .TORVO_RT_METHOD(LookBase, Ping, MethodAttr::Public | MethodAttr::Virtual)
+        .TORVO_RT_METHOD(LookBase, StaticOnly)
+        .TORVO_RT_METHOD(LookBase, BaseOnly)
+        .TORVO_RT_METHOD(LookBase, Twice)
+        .TORVO_RT_METHOD(LookBase, Throw);
     ClassBuilder<LookDerived, LookBase>(img, "Tests", "LookDerived")
-        .method<&LookDerived::Ping>("Ping", MethodAttr::Public | MethodAttr::Virtual)
-        .method<&LookDerived::Alpha>("Alpha")
-        .method<&LookDerived::Beta>("Beta");
-    ClassBuilder<Accum>(img, "Tests", "Accum").field("total", &Accum::total).method<&Accum::Add>("Add");
+        .TORVO_RT_METHOD(LookDerived, Ping, MethodAttr::Public | MethodAttr::Virtual)
+        .TORVO_RT_METHOD(LookDerived, Alpha)
+        .TORVO_RT_METHOD(LookDerived, Beta);
+    ClassBuilder<Accum>(img, "Tests", "Accum").TORVO_RT_FIELD(Accum, total).TORVO_RT_METHOD(Accum, Add);
 
     ClassBuilder<WaitForSeconds>(img, "TorvoEngine", "WaitForSeconds")
-        .field("m_Seconds", &WaitForSeconds::m_Seconds);
+        .TORVO_RT_FIELD(WaitForSeconds, m_Seconds);
     ClassBuilder<WaitForFixedUpdate>(img, "TorvoEngine", "WaitForFixedUpdate");
     ClassBuilder<WaitForEndOfFrame>(img, "TorvoEngine", "WaitForEndOfFrame");
     ClassBuilder<ScriptCoroutine>(img, "TorvoEngine", "Coroutine")
-        .field("m_Ptr", &ScriptCoroutine::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptCoroutine, m_Ptr, FieldAttr::Private);
     ClassBuilder<ScriptAsyncOperation>(img, "TorvoEngine", "AsyncOperation")
-        .field("m_Ptr", &ScriptAsyncOperation::m_Ptr, FieldAttr::Private);
-    ClassBuilder<ScriptWWW>(img, "TorvoEngine", "WWW").field("m_Ptr", &ScriptWWW::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptAsyncOperation, m_Ptr, FieldAttr::Private);
+    ClassBuilder<ScriptWWW>(img, "TorvoEngine", "WWW").TORVO_RT_FIELD(ScriptWWW, m_Ptr, FieldAttr::Private);
 
     ClassBuilder<StackTraceUtility>(img, "TorvoEngine", "StackTraceUtility")
-        .method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace")
-        .method<&StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace")
-        .method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder")
-        .method<&StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal");
+        .TORVO_RT_METHOD(StackTraceUtility, ExtractStackTrace)
+        .TORVO_RT_METHOD(StackTraceUtility, PostprocessStacktrace)
+        .TORVO_RT_METHOD(StackTraceUtility, SetProjectFolder)
+        .TORVO_RT_METHOD(StackTraceUtility, ExtractStringFromExceptionInternal);
 
     ClassBuilder<Mover>(img, "Tests", "Mover")
-        .field("steps", &Mover::steps)
+        .TORVO_RT_FIELD(Mover, steps)
         .staticField("s_shared", &g_sharedCoroutine)
-        .method<&Mover::YieldNulls>("YieldNulls")
-        .method<&Mover::WaitSeconds>("WaitSeconds")
-        .method<&Mover::WaitFixed>("WaitFixed")
-        .method<&Mover::WaitEnd>("WaitEnd")
-        .method<&Mover::Nested>("Nested")
-        .method<&Mover::NestedEmpty>("NestedEmpty")
-        .method<&Mover::Inner>("Inner")
-        .method<&Mover::Empty>("Empty")
-        .method<&Mover::Throws>("Throws")
-        .method<&Mover::ThrowsAtOnce>("ThrowsAtOnce")
-        .method<&Mover::YieldNumber>("YieldNumber")
-        .method<&Mover::WaitOn>("WaitOn")
-        .method<&Mover::Forever>("Forever")
-        .method<&Mover::WaitOperation>("WaitOperation")
-        .method<&Mover::WaitDownload>("WaitDownload")
-        .method<&Mover::Plain>("Plain")
-        .method<&Mover::TakeFloat>("TakeFloat")
-        .method<&Mover::TakeDouble>("TakeDouble")
-        .method<&Mover::TakeInt>("TakeInt")
-        .method<&Mover::TakeTwo>("TakeTwo")
-        .method<&Mover::TakeString>("TakeString")
-        .method<&Mover::TakeLook>("TakeLook");
+        .TORVO_RT_METHOD(Mover, YieldNulls)
+        .TORVO_RT_METHOD(Mover, WaitSeconds)
+        .TORVO_RT_METHOD(Mover, WaitFixed)
+        .TORVO_RT_METHOD(Mover, WaitEnd)
+        .TORVO_RT_METHOD(Mover, Nested)
+        .TORVO_RT_METHOD(Mover, NestedEmpty)
+        .TORVO_RT_METHOD(Mover, Inner)
+        .TORVO_RT_METHOD(Mover, Empty)
+        .TORVO_RT_METHOD(Mover, Throws)
+        .TORVO_RT_METHOD(Mover, ThrowsAtOnce)
+        .TORVO_RT_METHOD(Mover, YieldNumber)
+        .TORVO_RT_METHOD(Mover, WaitOn)
+        .TORVO_RT_METHOD(Mover, Forever)
+        .TORVO_RT_METHOD(Mover, WaitOperation)
+        .TORVO_RT_METHOD(Mover, WaitDownload)
+        .TORVO_RT_METHOD(Mover, Plain)
+        .TORVO_RT_METHOD(Mover, TakeFloat)
+        .TORVO_RT_METHOD(Mover, TakeDouble)
+        .TORVO_RT_METHOD(Mover, TakeInt)
+        .TORVO_RT_METHOD(Mover, TakeTwo)
+        .TORVO_RT_METHOD(Mover, TakeString)
+        .TORVO_RT_METHOD(Mover, TakeLook);
 
     ImageSetupAll(img);
 }

@@ -141,8 +141,8 @@ protected:
         g_partRandom.clear();
         if (rt::ClassFromName("GameTests", "DriverProbe") == nullptr)
             rt::ClassBuilder<DriverProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "DriverProbe")
-                .method<&DriverProbe::OnHint>("OnHint")
-                .method<&DriverProbe::OnOutOfBounds>("OnOutOfBounds");
+                .TORVO_RT_METHOD(DriverProbe, OnHint)
+                .TORVO_RT_METHOD(DriverProbe, OnOutOfBounds);
         auto* probe = rt::New<DriverProbe>();
         EventManager::AddListener<HintEvent>(EventManager::Handler<HintEvent, &DriverProbe::OnHint>(probe));
         EventManager::AddListener<DriverCharacter::OutOfBoundsEvent>(

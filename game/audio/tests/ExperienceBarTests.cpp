@@ -44,7 +44,7 @@ protected:
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<IconsProbe>(image, "Tests", "ExperienceIconsProbe", rt::TypeAttr::Public)
             .constructor<&IconsProbe::Ctor>()
-            .method<&IconsProbe::Done>("Done");
+            .TORVO_RT_METHOD(IconsProbe, Done);
     }
     void SetUp() override
     {

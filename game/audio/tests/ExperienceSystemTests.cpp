@@ -65,8 +65,8 @@ protected:
         {
             rt::ClassBuilder<ExperienceProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                               "ExperienceProbe")
-                .method<&ExperienceProbe::OnProgress>("OnProgress")
-                .method<&ExperienceProbe::OnLevelUp>("OnLevelUp");
+                .TORVO_RT_METHOD(ExperienceProbe, OnProgress)
+                .TORVO_RT_METHOD(ExperienceProbe, OnLevelUp);
             return true;
         }();
         (void)registered;

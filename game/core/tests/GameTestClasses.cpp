@@ -62,30 +62,30 @@ void RegisterGameTestClasses()
         .value("Throw", ProbeAction::Throw)
         .value("Change", ProbeAction::Change);
     rt::ClassBuilder<BusProbe>(image, "GameTests", "BusProbe")
-        .field("m_id", &BusProbe::m_id)
-        .field("m_action", &BusProbe::m_action)
-        .field("m_other", &BusProbe::m_other)
-        .method<&BusProbe::OnCode>("OnCode")
-        .method<&BusProbe::OnRank>("OnRank");
+        .TORVO_RT_FIELD(BusProbe, m_id)
+        .TORVO_RT_FIELD(BusProbe, m_action)
+        .TORVO_RT_FIELD(BusProbe, m_other)
+        .TORVO_RT_METHOD(BusProbe, OnCode)
+        .TORVO_RT_METHOD(BusProbe, OnRank);
     rt::ClassOf<Singleton<PersistentManager>>();
     rt::ClassOf<Singleton<LocalManager>>();
     rt::ClassBuilder<PersistentManager, Singleton<PersistentManager>>(image, "GameTests", "PersistentManager")
-        .method<&PersistentManager::Awake>("Awake");
+        .TORVO_RT_METHOD(PersistentManager, Awake);
     rt::ClassBuilder<LocalManager, Singleton<LocalManager>>(image, "GameTests", "LocalManager");
     rt::ClassBuilder<Panel, GameBehaviour>(image, "GameTests", "Panel")
-        .field("m_hidden", &Panel::m_hidden)
+        .TORVO_RT_FIELD(Panel, m_hidden)
         .method<&Panel::CountsAsActiveBody>("get_CountsAsActive",
                                             rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<Plain, TorvoEngine::MonoBehaviour>(image, "GameTests", "Plain");
     rt::ClassBuilder<Door, TorvoEngine::MonoBehaviour>(image, "GameTests", "Door")
-        .method<&Door::Open>("Open")
-        .method<&Door::Say>("Say")
-        .method<&Door::Move>("Move");
+        .TORVO_RT_METHOD(Door, Open)
+        .TORVO_RT_METHOD(Door, Say)
+        .TORVO_RT_METHOD(Door, Move);
     rt::ClassBuilder<ForeignManager, Singleton<PersistentManager>>(image, "GameTests", "ForeignManager");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<FixedChallenge, LevelChallenge>(image, "GameTests", "FixedChallenge")
-        .field("m_met", &FixedChallenge::m_met)
-        .field("m_kind", &FixedChallenge::m_kind)
+        .TORVO_RT_FIELD(FixedChallenge, m_met)
+        .TORVO_RT_FIELD(FixedChallenge, m_kind)
         .method<&FixedChallenge::IsCompletedBody>("IsCompleted", V)
         .method<&FixedChallenge::GetKindBody>("GetKind", V);
 }

@@ -25,7 +25,7 @@ protected:
         GameTime::s_frameRealTime = GameTime::s_fixedRealTime = 0.0f;
         if (rt::ClassFromName("GameTests", "PauseProbe") == nullptr)
             rt::ClassBuilder<PauseProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "PauseProbe")
-                .method<&PauseProbe::OnPause>("OnPause");
+                .TORVO_RT_METHOD(PauseProbe, OnPause);
         PauseProbe::s_seen = &m_seen;
         EventManager::AddListener<PauseChangedEvent>(
             EventManager::Handler<PauseChangedEvent, &PauseProbe::OnPause>(rt::New<PauseProbe>()));

@@ -1073,8 +1073,8 @@ void RegisterLookProbe()
         .constructor<&LookProbe::Ctor>()
         .method<&LookProbe::Press>("OnRefresh", V)
         .method<&LookProbe::Release>("OnRelease", V)
-        .method<&LookProbe::Echo>("Echo")
-        .method<&LookProbe::Count>("Count");
+        .TORVO_RT_METHOD(LookProbe, Echo)
+        .TORVO_RT_METHOD(LookProbe, Count);
 }
 
 int g_pressedEvents = 0;

@@ -103,16 +103,16 @@ void BonusPartSelector::RegisterClass(rt::Image* image)
     using B = BonusPartSelector;
     rt::ClassOf<Singleton<B>>();
     rt::ClassBuilder<B, Singleton<B>>(image, game::kGameNamespace, "BonusPartSelector", rt::TypeAttr::Public)
-        .field("m_onPartChosen", &B::m_onPartChosen)
-        .field("m_isFetching", &B::m_isFetching, rt::FieldAttr::Private)
-        .field("m_seed", &B::m_seed, rt::FieldAttr::Private)
-        .field("m_selectedPart", &B::m_selectedPart, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_onPartChosen)
+        .TORVO_RT_FIELD(B, m_isFetching, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_seed, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_selectedPart, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::FetchSeed>("FetchSeed")
-        .method<&B::OnLoggedIn>("OnLoggedIn")
-        .method<&B::OnTitleData>("OnTitleData")
-        .method<&B::OnTitleDataFailed>("OnTitleDataFailed")
-        .method<&B::ApplySeed>("ApplySeed")
-        .method<&B::Refresh>("Refresh");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, FetchSeed)
+        .TORVO_RT_METHOD(B, OnLoggedIn)
+        .TORVO_RT_METHOD(B, OnTitleData)
+        .TORVO_RT_METHOD(B, OnTitleDataFailed)
+        .TORVO_RT_METHOD(B, ApplySeed)
+        .TORVO_RT_METHOD(B, Refresh);
 }

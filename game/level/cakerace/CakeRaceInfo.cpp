@@ -153,14 +153,14 @@ void ObjectLocation::RegisterClass(rt::Image* image)
 {
     using O = ObjectLocation;
     rt::ClassBuilder<O>(image, game::kGameNamespace, "ObjectLocation", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_position", &O::m_position)
-        .field("m_rotation", &O::m_rotation)
-        .field("m_prefab", &O::m_prefab)
+        .TORVO_RT_FIELD(O, m_position)
+        .TORVO_RT_FIELD(O, m_rotation)
+        .TORVO_RT_FIELD(O, m_prefab)
         .constructor<static_cast<void (O::*)()>(&O::Ctor)>();
     using A = ConstructionAreaInfo;
     rt::ClassBuilder<A>(image, game::kGameNamespace, "ConstructionAreaInfo", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_origin", &A::m_origin)
-        .field("m_rows", &A::m_rows)
+        .TORVO_RT_FIELD(A, m_origin)
+        .TORVO_RT_FIELD(A, m_rows)
         .constructor<&A::Ctor>();
 }
 
@@ -168,20 +168,20 @@ void CakeRaceInfo::RegisterClass(rt::Image* image)
 {
     using C = CakeRaceInfo;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "CakeRaceInfo", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_episodeIndex", &C::m_episodeIndex)
-        .field("m_levelIndex", &C::m_levelIndex)
-        .field("m_levelName", &C::m_levelName)
-        .field("m_trackIndex", &C::m_trackIndex)
-        .field("m_timeLimit", &C::m_timeLimit)
-        .field("m_cakeLocations", &C::m_cakeLocations)
-        .field("m_partAllowances", &C::m_partAllowances)
-        .field("m_constructionArea", &C::m_constructionArea)
-        .field("m_referenceRecord", &C::m_referenceRecord)
-        .field("m_cameraArea", &C::m_cameraArea)
-        .field("m_extraObjects", &C::m_extraObjects)
-        .field("m_levelEntry", &C::m_levelEntry)
-        .field("m_gridCellPrefab", &C::m_gridCellPrefab)
-        .field("m_cameraZooms", &C::m_cameraZooms)
+        .TORVO_RT_FIELD(C, m_episodeIndex)
+        .TORVO_RT_FIELD(C, m_levelIndex)
+        .TORVO_RT_FIELD(C, m_levelName)
+        .TORVO_RT_FIELD(C, m_trackIndex)
+        .TORVO_RT_FIELD(C, m_timeLimit)
+        .TORVO_RT_FIELD(C, m_cakeLocations)
+        .TORVO_RT_FIELD(C, m_partAllowances)
+        .TORVO_RT_FIELD(C, m_constructionArea)
+        .TORVO_RT_FIELD(C, m_referenceRecord)
+        .TORVO_RT_FIELD(C, m_cameraArea)
+        .TORVO_RT_FIELD(C, m_extraObjects)
+        .TORVO_RT_FIELD(C, m_levelEntry)
+        .TORVO_RT_FIELD(C, m_gridCellPrefab)
+        .TORVO_RT_FIELD(C, m_cameraZooms)
         .constructor<static_cast<void (C::*)()>(&C::Ctor)>()
-        .method<&C::get_Identifier>("get_Identifier");
+        .TORVO_RT_METHOD(C, get_Identifier);
 }

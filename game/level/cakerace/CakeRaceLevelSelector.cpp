@@ -72,7 +72,7 @@ void CakeRaceLevelSelector::RegisterClass(rt::Image* image)
     using S = CakeRaceLevelSelector;
     rt::ClassBuilder<S, LevelBook>(image, game::kGameNamespace, "CakeRaceLevelSelector", rt::TypeAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
-        .method<&S::Update>("Update")
-        .method<&S::PrepareFromSeason>("PrepareFromSeason");
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, PrepareFromSeason);
 }

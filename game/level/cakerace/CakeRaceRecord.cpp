@@ -250,16 +250,16 @@ void CakeRaceRecord::RegisterClass(rt::Image* image)
     using R = CakeRaceRecord;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "CakeRaceRecord", rt::TypeAttr::Public)
-        .field("m_raceIdentifier", &R::m_raceIdentifier)
-        .field("m_playerName", &R::m_playerName)
-        .field("m_playerLevel", &R::m_playerLevel)
-        .field("m_bonus", &R::m_bonus)
-        .field("m_cakeTimes", &R::m_cakeTimes, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
-        .field("m_isValid", &R::m_isValid)
+        .TORVO_RT_FIELD(R, m_raceIdentifier)
+        .TORVO_RT_FIELD(R, m_playerName)
+        .TORVO_RT_FIELD(R, m_playerLevel)
+        .TORVO_RT_FIELD(R, m_bonus)
+        .TORVO_RT_FIELD(R, m_cakeTimes, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_isValid)
         .constructor<static_cast<void (R::*)()>(&R::Ctor)>()
-        .method<&R::FromJson>("FromJson", St)
-        .method<&R::ToJson>("ToJson")
-        .method<&R::get_DisplayName>("get_DisplayName")
-        .method<&R::EntryScore>("EntryScore", St)
-        .method<&R::TotalScore>("TotalScore", St);
+        .TORVO_RT_METHOD(R, FromJson, St)
+        .TORVO_RT_METHOD(R, ToJson)
+        .TORVO_RT_METHOD(R, get_DisplayName)
+        .TORVO_RT_METHOD(R, EntryScore, St)
+        .TORVO_RT_METHOD(R, TotalScore, St);
 }

@@ -278,8 +278,8 @@ void CakeRaceTable::RegisterClass(rt::Image* image)
 {
     using T = CakeRaceTable;
     rt::ClassBuilder<T, TE::ScriptableObject>(image, game::kGameNamespace, "CakeRaceTable", rt::TypeAttr::Public)
-        .field("m_races", &T::m_races)
-        .method<&T::OnEnable>("OnEnable")
-        .method<&T::CountEpisodeTracks>("CountEpisodeTracks")
-        .method<&T::CountNamedTracks>("CountNamedTracks");
+        .TORVO_RT_FIELD(T, m_races)
+        .TORVO_RT_METHOD(T, OnEnable)
+        .TORVO_RT_METHOD(T, CountEpisodeTracks)
+        .TORVO_RT_METHOD(T, CountNamedTracks);
 }

@@ -185,9 +185,9 @@ void CameraTourPoint::RegisterClass(rt::Image* image)
 {
     using P = CameraTourPoint;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "CameraTourPoint", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_position", &P::m_position)
-        .field("m_zoom", &P::m_zoom)
-        .field("m_easing", &P::m_easing)
+        .TORVO_RT_FIELD(P, m_position)
+        .TORVO_RT_FIELD(P, m_zoom)
+        .TORVO_RT_FIELD(P, m_easing)
         .constructor<static_cast<void (P::*)()>(&P::Ctor)>();
 }
 
@@ -195,21 +195,21 @@ void CameraTourPath::RegisterClass(rt::Image* image)
 {
     using C = CameraTourPath;
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CameraTourPath", rt::TypeAttr::Public)
-        .field("m_easing", &C::m_easing)
-        .field("m_points", &C::m_points)
-        .field("m_duration", &C::m_duration)
-        .field("m_segment", &C::m_segment, rt::FieldAttr::Private)
-        .field("m_elapsed", &C::m_elapsed, rt::FieldAttr::Private)
-        .field("m_finished", &C::m_finished, rt::FieldAttr::Private)
-        .field("m_speed", &C::m_speed, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_easing)
+        .TORVO_RT_FIELD(C, m_points)
+        .TORVO_RT_FIELD(C, m_duration)
+        .TORVO_RT_FIELD(C, m_segment, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_elapsed, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_finished, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_speed, rt::FieldAttr::Private)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start")
-        .method<&C::GetPath>("GetPath")
-        .method<&C::Prepare>("Prepare")
-        .method<&C::Advance>("Advance")
-        .method<&C::get_IsFinished>("get_IsFinished");
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, GetPath)
+        .TORVO_RT_METHOD(C, Prepare)
+        .TORVO_RT_METHOD(C, Advance)
+        .TORVO_RT_METHOD(C, get_IsFinished);
     using S = PathStartPlacer;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "PathStartPlacer", rt::TypeAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start");
+        .TORVO_RT_METHOD(S, Start);
 }

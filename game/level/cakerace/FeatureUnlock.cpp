@@ -16,5 +16,5 @@ void FeatureUnlock::RegisterClass(rt::Image* image)
 {
     using F = FeatureUnlock;
     rt::ClassBuilder<F>(image, game::kGameNamespace, "FeatureUnlock", rt::TypeAttr::Public)
-        .method<&F::GetRequiredLevel>("GetRequiredLevel", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(F, GetRequiredLevel, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -89,17 +89,17 @@ void RaceCake::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<R, CollectibleItem>(image, game::kGameNamespace, "RaceCake",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_number", &R::m_number, rt::FieldAttr::Private)
-        .field("m_ignored", &R::m_ignored, rt::FieldAttr::Private)
-        .field("m_onCollected", &R::m_onCollected, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_number, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_ignored, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_onCollected, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::Awake>("Awake")
-        .method<&R::Start>("Start")
-        .method<&R::OnDestroy>("OnDestroy")
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, OnDestroy)
         .method<&R::CollectBody>("Collect", V)
         .method<&R::OnCollectedBody>("OnCollected", V)
         .method<&R::BuildKeyBody>("BuildKey", V)
-        .method<&R::ResetCake>("ResetCake")
-        .method<&R::add_Collected>("add_Collected")
-        .method<&R::remove_Collected>("remove_Collected");
+        .TORVO_RT_METHOD(R, ResetCake)
+        .TORVO_RT_METHOD(R, add_Collected)
+        .TORVO_RT_METHOD(R, remove_Collected);
 }

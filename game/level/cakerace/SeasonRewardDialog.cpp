@@ -48,14 +48,14 @@ void SeasonRewardDialog::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "SeasonRewardDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_placeTexts", &D::m_placeTexts, Pub)
-        .field("m_amountTexts", &D::m_amountTexts, Pub)
-        .field("m_itemIcons", &D::m_itemIcons, Pub)
-        .field("m_itemId", &D::m_itemId, rt::FieldAttr::Private)
-        .field("m_place", &D::m_place, rt::FieldAttr::Private)
-        .field("m_amount", &D::m_amount, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_placeTexts, Pub)
+        .TORVO_RT_FIELD(D, m_amountTexts, Pub)
+        .TORVO_RT_FIELD(D, m_itemIcons, Pub)
+        .TORVO_RT_FIELD(D, m_itemId, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_place, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_amount, rt::FieldAttr::Private)
         .constructor<&D::Ctor>()
-        .method<&D::Prepare>("Prepare")
-        .method<&D::Show>("Show")
-        .method<&D::CloseDialog>("CloseDialog");
+        .TORVO_RT_METHOD(D, Prepare)
+        .TORVO_RT_METHOD(D, Show)
+        .TORVO_RT_METHOD(D, CloseDialog);
 }

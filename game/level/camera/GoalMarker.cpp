@@ -29,7 +29,7 @@ void GoalMarkerEntry::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<GoalMarkerEntry>(image, game::kGameNamespace, "GoalMarkerEntry",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_reached", &GoalMarkerEntry::m_reached, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(GoalMarkerEntry, m_reached, rt::FieldAttr::Public)
         .constructor<&GoalMarkerEntry::Ctor>();
 }
 
@@ -38,9 +38,9 @@ void GoalMarker::RegisterClass(rt::Image* image)
     GoalMarkerEntry::RegisterClass(image);
     rt::ClassBuilder<GoalMarker, GameBehaviour>(image, game::kGameNamespace, "GoalMarker",
                                                 rt::TypeAttr::Public)
-        .field("m_entries", &GoalMarker::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(GoalMarker, m_entries, rt::FieldAttr::Public)
         .constructor<&GoalMarker::Ctor>()
-        .method<&GoalMarker::get_Entries>("get_Entries")
-        .method<&GoalMarker::MarkAllReached>("MarkAllReached")
-        .method<&GoalMarker::CountReached>("CountReached");
+        .TORVO_RT_METHOD(GoalMarker, get_Entries)
+        .TORVO_RT_METHOD(GoalMarker, MarkAllReached)
+        .TORVO_RT_METHOD(GoalMarker, CountReached);
 }

@@ -259,37 +259,37 @@ void GoalTrigger::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<G, GameBehaviour>(image, game::kGameNamespace, "GoalTrigger",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_secondPartType", &G::m_secondPartType, P)
-        .field("m_flagA", &G::m_flagA, P)
-        .field("m_reached", &G::m_reached, P)
-        .field("m_animatedObject", &G::m_animatedObject, P)
-        .field("m_material", &G::m_material, P)
-        .field("m_marker", &G::m_marker, P)
-        .field("m_markerStart", &G::m_markerStart, P)
-        .field("m_propController", &G::m_propController, P)
-        .field("m_particles", &G::m_particles, P)
-        .field("m_done", &G::m_done, P)
-        .field("m_levelManager", &G::m_levelManager, P)
-        .field("m_listening", &G::m_listening, P)
+        .TORVO_RT_FIELD(G, m_secondPartType, P)
+        .TORVO_RT_FIELD(G, m_flagA, P)
+        .TORVO_RT_FIELD(G, m_reached, P)
+        .TORVO_RT_FIELD(G, m_animatedObject, P)
+        .TORVO_RT_FIELD(G, m_material, P)
+        .TORVO_RT_FIELD(G, m_marker, P)
+        .TORVO_RT_FIELD(G, m_markerStart, P)
+        .TORVO_RT_FIELD(G, m_propController, P)
+        .TORVO_RT_FIELD(G, m_particles, P)
+        .TORVO_RT_FIELD(G, m_done, P)
+        .TORVO_RT_FIELD(G, m_levelManager, P)
+        .TORVO_RT_FIELD(G, m_listening, P)
         .constructor<&G::Ctor>()
-        .method<&G::OnEnable>("OnEnable")
-        .method<&G::OnDisable>("OnDisable")
-        .method<&G::Listen>("Listen")
-        .method<&G::Start>("Start")
-        .method<&G::Update>("Update")
-        .method<&G::OnTriggerEnter>("OnTriggerEnter")
-        .method<&G::HandleEntry>("HandleEntry")
-        .method<&G::CheckPart>("CheckPart")
-        .method<&G::OnStateEvent>("OnStateEvent")
+        .TORVO_RT_METHOD(G, OnEnable)
+        .TORVO_RT_METHOD(G, OnDisable)
+        .TORVO_RT_METHOD(G, Listen)
+        .TORVO_RT_METHOD(G, Start)
+        .TORVO_RT_METHOD(G, Update)
+        .TORVO_RT_METHOD(G, OnTriggerEnter)
+        .TORVO_RT_METHOD(G, HandleEntry)
+        .TORVO_RT_METHOD(G, CheckPart)
+        .TORVO_RT_METHOD(G, OnStateEvent)
         .method<&G::OnPartReachedBody>("OnPartReached", V)
         .method<&G::ResetGoalBody>("ResetGoal", V)
-        .method<&G::MarkReached>("MarkReached")
-        .method<&G::FindPartOfCollider>("FindPartOfCollider", S)
-        .method<&G::DisableRecursively>("DisableRecursively", S)
-        .method<&G::get_FlagA>("get_FlagA")
-        .method<&G::get_Reached>("get_Reached")
-        .method<&G::get_Extra>("get_Extra")
-        .method<&G::set_Extra>("set_Extra");
+        .TORVO_RT_METHOD(G, MarkReached)
+        .TORVO_RT_METHOD(G, FindPartOfCollider, S)
+        .TORVO_RT_METHOD(G, DisableRecursively, S)
+        .TORVO_RT_METHOD(G, get_FlagA)
+        .TORVO_RT_METHOD(G, get_Reached)
+        .TORVO_RT_METHOD(G, get_Extra)
+        .TORVO_RT_METHOD(G, set_Extra);
 }
 
 void AltGoalTrigger::RegisterClass(rt::Image* image)
@@ -297,7 +297,7 @@ void AltGoalTrigger::RegisterClass(rt::Image* image)
     rt::ClassBuilder<AltGoalTrigger, GoalTrigger>(image, game::kGameNamespace, "AltGoalTrigger",
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&AltGoalTrigger::Ctor>()
-        .method<&AltGoalTrigger::OnTriggerEnter>("OnTriggerEnter");
+        .TORVO_RT_METHOD(AltGoalTrigger, OnTriggerEnter);
 }
 
 void VanishOnPartHit::RegisterClass(rt::Image* image)
@@ -305,11 +305,11 @@ void VanishOnPartHit::RegisterClass(rt::Image* image)
     using Vh = VanishOnPartHit;
     rt::ClassBuilder<Vh, GameBehaviour>(image, game::kGameNamespace, "VanishOnPartHit",
                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_body", &Vh::m_body, rt::FieldAttr::Private)
-        .field("m_companion", &Vh::m_companion, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(Vh, m_body, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(Vh, m_companion, rt::FieldAttr::Private)
         .constructor<&Vh::Ctor>()
-        .method<&Vh::Awake>("Awake")
-        .method<&Vh::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_METHOD(Vh, Awake)
+        .TORVO_RT_METHOD(Vh, OnCollisionEnter);
 }
 
 void GoalBurst::OnEnable()
@@ -337,9 +337,9 @@ void GoalBurst::RegisterClass(rt::Image* image)
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "GoalBurst",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&B::Ctor>()
-        .method<&B::OnEnable>("OnEnable")
-        .method<&B::OnDisable>("OnDisable")
-        .method<&B::OnGoalReached>("OnGoalReached");
+        .TORVO_RT_METHOD(B, OnEnable)
+        .TORVO_RT_METHOD(B, OnDisable)
+        .TORVO_RT_METHOD(B, OnGoalReached);
 }
 
 void GoalComponentHolder::RegisterClass(rt::Image* image)
@@ -347,9 +347,9 @@ void GoalComponentHolder::RegisterClass(rt::Image* image)
     using H = GoalComponentHolder;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "GoalComponentHolder",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_first", &H::m_first, rt::FieldAttr::Private)
-        .field("m_second", &H::m_second, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_first, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_second, rt::FieldAttr::Private)
         .constructor<&H::Ctor>()
-        .method<&H::get_First>("get_First")
-        .method<&H::get_Second>("get_Second");
+        .TORVO_RT_METHOD(H, get_First)
+        .TORVO_RT_METHOD(H, get_Second);
 }

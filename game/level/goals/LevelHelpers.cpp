@@ -136,8 +136,8 @@ void RankedTextEntry::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<RankedTextEntry>(image, game::kGameNamespace, "RankedTextEntry",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_key", &RankedTextEntry::m_key, rt::FieldAttr::Public)
-        .field("m_mesh", &RankedTextEntry::m_mesh, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(RankedTextEntry, m_key, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(RankedTextEntry, m_mesh, rt::FieldAttr::Public)
         .constructor<&RankedTextEntry::Ctor>();
 }
 
@@ -147,27 +147,27 @@ void RankedTextFiller::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "RankedTextFiller",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_entries", &F::m_entries, P)
-        .field("m_number", &F::m_number, P)
-        .field("m_rank", &F::m_rank, P)
-        .field("m_normalSize", &F::m_normalSize, P)
-        .field("m_specialSize", &F::m_specialSize, P)
+        .TORVO_RT_FIELD(F, m_entries, P)
+        .TORVO_RT_FIELD(F, m_number, P)
+        .TORVO_RT_FIELD(F, m_rank, P)
+        .TORVO_RT_FIELD(F, m_normalSize, P)
+        .TORVO_RT_FIELD(F, m_specialSize, P)
         .constructor<&F::Ctor>()
-        .method<&F::SetValues>("SetValues")
-        .method<&F::Apply>("Apply");
+        .TORVO_RT_METHOD(F, SetValues)
+        .TORVO_RT_METHOD(F, Apply);
 }
 
 void GizmoArrows::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<GizmoArrows>(image, game::kGameNamespace, "GizmoArrows", rt::TypeAttr::Public)
-        .method<&GizmoArrows::DrawArrow>("DrawArrow", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(GizmoArrows, DrawArrow, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void DirectionFlags::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<DirectionFlags>(image, game::kGameNamespace, "DirectionFlags", rt::TypeAttr::Public)
-        .method<&DirectionFlags::ToIndex>("ToIndex", S)
-        .method<&DirectionFlags::Opposite>("Opposite", S)
-        .method<&DirectionFlags::FromIndex>("FromIndex", S);
+        .TORVO_RT_METHOD(DirectionFlags, ToIndex, S)
+        .TORVO_RT_METHOD(DirectionFlags, Opposite, S)
+        .TORVO_RT_METHOD(DirectionFlags, FromIndex, S);
 }

@@ -106,17 +106,17 @@ void PartGoalTrigger::RegisterClass(rt::Image* image)
     constexpr uint32_t Kept = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "PartGoalTrigger",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_deactivated", &P::m_deactivated, Kept)
-        .field("m_prop", &P::m_prop, F)
-        .field("m_requiredPartType", &P::m_requiredPartType, F)
-        .field("m_animatedObject", &P::m_animatedObject, F)
-        .field("m_secondAnimatedObject", &P::m_secondAnimatedObject, F)
-        .field("m_particles", &P::m_particles, F)
-        .field("m_reached", &P::m_reached, Kept)
-        .field("m_levelManager", &P::m_levelManager, Kept)
+        .TORVO_RT_FIELD(P, m_deactivated, Kept)
+        .TORVO_RT_FIELD(P, m_prop, F)
+        .TORVO_RT_FIELD(P, m_requiredPartType, F)
+        .TORVO_RT_FIELD(P, m_animatedObject, F)
+        .TORVO_RT_FIELD(P, m_secondAnimatedObject, F)
+        .TORVO_RT_FIELD(P, m_particles, F)
+        .TORVO_RT_FIELD(P, m_reached, Kept)
+        .TORVO_RT_FIELD(P, m_levelManager, Kept)
         .constructor<&P::Ctor>()
-        .method<&P::OnTriggerEnter>("OnTriggerEnter")
-        .method<&P::TryReachGoal>("TryReachGoal")
+        .TORVO_RT_METHOD(P, OnTriggerEnter)
+        .TORVO_RT_METHOD(P, TryReachGoal)
         .method<&P::OnGoalPartBody>("OnGoalPart", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
-        .method<&P::Deactivate>("Deactivate");
+        .TORVO_RT_METHOD(P, Deactivate);
 }

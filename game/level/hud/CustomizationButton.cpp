@@ -249,12 +249,12 @@ void CustomizationPanelBinder::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "CustomizationPanelBinder",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_owner", &B::m_owner, H)
-        .field("m_panel", &B::m_panel, H)
-        .field("m_choiceCallback", &B::m_choiceCallback, H)
-        .field("m_bound", &B::m_bound, H)
+        .TORVO_RT_FIELD(B, m_owner, H)
+        .TORVO_RT_FIELD(B, m_panel, H)
+        .TORVO_RT_FIELD(B, m_choiceCallback, H)
+        .TORVO_RT_FIELD(B, m_bound, H)
         .constructor<&B::Ctor>()
-        .method<&B::SelectCustomPart>("SelectCustomPart");
+        .TORVO_RT_METHOD(B, SelectCustomPart);
 }
 
 void CustomizationButton::RegisterClass(rt::Image* image)
@@ -268,22 +268,22 @@ void CustomizationButton::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<C, HudElement>(image, game::kGameNamespace, "CustomizationButton",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_newBadge", &C::m_newBadge, P)
-        .field("m_constructionScreen", &C::m_constructionScreen, H)
-        .field("m_panel", &C::m_panel, H)
-        .field("m_binder", &C::m_binder, H)
-        .field("m_selectedPartType", &C::m_selectedPartType, H)
-        .field("m_availablePartTypes", &C::m_availablePartTypes, H)
-        .field("m_choiceCallback", &C::m_choiceCallback, H)
-        .field("m_panelElement", &C::m_panelElement, H)
-        .field("m_level", &C::m_level, H)
-        .field("m_stateBeforeOpen", &C::m_stateBeforeOpen, H)
+        .TORVO_RT_FIELD(C, m_newBadge, P)
+        .TORVO_RT_FIELD(C, m_constructionScreen, H)
+        .TORVO_RT_FIELD(C, m_panel, H)
+        .TORVO_RT_FIELD(C, m_binder, H)
+        .TORVO_RT_FIELD(C, m_selectedPartType, H)
+        .TORVO_RT_FIELD(C, m_availablePartTypes, H)
+        .TORVO_RT_FIELD(C, m_choiceCallback, H)
+        .TORVO_RT_FIELD(C, m_panelElement, H)
+        .TORVO_RT_FIELD(C, m_level, H)
+        .TORVO_RT_FIELD(C, m_stateBeforeOpen, H)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start")
-        .method<&C::OnDestroy>("OnDestroy")
-        .method<&C::Open>("Open")
-        .method<&C::OpenFor>("OpenFor")
-        .method<&C::OnPanelClosed>("OnPanelClosed")
-        .method<&C::OnPartsChanged>("OnPartsChanged")
-        .method<&C::OnPartCollected>("OnPartCollected");
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, OnDestroy)
+        .TORVO_RT_METHOD(C, Open)
+        .TORVO_RT_METHOD(C, OpenFor)
+        .TORVO_RT_METHOD(C, OnPanelClosed)
+        .TORVO_RT_METHOD(C, OnPartsChanged)
+        .TORVO_RT_METHOD(C, OnPartCollected);
 }

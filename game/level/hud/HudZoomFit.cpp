@@ -41,9 +41,9 @@ void HudZoomFit::RegisterClass(rt::Image* image)
     using H = HudZoomFit;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "HudZoomFit",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_referenceSize", &H::m_referenceSize, rt::FieldAttr::Public)
-        .field("m_camera", &H::m_camera, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(H, m_referenceSize, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_camera, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
-        .method<&H::Start>("Start")
-        .method<&H::LateUpdate>("LateUpdate");
+        .TORVO_RT_METHOD(H, Start)
+        .TORVO_RT_METHOD(H, LateUpdate);
 }

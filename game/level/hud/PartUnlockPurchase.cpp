@@ -105,19 +105,19 @@ void PartUnlockPurchase::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<CanAffordCheck>(image, game::kGameNamespace, "CanAffordCheck")
-        .field("m_price", &CanAffordCheck::m_price, H)
+        .TORVO_RT_FIELD(CanAffordCheck, m_price, H)
         .constructor<&CanAffordCheck::Ctor>()
-        .method<&CanAffordCheck::Holds>("Holds");
+        .TORVO_RT_METHOD(CanAffordCheck, Holds);
     using O = PartUnlockPurchase;
     rt::ClassBuilder<O>(image, game::kGameNamespace, "PartUnlockPurchase")
-        .field("m_price", &O::m_price, H)
-        .field("m_dialog", &O::m_dialog, H)
-        .field("m_canAfford", &O::m_canAfford, H)
-        .field("m_required", &O::m_required, H)
-        .field("m_total", &O::m_total, H)
-        .field("m_bar", &O::m_bar, H)
+        .TORVO_RT_FIELD(O, m_price, H)
+        .TORVO_RT_FIELD(O, m_dialog, H)
+        .TORVO_RT_FIELD(O, m_canAfford, H)
+        .TORVO_RT_FIELD(O, m_required, H)
+        .TORVO_RT_FIELD(O, m_total, H)
+        .TORVO_RT_FIELD(O, m_bar, H)
         .constructor<&O::Ctor>()
-        .method<&O::OnLockedSlotPressed>("OnLockedSlotPressed")
-        .method<&O::OnPurchaseConfirmed>("OnPurchaseConfirmed")
-        .method<&O::AlwaysHolds>("AlwaysHolds", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(O, OnLockedSlotPressed)
+        .TORVO_RT_METHOD(O, OnPurchaseConfirmed)
+        .TORVO_RT_METHOD(O, AlwaysHolds, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

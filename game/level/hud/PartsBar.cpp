@@ -567,8 +567,8 @@ void PartUnlockRow::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<PartUnlockRow>(image, game::kGameNamespace, "PartUnlockRow",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partType", &PartUnlockRow::m_partType, rt::FieldAttr::Public)
-        .field("m_threshold", &PartUnlockRow::m_threshold, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PartUnlockRow, m_partType, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PartUnlockRow, m_threshold, rt::FieldAttr::Public)
         .constructor<&PartUnlockRow::Ctor>();
 }
 
@@ -576,8 +576,8 @@ void PartUnlockTable::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<PartUnlockTable>(image, game::kGameNamespace, "PartUnlockTable",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_mode", &PartUnlockTable::m_mode, rt::FieldAttr::Public)
-        .field("m_rows", &PartUnlockTable::m_rows, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PartUnlockTable, m_mode, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(PartUnlockTable, m_rows, rt::FieldAttr::Public)
         .constructor<&PartUnlockTable::Ctor>();
 }
 
@@ -595,38 +595,38 @@ void PartsBar::RegisterClass(rt::Image* image)
     PartUnlockLevel::RegisterClass(image);
     PartUnlockPurchase::RegisterClass(image);
     rt::ClassBuilder<PartOrderComparer>(image, game::kGameNamespace, "PartOrderComparer")
-        .field("m_gameData", &PartOrderComparer::m_gameData, rt::FieldAttr::Private)
-        .field("m_bar", &PartOrderComparer::m_bar, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(PartOrderComparer, m_gameData, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(PartOrderComparer, m_bar, rt::FieldAttr::Private)
         .constructor<&PartOrderComparer::Ctor>()
-        .method<&PartOrderComparer::Compare>("Compare");
+        .TORVO_RT_METHOD(PartOrderComparer, Compare);
     using B = PartsBar;
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<B, ItemGridListener>(image, game::kGameNamespace, "PartsBar",
                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_gameData", &B::m_gameData, P)
-        .field("m_slotPrefab", &B::m_slotPrefab, P)
-        .field("m_lockedSlotPrefab", &B::m_lockedSlotPrefab, P)
-        .field("m_unlockEffectPrefab", &B::m_unlockEffectPrefab, P)
-        .field("m_lowerBoundA", &B::m_lowerBoundA, P)
-        .field("m_lowerBoundB", &B::m_lowerBoundB, P)
-        .field("m_grid", &B::m_grid, H)
-        .field("m_entries", &B::m_entries, H)
-        .field("m_constructionScreen", &B::m_constructionScreen, H)
-        .field("m_orderTable", &B::m_orderTable, H)
-        .field("m_unlockDialog", &B::m_unlockDialog, H)
-        .field("m_offers", &B::m_offers, H)
-        .field("m_confirmCondition", &B::m_confirmCondition, H)
+        .TORVO_RT_FIELD(B, m_gameData, P)
+        .TORVO_RT_FIELD(B, m_slotPrefab, P)
+        .TORVO_RT_FIELD(B, m_lockedSlotPrefab, P)
+        .TORVO_RT_FIELD(B, m_unlockEffectPrefab, P)
+        .TORVO_RT_FIELD(B, m_lowerBoundA, P)
+        .TORVO_RT_FIELD(B, m_lowerBoundB, P)
+        .TORVO_RT_FIELD(B, m_grid, H)
+        .TORVO_RT_FIELD(B, m_entries, H)
+        .TORVO_RT_FIELD(B, m_constructionScreen, H)
+        .TORVO_RT_FIELD(B, m_orderTable, H)
+        .TORVO_RT_FIELD(B, m_unlockDialog, H)
+        .TORVO_RT_FIELD(B, m_offers, H)
+        .TORVO_RT_FIELD(B, m_confirmCondition, H)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::OnDestroy>("OnDestroy")
-        .method<&B::Update>("Update")
-        .method<&B::SetParts>("SetParts")
-        .method<&B::SetConstructionScreen>("SetConstructionScreen")
-        .method<&B::Refresh>("Refresh")
-        .method<&B::OnUnlockDialogOpened>("OnUnlockDialogOpened")
-        .method<&B::OnUnlockDialogClosed>("OnUnlockDialogClosed")
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnDestroy)
+        .TORVO_RT_METHOD(B, Update)
+        .TORVO_RT_METHOD(B, SetParts)
+        .TORVO_RT_METHOD(B, SetConstructionScreen)
+        .TORVO_RT_METHOD(B, Refresh)
+        .TORVO_RT_METHOD(B, OnUnlockDialogOpened)
+        .TORVO_RT_METHOD(B, OnUnlockDialogClosed)
         .method<&B::OnItemSelectedBody>("OnItemSelected", V)
         .method<&B::OnItemTakenBody>("OnItemTaken", V)
         .method<&B::OnItemReleasedBody>("OnItemReleased", V)

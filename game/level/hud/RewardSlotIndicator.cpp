@@ -228,10 +228,10 @@ void RewardVisuals::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<RewardVisuals>>();
     rt::ClassBuilder<V, Singleton<RewardVisuals>>(image, game::kGameNamespace, "RewardVisuals",
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_itemPrefabs", &V::m_itemPrefabs, rt::FieldAttr::Public)
-        .field("m_backdropPrefabs", &V::m_backdropPrefabs, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(V, m_itemPrefabs, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(V, m_backdropPrefabs, rt::FieldAttr::Public)
         .constructor<&V::Ctor>()
-        .method<&V::Awake>("Awake");
+        .TORVO_RT_METHOD(V, Awake);
 }
 
 void RewardSlotIndicator::RegisterClass(rt::Image* image)
@@ -240,20 +240,20 @@ void RewardSlotIndicator::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RewardSlotIndicator",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_readyObject", &R::m_readyObject, rt::FieldAttr::Public)
-        .field("m_slotCount", &R::m_slotCount, rt::FieldAttr::Public)
-        .field("m_shownSlot", &R::m_shownSlot, P)
-        .field("m_waitedSlot", &R::m_waitedSlot, P)
-        .field("m_listening", &R::m_listening, P)
+        .TORVO_RT_FIELD(R, m_readyObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_slotCount, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_shownSlot, P)
+        .TORVO_RT_FIELD(R, m_waitedSlot, P)
+        .TORVO_RT_FIELD(R, m_listening, P)
         .constructor<&R::Ctor>()
-        .method<&R::Awake>("Awake")
-        .method<&R::Start>("Start")
-        .method<&R::OnDisable>("OnDisable")
-        .method<&R::OnDestroy>("OnDestroy")
-        .method<&R::Refresh>("Refresh")
-        .method<&R::FindReadySlot>("FindReadySlot")
-        .method<&R::FindSoonestSlot>("FindSoonestSlot")
-        .method<&R::GetSlotRewardKind>("GetSlotRewardKind")
-        .method<&R::ShowReward>("ShowReward")
-        .method<&R::WaitForSlot>("WaitForSlot");
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, OnDisable)
+        .TORVO_RT_METHOD(R, OnDestroy)
+        .TORVO_RT_METHOD(R, Refresh)
+        .TORVO_RT_METHOD(R, FindReadySlot)
+        .TORVO_RT_METHOD(R, FindSoonestSlot)
+        .TORVO_RT_METHOD(R, GetSlotRewardKind)
+        .TORVO_RT_METHOD(R, ShowReward)
+        .TORVO_RT_METHOD(R, WaitForSlot);
 }

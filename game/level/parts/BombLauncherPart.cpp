@@ -101,11 +101,11 @@ void BombLauncherPart::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<B, BasePart>(image, game::kGameNamespace, "BombLauncherPart",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_bombPrefab", &B::m_bombPrefab, F)
-        .field("m_launchEffect", &B::m_launchEffect, F)
-        .field("m_pieces", &B::m_pieces, rt::FieldAttr::Private)
-        .field("m_fired", &B::m_fired, rt::FieldAttr::Private)
-        .field("m_currentBomb", &B::m_currentBomb, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_bombPrefab, F)
+        .TORVO_RT_FIELD(B, m_launchEffect, F)
+        .TORVO_RT_FIELD(B, m_pieces, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_fired, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_currentBomb, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
         .method<&B::InitializeComponentBody>("InitializeComponent", V)
         .method<&B::CanBeActivatedBody>("CanBeActivated", V)
@@ -114,7 +114,7 @@ void BombLauncherPart::RegisterClass(rt::Image* image)
         .method<&B::GetFacingDirectionBody>("GetFacingDirection", V)
         .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&B::OnPressBody>("OnPress", V)
-        .method<&B::Fire>("Fire")
-        .method<&B::OnBombExploded>("OnBombExploded")
-        .method<&B::ConnectsToward>("ConnectsToward");
+        .TORVO_RT_METHOD(B, Fire)
+        .TORVO_RT_METHOD(B, OnBombExploded)
+        .TORVO_RT_METHOD(B, ConnectsToward);
 }

@@ -92,16 +92,16 @@ void RewardPartSequence::RegisterClass(rt::Image* image)
 {
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<RewardPartSequenceBuilder>(image, game::kGameNamespace, "RewardPartSequenceBuilder", 0)
-        .method<&RewardPartSequenceBuilder::Run>("Run");
+        .TORVO_RT_METHOD(RewardPartSequenceBuilder, Run);
     using R = RewardPartSequence;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardPartSequence", rt::TypeAttr::Public)
-        .staticField("s_ready", &R::s_ready, rt::FieldAttr::Private)
-        .staticField("s_parts", &R::s_parts, rt::FieldAttr::Private)
-        .staticField("s_build", &R::s_build, rt::FieldAttr::Private)
-        .method<&R::Initialise>("Initialise", S)
-        .method<&R::Build>("Build", S)
-        .method<&R::get_IsReady>("get_IsReady", S)
-        .method<&R::HasUncollected>("HasUncollected", S)
-        .method<&R::CountUncollected>("CountUncollected", S)
-        .method<&R::get_MeterCapacity>("get_MeterCapacity", S);
+        .TORVO_RT_STATIC_FIELD(R, s_ready, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(R, s_parts, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(R, s_build, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(R, Initialise, S)
+        .TORVO_RT_METHOD(R, Build, S)
+        .TORVO_RT_METHOD(R, get_IsReady, S)
+        .TORVO_RT_METHOD(R, HasUncollected, S)
+        .TORVO_RT_METHOD(R, CountUncollected, S)
+        .TORVO_RT_METHOD(R, get_MeterCapacity, S);
 }

@@ -215,16 +215,16 @@ void PrimaryCollectible::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<P, CollectibleItem>(image, game::kGameNamespace, "PrimaryCollectible",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_celebration", &P::m_celebration, F)
-        .field("m_animating", &P::m_animating, rt::FieldAttr::Private)
-        .field("m_animTime", &P::m_animTime, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_celebration, F)
+        .TORVO_RT_FIELD(P, m_animating, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_animTime, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::Update>("Update")
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, Update)
         .method<&P::CollectBody>("Collect", V)
         .method<&P::OnCollectedBody>("OnCollected", V)
         .method<&P::BuildKeyBody>("BuildKey", V)
-        .method<&P::GetSaveSuffix>("GetSaveSuffix");
+        .TORVO_RT_METHOD(P, GetSaveSuffix);
 }
 
 void SecondaryCollectible::RegisterClass(rt::Image* image)
@@ -234,16 +234,16 @@ void SecondaryCollectible::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<S, CollectibleItem>(image, game::kGameNamespace, "SecondaryCollectible",
                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_celebration", &S::m_celebration, F)
-        .field("m_disabled", &S::m_disabled, F)
-        .field("m_colliders", &S::m_colliders, F)
+        .TORVO_RT_FIELD(S, m_celebration, F)
+        .TORVO_RT_FIELD(S, m_disabled, F)
+        .TORVO_RT_FIELD(S, m_colliders, F)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
+        .TORVO_RT_METHOD(S, Start)
         .method<&S::CollectBody>("Collect", V)
         .method<&S::OnCollectedBody>("OnCollected", V)
         .method<&S::BuildKeyBody>("BuildKey", V)
-        .method<&S::GetSaveSuffix>("GetSaveSuffix")
-        .method<&S::SetDisabled>("SetDisabled");
+        .TORVO_RT_METHOD(S, GetSaveSuffix)
+        .TORVO_RT_METHOD(S, SetDisabled);
 }
 
 void RegisterCollectibleClasses(rt::Image* image)
@@ -252,5 +252,5 @@ void RegisterCollectibleClasses(rt::Image* image)
     SecondaryCollectible::RegisterClass(image);
     part_routine::RegisterClass<CelebrationRoutine>(
         image, "CelebrationRoutine",
-        [](auto& b) { b.field("m_prefab", &CelebrationRoutine::m_prefab, rt::FieldAttr::Private); });
+        [](auto& b) { b.TORVO_RT_FIELD(CelebrationRoutine, m_prefab, rt::FieldAttr::Private); });
 }

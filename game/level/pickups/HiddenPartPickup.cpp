@@ -90,14 +90,14 @@ void HiddenPartPickup::RegisterClass(rt::Image* image)
     using H = HiddenPartPickup;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "HiddenPartPickup", rt::TypeAttr::Public)
-        .field("m_progressKey", &H::m_progressKey, P)
-        .field("m_tapsNeeded", &H::m_tapsNeeded, P)
-        .field("m_customPart", &H::m_customPart, P)
-        .field("m_tapAnimation", &H::m_tapAnimation, P)
-        .field("m_collectParticles", &H::m_collectParticles, P)
-        .field("m_camera", &H::m_camera, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(H, m_progressKey, P)
+        .TORVO_RT_FIELD(H, m_tapsNeeded, P)
+        .TORVO_RT_FIELD(H, m_customPart, P)
+        .TORVO_RT_FIELD(H, m_tapAnimation, P)
+        .TORVO_RT_FIELD(H, m_collectParticles, P)
+        .TORVO_RT_FIELD(H, m_camera, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&H::Ctor>()
-        .method<&H::Start>("Start")
-        .method<&H::Update>("Update")
-        .method<&H::Collect>("Collect");
+        .TORVO_RT_METHOD(H, Start)
+        .TORVO_RT_METHOD(H, Update)
+        .TORVO_RT_METHOD(H, Collect);
 }

@@ -133,18 +133,18 @@ void PoseSequenceEntry::RegisterClass(rt::Image* image)
 {
     using E = PoseSequenceEntry;
     rt::ClassBuilder<E>(image, game::kGameNamespace, "PoseSequenceEntry", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_target", &E::m_target, rt::FieldAttr::Public)
-        .field("m_x", &E::m_x, rt::FieldAttr::Public)
-        .field("m_y", &E::m_y, rt::FieldAttr::Public)
-        .field("m_active", &E::m_active, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(E, m_target, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_x, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_y, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_active, rt::FieldAttr::Public);
 }
 
 void PoseSequenceStep::RegisterClass(rt::Image* image)
 {
     using S = PoseSequenceStep;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "PoseSequenceStep", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_entries", &S::m_entries, rt::FieldAttr::Public)
-        .field("m_wait", &S::m_wait, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(S, m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_wait, rt::FieldAttr::Public);
 }
 
 void PoseSequencePlayer::RegisterClass(rt::Image* image)
@@ -152,20 +152,20 @@ void PoseSequencePlayer::RegisterClass(rt::Image* image)
     using P = PoseSequencePlayer;
     rt::ClassBuilder<P, MonoBehaviour>(image, game::kGameNamespace, "PoseSequencePlayer",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_steps", &P::m_steps, rt::FieldAttr::Public)
-        .field("m_running", &P::m_running, rt::FieldAttr::Private)
-        .method<&P::Start>("Start")
-        .method<&P::OnEnable>("OnEnable")
-        .method<&P::OnDisable>("OnDisable")
-        .method<&P::Play>("Play")
-        .method<&P::Stop>("Stop")
-        .method<&P::RunSequence>("RunSequence");
+        .TORVO_RT_FIELD(P, m_steps, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_running, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, OnEnable)
+        .TORVO_RT_METHOD(P, OnDisable)
+        .TORVO_RT_METHOD(P, Play)
+        .TORVO_RT_METHOD(P, Stop)
+        .TORVO_RT_METHOD(P, RunSequence);
     part_routine::RegisterClass<PoseSequenceRoutine>(
         image, "PoseSequenceRoutine",
         [](auto& b)
         {
-            b.field("m_player", &PoseSequenceRoutine::m_player, rt::FieldAttr::Private)
-                .field("m_stepIndex", &PoseSequenceRoutine::m_stepIndex, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(PoseSequenceRoutine, m_player, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(PoseSequenceRoutine, m_stepIndex, rt::FieldAttr::Private);
         });
 }
 
@@ -174,8 +174,8 @@ void LevelConditionCheck::RegisterClass(rt::Image* image)
     using L = LevelConditionCheck;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelConditionCheck",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .method<&L::Check>("Check", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&L::IsMet>("IsMet");
+        .TORVO_RT_METHOD(L, Check, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(L, IsMet);
 }
 
 void EmptyMarker::RegisterClass(rt::Image* image)
@@ -216,11 +216,11 @@ void LevelListInjector::RegisterClass(rt::Image* image)
     using L = LevelListInjector;
     rt::ClassBuilder<L, MonoBehaviour>(image, game::kGameNamespace, "LevelListInjector",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_source", &L::m_source, rt::FieldAttr::Public)
-        .field("m_items", &L::m_items, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_source, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_items, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::Inject>("Inject");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, Inject);
 }
 
 void LevelEntriesInjector::Ctor()
@@ -245,10 +245,10 @@ void LevelEntriesInjector::RegisterClass(rt::Image* image)
     using L = LevelEntriesInjector;
     rt::ClassBuilder<L, MonoBehaviour>(image, game::kGameNamespace, "LevelEntriesInjector",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_levelData", &L::m_levelData, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_levelData, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::Start>("Start")
-        .method<&L::Inject>("Inject");
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, Inject);
 }
 
 void DriftingObject::Ctor()
@@ -320,12 +320,12 @@ void DriftingObject::RegisterClass(rt::Image* image)
     using D = DriftingObject;
     rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DriftingObject",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_speed", &D::m_speed, rt::FieldAttr::Public)
-        .field("m_range", &D::m_range, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_speed, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_range, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::Update>("Update")
-        .method<&D::Drift>("Drift")
-        .method<&D::WrapX>("WrapX", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(D, Update)
+        .TORVO_RT_METHOD(D, Drift)
+        .TORVO_RT_METHOD(D, WrapX, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void DriftFieldSpawner::RegisterClass(rt::Image* image)
@@ -334,25 +334,25 @@ void DriftFieldSpawner::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DriftFieldSpawner",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefabs", &D::m_prefabs, F)
-        .field("m_count", &D::m_count, F)
-        .field("m_speed", &D::m_speed, F)
-        .field("m_halfWidth", &D::m_halfWidth, F)
-        .field("m_depth", &D::m_depth, F)
-        .field("m_halfHeight", &D::m_halfHeight, F)
-        .field("m_parallax", &D::m_parallax, F)
-        .field("m_spawned", &D::m_spawned, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(D, m_prefabs, F)
+        .TORVO_RT_FIELD(D, m_count, F)
+        .TORVO_RT_FIELD(D, m_speed, F)
+        .TORVO_RT_FIELD(D, m_halfWidth, F)
+        .TORVO_RT_FIELD(D, m_depth, F)
+        .TORVO_RT_FIELD(D, m_halfHeight, F)
+        .TORVO_RT_FIELD(D, m_parallax, F)
+        .TORVO_RT_FIELD(D, m_spawned, rt::FieldAttr::Private)
         .constructor<&D::Ctor>()
-        .method<&D::Start>("Start")
-        .method<&D::SpawnOne>("SpawnOne");
+        .TORVO_RT_METHOD(D, Start)
+        .TORVO_RT_METHOD(D, SpawnOne);
 }
 
 void EmptyBehaviour::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<EmptyBehaviour, MonoBehaviour>(image, game::kGameNamespace, "EmptyBehaviour",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .method<&EmptyBehaviour::Start>("Start")
-        .method<&EmptyBehaviour::Update>("Update");
+        .TORVO_RT_METHOD(EmptyBehaviour, Start)
+        .TORVO_RT_METHOD(EmptyBehaviour, Update);
 }
 
 void RegisterLevelDecorationClasses(rt::Image* image)

@@ -283,23 +283,23 @@ void PartDisableZone::RegisterClass(rt::Image* image)
     using Z = PartDisableZone;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::ClassBuilder<Z, GameBehaviour>(image, game::kGameNamespace, "PartDisableZone", T)
-        .field("m_effect", &Z::m_effect, rt::FieldAttr::Public)
-        .field("m_caughtParts", &Z::m_caughtParts, rt::FieldAttr::Private)
-        .field("m_switchedPart", &Z::m_switchedPart, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(Z, m_effect, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(Z, m_caughtParts, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(Z, m_switchedPart, rt::FieldAttr::Private)
         .constructor<&Z::Ctor>()
-        .method<&Z::Awake>("Awake")
-        .method<&Z::OnDestroy>("OnDestroy")
-        .method<&Z::Teardown>("Teardown")
-        .method<&Z::OnGameStateChanged>("OnGameStateChanged")
-        .method<&Z::OnTriggerEnter>("OnTriggerEnter")
-        .method<&Z::ReenableLater>("ReenableLater")
-        .method<&Z::get_CaughtCount>("get_CaughtCount");
+        .TORVO_RT_METHOD(Z, Awake)
+        .TORVO_RT_METHOD(Z, OnDestroy)
+        .TORVO_RT_METHOD(Z, Teardown)
+        .TORVO_RT_METHOD(Z, OnGameStateChanged)
+        .TORVO_RT_METHOD(Z, OnTriggerEnter)
+        .TORVO_RT_METHOD(Z, ReenableLater)
+        .TORVO_RT_METHOD(Z, get_CaughtCount);
     part_routine::RegisterClass<ReenableRoutine>(
         image, "PartDisableZoneReenableRoutine",
         [](auto& b)
         {
-            b.field("m_zone", &ReenableRoutine::m_zone, rt::FieldAttr::Private)
-                .field("m_delay", &ReenableRoutine::m_delay, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(ReenableRoutine, m_zone, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(ReenableRoutine, m_delay, rt::FieldAttr::Private);
         });
 }
 
@@ -308,16 +308,17 @@ void BonusPickup::RegisterClass(rt::Image* image)
     using B = BonusPickup;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BonusPickup", T)
-        .field("m_triggered", &B::m_triggered, rt::FieldAttr::Public)
-        .method<&B::OnTriggerEnter>("OnTriggerEnter")
-        .method<&B::CheckTrigger>("CheckTrigger")
-        .method<&B::PopSequence>("PopSequence");
+        .TORVO_RT_FIELD(B, m_triggered, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(B, OnTriggerEnter)
+        .TORVO_RT_METHOD(B, CheckTrigger)
+        .TORVO_RT_METHOD(B, PopSequence);
     part_routine::RegisterClass<PopRoutine>(image, "BonusPickupPopRoutine",
                                             [](auto& b)
                                             {
-                                                b.field("m_pickup", &PopRoutine::m_pickup, rt::FieldAttr::Private)
-                                                    .field("m_t", &PopRoutine::m_t, rt::FieldAttr::Private)
-                                                    .field("m_burst", &PopRoutine::m_burst, rt::FieldAttr::Private);
+                                                b.TORVO_RT_FIELD(PopRoutine, m_pickup, rt::FieldAttr::Private)
+                                                    .TORVO_RT_FIELD(PopRoutine, m_t, rt::FieldAttr::Private)
+                                                    .TORVO_RT_FIELD(PopRoutine, m_burst,
+                                                        rt::FieldAttr::Private);
                                             });
 }
 

@@ -214,43 +214,43 @@ void TimeStopPickup::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<P, CollectibleObject>(image, game::kGameNamespace, "TimeStopPickup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_onCollected", &P::m_onCollected, F)
-        .field("m_rewardCountValue", &P::m_rewardCountValue, F)
-        .field("m_itemId", &P::m_itemId, F)
-        .field("m_rewardPopup", &P::m_rewardPopup, F)
-        .field("m_rewardAmount", &P::m_rewardAmount, F)
-        .field("m_rewardFlag", &P::m_rewardFlag, F)
-        .field("m_homePosition", &P::m_homePosition, F)
-        .field("m_timeStopSpeed", &P::m_timeStopSpeed, F)
+        .TORVO_RT_FIELD(P, m_onCollected, F)
+        .TORVO_RT_FIELD(P, m_rewardCountValue, F)
+        .TORVO_RT_FIELD(P, m_itemId, F)
+        .TORVO_RT_FIELD(P, m_rewardPopup, F)
+        .TORVO_RT_FIELD(P, m_rewardAmount, F)
+        .TORVO_RT_FIELD(P, m_rewardFlag, F)
+        .TORVO_RT_FIELD(P, m_homePosition, F)
+        .TORVO_RT_FIELD(P, m_timeStopSpeed, F)
         .constructor<&P::Ctor>()
-        .method<&P::Start>("Start")
-        .method<&P::OnTriggerEnter>("OnTriggerEnter")
-        .method<&P::Collect>("Collect")
-        .method<&P::SetReward>("SetReward")
-        .method<&P::get_ItemId>("get_ItemId")
-        .method<&P::get_RewardPopup>("get_RewardPopup")
-        .method<&P::OnPopupClosed>("OnPopupClosed")
-        .method<&P::TimeScaleRoutine>("TimeScaleRoutine")
-        .method<&P::RewardRoutine>("RewardRoutine")
-        .method<&P::ResetPickup>("ResetPickup")
-        .method<&P::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, OnTriggerEnter)
+        .TORVO_RT_METHOD(P, Collect)
+        .TORVO_RT_METHOD(P, SetReward)
+        .TORVO_RT_METHOD(P, get_ItemId)
+        .TORVO_RT_METHOD(P, get_RewardPopup)
+        .TORVO_RT_METHOD(P, OnPopupClosed)
+        .TORVO_RT_METHOD(P, TimeScaleRoutine)
+        .TORVO_RT_METHOD(P, RewardRoutine)
+        .TORVO_RT_METHOD(P, ResetPickup)
+        .TORVO_RT_METHOD(P, OnDestroy);
     part_routine::RegisterClass<::TimeScaleRoutine>(
         image, "TimeScaleRoutine",
         [](auto& b)
         {
-            b.field("m_from", &::TimeScaleRoutine::m_from, rt::FieldAttr::Private)
-                .field("m_to", &::TimeScaleRoutine::m_to, rt::FieldAttr::Private)
-                .field("m_t", &::TimeScaleRoutine::m_t, rt::FieldAttr::Private)
-                .field("m_speed", &::TimeScaleRoutine::m_speed, rt::FieldAttr::Private)
-                .field("m_stop", &::TimeScaleRoutine::m_stop, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(::TimeScaleRoutine, m_from, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(::TimeScaleRoutine, m_to, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(::TimeScaleRoutine, m_t, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(::TimeScaleRoutine, m_speed, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(::TimeScaleRoutine, m_stop, rt::FieldAttr::Private);
         });
     part_routine::RegisterClass<TimeStopRewardRoutine>(
         image, "TimeStopRewardRoutine",
         [](auto& b)
         {
-            b.field("m_item", &TimeStopRewardRoutine::m_item, rt::FieldAttr::Private)
-                .field("m_left", &TimeStopRewardRoutine::m_left, rt::FieldAttr::Private)
-                .field("m_count", &TimeStopRewardRoutine::m_count, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(TimeStopRewardRoutine, m_item, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(TimeStopRewardRoutine, m_left, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(TimeStopRewardRoutine, m_count, rt::FieldAttr::Private);
         });
 }
 

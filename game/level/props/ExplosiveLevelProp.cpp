@@ -89,10 +89,10 @@ void ExplosiveLevelProp::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<E, ExplosivePart>(image, game::kGameNamespace, "ExplosiveLevelProp",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_secondEffect", &E::m_secondEffect, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_secondEffect, rt::FieldAttr::Public)
         .constructor<&E::Ctor>()
-        .method<&E::Start>("Start")
+        .TORVO_RT_METHOD(E, Start)
         .method<&E::ExplodeBody>("Explode", V)
-        .method<&E::EndAnimation>("EndAnimation")
-        .method<&E::RemoveSelf>("RemoveSelf");
+        .TORVO_RT_METHOD(E, EndAnimation)
+        .TORVO_RT_METHOD(E, RemoveSelf);
 }

@@ -646,74 +646,74 @@ void RegisterLevelCompleteRoutines(rt::Image* image)
     Register<RevealRoutine>(image, "LevelCompleteRevealRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &RevealRoutine::m_screen, rt::FieldAttr::Private)
-                                    .field("m_slot", &RevealRoutine::m_slot, rt::FieldAttr::Private)
-                                    .field("m_star", &RevealRoutine::m_star, rt::FieldAttr::Private)
-                                    .field("m_sound", &RevealRoutine::m_sound, rt::FieldAttr::Private)
-                                    .field("m_clip", &RevealRoutine::m_clip, rt::FieldAttr::Private)
-                                    .field("m_delay", &RevealRoutine::m_delay, rt::FieldAttr::Private);
+                                b.TORVO_RT_FIELD(RevealRoutine, m_screen, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(RevealRoutine, m_slot, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(RevealRoutine, m_star, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(RevealRoutine, m_sound, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(RevealRoutine, m_clip, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(RevealRoutine, m_delay, rt::FieldAttr::Private);
                             });
     Register<NewStarRoutine>(image, "LevelCompleteNewStarRoutine",
                              [](auto& b)
                              {
-                                 b.field("m_screen", &NewStarRoutine::m_screen, rt::FieldAttr::Private)
-                                     .field("m_slot", &NewStarRoutine::m_slot, rt::FieldAttr::Private)
-                                     .field("m_star", &NewStarRoutine::m_star, rt::FieldAttr::Private)
-                                     .field("m_sound", &NewStarRoutine::m_sound, rt::FieldAttr::Private)
-                                     .field("m_clip", &NewStarRoutine::m_clip, rt::FieldAttr::Private)
-                                     .field("m_delay", &NewStarRoutine::m_delay, rt::FieldAttr::Private);
+                                 b.TORVO_RT_FIELD(NewStarRoutine, m_screen, rt::FieldAttr::Private)
+                                     .TORVO_RT_FIELD(NewStarRoutine, m_slot, rt::FieldAttr::Private)
+                                     .TORVO_RT_FIELD(NewStarRoutine, m_star, rt::FieldAttr::Private)
+                                     .TORVO_RT_FIELD(NewStarRoutine, m_sound, rt::FieldAttr::Private)
+                                     .TORVO_RT_FIELD(NewStarRoutine, m_clip, rt::FieldAttr::Private)
+                                     .TORVO_RT_FIELD(NewStarRoutine, m_delay, rt::FieldAttr::Private);
                              });
     Register<ShakeRoutine>(image, "LevelCompleteShakeRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &ShakeRoutine::m_screen, rt::FieldAttr::Private)
-                                   .field("m_magnitude", &ShakeRoutine::m_magnitude, rt::FieldAttr::Private)
-                                   .field("m_object", &ShakeRoutine::m_object, rt::FieldAttr::Private)
-                                   .field("m_saved", &ShakeRoutine::m_saved, rt::FieldAttr::Private)
-                                   .field("m_offsetX", &ShakeRoutine::m_offsetX, rt::FieldAttr::Private)
-                                   .field("m_offsetY", &ShakeRoutine::m_offsetY, rt::FieldAttr::Private);
+                               b.TORVO_RT_FIELD(ShakeRoutine, m_screen, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(ShakeRoutine, m_magnitude, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(ShakeRoutine, m_object, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(ShakeRoutine, m_saved, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(ShakeRoutine, m_offsetX, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(ShakeRoutine, m_offsetY, rt::FieldAttr::Private);
                            });
     Register<JingleRoutine>(image, "LevelCompleteJingleRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &JingleRoutine::m_screen, rt::FieldAttr::Private)
-                                    .field("m_jingle", &JingleRoutine::m_jingle, rt::FieldAttr::Private)
-                                    .field("m_delay", &JingleRoutine::m_delay, rt::FieldAttr::Private);
+                                b.TORVO_RT_FIELD(JingleRoutine, m_screen, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(JingleRoutine, m_jingle, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(JingleRoutine, m_delay, rt::FieldAttr::Private);
                             });
     Register<SlideRoutine>(image, "LevelCompleteSlideRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &SlideRoutine::m_screen, rt::FieldAttr::Private)
-                                   .field("m_panel", &SlideRoutine::m_panel, rt::FieldAttr::Private)
-                                   .field("m_delay", &SlideRoutine::m_delay, rt::FieldAttr::Private)
-                                   .field("m_t", &SlideRoutine::m_t, rt::FieldAttr::Private);
+                               b.TORVO_RT_FIELD(SlideRoutine, m_screen, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(SlideRoutine, m_panel, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(SlideRoutine, m_delay, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(SlideRoutine, m_t, rt::FieldAttr::Private);
                            });
     Register<TitleSlideRoutine>(image, "LevelCompleteTitleSlideRoutine",
                                 [](auto& b)
                                 {
-                                    b.field("m_screen", &TitleSlideRoutine::m_screen, rt::FieldAttr::Private)
-                                        .field("m_delay1", &TitleSlideRoutine::m_delay1, rt::FieldAttr::Private)
-                                        .field("m_delay2", &TitleSlideRoutine::m_delay2, rt::FieldAttr::Private)
-                                        .field("m_t", &TitleSlideRoutine::m_t, rt::FieldAttr::Private)
-                                        .field("m_lowered", &TitleSlideRoutine::m_lowered, rt::FieldAttr::Private);
+                                    b.TORVO_RT_FIELD(TitleSlideRoutine, m_screen, rt::FieldAttr::Private)
+                                        .TORVO_RT_FIELD(TitleSlideRoutine, m_delay1, rt::FieldAttr::Private)
+                                        .TORVO_RT_FIELD(TitleSlideRoutine, m_delay2, rt::FieldAttr::Private)
+                                        .TORVO_RT_FIELD(TitleSlideRoutine, m_t, rt::FieldAttr::Private)
+                                        .TORVO_RT_FIELD(TitleSlideRoutine, m_lowered, rt::FieldAttr::Private);
                                 });
     Register<StampRoutine>(image, "LevelCompleteStampRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &StampRoutine::m_screen, rt::FieldAttr::Private)
-                                   .field("m_stars", &StampRoutine::m_stars, rt::FieldAttr::Private)
-                                   .field("m_animate", &StampRoutine::m_animate, rt::FieldAttr::Private)
-                                   .field("m_delay", &StampRoutine::m_delay, rt::FieldAttr::Private)
-                                   .field("m_base", &StampRoutine::m_base, rt::FieldAttr::Private)
-                                   .field("m_markOne", &StampRoutine::m_markOne, rt::FieldAttr::Private)
-                                   .field("m_markTwo", &StampRoutine::m_markTwo, rt::FieldAttr::Private)
-                                   .field("m_markThree", &StampRoutine::m_markThree, rt::FieldAttr::Private)
-                                   .field("m_particles", &StampRoutine::m_particles, rt::FieldAttr::Private);
+                               b.TORVO_RT_FIELD(StampRoutine, m_screen, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_stars, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_animate, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_delay, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_base, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_markOne, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_markTwo, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_markThree, rt::FieldAttr::Private)
+                                   .TORVO_RT_FIELD(StampRoutine, m_particles, rt::FieldAttr::Private);
                            });
     Register<TrophyRoutine>(image, "LevelCompleteTrophyRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &TrophyRoutine::m_screen, rt::FieldAttr::Private)
-                                    .field("m_delay", &TrophyRoutine::m_delay, rt::FieldAttr::Private);
+                                b.TORVO_RT_FIELD(TrophyRoutine, m_screen, rt::FieldAttr::Private)
+                                    .TORVO_RT_FIELD(TrophyRoutine, m_delay, rt::FieldAttr::Private);
                             });
 }

@@ -698,7 +698,7 @@ void RegisterLevelCompleteSequence(rt::Image* image)
         image, "LevelCompleteSequenceRoutine",
         [](auto& b)
         {
-            b.field("m_screen", &SequenceRoutine::m_screen, rt::FieldAttr::Private)
-                .field("m_countdown", &SequenceRoutine::m_countdown, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(SequenceRoutine, m_screen, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(SequenceRoutine, m_countdown, rt::FieldAttr::Private);
         });
 }

@@ -50,12 +50,12 @@ void PackEndPanel::RegisterClass(rt::Image* image)
     using P = PackEndPanel;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PackEndPanel", rt::TypeAttr::Public)
-        .field("m_continueButton", &P::m_continueButton, Pub)
-        .field("m_endLabel", &P::m_endLabel, Pub)
-        .field("m_leadsOn", &P::m_leadsOn, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(P, m_continueButton, Pub)
+        .TORVO_RT_FIELD(P, m_endLabel, Pub)
+        .TORVO_RT_FIELD(P, m_leadsOn, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&P::Ctor>()
-        .method<&P::OnEnable>("OnEnable")
-        .method<&P::Update>("Update")
-        .method<&P::Refresh>("Refresh")
-        .method<&P::Continue>("Continue");
+        .TORVO_RT_METHOD(P, OnEnable)
+        .TORVO_RT_METHOD(P, Update)
+        .TORVO_RT_METHOD(P, Refresh)
+        .TORVO_RT_METHOD(P, Continue);
 }

@@ -43,8 +43,8 @@ void PromoPanelHost::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<PromoPanelHost>>();
     rt::ClassBuilder<P, Singleton<PromoPanelHost>>(image, game::kGameNamespace, "PromoPanelHost",
                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_panel", &P::m_panel, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_panel, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::ShowPanel>("ShowPanel");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, ShowPanel);
 }

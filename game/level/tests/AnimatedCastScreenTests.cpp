@@ -44,7 +44,7 @@ protected:
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<EventLog>(image, "Tests", "CastEventLog", rt::TypeAttr::Public)
             .constructor<&EventLog::Ctor>()
-            .method<&EventLog::OnEvent>("OnEvent");
+            .TORVO_RT_METHOD(EventLog, OnEvent);
     }
     void SetUp() override
     {

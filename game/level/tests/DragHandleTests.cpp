@@ -41,9 +41,9 @@ protected:
         {
             registered = true;
             rt::ClassBuilder<DragWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "DragWatcher")
-                .method<&DragWatcher::OnStart>("OnStart")
-                .method<&DragWatcher::OnEnd>("OnEnd")
-                .method<&DragWatcher::OnMoved>("OnMoved");
+                .TORVO_RT_METHOD(DragWatcher, OnStart)
+                .TORVO_RT_METHOD(DragWatcher, OnEnd)
+                .TORVO_RT_METHOD(DragWatcher, OnMoved);
         }
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
             [](TE::Transform* t, TE::Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });

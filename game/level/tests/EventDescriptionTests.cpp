@@ -54,9 +54,9 @@ protected:
         {
             rt::ClassBuilder<EventProbe>(rt::ImageGetOrCreate("EventDescriptionTests.dll"),
                                          "EventDescriptionTests", "EventProbe")
-                .method<&EventProbe::OnProgress>("OnProgress")
-                .method<&EventProbe::OnAdState>("OnAdState")
-                .method<&EventProbe::OnExploded>("OnExploded");
+                .TORVO_RT_METHOD(EventProbe, OnProgress)
+                .TORVO_RT_METHOD(EventProbe, OnAdState)
+                .TORVO_RT_METHOD(EventProbe, OnExploded);
             return true;
         }();
         (void)registered;

@@ -22,7 +22,7 @@ TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
     {
         registered = true;
         rt::ClassBuilder<FeatureWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "FeatureWatcher")
-            .method<&FeatureWatcher::OnChanged>("OnChanged");
+            .TORVO_RT_METHOD(FeatureWatcher, OnChanged);
     }
     auto* registry = gametest::Create<FeatureAvailability>();
     g_features.clear();

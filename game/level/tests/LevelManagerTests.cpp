@@ -963,7 +963,7 @@ void RegisterPressCountingPart()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<PressCountingPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                   "PressCountingPart")
-        .field("m_presses", &PressCountingPart::m_presses)
+        .TORVO_RT_FIELD(PressCountingPart, m_presses)
         .method<&PressCountingPart::CanBeActivatedOverride>("CanBeActivated", V)
         .method<&PressCountingPart::GetFacingDirectionOverride>("GetFacingDirection", V)
         .method<&PressCountingPart::OnPressOverride>("OnPress", V);
@@ -1218,10 +1218,10 @@ TEST_F(LevelTest, TheActivationCommandsPressTheTethersThenTheGrappleOrElseTheKey
         constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
         rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
         rt::ClassBuilder<CountingTether, TetheredPart>(image, "GameTests", "CountingTether")
-            .field("m_presses", &CountingTether::m_presses)
+            .TORVO_RT_FIELD(CountingTether, m_presses)
             .method<&CountingTether::OnPressOverride>("OnPress", V);
         rt::ClassBuilder<CountingGrapple, GrapplePart>(image, "GameTests", "CountingGrapple")
-            .field("m_presses", &CountingGrapple::m_presses)
+            .TORVO_RT_FIELD(CountingGrapple, m_presses)
             .method<&CountingGrapple::OnPressOverride>("OnPress", V);
     }
     RegisterPressCountingPart();
@@ -1344,7 +1344,7 @@ TEST_F(LevelTest, TheNumberKeysPressTheGadgetButtonsByTheirCountsInADebugRun)
         registered = true;
         rt::ClassBuilder<CountingPartButton, PartButton>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                          "CountingPartButton")
-            .field("m_presses", &CountingPartButton::m_presses)
+            .TORVO_RT_FIELD(CountingPartButton, m_presses)
             .method<&CountingPartButton::OnRefreshOverride>("OnRefresh",
                                                             rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     }

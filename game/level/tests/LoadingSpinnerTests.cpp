@@ -182,8 +182,8 @@ TEST(KeyListRequestSend, SevenKeysAreReadOnlyByALoggedInClient)
     rt::ClassBuilder<KeyAnswerProbe>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "KeyAnswerProbe",
                                      rt::TypeAttr::Public)
         .constructor<&KeyAnswerProbe::Ctor>()
-        .method<&KeyAnswerProbe::OnAnswer>("OnAnswer")
-        .method<&KeyAnswerProbe::OnError>("OnError");
+        .TORVO_RT_METHOD(KeyAnswerProbe, OnAnswer)
+        .TORVO_RT_METHOD(KeyAnswerProbe, OnError);
     auto* request = gametest::Create<KeyListRequest>();
     request->Ctor();
     request->Awake();

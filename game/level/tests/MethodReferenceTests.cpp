@@ -59,12 +59,12 @@ void RegisterLatch()
     rt::ClassBuilder<Latch, TE::MonoBehaviour>(image, "MethodReferenceTests", "Latch",
                                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&Latch::Ctor>()
-        .method<&Latch::Open>("Open")
-        .method<&Latch::Knock>("Knock")
-        .method<&Latch::Paint>("Paint")
-        .method<&Latch::Say>("Say")
-        .method<&Latch::Lock>("Lock")
-        .method<&Latch::Greet>("Greet");
+        .TORVO_RT_METHOD(Latch, Open)
+        .TORVO_RT_METHOD(Latch, Knock)
+        .TORVO_RT_METHOD(Latch, Paint)
+        .TORVO_RT_METHOD(Latch, Say)
+        .TORVO_RT_METHOD(Latch, Lock)
+        .TORVO_RT_METHOD(Latch, Greet);
 }
 
 rt::String* S(const char* text)

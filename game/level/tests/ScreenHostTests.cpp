@@ -40,7 +40,7 @@ protected:
         {
             rt::ClassBuilder<DoneProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                         "ScreenHostDoneProbe")
-                .method<&DoneProbe::Told>("Told");
+                .TORVO_RT_METHOD(DoneProbe, Told);
             return true;
         }();
         (void)registered;

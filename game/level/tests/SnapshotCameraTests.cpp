@@ -70,7 +70,7 @@ protected:
             registered = true;
             rt::ClassBuilder<FinishWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "SnapshotFinishWatcher")
-                .method<&FinishWatcher::OnFinished>("OnFinished");
+                .TORVO_RT_METHOD(FinishWatcher, OnFinished);
         }
         g_calls.clear();
         g_properties.clear();

@@ -83,7 +83,7 @@ protected:
         m_session->m_gameData = m_data;
         if (rt::ClassFromName("GameTests", "CounterProbe") == nullptr)
             rt::ClassBuilder<CounterProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "CounterProbe")
-                .method<&CounterProbe::Count>("Count");
+                .TORVO_RT_METHOD(CounterProbe, Count);
         CounterProbe::s_count = 0;
         g_rolls = &m_rolls;
         g_ints = &m_ints;

@@ -65,13 +65,13 @@ protected:
     {
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<ClosedCounter>(image, "Tests", "BoxClosedCounter", rt::TypeAttr::Public)
-            .field("m_count", &ClosedCounter::m_count, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(ClosedCounter, m_count, rt::FieldAttr::Public)
             .constructor<&ClosedCounter::Ctor>()
-            .method<&ClosedCounter::Closed>("Closed");
+            .TORVO_RT_METHOD(ClosedCounter, Closed);
         rt::ClassBuilder<EventLog>(image, "Tests", "BoxEventLog", rt::TypeAttr::Public)
             .constructor<&EventLog::Ctor>()
-            .method<&EventLog::OnEvent>("OnEvent")
-            .method<&EventLog::OnComplete>("OnComplete");
+            .TORVO_RT_METHOD(EventLog, OnEvent)
+            .TORVO_RT_METHOD(EventLog, OnComplete);
     }
     void SetUp() override
     {

@@ -82,11 +82,11 @@ protected:
         m_store.Open();
         if (rt::ClassFromName("GameTests", "ElapsedProbe") == nullptr)
             rt::ClassBuilder<ElapsedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ElapsedProbe")
-                .field("m_name", &ElapsedProbe::m_name, rt::FieldAttr::Public)
-                .field("m_recreate", &ElapsedProbe::m_recreate, rt::FieldAttr::Public)
-                .method<&ElapsedProbe::OnElapsed>("OnElapsed")
-                .method<&ElapsedProbe::OnSession>("OnSession")
-                .method<&ElapsedProbe::OnSessionAppending>("OnSessionAppending");
+                .TORVO_RT_FIELD(ElapsedProbe, m_name, rt::FieldAttr::Public)
+                .TORVO_RT_FIELD(ElapsedProbe, m_recreate, rt::FieldAttr::Public)
+                .TORVO_RT_METHOD(ElapsedProbe, OnElapsed)
+                .TORVO_RT_METHOD(ElapsedProbe, OnSession)
+                .TORVO_RT_METHOD(ElapsedProbe, OnSessionAppending);
         ElapsedProbe::s_fired = &m_fired;
         SessionTimerManager::s_clock = 0.0;
         OnlineServicesManager::s_networkTime = &m_time;
@@ -469,7 +469,7 @@ TEST_F(SessionTimerTest, StoredTimersComeBackAfterTheFirstSyncAndFireOnlyWithALi
     int loaded = 0;
     if (rt::ClassFromName("GameTests", "LoadedProbe") == nullptr)
         rt::ClassBuilder<LoadedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LoadedProbe")
-            .method<&LoadedProbe::OnLoaded>("OnLoaded");
+            .TORVO_RT_METHOD(LoadedProbe, OnLoaded);
     LoadedProbe::s_count = &loaded;
     m_manager->AddReadyListener(rt::NewDelegate<GameAction, &LoadedProbe::OnLoaded>(rt::NewObject<LoadedProbe>()));
     EXPECT_FALSE(m_manager->get_IsReady());

@@ -258,7 +258,7 @@ AchievementBackend* MakeResetCounter()
                             rt::TypeAttr::Public)
             .implements<AchievementBackend>()
             .constructor<&R::Ctor>()
-            .method<&R::get_IsAvailable>("get_IsAvailable", V)
+            .TORVO_RT_METHOD(R, get_IsAvailable, V)
             .method<&R::Nothing>("Authenticate", V)
             .method<&R::Nothing>("ShowAchievements", V)
             .method<&R::Nothing>("ShowLeaderboards", V)
@@ -267,10 +267,10 @@ AchievementBackend* MakeResetCounter()
             .method<&R::NothingBool>("OnResetFinished", V)
             .method<&R::NothingProgress>("ReportProgress", V)
             .method<&R::NothingScore>("ReportScore", V)
-            .method<&R::ResetAchievements>("ResetAchievements", V)
+            .TORVO_RT_METHOD(R, ResetAchievements, V)
             .method<&R::Nothing>("ShowSignInPrompt", V)
             .method<&R::Nothing>("Shutdown", V)
-            .method<&R::get_Achievements>("get_Achievements", V);
+            .TORVO_RT_METHOD(R, get_Achievements, V);
     }
     return static_cast<AchievementBackend*>(static_cast<rt::Object*>(rt::NewObject<ResetCounter>()));
 }

@@ -74,29 +74,29 @@ void RegisterLevelReferenceClasses(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<LevelReference>(image, game::kGameNamespace, "LevelReference",
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_assetPath", &LevelReference::m_assetPath, Pub)
-        .field("m_levelName", &LevelReference::m_levelName, P | rt::FieldAttr::NotSerialized)
-        .field("m_leaderboardId", &LevelReference::m_leaderboardId, Pub)
+        .TORVO_RT_FIELD(LevelReference, m_assetPath, Pub)
+        .TORVO_RT_FIELD(LevelReference, m_levelName, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(LevelReference, m_leaderboardId, Pub)
         .constructor<&LevelReference::Ctor>()
-        .method<&LevelReference::get_AssetPath>("get_AssetPath")
-        .method<&LevelReference::get_LevelName>("get_LevelName")
-        .method<&LevelReference::get_Data>("get_Data");
+        .TORVO_RT_METHOD(LevelReference, get_AssetPath)
+        .TORVO_RT_METHOD(LevelReference, get_LevelName)
+        .TORVO_RT_METHOD(LevelReference, get_Data);
     rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                  "LevelComponent", rt::TypeAttr::Public)
-        .field("m_bundleName", &LevelComponent::m_bundleName, Pub)
-        .field("m_sceneName", &LevelComponent::m_sceneName, Pub)
+        .TORVO_RT_FIELD(LevelComponent, m_bundleName, Pub)
+        .TORVO_RT_FIELD(LevelComponent, m_sceneName, Pub)
         .constructor<&LevelComponent::Ctor>()
-        .method<&LevelComponent::get_BundleName>("get_BundleName")
-        .method<&LevelComponent::get_SceneName>("get_SceneName");
+        .TORVO_RT_METHOD(LevelComponent, get_BundleName)
+        .TORVO_RT_METHOD(LevelComponent, get_SceneName);
     rt::ClassBuilder<LevelDataObject, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                   "LevelDataObject", rt::TypeAttr::Public)
-        .field("m_levelName", &LevelDataObject::m_levelName, Pub)
+        .TORVO_RT_FIELD(LevelDataObject, m_levelName, Pub)
         .constructor<&LevelDataObject::Ctor>()
-        .method<&LevelDataObject::get_LevelName>("get_LevelName");
+        .TORVO_RT_METHOD(LevelDataObject, get_LevelName);
     rt::ClassBuilder<LevelSourceReference, TorvoEngine::MonoBehaviour>(
         image, game::kGameNamespace, "LevelSourceReference", rt::TypeAttr::Public)
-        .field("m_source", &LevelSourceReference::m_source, Pub)
+        .TORVO_RT_FIELD(LevelSourceReference, m_source, Pub)
         .constructor<&LevelSourceReference::Ctor>()
-        .method<&LevelSourceReference::get_Source>("get_Source")
-        .method<&LevelSourceReference::GetLevelName>("GetLevelName");
+        .TORVO_RT_METHOD(LevelSourceReference, get_Source)
+        .TORVO_RT_METHOD(LevelSourceReference, GetLevelName);
 }

@@ -104,7 +104,7 @@ protected:
             registered = true;
             rt::ClassBuilder<PageProbe>(rt::ImageGetOrCreate("PagingTests.dll"), "PagingTests", "PageProbe",
                                         rt::TypeAttr::Public)
-                .method<&PageProbe::OnChanged>("OnChanged");
+                .TORVO_RT_METHOD(PageProbe, OnChanged);
             rt::ClassBuilder<PageProbeHost, TorvoEngine::MonoBehaviour>(
                 rt::ImageGetOrCreate("PagingTests.dll"), "PagingTests", "PageProbeHost", rt::TypeAttr::Public)
                 .constructor<&PageProbeHost::Ctor>();

@@ -59,7 +59,7 @@ void RegisterTestKinds()
         .method<&KeyedItem::BuildKeyBody>("BuildKey", V)
         .method<&KeyedItem::OnCollectedBody>("OnCollected", V);
     rt::ClassBuilder<CollectedProbe>(image, "PropItemTests", "CollectedProbe", rt::TypeAttr::Public)
-        .method<&CollectedProbe::OnCollected>("OnCollected");
+        .TORVO_RT_METHOD(CollectedProbe, OnCollected);
 }
 
 TEST(ExplosiveBoxLaw, TheImpulseFallsOffWithDistanceFlooredAtOneAndSparesLightBodies)

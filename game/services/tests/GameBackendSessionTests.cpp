@@ -65,13 +65,13 @@ protected:
         if (rt::ClassFromName("GameTests", "BackendSyncCodes") == nullptr)
         {
             rt::ClassBuilder<SyncCodes>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "BackendSyncCodes")
-                .method<&SyncCodes::OnSync>("OnSync");
+                .TORVO_RT_METHOD(SyncCodes, OnSync);
             rt::ClassBuilder<MergeAnswers>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "BackendMergeAnswers")
-                .method<&MergeAnswers::OnMerged>("OnMerged")
-                .method<&MergeAnswers::OnFailed>("OnFailed")
-                .method<&MergeAnswers::OnTitleData>("OnTitleData")
-                .method<&MergeAnswers::OnEntries>("OnEntries")
-                .method<&MergeAnswers::OnStatistic>("OnStatistic");
+                .TORVO_RT_METHOD(MergeAnswers, OnMerged)
+                .TORVO_RT_METHOD(MergeAnswers, OnFailed)
+                .TORVO_RT_METHOD(MergeAnswers, OnTitleData)
+                .TORVO_RT_METHOD(MergeAnswers, OnEntries)
+                .TORVO_RT_METHOD(MergeAnswers, OnStatistic);
         }
     }
     void SetUp() override

@@ -117,12 +117,12 @@ void RegisterControlPointProfileClasses(rt::Image* image)
     const char* ns = game::kGameNamespace;
     using P = ControlPointProfile;
     rt::ClassBuilder<P>(image, ns, "ControlPointProfile", rt::TypeAttr::Public)
-        .field("m_points", &P::m_points, Pub)
-        .field("m_gaps", &P::m_gaps, Pub)
-        .field("m_mode", &P::m_mode, Pub)
-        .field("m_shape", &P::m_shape, Pub)
+        .TORVO_RT_FIELD(P, m_points, Pub)
+        .TORVO_RT_FIELD(P, m_gaps, Pub)
+        .TORVO_RT_FIELD(P, m_mode, Pub)
+        .TORVO_RT_FIELD(P, m_shape, Pub)
         .constructor<&P::Ctor>()
-        .method<&P::Evaluate>("Evaluate");
+        .TORVO_RT_METHOD(P, Evaluate);
     rt::ClassBuilder<StyleShareComparer>(image, ns, "StyleShareComparer", rt::TypeAttr::Public)
-        .method<&StyleShareComparer::Compare>("Compare");
+        .TORVO_RT_METHOD(StyleShareComparer, Compare);
 }

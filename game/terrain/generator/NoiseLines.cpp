@@ -141,25 +141,25 @@ void RegisterNoiseLineClasses(rt::Image* image)
     const char* ns = game::kGameNamespace;
     using N = NoiseOctave;
     rt::ClassBuilder<N>(image, ns, "NoiseOctave", rt::TypeAttr::Public)
-        .field("m_amplitude", &N::m_amplitude, Pub)
-        .field("m_resolution", &N::m_resolution, Pub)
-        .field("m_values", &N::m_values, Pub)
+        .TORVO_RT_FIELD(N, m_amplitude, Pub)
+        .TORVO_RT_FIELD(N, m_resolution, Pub)
+        .TORVO_RT_FIELD(N, m_values, Pub)
         .constructor<&N::Ctor>()
-        .method<&N::Sample>("Sample");
+        .TORVO_RT_METHOD(N, Sample);
     using O = OctaveNoiseLine;
     rt::ClassBuilder<O>(image, ns, "OctaveNoiseLine", rt::TypeAttr::Public)
-        .field("m_octaves", &O::m_octaves, Pub)
+        .TORVO_RT_FIELD(O, m_octaves, Pub)
         .constructor<&O::Ctor>()
-        .method<&O::Randomize>("Randomize")
-        .method<&O::Sample>("Sample");
+        .TORVO_RT_METHOD(O, Randomize)
+        .TORVO_RT_METHOD(O, Sample);
     using M = MidpointDisplacementLine;
     rt::ClassBuilder<M>(image, ns, "MidpointDisplacementLine", rt::TypeAttr::Public)
-        .field("m_values", &M::m_values, Pub)
-        .field("m_size", &M::m_size, Pub)
-        .field("m_step", &M::m_step, Pub)
-        .field("m_roughness", &M::m_roughness, Pub)
-        .field("m_fixedPoints", &M::m_fixedPoints, Pub)
+        .TORVO_RT_FIELD(M, m_values, Pub)
+        .TORVO_RT_FIELD(M, m_size, Pub)
+        .TORVO_RT_FIELD(M, m_step, Pub)
+        .TORVO_RT_FIELD(M, m_roughness, Pub)
+        .TORVO_RT_FIELD(M, m_fixedPoints, Pub)
         .constructor<&M::Ctor>()
-        .method<&M::Generate>("Generate")
-        .method<&M::Get>("Get");
+        .TORVO_RT_METHOD(M, Generate)
+        .TORVO_RT_METHOD(M, Get);
 }

@@ -178,50 +178,50 @@ void RegisterTerrainParamClasses(rt::Image* image)
     using B = TerrainParamSet;
     rt::ClassBuilder<B>(image, ns, "TerrainParamSet",
                         rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Serializable)
-        .field("m_name", &B::m_name, Pub)
+        .TORVO_RT_FIELD(B, m_name, Pub)
         .constructor<&B::Ctor>(rt::MethodAttr::Family)
-        .method<&B::get_Name>("get_Name")
-        .method<&B::set_Name>("set_Name")
+        .TORVO_RT_METHOD(B, get_Name)
+        .TORVO_RT_METHOD(B, set_Name)
         .method<&B::ApplyToBody>("ApplyTo", V)
         .method<&B::CopyFromBody>("CopyFrom", V)
         .method<&B::CloneBody>("Clone", V);
     using O = OctaveNoiseParams;
     rt::ClassBuilder<O, B>(image, ns, "OctaveNoiseParams", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_octaves", &O::m_octaves, Pub)
-        .field("m_frequency", &O::m_frequency, Pub)
-        .field("m_persistence", &O::m_persistence, Pub)
+        .TORVO_RT_FIELD(O, m_octaves, Pub)
+        .TORVO_RT_FIELD(O, m_frequency, Pub)
+        .TORVO_RT_FIELD(O, m_persistence, Pub)
         .method<&O::ApplyToOverride>("ApplyTo", V)
         .method<&O::CopyFromOverride>("CopyFrom", V)
         .method<&O::CloneOverride>("Clone", V);
     using M = MidpointParams;
     rt::ClassBuilder<M, B>(image, ns, "MidpointParams", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_featureSize", &M::m_featureSize, Pub)
-        .field("m_roughness", &M::m_roughness, Pub)
-        .field("m_useControlPoints", &M::m_useControlPoints, Pub)
+        .TORVO_RT_FIELD(M, m_featureSize, Pub)
+        .TORVO_RT_FIELD(M, m_roughness, Pub)
+        .TORVO_RT_FIELD(M, m_useControlPoints, Pub)
         .method<&M::ApplyToOverride>("ApplyTo", V)
         .method<&M::CopyFromOverride>("CopyFrom", V)
         .method<&M::CloneOverride>("Clone", V);
     using C = ControlCurveParams;
     rt::ClassBuilder<C, B>(image, ns, "ControlCurveParams", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_mode", &C::m_mode, Pub)
-        .field("m_frequency", &C::m_frequency, Pub)
-        .field("m_raisedShare", &C::m_raisedShare, Pub)
-        .field("m_shape", &C::m_shape, Pub)
-        .field("m_useUserPoints", &C::m_useUserPoints, Pub)
+        .TORVO_RT_FIELD(C, m_mode, Pub)
+        .TORVO_RT_FIELD(C, m_frequency, Pub)
+        .TORVO_RT_FIELD(C, m_raisedShare, Pub)
+        .TORVO_RT_FIELD(C, m_shape, Pub)
+        .TORVO_RT_FIELD(C, m_useUserPoints, Pub)
         .method<&C::ApplyToOverride>("ApplyTo", V)
         .method<&C::CopyFromOverride>("CopyFrom", V)
         .method<&C::CloneOverride>("Clone", V);
     using W = AngleWalkParams;
     rt::ClassBuilder<W, B>(image, ns, "AngleWalkParams", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_featureLength", &W::m_featureLength, Pub)
-        .field("m_steepness", &W::m_steepness, Pub)
-        .field("m_margin", &W::m_margin, Pub)
+        .TORVO_RT_FIELD(W, m_featureLength, Pub)
+        .TORVO_RT_FIELD(W, m_steepness, Pub)
+        .TORVO_RT_FIELD(W, m_margin, Pub)
         .method<&W::ApplyToOverride>("ApplyTo", V)
         .method<&W::CopyFromOverride>("CopyFrom", V)
         .method<&W::CloneOverride>("Clone", V);
     using P = TerrainControlPoint;
     rt::ClassBuilder<P>(image, ns, "TerrainControlPoint", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_x", &P::m_x, Pub)
-        .field("m_y", &P::m_y, Pub)
+        .TORVO_RT_FIELD(P, m_x, Pub)
+        .TORVO_RT_FIELD(P, m_y, Pub)
         .constructor<&P::Ctor>();
 }

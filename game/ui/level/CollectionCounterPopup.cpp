@@ -156,22 +156,22 @@ void CollectionCounterPopup::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CollectionCounterPopup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_kind", &C::m_kind, F)
-        .field("m_total", &C::m_total, F)
-        .field("m_effectPrefab", &C::m_effectPrefab, F)
-        .field("m_slider", &C::m_slider, rt::FieldAttr::Private)
-        .field("m_fadeMaterial", &C::m_fadeMaterial, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_kind, F)
+        .TORVO_RT_FIELD(C, m_total, F)
+        .TORVO_RT_FIELD(C, m_effectPrefab, F)
+        .TORVO_RT_FIELD(C, m_slider, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_fadeMaterial, rt::FieldAttr::Private)
         .constructor<&C::Ctor>()
-        .method<&C::Start>("Start")
-        .method<&C::Animate>("Animate")
-        .method<&C::CounterText>("CounterText");
+        .TORVO_RT_METHOD(C, Start)
+        .TORVO_RT_METHOD(C, Animate)
+        .TORVO_RT_METHOD(C, CounterText);
     part_routine::RegisterClass<CounterPopupRoutine>(
         image, "CounterPopupRoutine",
         [](auto& b)
         {
-            b.field("m_owner", &CounterPopupRoutine::m_owner, rt::FieldAttr::Private)
-                .field("m_alpha", &CounterPopupRoutine::m_alpha, rt::FieldAttr::Private)
-                .field("m_effect", &CounterPopupRoutine::m_effect, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(CounterPopupRoutine, m_owner, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(CounterPopupRoutine, m_alpha, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(CounterPopupRoutine, m_effect, rt::FieldAttr::Private);
         });
 }
 

@@ -97,16 +97,16 @@ void HintAnimation::RegisterClass(rt::Image* image)
 {
     using H = HintAnimation;
     rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "HintAnimation", rt::TypeAttr::Public)
-        .field("m_id", &H::m_id, rt::FieldAttr::Public)
-        .field("m_clipName", &H::m_clipName, rt::FieldAttr::Public)
-        .field("m_animation", &H::m_animation, rt::FieldAttr::Private)
-        .field("m_prepared", &H::m_prepared, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_id, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_clipName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(H, m_animation, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_prepared, rt::FieldAttr::Private)
         .constructor<&H::Ctor>()
-        .method<&H::OnEnable>("OnEnable")
-        .method<&H::OnDisable>("OnDisable")
-        .method<&H::SendStop>("SendStop")
-        .method<&H::Play>("Play")
-        .method<&H::Stop>("Stop");
+        .TORVO_RT_METHOD(H, OnEnable)
+        .TORVO_RT_METHOD(H, OnDisable)
+        .TORVO_RT_METHOD(H, SendStop)
+        .TORVO_RT_METHOD(H, Play)
+        .TORVO_RT_METHOD(H, Stop);
 }
 
 void LevelSwitchSync::RegisterClass(rt::Image* image)
@@ -114,11 +114,11 @@ void LevelSwitchSync::RegisterClass(rt::Image* image)
     using L = LevelSwitchSync;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelSwitchSync",
                                            rt::TypeAttr::Public)
-        .field("m_switchIndex", &L::m_switchIndex, rt::FieldAttr::Public)
-        .field("m_target", &L::m_target, rt::FieldAttr::Public)
-        .staticField("s_sharedSwitches", &L::s_sharedSwitches, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_switchIndex, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_target, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(L, s_sharedSwitches, rt::FieldAttr::Private)
         .constructor<&L::Ctor>()
-        .method<&L::Refresh>("Refresh");
+        .TORVO_RT_METHOD(L, Refresh);
 }
 
 void Section2Screen::RegisterClass(rt::Image* image)
@@ -127,7 +127,7 @@ void Section2Screen::RegisterClass(rt::Image* image)
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "Section2Screen",
                                            rt::TypeAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Refresh>("Refresh");
+        .TORVO_RT_METHOD(S, Refresh);
 }
 
 void RegisterHudNeighbourClasses(rt::Image* image)

@@ -153,15 +153,15 @@ void ScreenEdgeAnchor::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenEdgeAnchor",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_edge", &A::m_edge, Stored)
-        .field("m_offset", &A::m_offset, Stored)
-        .field("m_screenWidth", &A::m_screenWidth, P)
-        .field("m_screenHeight", &A::m_screenHeight, P)
-        .method<&A::Start>("Start")
-        .method<&A::Update>("Update")
-        .method<&A::Layout>("Layout")
-        .method<&A::OnEditorRefresh>("OnEditorRefresh")
-        .method<&A::IsScreenNarrowerThan>("IsScreenNarrowerThan", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_FIELD(A, m_edge, Stored)
+        .TORVO_RT_FIELD(A, m_offset, Stored)
+        .TORVO_RT_FIELD(A, m_screenWidth, P)
+        .TORVO_RT_FIELD(A, m_screenHeight, P)
+        .TORVO_RT_METHOD(A, Start)
+        .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, Layout)
+        .TORVO_RT_METHOD(A, OnEditorRefresh)
+        .TORVO_RT_METHOD(A, IsScreenNarrowerThan, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void ScreenStripAnchor::RegisterClass(rt::Image* image)
@@ -170,12 +170,12 @@ void ScreenStripAnchor::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenStripAnchor",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_offset", &A::m_offset, rt::FieldAttr::Public)
-        .field("m_baseScale", &A::m_baseScale, P)
-        .field("m_started", &A::m_started, P)
-        .method<&A::OnEnable>("OnEnable")
-        .method<&A::LateUpdate>("LateUpdate")
-        .method<&A::Layout>("Layout");
+        .TORVO_RT_FIELD(A, m_offset, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(A, m_baseScale, P)
+        .TORVO_RT_FIELD(A, m_started, P)
+        .TORVO_RT_METHOD(A, OnEnable)
+        .TORVO_RT_METHOD(A, LateUpdate)
+        .TORVO_RT_METHOD(A, Layout);
 }
 
 void CameraScissorRect::RegisterClass(rt::Image* image)
@@ -183,9 +183,9 @@ void CameraScissorRect::RegisterClass(rt::Image* image)
     using C = CameraScissorRect;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CameraScissorRect",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_rect", &C::m_rect, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_rect, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::Update>("Update")
-        .method<&C::SetRect>("SetRect")
-        .method<&C::Apply>("Apply", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(C, Update)
+        .TORVO_RT_METHOD(C, SetRect)
+        .TORVO_RT_METHOD(C, Apply, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -46,9 +46,9 @@ void ModeContentLoader::RegisterClass(rt::Image* image)
     using L = ModeContentLoader;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "ModeContentLoader",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_normalContent", &L::m_normalContent, rt::FieldAttr::Public)
-        .field("m_alternativeContent", &L::m_alternativeContent, rt::FieldAttr::Public)
-        .field("m_content", &L::m_content, rt::FieldAttr::Private)
-        .method<&L::Start>("Start")
-        .method<&L::OnDestroy>("OnDestroy");
+        .TORVO_RT_FIELD(L, m_normalContent, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_alternativeContent, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_content, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(L, Start)
+        .TORVO_RT_METHOD(L, OnDestroy);
 }

@@ -85,16 +85,16 @@ void NewItemsBadge::RegisterClass(rt::Image* image)
 {
     using N = NewItemsBadge;
     rt::ClassBuilder<N, CounterLabelBase>(image, game::kGameNamespace, "NewItemsBadge", rt::TypeAttr::Public)
-        .field("m_seenCount", &N::m_seenCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .staticField("s_instance", &N::s_instance, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(N, m_seenCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_STATIC_FIELD(N, s_instance, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
-        .method<&N::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&N::Awake>("Awake")
-        .method<&N::OnEnable>("OnEnable")
-        .method<&N::OnDisable>("OnDisable")
-        .method<&N::OnDestroy>("OnDestroy")
+        .TORVO_RT_METHOD(N, get_Instance, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(N, Awake)
+        .TORVO_RT_METHOD(N, OnEnable)
+        .TORVO_RT_METHOD(N, OnDisable)
+        .TORVO_RT_METHOD(N, OnDestroy)
         .method<&N::GetCountBody>("GetCount", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
-        .method<&N::SetSeenCount>("SetSeenCount")
-        .method<&N::OnCountEvent>("OnCountEvent")
-        .method<&N::OnBoostChanged>("OnBoostChanged");
+        .TORVO_RT_METHOD(N, SetSeenCount)
+        .TORVO_RT_METHOD(N, OnCountEvent)
+        .TORVO_RT_METHOD(N, OnBoostChanged);
 }

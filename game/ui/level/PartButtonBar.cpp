@@ -133,20 +133,20 @@ void PartButtonBar::RegisterClass(rt::Image* image)
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<ButtonOrderComparer>(image, game::kGameNamespace, "ButtonOrderComparer", rt::TypeAttr::Public)
-        .field("m_defaultOrder", &ButtonOrderComparer::m_defaultOrder, P)
+        .TORVO_RT_FIELD(ButtonOrderComparer, m_defaultOrder, P)
         .constructor<&ButtonOrderComparer::Ctor>()
-        .method<&ButtonOrderComparer::Compare>("Compare");
+        .TORVO_RT_METHOD(ButtonOrderComparer, Compare);
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PartButtonBar",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_spacing", &B::m_spacing, Stored)
-        .field("m_buttons", &B::m_buttons, Stored)
-        .field("m_buttonWidth", &B::m_buttonWidth, P)
-        .field("m_buttonHeight", &B::m_buttonHeight, P)
-        .field("m_lastScreenWidth", &B::m_lastScreenWidth, P)
-        .field("m_lastScreenHeight", &B::m_lastScreenHeight, P)
+        .TORVO_RT_FIELD(B, m_spacing, Stored)
+        .TORVO_RT_FIELD(B, m_buttons, Stored)
+        .TORVO_RT_FIELD(B, m_buttonWidth, P)
+        .TORVO_RT_FIELD(B, m_buttonHeight, P)
+        .TORVO_RT_FIELD(B, m_lastScreenWidth, P)
+        .TORVO_RT_FIELD(B, m_lastScreenHeight, P)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::Update>("Update")
-        .method<&B::get_Buttons>("get_Buttons")
-        .method<&B::SortButtons>("SortButtons");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, Update)
+        .TORVO_RT_METHOD(B, get_Buttons)
+        .TORVO_RT_METHOD(B, SortButtons);
 }

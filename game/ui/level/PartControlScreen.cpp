@@ -121,15 +121,15 @@ void PartControlScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "PartControlScreen",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_debugControlA", &S::m_debugControlA, Stored)
-        .field("m_debugControlB", &S::m_debugControlB, Stored)
-        .field("m_editorControl", &S::m_editorControl, Stored)
-        .field("m_platformControl", &S::m_platformControl, Stored)
-        .field("m_modeControls", &S::m_modeControls, Stored)
-        .field("m_buttonBar", &S::m_buttonBar, Stored)
+        .TORVO_RT_FIELD(S, m_debugControlA, Stored)
+        .TORVO_RT_FIELD(S, m_debugControlB, Stored)
+        .TORVO_RT_FIELD(S, m_editorControl, Stored)
+        .TORVO_RT_FIELD(S, m_platformControl, Stored)
+        .TORVO_RT_FIELD(S, m_modeControls, Stored)
+        .TORVO_RT_FIELD(S, m_buttonBar, Stored)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
-        .method<&S::get_ButtonBar>("get_ButtonBar")
-        .method<&S::GetButtonPartType>("GetButtonPartType", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::MatchButtons>("MatchButtons");
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, get_ButtonBar)
+        .TORVO_RT_METHOD(S, GetButtonPartType, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, MatchButtons);
 }

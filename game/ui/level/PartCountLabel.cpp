@@ -118,11 +118,11 @@ void PartCountLabel::RegisterClass(rt::Image* image)
     using L = PartCountLabel;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "PartCountLabel",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partType", &L::m_partType, rt::FieldAttr::Public)
-        .field("m_label", &L::m_label, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_partType, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_label, rt::FieldAttr::Private)
         .constructor<&L::Ctor>()
-        .method<&L::Awake>("Awake")
-        .method<&L::OnDestroy>("OnDestroy")
-        .method<&L::OnPartCountChanged>("OnPartCountChanged")
-        .method<&L::GetMaterialForCount>("GetMaterialForCount");
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, OnDestroy)
+        .TORVO_RT_METHOD(L, OnPartCountChanged)
+        .TORVO_RT_METHOD(L, GetMaterialForCount);
 }

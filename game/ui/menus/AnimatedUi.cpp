@@ -76,19 +76,19 @@ void UnlockThreshold::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<UnlockChanged>(image, game::kGameNamespace, "UnlockChanged");
     rt::ClassBuilder<U, TE::MonoBehaviour>(image, game::kGameNamespace, "UnlockThreshold",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_configKey", &U::m_configKey, P)
-        .field("m_requiredCount", &U::m_requiredCount, P)
-        .field("m_locked", &U::m_locked, P)
-        .field("m_lockedObject", &U::m_lockedObject, P)
-        .field("m_unlockedObject", &U::m_unlockedObject, P)
-        .field("m_label", &U::m_label, P)
-        .field("m_changed", &U::m_changed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(U, m_configKey, P)
+        .TORVO_RT_FIELD(U, m_requiredCount, P)
+        .TORVO_RT_FIELD(U, m_locked, P)
+        .TORVO_RT_FIELD(U, m_lockedObject, P)
+        .TORVO_RT_FIELD(U, m_unlockedObject, P)
+        .TORVO_RT_FIELD(U, m_label, P)
+        .TORVO_RT_FIELD(U, m_changed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&U::Ctor>()
-        .method<&U::get_IsLocked>("get_IsLocked")
-        .method<&U::get_RequiredCount>("get_RequiredCount")
-        .method<&U::SetLocked>("SetLocked")
-        .method<&U::add_Changed>("add_Changed")
-        .method<&U::remove_Changed>("remove_Changed");
+        .TORVO_RT_METHOD(U, get_IsLocked)
+        .TORVO_RT_METHOD(U, get_RequiredCount)
+        .TORVO_RT_METHOD(U, SetLocked)
+        .TORVO_RT_METHOD(U, add_Changed)
+        .TORVO_RT_METHOD(U, remove_Changed);
 }
 
 // --- static method reference -------------------------------------------------------------------------
@@ -133,15 +133,15 @@ void StaticMethodReference::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "StaticMethodReference",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_typeName", &S::m_typeName, P)
-        .field("m_methodName", &S::m_methodName, P)
-        .field("m_argument", &S::m_argument, P)
-        .field("m_resolvedMethod", &S::m_resolvedMethod,
+        .TORVO_RT_FIELD(S, m_typeName, P)
+        .TORVO_RT_FIELD(S, m_methodName, P)
+        .TORVO_RT_FIELD(S, m_argument, P)
+        .TORVO_RT_FIELD(S, m_resolvedMethod,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
-        .method<&S::Resolve>("Resolve")
-        .method<&S::HasTarget>("HasTarget")
-        .method<&S::Invoke>("Invoke");
+        .TORVO_RT_METHOD(S, Resolve)
+        .TORVO_RT_METHOD(S, HasTarget)
+        .TORVO_RT_METHOD(S, Invoke);
 }
 
 // --- lockable skeletal button ------------------------------------------------------------------------
@@ -260,29 +260,29 @@ void SpineLockableButton::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<AnimationEventForwarder>(image, game::kGameNamespace, "AnimationEventForwarder");
     rt::ClassBuilder<B, HudElement>(image, game::kGameNamespace, "SpineLockableButton",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_animationEventForwarder", &B::m_animationEventForwarder, H)
-        .field("m_skeleton", &B::m_skeleton, P)
-        .field("m_lockedIdle", &B::m_lockedIdle, P)
-        .field("m_unlockedIdle", &B::m_unlockedIdle, P)
-        .field("m_lockedPress", &B::m_lockedPress, P)
-        .field("m_unlockAnimation", &B::m_unlockAnimation, P)
-        .field("m_action", &B::m_action, P)
-        .field("m_staticAction", &B::m_staticAction, P)
-        .field("m_gate", &B::m_gate, P)
-        .field("m_locked", &B::m_locked, H)
-        .field("m_idleStarted", &B::m_idleStarted, H)
+        .TORVO_RT_FIELD(B, m_animationEventForwarder, H)
+        .TORVO_RT_FIELD(B, m_skeleton, P)
+        .TORVO_RT_FIELD(B, m_lockedIdle, P)
+        .TORVO_RT_FIELD(B, m_unlockedIdle, P)
+        .TORVO_RT_FIELD(B, m_lockedPress, P)
+        .TORVO_RT_FIELD(B, m_unlockAnimation, P)
+        .TORVO_RT_FIELD(B, m_action, P)
+        .TORVO_RT_FIELD(B, m_staticAction, P)
+        .TORVO_RT_FIELD(B, m_gate, P)
+        .TORVO_RT_FIELD(B, m_locked, H)
+        .TORVO_RT_FIELD(B, m_idleStarted, H)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::Start>("Start")
-        .method<&B::OnDestroy>("OnDestroy")
+        .TORVO_RT_METHOD(B, Awake)
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnDestroy)
         .method<&B::OnRefreshBody>("OnRefresh", V)
         .method<&B::OnInputBody>("OnInput", V)
-        .method<&B::OnGateChanged>("OnGateChanged")
-        .method<&B::OnAnimationEvent>("OnAnimationEvent")
-        .method<&B::PlayIdle>("PlayIdle")
-        .method<&B::PlayUnlock>("PlayUnlock")
-        .method<&B::get_Action>("get_Action")
-        .method<&B::get_StaticAction>("get_StaticAction");
+        .TORVO_RT_METHOD(B, OnGateChanged)
+        .TORVO_RT_METHOD(B, OnAnimationEvent)
+        .TORVO_RT_METHOD(B, PlayIdle)
+        .TORVO_RT_METHOD(B, PlayUnlock)
+        .TORVO_RT_METHOD(B, get_Action)
+        .TORVO_RT_METHOD(B, get_StaticAction);
 }
 
 // --- effect sets -------------------------------------------------------------------------------------
@@ -366,26 +366,26 @@ void SpriteEffectSets::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<EffectAnimation>(image, game::kGameNamespace, "EffectAnimation",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_clipName", &EffectAnimation::m_clipName, P)
-        .field("m_animation", &EffectAnimation::m_animation, P)
-        .field("m_fadeLength", &EffectAnimation::m_fadeLength, P)
+        .TORVO_RT_FIELD(EffectAnimation, m_clipName, P)
+        .TORVO_RT_FIELD(EffectAnimation, m_animation, P)
+        .TORVO_RT_FIELD(EffectAnimation, m_fadeLength, P)
         .constructor<&EffectAnimation::Ctor>();
     rt::ClassBuilder<EffectSet>(image, game::kGameNamespace, "EffectSet",
                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_name", &EffectSet::m_name, P)
-        .field("m_particleSystems", &EffectSet::m_particleSystems, P)
-        .field("m_animations", &EffectSet::m_animations, P)
+        .TORVO_RT_FIELD(EffectSet, m_name, P)
+        .TORVO_RT_FIELD(EffectSet, m_particleSystems, P)
+        .TORVO_RT_FIELD(EffectSet, m_animations, P)
         .constructor<&EffectSet::Ctor>();
     using S = SpriteEffectSets;
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "SpriteEffectSets",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_spriteComponent", &S::m_spriteComponent, P)
-        .field("m_sets", &S::m_sets, P)
-        .field("m_currentSet", &S::m_currentSet, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(S, m_spriteComponent, P)
+        .TORVO_RT_FIELD(S, m_sets, P)
+        .TORVO_RT_FIELD(S, m_currentSet, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
-        .method<&S::FindSet>("FindSet")
-        .method<&S::SelectSet>("SelectSet")
-        .method<&S::ApplySet>("ApplySet");
+        .TORVO_RT_METHOD(S, FindSet)
+        .TORVO_RT_METHOD(S, SelectSet)
+        .TORVO_RT_METHOD(S, ApplySet);
 }
 
 // --- idle repeater -----------------------------------------------------------------------------------
@@ -424,15 +424,15 @@ void SpineIdleRepeater::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "SpineIdleRepeater",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_skeleton", &R::m_skeleton, P)
-        .field("m_repeatDelay", &R::m_repeatDelay, P)
-        .field("m_animationName", &R::m_animationName, P)
-        .field("m_playing", &R::m_playing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_countdown", &R::m_countdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_skeleton, P)
+        .TORVO_RT_FIELD(R, m_repeatDelay, P)
+        .TORVO_RT_FIELD(R, m_animationName, P)
+        .TORVO_RT_FIELD(R, m_playing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(R, m_countdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&R::Ctor>()
-        .method<&R::Start>("Start")
-        .method<&R::Update>("Update")
-        .method<&R::OnAnimationEnd>("OnAnimationEnd");
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Update)
+        .TORVO_RT_METHOD(R, OnAnimationEnd);
 }
 
 // --- animation time keeper ---------------------------------------------------------------------------
@@ -471,11 +471,11 @@ void AnimationTimeKeeper::RegisterClass(rt::Image* image)
     using K = AnimationTimeKeeper;
     rt::ClassBuilder<K, TE::MonoBehaviour>(image, game::kGameNamespace, "AnimationTimeKeeper",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_animation", &K::m_animation, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_playTime", &K::m_playTime, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(K, m_animation, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(K, m_playTime, rt::FieldAttr::Private)
         .constructor<&K::Ctor>()
-        .method<&K::OnEnable>("OnEnable")
-        .method<&K::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(K, OnEnable)
+        .TORVO_RT_METHOD(K, OnDisable);
 }
 
 // --- material colour tint ----------------------------------------------------------------------------
@@ -514,13 +514,13 @@ void MaterialColorTint::RegisterClass(rt::Image* image)
     using T = MaterialColorTint;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "MaterialColorTint",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_propertyName", &T::m_propertyName, rt::FieldAttr::Public)
-        .field("m_color", &T::m_color, rt::FieldAttr::Public)
-        .field("m_material", &T::m_material, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(T, m_propertyName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_color, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_material, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::OnDestroy>("OnDestroy")
-        .method<&T::Update>("Update");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnDestroy)
+        .TORVO_RT_METHOD(T, Update);
 }
 
 void RegisterAnimatedUiClasses(rt::Image* image)

@@ -182,25 +182,25 @@ void DragScrollArea::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "DragScrollArea",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_content", &A::m_content, F)
-        .field("m_upperLimit", &A::m_upperLimit, F)
-        .field("m_lowerLimit", &A::m_lowerLimit, F)
-        .field("m_contentLength", &A::m_contentLength, F)
-        .field("m_damping", &A::m_damping, F)
-        .field("m_velocity", &A::m_velocity, P)
-        .field("m_dragging", &A::m_dragging, P)
-        .field("m_grabHeight", &A::m_grabHeight, P)
-        .field("m_updatesWithoutDrag", &A::m_updatesWithoutDrag, P)
-        .field("m_onScrolled", &A::m_onScrolled, P)
+        .TORVO_RT_FIELD(A, m_content, F)
+        .TORVO_RT_FIELD(A, m_upperLimit, F)
+        .TORVO_RT_FIELD(A, m_lowerLimit, F)
+        .TORVO_RT_FIELD(A, m_contentLength, F)
+        .TORVO_RT_FIELD(A, m_damping, F)
+        .TORVO_RT_FIELD(A, m_velocity, P)
+        .TORVO_RT_FIELD(A, m_dragging, P)
+        .TORVO_RT_FIELD(A, m_grabHeight, P)
+        .TORVO_RT_FIELD(A, m_updatesWithoutDrag, P)
+        .TORVO_RT_FIELD(A, m_onScrolled, P)
         .constructor<&A::Ctor>()
-        .method<&A::Update>("Update")
-        .method<&A::get_ContentLength>("get_ContentLength")
-        .method<&A::AddContentLength>("AddContentLength")
-        .method<&A::RemoveContentLength>("RemoveContentLength")
-        .method<&A::get_UpperLimit>("get_UpperLimit")
-        .method<&A::get_LowerLimit>("get_LowerLimit")
-        .method<&A::SetContentOffset>("SetContentOffset")
-        .method<&A::get_ContentOffset>("get_ContentOffset");
+        .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, get_ContentLength)
+        .TORVO_RT_METHOD(A, AddContentLength)
+        .TORVO_RT_METHOD(A, RemoveContentLength)
+        .TORVO_RT_METHOD(A, get_UpperLimit)
+        .TORVO_RT_METHOD(A, get_LowerLimit)
+        .TORVO_RT_METHOD(A, SetContentOffset)
+        .TORVO_RT_METHOD(A, get_ContentOffset);
     DragScrollTouch::RegisterClass(image);
 }
 
@@ -212,12 +212,12 @@ void DragScrollTouch::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<T, HudElement>(image, game::kGameNamespace, "DragScrollTouch",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_scrollArea", &T::m_scrollArea, F)
-        .field("m_pressed", &T::m_pressed, P)
-        .field("m_pressHeight", &T::m_pressHeight, P)
-        .field("m_travel", &T::m_travel, P)
+        .TORVO_RT_FIELD(T, m_scrollArea, F)
+        .TORVO_RT_FIELD(T, m_pressed, P)
+        .TORVO_RT_FIELD(T, m_pressHeight, P)
+        .TORVO_RT_FIELD(T, m_travel, P)
         .constructor<&T::Ctor>()
         .method<&T::OnInputBody>("OnInput", V)
-        .method<&T::get_ScrollArea>("get_ScrollArea")
-        .method<&T::set_ScrollArea>("set_ScrollArea");
+        .TORVO_RT_METHOD(T, get_ScrollArea)
+        .TORVO_RT_METHOD(T, set_ScrollArea);
 }

@@ -191,30 +191,30 @@ void FeaturedPartDialog::RegisterClass(rt::Image* image)
     using D = FeaturedPartDialog;
     rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "FeaturedPartDialog",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partHolder", &D::m_partHolder, Stored)
-        .field("m_framePrefabs", &D::m_framePrefabs, Stored)
-        .field("m_textRoot", &D::m_textRoot, Stored)
-        .field("m_frameInstance", &D::m_frameInstance, P)
+        .TORVO_RT_FIELD(D, m_partHolder, Stored)
+        .TORVO_RT_FIELD(D, m_framePrefabs, Stored)
+        .TORVO_RT_FIELD(D, m_textRoot, Stored)
+        .TORVO_RT_FIELD(D, m_frameInstance, P)
         .constructor<&D::Ctor>()
-        .method<&D::Awake>("Awake")
+        .TORVO_RT_METHOD(D, Awake)
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::OpenBody>("Open", V)
         .method<&D::CloseBody>("Close", V)
-        .method<&D::ShowPart>("ShowPart")
-        .method<&D::Percentage>("Percentage", St);
+        .TORVO_RT_METHOD(D, ShowPart)
+        .TORVO_RT_METHOD(D, Percentage, St);
     using F = FeaturedPartPreview;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, game::kGameNamespace, "FeaturedPartPreview",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_partHolder", &F::m_partHolder, Stored)
-        .field("m_framePrefabs", &F::m_framePrefabs, Stored)
-        .field("m_skeleton", &F::m_skeleton, Stored)
-        .field("m_dialogPrefab", &F::m_dialogPrefab, Stored)
-        .field("m_dialog", &F::m_dialog, P)
-        .field("m_refreshHandler", &F::m_refreshHandler, P)
+        .TORVO_RT_FIELD(F, m_partHolder, Stored)
+        .TORVO_RT_FIELD(F, m_framePrefabs, Stored)
+        .TORVO_RT_FIELD(F, m_skeleton, Stored)
+        .TORVO_RT_FIELD(F, m_dialogPrefab, Stored)
+        .TORVO_RT_FIELD(F, m_dialog, P)
+        .TORVO_RT_FIELD(F, m_refreshHandler, P)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::OnEnable>("OnEnable")
-        .method<&F::OnDisable>("OnDisable")
-        .method<&F::Refresh>("Refresh")
-        .method<&F::OpenDialog>("OpenDialog");
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, OnEnable)
+        .TORVO_RT_METHOD(F, OnDisable)
+        .TORVO_RT_METHOD(F, Refresh)
+        .TORVO_RT_METHOD(F, OpenDialog);
 }

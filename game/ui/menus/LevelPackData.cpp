@@ -46,13 +46,13 @@ void LevelPackEntry::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<E>(image, game::kGameNamespace, "LevelReferenceCopyEntry",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_id", &E::m_id, Pub)
-        .field("m_count", &E::m_count, Pub)
-        .field("m_assetPath", &E::m_assetPath, Pub)
-        .field("m_note", &E::m_note, Pub)
-        .field("m_levelName", &E::m_levelName, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(E, m_id, Pub)
+        .TORVO_RT_FIELD(E, m_count, Pub)
+        .TORVO_RT_FIELD(E, m_assetPath, Pub)
+        .TORVO_RT_FIELD(E, m_note, Pub)
+        .TORVO_RT_FIELD(E, m_levelName, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&E::Ctor>()
-        .method<&E::get_LevelName>("get_LevelName");
+        .TORVO_RT_METHOD(E, get_LevelName);
 }
 
 void LevelReferenceCopy::Ctor()
@@ -77,10 +77,10 @@ void LevelReferenceCopy::RegisterClass(rt::Image* image)
     using C = LevelReferenceCopy;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelReferenceCopy",
                                            rt::TypeAttr::Public)
-        .field("m_entries", &C::m_entries, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(C, m_entries, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::get_Data>("get_Data")
-        .method<&C::FindById>("FindById");
+        .TORVO_RT_METHOD(C, get_Data)
+        .TORVO_RT_METHOD(C, FindById);
 }
 
 void LevelTableEntry::RegisterClass(rt::Image* image)
@@ -88,8 +88,8 @@ void LevelTableEntry::RegisterClass(rt::Image* image)
     using E = LevelTableEntry;
     rt::ClassBuilder<E>(image, game::kGameNamespace, "LevelTableEntry",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_id", &E::m_id, rt::FieldAttr::Public)
-        .field("m_value", &E::m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_id, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(E, m_value, rt::FieldAttr::Public)
         .constructor<&E::Ctor>();
 }
 
@@ -132,20 +132,20 @@ void LevelTable::RegisterClass(rt::Image* image)
     using T = LevelTable;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelTable", rt::TypeAttr::Public)
-        .field("m_first", &T::m_first, Pub)
-        .field("m_second", &T::m_second, Pub)
-        .field("m_third", &T::m_third, Pub)
-        .field("m_levels", &T::m_levels, Pub)
-        .field("m_namedEntries", &T::m_namedEntries, Pub)
+        .TORVO_RT_FIELD(T, m_first, Pub)
+        .TORVO_RT_FIELD(T, m_second, Pub)
+        .TORVO_RT_FIELD(T, m_third, Pub)
+        .TORVO_RT_FIELD(T, m_levels, Pub)
+        .TORVO_RT_FIELD(T, m_namedEntries, Pub)
         .constructor<&T::Ctor>()
-        .method<&T::get_First>("get_First")
-        .method<&T::get_Second>("get_Second")
-        .method<&T::get_Third>("get_Third")
-        .method<&T::get_Levels>("get_Levels")
-        .method<&T::GetNamedEntries>("GetNamedEntries")
-        .method<&T::IndexOf>("IndexOf")
-        .method<&T::Find>("Find")
-        .method<&T::FindNamedEntry>("FindNamedEntry");
+        .TORVO_RT_METHOD(T, get_First)
+        .TORVO_RT_METHOD(T, get_Second)
+        .TORVO_RT_METHOD(T, get_Third)
+        .TORVO_RT_METHOD(T, get_Levels)
+        .TORVO_RT_METHOD(T, GetNamedEntries)
+        .TORVO_RT_METHOD(T, IndexOf)
+        .TORVO_RT_METHOD(T, Find)
+        .TORVO_RT_METHOD(T, FindNamedEntry);
 }
 
 void RegisterLevelPackDataClasses(rt::Image* image)

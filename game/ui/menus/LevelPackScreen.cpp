@@ -76,7 +76,7 @@ struct AlwaysBuyPanel : rt::Object
         rt::ClassBuilder<AlwaysBuyPanel>(image, game::kGameNamespace, "PackUnlockPanelSelector",
                                          rt::TypeAttr::Public)
             .constructor<&AlwaysBuyPanel::Ctor>()
-            .method<&AlwaysBuyPanel::Answer>("Answer");
+            .TORVO_RT_METHOD(AlwaysBuyPanel, Answer);
     }
 };
 } // namespace
@@ -166,17 +166,17 @@ void AnchoredPanel::RegisterClass(rt::Image* image)
 {
     using A = AnchoredPanel;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AnchoredPanel", rt::TypeAttr::Public)
-        .field("m_page", &A::m_page, rt::FieldAttr::Public)
-        .staticField("s_current", &A::s_current, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(A, m_page, rt::FieldAttr::Public)
+        .TORVO_RT_STATIC_FIELD(A, s_current, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
-        .method<&A::OnEnable>("OnEnable")
-        .method<&A::OnDisable>("OnDisable")
-        .method<&A::get_Current>("get_Current")
-        .method<&A::StorePage>("StorePage");
+        .TORVO_RT_METHOD(A, OnEnable)
+        .TORVO_RT_METHOD(A, OnDisable)
+        .TORVO_RT_METHOD(A, get_Current)
+        .TORVO_RT_METHOD(A, StorePage);
     rt::ClassBuilder<AnchoredPanelShower>(image, game::kGameNamespace, "AnchoredPanelShower",
                                           rt::TypeAttr::Public)
-        .field("m_panel", &AnchoredPanelShower::m_panel, rt::FieldAttr::Private)
-        .method<&AnchoredPanelShower::Run>("Run");
+        .TORVO_RT_FIELD(AnchoredPanelShower, m_panel, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(AnchoredPanelShower, Run);
 }
 
 void AnchoredPanelShower::Run()
@@ -209,20 +209,20 @@ void LevelPackScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelPackScreen",
                                            rt::TypeAttr::Public)
-        .field("m_levelPacks", &P::m_levelPacks, Pub)
-        .staticField("s_titleKey", &P::s_titleKey, rt::FieldAttr::Private)
-        .staticField("s_subtitleKey", &P::s_subtitleKey, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_levelPacks, Pub)
+        .TORVO_RT_STATIC_FIELD(P, s_titleKey, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(P, s_subtitleKey, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .staticConstructor(&P::Cctor)
-        .method<&P::Awake>("Awake")
-        .method<&P::Start>("Start")
-        .method<&P::get_Entries>("get_Entries")
-        .method<&P::FindPack>("FindPack")
-        .method<&P::GetLevelNameById>("GetLevelNameById")
-        .method<&P::OpenPack>("OpenPack")
-        .method<&P::GoToStartScene>("GoToStartScene")
-        .method<&P::BackToPackSelection>("BackToPackSelection")
-        .method<&P::ShowHostPage>("ShowHostPage");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, get_Entries)
+        .TORVO_RT_METHOD(P, FindPack)
+        .TORVO_RT_METHOD(P, GetLevelNameById)
+        .TORVO_RT_METHOD(P, OpenPack)
+        .TORVO_RT_METHOD(P, GoToStartScene)
+        .TORVO_RT_METHOD(P, BackToPackSelection)
+        .TORVO_RT_METHOD(P, ShowHostPage);
 }
 
 // --- LevelPackTile -----------------------------------------------------------------------------------------
@@ -309,15 +309,15 @@ void LevelPackTile::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelPackTile", rt::TypeAttr::Public)
-        .field("m_packId", &T::m_packId, Pub)
-        .field("m_screen", &T::m_screen, H)
-        .field("m_countText", &T::m_countText, Pub)
-        .field("m_floatingChild", &T::m_floatingChild, H)
+        .TORVO_RT_FIELD(T, m_packId, Pub)
+        .TORVO_RT_FIELD(T, m_screen, H)
+        .TORVO_RT_FIELD(T, m_countText, Pub)
+        .TORVO_RT_FIELD(T, m_floatingChild, H)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::OnEnable>("OnEnable")
-        .method<&T::OnDisable>("OnDisable")
-        .method<&T::OnRefresh>("OnRefresh");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnEnable)
+        .TORVO_RT_METHOD(T, OnDisable)
+        .TORVO_RT_METHOD(T, OnRefresh);
 }
 
 // --- the unlock offer --------------------------------------------------------------------------------------
@@ -330,9 +330,9 @@ bool UnlockCostCheck::CanAfford()
 void UnlockCostCheck::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<UnlockCostCheck>(image, game::kGameNamespace, "UnlockCostCheck", rt::TypeAttr::Public)
-        .field("m_cost", &UnlockCostCheck::m_cost, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(UnlockCostCheck, m_cost, rt::FieldAttr::Public)
         .constructor<&UnlockCostCheck::Ctor>()
-        .method<&UnlockCostCheck::CanAfford>("CanAfford");
+        .TORVO_RT_METHOD(UnlockCostCheck, CanAfford);
 }
 
 void UnlockOffer::RegisterClass(rt::Image* image)
@@ -341,10 +341,10 @@ void UnlockOffer::RegisterClass(rt::Image* image)
     using O = UnlockOffer;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<O>(image, game::kGameNamespace, "UnlockOffer", rt::TypeAttr::Public)
-        .field("m_packId", &O::m_packId, Pub)
-        .field("m_canAfford", &O::m_canAfford, Pub)
-        .field("m_cost", &O::m_cost, Pub)
-        .field("m_tile", &O::m_tile, Pub)
+        .TORVO_RT_FIELD(O, m_packId, Pub)
+        .TORVO_RT_FIELD(O, m_canAfford, Pub)
+        .TORVO_RT_FIELD(O, m_cost, Pub)
+        .TORVO_RT_FIELD(O, m_tile, Pub)
         .constructor<&O::Ctor>();
 }
 
@@ -388,13 +388,13 @@ void UnlockDialogContext::RegisterClass(rt::Image* image)
     using C = UnlockDialogContext;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "UnlockDialogContext", rt::TypeAttr::Public)
-        .field("m_pageMemory", &C::m_pageMemory, Pub)
-        .field("m_dialog", &C::m_dialog, Pub)
-        .field("m_offer", &C::m_offer, Pub)
-        .field("m_tile", &C::m_tile, Pub)
+        .TORVO_RT_FIELD(C, m_pageMemory, Pub)
+        .TORVO_RT_FIELD(C, m_dialog, Pub)
+        .TORVO_RT_FIELD(C, m_offer, Pub)
+        .TORVO_RT_FIELD(C, m_tile, Pub)
         .constructor<&C::Ctor>()
-        .method<&C::Confirm>("Confirm")
-        .method<&C::OnConfirmed>("OnConfirmed");
+        .TORVO_RT_METHOD(C, Confirm)
+        .TORVO_RT_METHOD(C, OnConfirmed);
 }
 
 // --- LockedPackTile ----------------------------------------------------------------------------------------
@@ -552,21 +552,21 @@ void LockedPackTile::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LockedPackTile",
                                            rt::TypeAttr::Public)
-        .field("m_collectibleKind", &T::m_collectibleKind, Pub)
-        .field("m_packId", &T::m_packId, Pub)
-        .field("m_screen", &T::m_screen, H)
-        .field("m_countText", &T::m_countText, Pub)
-        .field("m_requirementText", &T::m_requirementText, Pub)
-        .field("m_requiredCount", &T::m_requiredCount, H)
-        .field("m_openMarker", &T::m_openMarker, H)
-        .field("m_lockMarker", &T::m_lockMarker, H)
-        .field("m_open", &T::m_open, H)
-        .field("m_context", &T::m_context, H)
+        .TORVO_RT_FIELD(T, m_collectibleKind, Pub)
+        .TORVO_RT_FIELD(T, m_packId, Pub)
+        .TORVO_RT_FIELD(T, m_screen, H)
+        .TORVO_RT_FIELD(T, m_countText, Pub)
+        .TORVO_RT_FIELD(T, m_requirementText, Pub)
+        .TORVO_RT_FIELD(T, m_requiredCount, H)
+        .TORVO_RT_FIELD(T, m_openMarker, H)
+        .TORVO_RT_FIELD(T, m_lockMarker, H)
+        .TORVO_RT_FIELD(T, m_open, H)
+        .TORVO_RT_FIELD(T, m_context, H)
         .constructor<&T::Ctor>()
-        .method<&T::Start>("Start")
-        .method<&T::OnGameModeStarted>("OnGameModeStarted")
-        .method<&T::get_IsOpen>("get_IsOpen")
-        .method<&T::get_Context>("get_Context");
+        .TORVO_RT_METHOD(T, Start)
+        .TORVO_RT_METHOD(T, OnGameModeStarted)
+        .TORVO_RT_METHOD(T, get_IsOpen)
+        .TORVO_RT_METHOD(T, get_Context);
 }
 
 void RegisterLevelPackScreenClasses(rt::Image* image)

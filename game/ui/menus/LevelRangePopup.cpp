@@ -180,14 +180,14 @@ void LevelRangePopup::RegisterClass(rt::Image* image)
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelRangePopup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_locked", &L::m_locked, rt::FieldAttr::Public)
-        .field("m_keyHandler", &L::m_keyHandler, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(L, m_locked, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(L, m_keyHandler, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
-        .method<&L::Show>("Show", St)
-        .method<&L::OnEnable>("OnEnable")
-        .method<&L::OnDisable>("OnDisable")
-        .method<&L::OnKeyPressed>("OnKeyPressed")
-        .method<&L::Dismiss>("Dismiss")
-        .method<&L::OnTextChanged>("OnTextChanged")
-        .method<&L::GetLevelValue>("GetLevelValue", St);
+        .TORVO_RT_METHOD(L, Show, St)
+        .TORVO_RT_METHOD(L, OnEnable)
+        .TORVO_RT_METHOD(L, OnDisable)
+        .TORVO_RT_METHOD(L, OnKeyPressed)
+        .TORVO_RT_METHOD(L, Dismiss)
+        .TORVO_RT_METHOD(L, OnTextChanged)
+        .TORVO_RT_METHOD(L, GetLevelValue, St);
 }

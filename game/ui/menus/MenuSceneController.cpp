@@ -52,13 +52,13 @@ void MenuSceneController::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "MenuSceneController",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_target", &M::m_target, Pub)
-        .field("m_character", &M::m_character, Pub)
-        .field("m_introAnimation", &M::m_introAnimation, Pub)
-        .field("m_introShowing", &M::m_introShowing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_handOvers", &M::m_handOvers, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(M, m_target, Pub)
+        .TORVO_RT_FIELD(M, m_character, Pub)
+        .TORVO_RT_FIELD(M, m_introAnimation, Pub)
+        .TORVO_RT_FIELD(M, m_introShowing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(M, m_handOvers, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
-        .method<&M::Find>("Find", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&M::HandOver>("HandOver")
-        .method<&M::ReplayIntro>("ReplayIntro");
+        .TORVO_RT_METHOD(M, Find, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(M, HandOver)
+        .TORVO_RT_METHOD(M, ReplayIntro);
 }

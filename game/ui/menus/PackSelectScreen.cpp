@@ -69,7 +69,7 @@ struct PanelSelector : rt::Object
         rt::ClassBuilder<PanelSelector>(image, game::kGameNamespace, "PackPanelSelector",
                                         rt::TypeAttr::Public)
             .constructor<&PanelSelector::Ctor>()
-            .method<&PanelSelector::Answer>("Answer");
+            .TORVO_RT_METHOD(PanelSelector, Answer);
     }
 };
 } // namespace pack_select
@@ -179,17 +179,17 @@ void SocialServices::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<F>>();
     rt::ClassBuilder<F, Singleton<SocialServices>>(image, game::kGameNamespace, "SocialServices",
                                                    rt::TypeAttr::Public)
-        .field("m_implementation", &F::m_implementation, P | rt::FieldAttr::NotSerialized)
-        .field("m_overlayShown", &F::m_overlayShown, P | rt::FieldAttr::NotSerialized)
-        .field("m_pageOpens", &F::m_pageOpens, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_implementation, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_overlayShown, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(F, m_pageOpens, P | rt::FieldAttr::NotSerialized)
         .constructor<&F::Ctor>()
-        .method<&F::Awake>("Awake")
-        .method<&F::IsActive>("IsActive")
-        .method<&F::Activate>("Activate")
-        .method<&F::Deactivate>("Deactivate")
-        .method<&F::OpenPage>("OpenPage")
-        .method<&F::IsOverlayShown>("IsOverlayShown")
-        .method<&F::HideOverlay>("HideOverlay");
+        .TORVO_RT_METHOD(F, Awake)
+        .TORVO_RT_METHOD(F, IsActive)
+        .TORVO_RT_METHOD(F, Activate)
+        .TORVO_RT_METHOD(F, Deactivate)
+        .TORVO_RT_METHOD(F, OpenPage)
+        .TORVO_RT_METHOD(F, IsOverlayShown)
+        .TORVO_RT_METHOD(F, HideOverlay);
 }
 
 void PackSelectScreen::OnSocialButton()
@@ -321,25 +321,25 @@ void PackSelectScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PackSelectScreen",
                                            rt::TypeAttr::Public)
-        .field("m_levelTable", &P::m_levelTable, Pub)
-        .field("m_unlockDialogPrefab", &P::m_unlockDialogPrefab, Pub)
-        .field("m_priceTagPrefab", &P::m_priceTagPrefab, Pub)
+        .TORVO_RT_FIELD(P, m_levelTable, Pub)
+        .TORVO_RT_FIELD(P, m_unlockDialogPrefab, Pub)
+        .TORVO_RT_FIELD(P, m_priceTagPrefab, Pub)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::Start>("Start")
-        .method<&P::RememberScene>("RememberScene")
-        .method<&P::OnEnable>("OnEnable")
-        .method<&P::OnDisable>("OnDisable")
-        .method<&P::GetLevels>("GetLevels")
-        .method<&P::FindLevel>("FindLevel")
-        .method<&P::GetLevelName>("GetLevelName")
-        .method<&P::OpenPack>("OpenPack")
-        .method<&P::Back>("Back")
-        .method<&P::OnKey>("OnKey")
-        .method<&P::OnUiEvent>("OnUiEvent")
-        .method<&P::OnSocialButton>("OnSocialButton")
-        .method<&P::RefreshSocialButton>("RefreshSocialButton")
-        .method<&P::OnProductGranted>("OnProductGranted");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, RememberScene)
+        .TORVO_RT_METHOD(P, OnEnable)
+        .TORVO_RT_METHOD(P, OnDisable)
+        .TORVO_RT_METHOD(P, GetLevels)
+        .TORVO_RT_METHOD(P, FindLevel)
+        .TORVO_RT_METHOD(P, GetLevelName)
+        .TORVO_RT_METHOD(P, OpenPack)
+        .TORVO_RT_METHOD(P, Back)
+        .TORVO_RT_METHOD(P, OnKey)
+        .TORVO_RT_METHOD(P, OnUiEvent)
+        .TORVO_RT_METHOD(P, OnSocialButton)
+        .TORVO_RT_METHOD(P, RefreshSocialButton)
+        .TORVO_RT_METHOD(P, OnProductGranted);
 }
 
 bool PackUnlockOffer::CanAfford()
@@ -353,12 +353,12 @@ void PackUnlockOffer::RegisterClass(rt::Image* image)
     using O = PackUnlockOffer;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<O>(image, game::kGameNamespace, "PackUnlockOffer", rt::TypeAttr::Public)
-        .field("m_packId", &O::m_packId, Pub)
-        .field("m_canAfford", &O::m_canAfford, Pub)
-        .field("m_price", &O::m_price, Pub)
-        .field("m_button", &O::m_button, Pub)
+        .TORVO_RT_FIELD(O, m_packId, Pub)
+        .TORVO_RT_FIELD(O, m_canAfford, Pub)
+        .TORVO_RT_FIELD(O, m_price, Pub)
+        .TORVO_RT_FIELD(O, m_button, Pub)
         .constructor<&O::Ctor>()
-        .method<&O::CanAfford>("CanAfford");
+        .TORVO_RT_METHOD(O, CanAfford);
 }
 
 void PackUnlockConfirm::ReportUnlock(rt::String* pack, int32_t price)
@@ -405,12 +405,12 @@ void PackUnlockConfirm::RegisterClass(rt::Image* image)
     using C = PackUnlockConfirm;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "PackUnlockConfirm", rt::TypeAttr::Public)
-        .field("m_dialog", &C::m_dialog, Pub)
-        .field("m_offer", &C::m_offer, Pub)
-        .field("m_button", &C::m_button, Pub)
+        .TORVO_RT_FIELD(C, m_dialog, Pub)
+        .TORVO_RT_FIELD(C, m_offer, Pub)
+        .TORVO_RT_FIELD(C, m_button, Pub)
         .constructor<&C::Ctor>()
-        .method<&C::OnConfirmed>("OnConfirmed")
-        .method<&C::Confirmed>("Confirmed");
+        .TORVO_RT_METHOD(C, OnConfirmed)
+        .TORVO_RT_METHOD(C, Confirmed);
 }
 
 void PackButton::Ctor()
@@ -676,10 +676,10 @@ void UnlockEffect::RegisterClass(rt::Image* image)
     using U = UnlockEffect;
     rt::ClassBuilder<U, TE::MonoBehaviour>(image, game::kGameNamespace, "UnlockEffect",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_effectEnabled", &U::m_effectEnabled, rt::FieldAttr::Public)
-        .field("m_plays", &U::m_plays, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(U, m_effectEnabled, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(U, m_plays, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&U::Ctor>()
-        .method<&U::Play>("Play");
+        .TORVO_RT_METHOD(U, Play);
 }
 
 void PackButton::RegisterClass(rt::Image* image)
@@ -688,20 +688,20 @@ void PackButton::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PackButton", rt::TypeAttr::Public)
-        .field("m_packId", &B::m_packId, Pub)
-        .field("m_packIndex", &B::m_packIndex, Pub)
-        .field("m_screen", &B::m_screen, Pub)
-        .field("m_lockedClip", &B::m_lockedClip, Pub)
-        .field("m_offer", &B::m_offer, P | rt::FieldAttr::NotSerialized)
-        .field("m_open", &B::m_open, P | rt::FieldAttr::NotSerialized)
-        .field("m_offered", &B::m_offered, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_packId, Pub)
+        .TORVO_RT_FIELD(B, m_packIndex, Pub)
+        .TORVO_RT_FIELD(B, m_screen, Pub)
+        .TORVO_RT_FIELD(B, m_lockedClip, Pub)
+        .TORVO_RT_FIELD(B, m_offer, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_open, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(B, m_offered, P | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::OnGameModeEvent>("OnGameModeEvent")
-        .method<&B::Announce>("Announce")
-        .method<&B::CanAffordPrice>("CanAffordPrice")
-        .method<&B::get_Offer>("get_Offer")
-        .method<&B::get_IsOpen>("get_IsOpen");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, OnGameModeEvent)
+        .TORVO_RT_METHOD(B, Announce)
+        .TORVO_RT_METHOD(B, CanAffordPrice)
+        .TORVO_RT_METHOD(B, get_Offer)
+        .TORVO_RT_METHOD(B, get_IsOpen);
 }
 
 void RegisterPackSelectClasses(rt::Image* image)

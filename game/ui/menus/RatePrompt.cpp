@@ -85,10 +85,10 @@ void RatePrompt::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<R>>();
     rt::ClassBuilder<R, Singleton<R>>(image, game::kGameNamespace, "RatePrompt", rt::TypeAttr::Public)
         .constructor<&R::Ctor>()
-        .method<&R::Awake>("Awake")
-        .method<&R::ShowPromptRoutine>("ShowPromptRoutine")
-        .method<&R::ShowAlert>("ShowAlert")
-        .method<&R::OnButtonPressed>("OnButtonPressed");
+        .TORVO_RT_METHOD(R, Awake)
+        .TORVO_RT_METHOD(R, ShowPromptRoutine)
+        .TORVO_RT_METHOD(R, ShowAlert)
+        .TORVO_RT_METHOD(R, OnButtonPressed);
 }
 
 void AchievementTrigger::Ctor()
@@ -128,10 +128,10 @@ void AchievementTrigger::RegisterClass(rt::Image* image)
     using T = AchievementTrigger;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "AchievementTrigger",
                                            rt::TypeAttr::Public)
-        .field("m_achievementId", &T::m_achievementId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_achievementId, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::Awake>("Awake")
-        .method<&T::OnTriggerEnter>("OnTriggerEnter");
+        .TORVO_RT_METHOD(T, Awake)
+        .TORVO_RT_METHOD(T, OnTriggerEnter);
 }
 
 void ViewportLetterbox::Ctor()
@@ -166,9 +166,9 @@ void ViewportLetterbox::RegisterClass(rt::Image* image)
     using V = ViewportLetterbox;
     rt::ClassBuilder<V, TE::MonoBehaviour>(image, game::kGameNamespace, "ViewportLetterbox",
                                            rt::TypeAttr::Public)
-        .field("m_lastAspect", &V::m_lastAspect, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(V, m_lastAspect, rt::FieldAttr::Private)
         .constructor<&V::Ctor>()
-        .method<&V::Update>("Update");
+        .TORVO_RT_METHOD(V, Update);
 }
 
 void RegisterRatePromptClasses(rt::Image* image)

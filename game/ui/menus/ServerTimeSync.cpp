@@ -169,20 +169,20 @@ void ServerTimeSync::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ServerTimeSynced>(image, game::kGameNamespace, "ServerTimeSynced");
     rt::RegisterDelegate<ServerTimeSyncAnswer>(image, game::kGameNamespace, "ServerTimeSyncAnswer");
     rt::ClassBuilder<T>(image, game::kGameNamespace, "ServerTimeSync", rt::TypeAttr::Public)
-        .field("m_isSyncing", &T::m_isSyncing, P)
-        .field("m_outOfSync", &T::m_outOfSync, P)
-        .field("m_synced", &T::m_synced, P)
-        .field("m_serial", &T::m_serial, P)
+        .TORVO_RT_FIELD(T, m_isSyncing, P)
+        .TORVO_RT_FIELD(T, m_outOfSync, P)
+        .TORVO_RT_FIELD(T, m_synced, P)
+        .TORVO_RT_FIELD(T, m_serial, P)
         .constructor<&T::Ctor>()
-        .method<&T::add_Synced>("add_Synced")
-        .method<&T::remove_Synced>("remove_Synced")
-        .method<&T::ClearSyncedHandlers>("ClearSyncedHandlers")
-        .method<&T::get_IsOutOfSync>("get_IsOutOfSync")
-        .method<&T::Sync>("Sync")
-        .method<&T::OnSyncSucceeded>("OnSyncSucceeded")
-        .method<&T::OnSyncSucceededWithDeviceTime>("OnSyncSucceededWithDeviceTime")
-        .method<&T::OnSyncFailed>("OnSyncFailed")
-        .method<&T::RequestServerTime>("RequestServerTime", St);
+        .TORVO_RT_METHOD(T, add_Synced)
+        .TORVO_RT_METHOD(T, remove_Synced)
+        .TORVO_RT_METHOD(T, ClearSyncedHandlers)
+        .TORVO_RT_METHOD(T, get_IsOutOfSync)
+        .TORVO_RT_METHOD(T, Sync)
+        .TORVO_RT_METHOD(T, OnSyncSucceeded)
+        .TORVO_RT_METHOD(T, OnSyncSucceededWithDeviceTime)
+        .TORVO_RT_METHOD(T, OnSyncFailed)
+        .TORVO_RT_METHOD(T, RequestServerTime, St);
     ServerTimeSyncRequest::RegisterClass(image);
 }
 
@@ -191,9 +191,9 @@ void ServerTimeSyncRequest::RegisterClass(rt::Image* image)
     using R = ServerTimeSyncRequest;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<R>(image, game::kGameNamespace, "ServerTimeSyncRequest", rt::TypeAttr::Public)
-        .field("m_callback", &R::m_callback, P)
-        .field("m_serial", &R::m_serial, P)
+        .TORVO_RT_FIELD(R, m_callback, P)
+        .TORVO_RT_FIELD(R, m_serial, P)
         .constructor<&R::Ctor>()
-        .method<&R::OnSucceeded>("OnSucceeded")
-        .method<&R::OnFailed>("OnFailed");
+        .TORVO_RT_METHOD(R, OnSucceeded)
+        .TORVO_RT_METHOD(R, OnFailed);
 }

@@ -93,19 +93,19 @@ void CustomPartButton::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     using C = PickerFrameChoice;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "PickerFrameChoice")
-        .field("m_button", &C::m_button, H)
-        .field("m_frame", &C::m_frame, H)
-        .field("m_partType", &C::m_partType, H)
+        .TORVO_RT_FIELD(C, m_button, H)
+        .TORVO_RT_FIELD(C, m_frame, H)
+        .TORVO_RT_FIELD(C, m_partType, H)
         .constructor<&C::Ctor>()
-        .method<&C::OnPressed>("OnPressed");
+        .TORVO_RT_METHOD(C, OnPressed);
     using B = CustomPartButton;
     rt::ClassBuilder<B, HudElement>(image, game::kGameNamespace, "CustomPartButton",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_levelPartTypes", &B::m_levelPartTypes, Pub)
-        .field("m_selectedPartType", &B::m_selectedPartType, Pub)
-        .field("m_boundFrames", &B::m_boundFrames, H)
-        .field("m_choices", &B::m_choices, H)
+        .TORVO_RT_FIELD(B, m_levelPartTypes, Pub)
+        .TORVO_RT_FIELD(B, m_selectedPartType, Pub)
+        .TORVO_RT_FIELD(B, m_boundFrames, H)
+        .TORVO_RT_FIELD(B, m_choices, H)
         .constructor<&B::Ctor>()
-        .method<&B::OpenPicker>("OpenPicker")
-        .method<&B::Choose>("Choose");
+        .TORVO_RT_METHOD(B, OpenPicker)
+        .TORVO_RT_METHOD(B, Choose);
 }

@@ -473,16 +473,16 @@ void PickerSlotBinding::RegisterClass(rt::Image* image)
     using B = PickerSlotBinding;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<B>(image, game::kGameNamespace, "PickerSlotBinding")
-        .field("m_group", &B::m_group, H)
-        .field("m_tier", &B::m_tier, H)
-        .field("m_column", &B::m_column, H)
-        .field("m_frame", &B::m_frame, H)
-        .field("m_picture", &B::m_picture, H)
-        .field("m_effect", &B::m_effect, H)
+        .TORVO_RT_FIELD(B, m_group, H)
+        .TORVO_RT_FIELD(B, m_tier, H)
+        .TORVO_RT_FIELD(B, m_column, H)
+        .TORVO_RT_FIELD(B, m_frame, H)
+        .TORVO_RT_FIELD(B, m_picture, H)
+        .TORVO_RT_FIELD(B, m_effect, H)
         .constructor<&B::Ctor>()
-        .method<&B::RefreshIcon>("RefreshIcon")
-        .method<&B::SetFrameEffectEnabled>("SetFrameEffectEnabled")
-        .method<&B::MarkBadgeSeen>("MarkBadgeSeen");
+        .TORVO_RT_METHOD(B, RefreshIcon)
+        .TORVO_RT_METHOD(B, SetFrameEffectEnabled)
+        .TORVO_RT_METHOD(B, MarkBadgeSeen);
 }
 
 void PartListScreen::OnDestroy()

@@ -21,6 +21,6 @@ void PickerFrameEffect::RegisterClass(rt::Image* image)
     rt::ClassBuilder<E, TE::MonoBehaviour>(image, game::kGameNamespace, "PickerFrameEffect",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&E::Ctor>()
-        .method<&E::OnEnable>("OnEnable")
-        .method<&E::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(E, OnEnable)
+        .TORVO_RT_METHOD(E, OnDisable);
 }

@@ -89,38 +89,38 @@ void ModalPanel::RegisterClass(rt::Image* image)
         .field("Closed", &M::m_closed, P)
         .field("Opened", &M::m_opened, P)
         .constructor<&M::Ctor>()
-        .method<&M::add_Closed>("add_Closed")
-        .method<&M::remove_Closed>("remove_Closed")
-        .method<&M::add_Opened>("add_Opened")
-        .method<&M::remove_Opened>("remove_Opened")
-        .method<&M::Open>("Open")
-        .method<&M::Close>("Close")
-        .method<&M::OnEnable>("OnEnable")
-        .method<&M::OnDisable>("OnDisable")
-        .method<&M::OnKey>("OnKey");
+        .TORVO_RT_METHOD(M, add_Closed)
+        .TORVO_RT_METHOD(M, remove_Closed)
+        .TORVO_RT_METHOD(M, add_Opened)
+        .TORVO_RT_METHOD(M, remove_Opened)
+        .TORVO_RT_METHOD(M, Open)
+        .TORVO_RT_METHOD(M, Close)
+        .TORVO_RT_METHOD(M, OnEnable)
+        .TORVO_RT_METHOD(M, OnDisable)
+        .TORVO_RT_METHOD(M, OnKey);
     using CH = M::ClosedHandler;
     rt::ClassBuilder<CH, rt::MulticastDelegate>(image, game::kGameNamespace, "ClosedHandler",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .delegateClass()
         .nestedIn<M>()
-        .method<&CH::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .TORVO_RT_METHOD(CH, Invoke, rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     using OH = M::OpenedHandler;
     rt::ClassBuilder<OH, rt::MulticastDelegate>(image, game::kGameNamespace, "OpenedHandler",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .delegateClass()
         .nestedIn<M>()
-        .method<&OH::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .TORVO_RT_METHOD(OH, Invoke, rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 
     using D = DeactivateAfterAnimation;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "DeactivateAfterAnimation",
                                            rt::TypeAttr::Public)
-        .field("m_target", &D::m_target, rt::FieldAttr::Public)
-        .field("m_clipName", &D::m_clipName, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_target, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(D, m_clipName, rt::FieldAttr::Public)
         .constructor<&D::Ctor>()
-        .method<&D::Start>("Start")
+        .TORVO_RT_METHOD(D, Start)
         .method<&D::OnAnimationEnd>(D::kEndFunction);
     rt::ClassBuilder<SelfDeactivator, TE::MonoBehaviour>(image, game::kGameNamespace, "SelfDeactivator",
                                                          rt::TypeAttr::Public)
         .constructor<&SelfDeactivator::Ctor>()
-        .method<&SelfDeactivator::Deactivate>("Deactivate");
+        .TORVO_RT_METHOD(SelfDeactivator, Deactivate);
 }

@@ -35,9 +35,9 @@ void RequiredPartProp::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<R, MeshPropBehaviour>(image, game::kGameNamespace, "RequiredPartProp",
                                            rt::TypeAttr::Public)
-        .field("m_partType", &R::m_partType, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(R, m_partType, rt::FieldAttr::Public)
         .constructor<&R::Ctor>()
         .method<&R::IsCompletionMetBody>("IsCompletionMet", V)
-        .method<&R::IsPartMissing>("IsPartMissing")
-        .method<&R::AssignPartVisual>("AssignPartVisual");
+        .TORVO_RT_METHOD(R, IsPartMissing)
+        .TORVO_RT_METHOD(R, AssignPartVisual);
 }

@@ -204,13 +204,13 @@ void GameObjectGroupToggle::RegisterClass(rt::Image* image)
     using G = GameObjectGroupToggle;
     rt::ClassBuilder<G, TE::MonoBehaviour>(image, game::kGameNamespace, "GameObjectGroupToggle",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_initiallyActive", &G::m_initiallyActive, rt::FieldAttr::Public)
-        .field("m_objects", &G::m_objects, rt::FieldAttr::Public)
-        .field("m_active", &G::m_active, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(G, m_initiallyActive, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(G, m_objects, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(G, m_active, rt::FieldAttr::Private)
         .constructor<&G::Ctor>()
-        .method<&G::Start>("Start")
-        .method<&G::ApplyInitialState>("ApplyInitialState")
-        .method<&G::Toggle>("Toggle");
+        .TORVO_RT_METHOD(G, Start)
+        .TORVO_RT_METHOD(G, ApplyInitialState)
+        .TORVO_RT_METHOD(G, Toggle);
 }
 
 void RegisterScreenUtilityClasses(rt::Image* image)
@@ -218,38 +218,38 @@ void RegisterScreenUtilityClasses(rt::Image* image)
     const char* ns = game::kGameNamespace;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<NameComparer>(image, ns, "NameComparer", rt::TypeAttr::Public)
-        .method<&NameComparer::Compare>("Compare");
+        .TORVO_RT_METHOD(NameComparer, Compare);
     GameObjectGroupToggle::RegisterClass(image);
     rt::ClassBuilder<ComponentTypeRegistry>(image, ns, "ComponentTypeRegistry", rt::TypeAttr::Public)
-        .staticField("s_types", &ComponentTypeRegistry::s_types, rt::FieldAttr::Private)
-        .method<&ComponentTypeRegistry::FindType>("FindType", S)
-        .method<&ComponentTypeRegistry::AddComponentByName>("AddComponentByName", S);
+        .TORVO_RT_STATIC_FIELD(ComponentTypeRegistry, s_types, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(ComponentTypeRegistry, FindType, S)
+        .TORVO_RT_METHOD(ComponentTypeRegistry, AddComponentByName, S);
     using P = StringPairLists;
     rt::ClassBuilder<P>(image, ns, "StringPairLists", rt::TypeAttr::Public)
-        .field("m_owner", &P::m_owner, rt::FieldAttr::Public)
-        .field("m_keys", &P::m_keys, rt::FieldAttr::Public)
-        .field("m_values", &P::m_values, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_owner, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_keys, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_values, rt::FieldAttr::Public)
         .constructor<static_cast<void (P::*)(rt::Object*)>(&P::Ctor)>()
         .constructor<static_cast<void (P::*)(rt::Object*, rt::Dictionary<rt::String*, rt::String*>*)>(&P::Ctor)>();
     using U = UnitScaleRecord;
     rt::ClassBuilder<U>(image, ns, "UnitScaleRecord", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_reference", &U::m_reference, rt::FieldAttr::Public)
-        .field("m_value", &U::m_value, rt::FieldAttr::Public)
-        .field("m_scale", &U::m_scale, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(U, m_reference, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(U, m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(U, m_scale, rt::FieldAttr::Public)
         .constructor<&U::Ctor>();
     using D = DebugHelper;
     rt::ClassBuilder<D>(image, ns, "DebugHelper", rt::TypeAttr::Public)
-        .method<&D::IsDebugBuild>("IsDebugBuild", S)
-        .method<&D::Break>("Break", S)
-        .method<&D::DrawRay>("DrawRay", S)
-        .method<&D::DrawRayColored>("DrawRayColored", S)
-        .method<&D::DrawLine>("DrawLine", S)
-        .method<&D::DrawLineColored>("DrawLineColored", S)
-        .method<&D::Log>("Log", S)
-        .method<&D::LogFormat>("LogFormat", S)
-        .method<&D::LogWarning>("LogWarning", S)
-        .method<&D::LogWarningFormat>("LogWarningFormat", S)
-        .method<&D::LogError>("LogError", S)
-        .method<&D::LogErrorFormat>("LogErrorFormat", S)
-        .method<&D::LogException>("LogException", S);
+        .TORVO_RT_METHOD(D, IsDebugBuild, S)
+        .TORVO_RT_METHOD(D, Break, S)
+        .TORVO_RT_METHOD(D, DrawRay, S)
+        .TORVO_RT_METHOD(D, DrawRayColored, S)
+        .TORVO_RT_METHOD(D, DrawLine, S)
+        .TORVO_RT_METHOD(D, DrawLineColored, S)
+        .TORVO_RT_METHOD(D, Log, S)
+        .TORVO_RT_METHOD(D, LogFormat, S)
+        .TORVO_RT_METHOD(D, LogWarning, S)
+        .TORVO_RT_METHOD(D, LogWarningFormat, S)
+        .TORVO_RT_METHOD(D, LogError, S)
+        .TORVO_RT_METHOD(D, LogErrorFormat, S)
+        .TORVO_RT_METHOD(D, LogException, S);
 }

@@ -84,11 +84,11 @@ void TapCollectible::RegisterClass(rt::Image* image)
 {
     using T = TapCollectible;
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TapCollectible", rt::TypeAttr::Public)
-        .field("m_motionValue", &T::m_motionValue, rt::FieldAttr::Public)
-        .field("m_pivot", &T::m_pivot, rt::FieldAttr::Public)
-        .field("m_motion", &T::m_motion, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(T, m_motionValue, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_pivot, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(T, m_motion, rt::FieldAttr::Private)
         .constructor<&T::Ctor>()
-        .method<&T::Awake>("Awake")
-        .method<&T::Update>("Update")
-        .method<&T::Collect>("Collect");
+        .TORVO_RT_METHOD(T, Awake)
+        .TORVO_RT_METHOD(T, Update)
+        .TORVO_RT_METHOD(T, Collect);
 }

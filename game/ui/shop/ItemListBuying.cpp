@@ -533,8 +533,8 @@ void RegisterShopBuyingClasses(rt::Image* image)
 {
     rt::RegisterDelegate<AffordableTest>(image, game::kGameNamespace, "AffordableTest");
     rt::ClassBuilder<BalanceTest>(image, game::kGameNamespace, "ShopBalanceTest")
-        .field("m_price", &BalanceTest::m_price, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(BalanceTest, m_price, rt::FieldAttr::Private)
         .constructor<&BalanceTest::Ctor>()
-        .method<&BalanceTest::Affordable>("Affordable");
+        .TORVO_RT_METHOD(BalanceTest, Affordable);
 }
 } // namespace game

@@ -89,40 +89,40 @@ void FloatingMotion::Update()
 void ShopOpener::RegisterClass(rt::Image* image)
 {
     WIDGET(ShopOpener)
-        .field("m_hiddenObject", &ShopOpener::m_hiddenObject, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ShopOpener, m_hiddenObject, rt::FieldAttr::Public)
         .constructor<&ShopOpener::Ctor>()
-        .method<&ShopOpener::Start>("Start")
-        .method<&ShopOpener::OnShopClosed>("OnShopClosed");
+        .TORVO_RT_METHOD(ShopOpener, Start)
+        .TORVO_RT_METHOD(ShopOpener, OnShopClosed);
 }
 void OwnedProductRenderer::RegisterClass(rt::Image* image)
 {
     WIDGET(OwnedProductRenderer)
-        .field("m_productId", &OwnedProductRenderer::m_productId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(OwnedProductRenderer, m_productId, rt::FieldAttr::Public)
         .constructor<&OwnedProductRenderer::Ctor>()
-        .method<&OwnedProductRenderer::OnEnable>("OnEnable")
-        .method<&OwnedProductRenderer::OnDisable>("OnDisable")
-        .method<&OwnedProductRenderer::Refresh>("Refresh");
+        .TORVO_RT_METHOD(OwnedProductRenderer, OnEnable)
+        .TORVO_RT_METHOD(OwnedProductRenderer, OnDisable)
+        .TORVO_RT_METHOD(OwnedProductRenderer, Refresh);
 }
 void ShowLimit::RegisterClass(rt::Image* image)
 {
     WIDGET(ShowLimit)
-        .field("m_counterId", &ShowLimit::m_counterId, rt::FieldAttr::Public)
-        .field("m_maxShows", &ShowLimit::m_maxShows, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ShowLimit, m_counterId, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ShowLimit, m_maxShows, rt::FieldAttr::Public)
         .constructor<&ShowLimit::Ctor>()
-        .method<&ShowLimit::Start>("Start");
+        .TORVO_RT_METHOD(ShowLimit, Start);
 }
 void FloatingMotion::RegisterClass(rt::Image* image)
 {
     WIDGET(FloatingMotion)
-        .field("m_amplitude", &FloatingMotion::m_amplitude, rt::FieldAttr::Public)
-        .field("m_speed", &FloatingMotion::m_speed, rt::FieldAttr::Public)
-        .field("m_basePosition", &FloatingMotion::m_basePosition, rt::FieldAttr::Private)
-        .field("m_time", &FloatingMotion::m_time, rt::FieldAttr::Private)
-        .field("m_transform", &FloatingMotion::m_transform,
+        .TORVO_RT_FIELD(FloatingMotion, m_amplitude, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(FloatingMotion, m_speed, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(FloatingMotion, m_basePosition, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(FloatingMotion, m_time, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(FloatingMotion, m_transform,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&FloatingMotion::Ctor>()
-        .method<&FloatingMotion::Start>("Start")
-        .method<&FloatingMotion::Update>("Update");
+        .TORVO_RT_METHOD(FloatingMotion, Start)
+        .TORVO_RT_METHOD(FloatingMotion, Update);
 }
 #undef WIDGET
 

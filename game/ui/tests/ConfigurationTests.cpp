@@ -100,9 +100,9 @@ protected:
         static const bool registered = []
         {
             rt::ClassBuilder<LoaderProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LoaderProbe")
-                .method<&LoaderProbe::Loaded>("Loaded")
-                .method<&LoaderProbe::Failed>("Failed")
-                .method<&LoaderProbe::Ready>("Ready");
+                .TORVO_RT_METHOD(LoaderProbe, Loaded)
+                .TORVO_RT_METHOD(LoaderProbe, Failed)
+                .TORVO_RT_METHOD(LoaderProbe, Ready);
             return true;
         }();
         (void)registered;

@@ -48,10 +48,10 @@ protected:
         static const bool registered = []
         {
             rt::ClassBuilder<DialogProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "DialogProbe")
-                .method<&DialogProbe::Opened>("Opened")
-                .method<&DialogProbe::Closed>("Closed")
-                .method<&DialogProbe::Confirmed>("Confirmed")
-                .method<&DialogProbe::Primary>("Primary");
+                .TORVO_RT_METHOD(DialogProbe, Opened)
+                .TORVO_RT_METHOD(DialogProbe, Closed)
+                .TORVO_RT_METHOD(DialogProbe, Confirmed)
+                .TORVO_RT_METHOD(DialogProbe, Primary);
             return true;
         }();
         (void)registered;

@@ -38,7 +38,7 @@ protected:
         {
             rt::ClassBuilder<DoneProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                         "DisplayDoneProbe")
-                .method<&DoneProbe::Done>("Done");
+                .TORVO_RT_METHOD(DoneProbe, Done);
             return true;
         }();
         (void)registered;

@@ -119,7 +119,7 @@ protected:
         {
             rt::ClassBuilder<LanguageProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "LanguageProbe")
-                .method<&LanguageProbe::OnLanguage>("OnLanguage");
+                .TORVO_RT_METHOD(LanguageProbe, OnLanguage);
             return true;
         }();
         (void)registered;
@@ -436,7 +436,7 @@ TEST(IntFlagPairs, TravelTheBusUnchangedAndReadBackFromTheNativeForm)
     static const bool registered = []
     {
         rt::ClassBuilder<Probe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "IntFlagProbe")
-            .method<&Probe::On>("On");
+            .TORVO_RT_METHOD(Probe, On);
         return true;
     }();
     (void)registered;
@@ -465,7 +465,7 @@ TEST_F(Localization, AFormatTextFillsTheLocalisedFormatAndFollowsTheLanguage)
     static const bool registered = []
     {
         rt::ClassBuilder<ValueProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ValueProbe")
-            .method<&ValueProbe::Value>("Value");
+            .TORVO_RT_METHOD(ValueProbe, Value);
         return true;
     }();
     (void)registered;

@@ -38,7 +38,7 @@ protected:
         rt::ClassBuilder<CommandLog>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "PromoCommandLog",
                                      rt::TypeAttr::Public)
             .constructor<&CommandLog::Ctor>()
-            .method<&CommandLog::OnCommand>("OnCommand");
+            .TORVO_RT_METHOD(CommandLog, OnCommand);
     }
     void SetUp() override
     {

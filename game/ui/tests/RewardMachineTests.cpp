@@ -70,7 +70,7 @@ protected:
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<MachineEventLog>(image, "Tests", "MachineEventLog", rt::TypeAttr::Public)
             .constructor<&MachineEventLog::Ctor>()
-            .method<&MachineEventLog::OnEvent>("OnEvent");
+            .TORVO_RT_METHOD(MachineEventLog, OnEvent);
     }
     void SetUp() override
     {
@@ -667,7 +667,7 @@ TEST_F(RewardMachineTest, ABurstSpawnsItsEffectsAroundTheObjectAndCallsBackOnce)
     rt::ClassBuilder<BurstProbe>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "RewardBurstProbe",
                                  rt::TypeAttr::Public)
         .constructor<&BurstProbe::Ctor>()
-        .method<&BurstProbe::Done>("Done");
+        .TORVO_RT_METHOD(BurstProbe, Done);
     gametest::ReplaceBody<Id::Random_Range>([](float, float hi) -> float { return hi; });
     gametest::ReplaceBody<Id::Object_Destroy>([](TE::Object*, float) {}); // the copies stay to be seen
     auto* player = gametest::Create<SoundEffectPlayer>();

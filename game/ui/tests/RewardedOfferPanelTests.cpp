@@ -46,7 +46,7 @@ protected:
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<OfferLog>(image, "Tests", "RewardedOfferLog", rt::TypeAttr::Public)
             .constructor<&OfferLog::Ctor>()
-            .method<&OfferLog::OnAvailable>("OnAvailable");
+            .TORVO_RT_METHOD(OfferLog, OnAvailable);
     }
     void SetUp() override
     {

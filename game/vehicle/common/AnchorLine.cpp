@@ -54,15 +54,15 @@ void AnchorLine::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<AnchorLine, MonoBehaviour>(image, game::kGameNamespace, "AnchorLine",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lineMaterial", &AnchorLine::m_lineMaterial, P)
-        .field("m_localPointA", &AnchorLine::m_localPointA, P)
-        .field("m_localPointB", &AnchorLine::m_localPointB, P)
-        .field("m_otherTransform", &AnchorLine::m_otherTransform, P)
-        .field("m_lineRenderer", &AnchorLine::m_lineRenderer, P)
-        .method<&AnchorLine::Awake>("Awake")
-        .method<&AnchorLine::Start>("Start")
-        .method<&AnchorLine::Show>("Show")
-        .method<&AnchorLine::Hide>("Hide")
-        .method<&AnchorLine::Remove>("Remove")
-        .method<&AnchorLine::Update>("Update");
+        .TORVO_RT_FIELD(AnchorLine, m_lineMaterial, P)
+        .TORVO_RT_FIELD(AnchorLine, m_localPointA, P)
+        .TORVO_RT_FIELD(AnchorLine, m_localPointB, P)
+        .TORVO_RT_FIELD(AnchorLine, m_otherTransform, P)
+        .TORVO_RT_FIELD(AnchorLine, m_lineRenderer, P)
+        .TORVO_RT_METHOD(AnchorLine, Awake)
+        .TORVO_RT_METHOD(AnchorLine, Start)
+        .TORVO_RT_METHOD(AnchorLine, Show)
+        .TORVO_RT_METHOD(AnchorLine, Hide)
+        .TORVO_RT_METHOD(AnchorLine, Remove)
+        .TORVO_RT_METHOD(AnchorLine, Update);
 }

@@ -193,56 +193,56 @@ void CoroutineRunner::RegisterClass(rt::Image* image)
     rt::ClassOf<Singleton<C>>();
     rt::ClassBuilder<C, Singleton<C>>(image, game::kGameNamespace, "CoroutineRunner", rt::TypeAttr::Public)
         .constructor<&C::Ctor>()
-        .method<&C::get_Instance>("get_Instance", S)
-        .method<&C::Awake>("Awake")
-        .method<&C::StartDelayedCall>("StartDelayedCall")
-        .method<&C::MoveTo>("MoveTo")
-        .method<&C::DelayedCall>("DelayedCall", S)
-        .method<&C::DelayFrames>("DelayFrames", S)
-        .method<&C::Countdown>("Countdown", S)
-        .method<&C::MoveTransform>("MoveTransform", S);
+        .TORVO_RT_METHOD(C, get_Instance, S)
+        .TORVO_RT_METHOD(C, Awake)
+        .TORVO_RT_METHOD(C, StartDelayedCall)
+        .TORVO_RT_METHOD(C, MoveTo)
+        .TORVO_RT_METHOD(C, DelayedCall, S)
+        .TORVO_RT_METHOD(C, DelayFrames, S)
+        .TORVO_RT_METHOD(C, Countdown, S)
+        .TORVO_RT_METHOD(C, MoveTransform, S);
     part_routine::RegisterClass<DelayedCallRoutine>(image, "DelayedCallRoutine",
                                                     [](auto& b)
                                                     {
                                                         using R = DelayedCallRoutine;
-                                                        b.field("m_delay", &R::m_delay, kRoutineField)
-                                                            .field("m_remaining", &R::m_remaining,
+                                                        b.TORVO_RT_FIELD(R, m_delay, kRoutineField)
+                                                            .TORVO_RT_FIELD(R, m_remaining,
                                                                    kRoutineField)
-                                                            .field("m_realTime", &R::m_realTime,
+                                                            .TORVO_RT_FIELD(R, m_realTime,
                                                                    kRoutineField)
-                                                            .field("m_action", &R::m_action, kRoutineField);
+                                                            .TORVO_RT_FIELD(R, m_action, kRoutineField);
                                                     });
     part_routine::RegisterClass<FrameDelayRoutine>(
         image, "FrameDelayRoutine",
         [](auto& b)
         {
             using R = FrameDelayRoutine;
-            b.field("m_framesLeft", &R::m_framesLeft, kRoutineField)
-                .field("m_action", &R::m_action, kRoutineField);
+            b.TORVO_RT_FIELD(R, m_framesLeft, kRoutineField)
+                .TORVO_RT_FIELD(R, m_action, kRoutineField);
         });
     part_routine::RegisterClass<CountdownRoutine>(image, "CountdownRoutine",
                                                   [](auto& b)
                                                   {
                                                       using R = CountdownRoutine;
-                                                      b.field("m_duration", &R::m_duration, kRoutineField)
-                                                          .field("m_remaining", &R::m_remaining,
+                                                      b.TORVO_RT_FIELD(R, m_duration, kRoutineField)
+                                                          .TORVO_RT_FIELD(R, m_remaining,
                                                                  kRoutineField)
-                                                          .field("m_unscaled", &R::m_unscaled, kRoutineField)
-                                                          .field("m_progress", &R::m_progress, kRoutineField);
+                                                          .TORVO_RT_FIELD(R, m_unscaled, kRoutineField)
+                                                          .TORVO_RT_FIELD(R, m_progress, kRoutineField);
                                                   });
     part_routine::RegisterClass<TransformMoveRoutine>(image, "TransformMoveRoutine",
                                                       [](auto& b)
                                                       {
                                                           using R = TransformMoveRoutine;
-                                                          b.field("m_elapsed", &R::m_elapsed, kRoutineField)
-                                                              .field("m_duration", &R::m_duration,
+                                                          b.TORVO_RT_FIELD(R, m_elapsed, kRoutineField)
+                                                              .TORVO_RT_FIELD(R, m_duration,
                                                                      kRoutineField)
-                                                              .field("m_inverseDuration",
-                                                                     &R::m_inverseDuration, kRoutineField)
-                                                              .field("m_local", &R::m_local, kRoutineField)
-                                                              .field("m_transform", &R::m_transform,
+                                                              .TORVO_RT_FIELD(R, m_inverseDuration,
+                                                                  kRoutineField)
+                                                              .TORVO_RT_FIELD(R, m_local, kRoutineField)
+                                                              .TORVO_RT_FIELD(R, m_transform,
                                                                      kRoutineField)
-                                                              .field("m_start", &R::m_start, kRoutineField)
-                                                              .field("m_target", &R::m_target, kRoutineField);
+                                                              .TORVO_RT_FIELD(R, m_start, kRoutineField)
+                                                              .TORVO_RT_FIELD(R, m_target, kRoutineField);
                                                       });
 }

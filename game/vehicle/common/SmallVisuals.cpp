@@ -52,10 +52,10 @@ void RealtimeSpinner::RegisterClass(rt::Image* image)
     using S = RealtimeSpinner;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "RealtimeSpinner",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_degreesPerSecond", &S::m_degreesPerSecond, rt::FieldAttr::Public)
-        .field("m_lastRealtime", &S::m_lastRealtime, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_degreesPerSecond, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(S, m_lastRealtime, rt::FieldAttr::Public)
         .constructor<&S::Ctor>()
-        .method<&S::Update>("Update");
+        .TORVO_RT_METHOD(S, Update);
 }
 
 void FlyingDebris::RegisterClass(rt::Image* image)
@@ -64,12 +64,12 @@ void FlyingDebris::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "FlyingDebris",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_launched", &S::m_launched, F)
-        .field("m_velocity", &S::m_velocity, F)
-        .field("m_lifetime", &S::m_lifetime, F)
-        .field("m_spin", &S::m_spin, F)
-        .method<&S::Launch>("Launch")
-        .method<&S::Update>("Update");
+        .TORVO_RT_FIELD(S, m_launched, F)
+        .TORVO_RT_FIELD(S, m_velocity, F)
+        .TORVO_RT_FIELD(S, m_lifetime, F)
+        .TORVO_RT_FIELD(S, m_spin, F)
+        .TORVO_RT_METHOD(S, Launch)
+        .TORVO_RT_METHOD(S, Update);
 }
 
 void RegisterSmallVisualClasses(rt::Image* image)

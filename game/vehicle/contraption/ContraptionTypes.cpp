@@ -208,64 +208,64 @@ void RegisterContraptionTypeClasses(rt::Image* image)
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<PartGroup>(image, ns, "PartGroup", T)
-        .field("m_typeKey", &PartGroup::m_typeKey, P)
-        .field("m_facing", &PartGroup::m_facing, P)
-        .field("m_position", &PartGroup::m_position, P)
-        .field("m_count", &PartGroup::m_count, P);
+        .TORVO_RT_FIELD(PartGroup, m_typeKey, P)
+        .TORVO_RT_FIELD(PartGroup, m_facing, P)
+        .TORVO_RT_FIELD(PartGroup, m_position, P)
+        .TORVO_RT_FIELD(PartGroup, m_count, P);
     rt::ClassBuilder<JointConnectionStruct>(image, ns, "JointConnectionStruct", T)
-        .field("partA", &JointConnectionStruct::partA, P)
-        .field("partB", &JointConnectionStruct::partB, P)
-        .field("joint", &JointConnectionStruct::joint, P);
+        .TORVO_RT_FIELD(JointConnectionStruct, partA, P)
+        .TORVO_RT_FIELD(JointConnectionStruct, partB, P)
+        .TORVO_RT_FIELD(JointConnectionStruct, joint, P);
     using C = ConnectedComponent;
     rt::ClassBuilder<C>(image, ns, "ConnectedComponent", T)
-        .field("hasEngine", &C::hasEngine, P)
-        .field("hasGearbox", &C::hasGearbox, P)
-        .field("gearbox", &C::gearbox, P)
-        .field("enginePower", &C::enginePower, P)
-        .field("powerDemand", &C::powerDemand, P)
-        .field("partsOfType23", &C::partsOfType23, P)
-        .field("partsOfType35", &C::partsOfType35, P)
-        .field("partCount", &C::partCount, P)
-        .field("lastContactTime", &C::lastContactTime, P)
-        .field("groupEnabled", &C::groupEnabled, P);
+        .TORVO_RT_FIELD(C, hasEngine, P)
+        .TORVO_RT_FIELD(C, hasGearbox, P)
+        .TORVO_RT_FIELD(C, gearbox, P)
+        .TORVO_RT_FIELD(C, enginePower, P)
+        .TORVO_RT_FIELD(C, powerDemand, P)
+        .TORVO_RT_FIELD(C, partsOfType23, P)
+        .TORVO_RT_FIELD(C, partsOfType35, P)
+        .TORVO_RT_FIELD(C, partCount, P)
+        .TORVO_RT_FIELD(C, lastContactTime, P)
+        .TORVO_RT_FIELD(C, groupEnabled, P);
     using CB = ComponentBuilder;
     rt::ClassBuilder<CB>(image, ns, "ComponentBuilder", T)
-        .field("m_unassigned", &CB::m_unassigned, P)
-        .field("m_frontier", &CB::m_frontier, P)
-        .field("m_currentIndex", &CB::m_currentIndex, P)
-        .field("m_current", &CB::m_current, P)
-        .field("m_components", &CB::m_components, P)
-        .field("m_stepCount", &CB::m_stepCount, P)
-        .field("m_isDone", &CB::m_isDone, P)
+        .TORVO_RT_FIELD(CB, m_unassigned, P)
+        .TORVO_RT_FIELD(CB, m_frontier, P)
+        .TORVO_RT_FIELD(CB, m_currentIndex, P)
+        .TORVO_RT_FIELD(CB, m_current, P)
+        .TORVO_RT_FIELD(CB, m_components, P)
+        .TORVO_RT_FIELD(CB, m_stepCount, P)
+        .TORVO_RT_FIELD(CB, m_isDone, P)
         .constructor<&CB::Ctor>();
     rt::ClassBuilder<ComponentSearch>(image, ns, "ComponentSearch", T)
-        .field("m_queue", &ComponentSearch::m_queue, P)
-        .field("m_visited", &ComponentSearch::m_visited, P)
+        .TORVO_RT_FIELD(ComponentSearch, m_queue, P)
+        .TORVO_RT_FIELD(ComponentSearch, m_visited, P)
         .constructor<&ComponentSearch::Ctor>();
     using R = RemoveBrokenConnectionsRoutine;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassBuilder<R>(image, ns, "RemoveBrokenConnectionsRoutine", rt::TypeAttr::Public)
         .implements<rt::IEnumerator>()
         .implements<rt::IDisposable>()
-        .field("m_vehicle", &R::m_vehicle, rt::FieldAttr::Private)
-        .field("m_waitFrame", &R::m_waitFrame, rt::FieldAttr::Private)
-        .field("m_state", &R::m_state, rt::FieldAttr::Private)
-        .field("m_current", &R::m_current, rt::FieldAttr::Private)
-        .method<&R::MoveNext>("MoveNext", V)
-        .method<&R::get_Current>("get_Current", V)
-        .method<&R::Reset>("Reset", V)
-        .method<&R::Dispose>("Dispose", V);
+        .TORVO_RT_FIELD(R, m_vehicle, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_waitFrame, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_state, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_current, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(R, MoveNext, V)
+        .TORVO_RT_METHOD(R, get_Current, V)
+        .TORVO_RT_METHOD(R, Reset, V)
+        .TORVO_RT_METHOD(R, Dispose, V);
     using U = ContraptionDatasetUnit;
     rt::ClassBuilder<U>(image, ns, "ContraptionDatasetUnit", T)
-        .field("x", &U::x, P)
-        .field("y", &U::y, P)
-        .field("partType", &U::partType, P)
-        .field("customPartIndex", &U::customPartIndex, P)
-        .field("rot", &U::rot, P)
-        .field("flipped", &U::flipped, P);
+        .TORVO_RT_FIELD(U, x, P)
+        .TORVO_RT_FIELD(U, y, P)
+        .TORVO_RT_FIELD(U, partType, P)
+        .TORVO_RT_FIELD(U, customPartIndex, P)
+        .TORVO_RT_FIELD(U, rot, P)
+        .TORVO_RT_FIELD(U, flipped, P);
     rt::ClassBuilder<ContraptionDataset>(image, ns, "ContraptionDataset", T)
-        .field("m_units", &ContraptionDataset::m_units, P)
+        .TORVO_RT_FIELD(ContraptionDataset, m_units, P)
         .constructor<&ContraptionDataset::Ctor>()
-        .method<&ContraptionDataset::AddUnit>("AddUnit")
-        .method<&ContraptionDataset::get_Units>("get_Units");
+        .TORVO_RT_METHOD(ContraptionDataset, AddUnit)
+        .TORVO_RT_METHOD(ContraptionDataset, get_Units);
 }

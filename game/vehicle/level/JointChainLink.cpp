@@ -81,15 +81,15 @@ void JointChainLink::RegisterClass(rt::Image* image)
     using S = JointChainLink;
     rt::ClassBuilder<S, BreakableProp>(image, game::kGameNamespace, "JointChainLink",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_staysKinematic", &S::m_staysKinematic, rt::FieldAttr::Public)
-        .method<&S::Awake>("Awake")
-        .method<&S::Start>("Start")
-        .method<&S::Initialize>("Initialize")
-        .method<&S::InitializeLink>("InitializeLink")
-        .method<&S::SaveState>("SaveState")
-        .method<&S::StartReset>("StartReset")
-        .method<&S::RestorePose>("RestorePose")
-        .method<&S::RestoreJoints>("RestoreJoints")
-        .method<&S::ActivatePhysics>("ActivatePhysics")
-        .method<&S::ResetRoutine>("ResetRoutine");
+        .TORVO_RT_FIELD(S, m_staysKinematic, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Initialize)
+        .TORVO_RT_METHOD(S, InitializeLink)
+        .TORVO_RT_METHOD(S, SaveState)
+        .TORVO_RT_METHOD(S, StartReset)
+        .TORVO_RT_METHOD(S, RestorePose)
+        .TORVO_RT_METHOD(S, RestoreJoints)
+        .TORVO_RT_METHOD(S, ActivatePhysics)
+        .TORVO_RT_METHOD(S, ResetRoutine);
 }

@@ -38,9 +38,9 @@ void PrefabMatch::RegisterClass(rt::Image* image)
     using M = PrefabMatch;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<M>(image, game::kGameNamespace, "PrefabMatch", rt::TypeAttr::Public)
-        .field("m_parts", &M::m_parts, P)
-        .field("m_levelName", &M::m_levelName, P)
-        .field("m_logged", &M::m_logged, P)
+        .TORVO_RT_FIELD(M, m_parts, P)
+        .TORVO_RT_FIELD(M, m_levelName, P)
+        .TORVO_RT_FIELD(M, m_logged, P)
         .constructor<&M::Ctor>()
-        .method<&M::Matches>("Matches");
+        .TORVO_RT_METHOD(M, Matches);
 }

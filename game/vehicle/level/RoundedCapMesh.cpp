@@ -123,12 +123,12 @@ void RoundedCapMesh::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, DiscMesh>(image, game::kGameNamespace, "RoundedCapMesh",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_wedgeAngle", &S::m_wedgeAngle, F)
-        .field("m_chordDistance", &S::m_chordDistance, F)
-        .field("m_arcCentre", &S::m_arcCentre, F)
-        .field("m_builtWedgeAngle", &S::m_builtWedgeAngle, F)
-        .field("m_builtChordDistance", &S::m_builtChordDistance, F)
+        .TORVO_RT_FIELD(S, m_wedgeAngle, F)
+        .TORVO_RT_FIELD(S, m_chordDistance, F)
+        .TORVO_RT_FIELD(S, m_arcCentre, F)
+        .TORVO_RT_FIELD(S, m_builtWedgeAngle, F)
+        .TORVO_RT_FIELD(S, m_builtChordDistance, F)
         .constructor<&S::Ctor>()
-        .method<&S::Refresh>("Refresh")
+        .TORVO_RT_METHOD(S, Refresh)
         .method<&S::RebuildMeshBody>("RebuildMesh", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

@@ -201,16 +201,16 @@ void GameStateSound::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "GameStateSound",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_triggerState", &S::m_triggerState, F)
-        .field("m_playOnce", &S::m_playOnce, F)
-        .field("m_source", &S::m_source, F)
-        .field("m_audioManager", &S::m_audioManager, F)
-        .field("m_played", &S::m_played, F)
+        .TORVO_RT_FIELD(S, m_triggerState, F)
+        .TORVO_RT_FIELD(S, m_playOnce, F)
+        .TORVO_RT_FIELD(S, m_source, F)
+        .TORVO_RT_FIELD(S, m_audioManager, F)
+        .TORVO_RT_FIELD(S, m_played, F)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::OnDestroy>("OnDestroy")
-        .method<&S::Start>("Start")
-        .method<&S::OnGameStateChanged>("OnGameStateChanged");
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, OnDestroy)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, OnGameStateChanged);
 }
 
 void SpringJointSettings::RegisterClass(rt::Image* image)
@@ -219,16 +219,16 @@ void SpringJointSettings::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S>(image, game::kGameNamespace, "SpringJointSettings",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_anchor", &S::m_anchor, F)
-        .field("m_connectedAnchor", &S::m_connectedAnchor, F)
-        .field("m_connectedBody", &S::m_connectedBody, F)
-        .field("m_autoConfigureConnectedAnchor", &S::m_autoConfigureConnectedAnchor, F)
-        .field("m_breakForce", &S::m_breakForce, F)
-        .field("m_breakTorque", &S::m_breakTorque, F)
-        .field("m_damper", &S::m_damper, F)
-        .field("m_minDistance", &S::m_minDistance, F)
-        .field("m_maxDistance", &S::m_maxDistance, F)
-        .field("m_enableCollision", &S::m_enableCollision, F);
+        .TORVO_RT_FIELD(S, m_anchor, F)
+        .TORVO_RT_FIELD(S, m_connectedAnchor, F)
+        .TORVO_RT_FIELD(S, m_connectedBody, F)
+        .TORVO_RT_FIELD(S, m_autoConfigureConnectedAnchor, F)
+        .TORVO_RT_FIELD(S, m_breakForce, F)
+        .TORVO_RT_FIELD(S, m_breakTorque, F)
+        .TORVO_RT_FIELD(S, m_damper, F)
+        .TORVO_RT_FIELD(S, m_minDistance, F)
+        .TORVO_RT_FIELD(S, m_maxDistance, F)
+        .TORVO_RT_FIELD(S, m_enableCollision, F);
 }
 
 void BuoyantBalloon::RegisterClass(rt::Image* image)
@@ -237,32 +237,32 @@ void BuoyantBalloon::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "BuoyantBalloon",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_popOnRelease", &S::m_popOnRelease, F)
-        .field("m_presetCeiling", &S::m_presetCeiling, F)
-        .field("m_ceilingY", &S::m_ceilingY, F)
-        .field("m_lift", &S::m_lift, F)
-        .field("m_popSpeed", &S::m_popSpeed, F)
-        .field("m_holder", &S::m_holder, F)
-        .field("m_springJoint", &S::m_springJoint, F)
-        .field("m_tieBehaviour", &S::m_tieBehaviour, F)
-        .field("m_released", &S::m_released, F)
-        .field("m_holderA", &S::m_holderA, F)
-        .field("m_holderB", &S::m_holderB, F)
-        .field("m_jointSettings", &S::m_jointSettings, F)
-        .field("m_startPosition", &S::m_startPosition, F)
-        .field("m_startRotation", &S::m_startRotation, F)
-        .method<&S::Start>("Start")
-        .method<&S::OnDestroy>("OnDestroy")
-        .method<&S::FixedUpdate>("FixedUpdate")
-        .method<&S::Release>("Release")
-        .method<&S::Pop>("Pop")
-        .method<&S::FlyOff>("FlyOff")
-        .method<&S::OnCollisionEnter>("OnCollisionEnter")
-        .method<&S::OnGameStateChanged>("OnGameStateChanged")
-        .method<&S::Restore>("Restore")
-        .method<&S::SaveState>("SaveState")
-        .method<&S::RestoreJoint>("RestoreJoint")
-        .method<&S::LiftAt>("LiftAt");
+        .TORVO_RT_FIELD(S, m_popOnRelease, F)
+        .TORVO_RT_FIELD(S, m_presetCeiling, F)
+        .TORVO_RT_FIELD(S, m_ceilingY, F)
+        .TORVO_RT_FIELD(S, m_lift, F)
+        .TORVO_RT_FIELD(S, m_popSpeed, F)
+        .TORVO_RT_FIELD(S, m_holder, F)
+        .TORVO_RT_FIELD(S, m_springJoint, F)
+        .TORVO_RT_FIELD(S, m_tieBehaviour, F)
+        .TORVO_RT_FIELD(S, m_released, F)
+        .TORVO_RT_FIELD(S, m_holderA, F)
+        .TORVO_RT_FIELD(S, m_holderB, F)
+        .TORVO_RT_FIELD(S, m_jointSettings, F)
+        .TORVO_RT_FIELD(S, m_startPosition, F)
+        .TORVO_RT_FIELD(S, m_startRotation, F)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, OnDestroy)
+        .TORVO_RT_METHOD(S, FixedUpdate)
+        .TORVO_RT_METHOD(S, Release)
+        .TORVO_RT_METHOD(S, Pop)
+        .TORVO_RT_METHOD(S, FlyOff)
+        .TORVO_RT_METHOD(S, OnCollisionEnter)
+        .TORVO_RT_METHOD(S, OnGameStateChanged)
+        .TORVO_RT_METHOD(S, Restore)
+        .TORVO_RT_METHOD(S, SaveState)
+        .TORVO_RT_METHOD(S, RestoreJoint)
+        .TORVO_RT_METHOD(S, LiftAt);
 }
 
 void BlankLabelDimmer::RegisterClass(rt::Image* image)
@@ -270,17 +270,17 @@ void BlankLabelDimmer::RegisterClass(rt::Image* image)
     using S = BlankLabelDimmer;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "BlankLabelDimmer",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_label", &S::m_label, rt::FieldAttr::Public)
-        .method<&S::Start>("Start");
+        .TORVO_RT_FIELD(S, m_label, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(S, Start);
 }
 
 void OptionItem::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<OptionItem>(image, game::kGameNamespace, "OptionItem",
                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_value", &OptionItem::m_value, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(OptionItem, m_value, rt::FieldAttr::Public)
         .constructor<&OptionItem::Ctor>()
-        .method<&OptionItem::get_Value>("get_Value");
+        .TORVO_RT_METHOD(OptionItem, get_Value);
 }
 
 void CrashReporting::Raise(int32_t code)
@@ -292,9 +292,9 @@ void CrashReporting::Raise(int32_t code)
 void CrashReporting::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<CrashReporting>(image, game::kGameNamespace, "CrashReporting", rt::TypeAttr::Public)
-        .staticField("s_logReceived", &CrashReporting::s_logReceived, rt::FieldAttr::Private)
-        .method<&CrashReporting::add_LogReceived>("add_LogReceived", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&CrashReporting::remove_LogReceived>("remove_LogReceived",
+        .TORVO_RT_STATIC_FIELD(CrashReporting, s_logReceived, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(CrashReporting, add_LogReceived, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(CrashReporting, remove_LogReceived,
                                                      rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
@@ -371,21 +371,21 @@ void OptionSelectRelay::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<O, GameBehaviour>(image, game::kGameNamespace, "OptionSelectRelay",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_isVisible", &O::m_isVisible, F)
-        .field("m_defaultOption", &O::m_defaultOption, F)
-        .field("m_options", &O::m_options, F)
-        .field("m_feedbackObject", &O::m_feedbackObject, F)
-        .field("m_ownerWidget", &O::m_ownerWidget, F)
-        .field("m_hiddenTarget", &O::m_hiddenTarget, F)
-        .field("m_hiddenTargetPosition", &O::m_hiddenTargetPosition, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_isVisible, F)
+        .TORVO_RT_FIELD(O, m_defaultOption, F)
+        .TORVO_RT_FIELD(O, m_options, F)
+        .TORVO_RT_FIELD(O, m_feedbackObject, F)
+        .TORVO_RT_FIELD(O, m_ownerWidget, F)
+        .TORVO_RT_FIELD(O, m_hiddenTarget, F)
+        .TORVO_RT_FIELD(O, m_hiddenTargetPosition, rt::FieldAttr::Private)
         .constructor<&O::Ctor>()
-        .method<&O::get_IsVisible>("get_IsVisible")
-        .method<&O::OnOptionChosen>("OnOptionChosen")
-        .method<&O::OnEnable>("OnEnable")
-        .method<&O::OnDisable>("OnDisable")
-        .method<&O::OnKeyCode>("OnKeyCode")
-        .method<&O::OnLogCode>("OnLogCode")
-        .method<&O::HideTarget>("HideTarget");
+        .TORVO_RT_METHOD(O, get_IsVisible)
+        .TORVO_RT_METHOD(O, OnOptionChosen)
+        .TORVO_RT_METHOD(O, OnEnable)
+        .TORVO_RT_METHOD(O, OnDisable)
+        .TORVO_RT_METHOD(O, OnKeyCode)
+        .TORVO_RT_METHOD(O, OnLogCode)
+        .TORVO_RT_METHOD(O, HideTarget);
 }
 
 void RegisterSmallLevelBehaviourClasses(rt::Image* image)

@@ -125,10 +125,10 @@ void InitialTransformRecord::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "InitialTransformRecord",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_initialPosition", &S::m_initialPosition, F)
-        .field("m_initialRotation", &S::m_initialRotation, F)
-        .field("m_initialScale", &S::m_initialScale, F)
-        .method<&S::Start>("Start");
+        .TORVO_RT_FIELD(S, m_initialPosition, F)
+        .TORVO_RT_FIELD(S, m_initialRotation, F)
+        .TORVO_RT_FIELD(S, m_initialScale, F)
+        .TORVO_RT_METHOD(S, Start);
 }
 
 void BundleBonusLabel::RegisterClass(rt::Image* image)
@@ -136,17 +136,17 @@ void BundleBonusLabel::RegisterClass(rt::Image* image)
     using S = BundleBonusLabel;
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<ProductIdMatch>(image, game::kGameNamespace, "BundleBonusLabelProductIdMatch")
-        .field("m_id", &ProductIdMatch::m_id, F);
+        .TORVO_RT_FIELD(ProductIdMatch, m_id, F);
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "BundleBonusLabel",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_offer", &S::m_offer, F)
-        .field("m_referenceProduct", &S::m_referenceProduct, F)
-        .field("m_texts", &S::m_texts, F)
+        .TORVO_RT_FIELD(S, m_offer, F)
+        .TORVO_RT_FIELD(S, m_referenceProduct, F)
+        .TORVO_RT_FIELD(S, m_texts, F)
         .constructor<&S::Ctor>()
-        .method<&S::Awake>("Awake")
-        .method<&S::Start>("Start")
-        .method<&S::GetBonus>("GetBonus")
-        .method<&S::GetPrice>("GetPrice", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, GetBonus)
+        .TORVO_RT_METHOD(S, GetPrice, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void CameraFacingBillboard::RegisterClass(rt::Image* image)
@@ -154,9 +154,9 @@ void CameraFacingBillboard::RegisterClass(rt::Image* image)
     using S = CameraFacingBillboard;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "CameraFacingBillboard",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_upReference", &S::m_upReference, rt::FieldAttr::Public)
-        .method<&S::FaceCamera>("FaceCamera")
-        .method<&S::LateUpdate>("LateUpdate");
+        .TORVO_RT_FIELD(S, m_upReference, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(S, FaceCamera)
+        .TORVO_RT_METHOD(S, LateUpdate);
 }
 
 void CollisionAchievementTrigger::RegisterClass(rt::Image* image)
@@ -164,8 +164,8 @@ void CollisionAchievementTrigger::RegisterClass(rt::Image* image)
     using S = CollisionAchievementTrigger;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "CollisionAchievementTrigger",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_reported", &S::s_reported, rt::FieldAttr::Private)
-        .method<&S::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_STATIC_FIELD(S, s_reported, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(S, OnCollisionEnter);
 }
 
 void RegisterSmallSceneClasses(rt::Image* image)

@@ -186,29 +186,29 @@ void ElasticLinkPart::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<E, BasePart>(image, ns, "ElasticLinkPart", T)
-        .field("m_endPrefab", &E::m_endPrefab, P)
-        .field("m_connectedBody", &E::m_connectedBody, P)
-        .field("m_band", &E::m_band, P)
-        .field("m_localAnchor", &E::m_localAnchor, P)
-        .field("m_connectedAnchor", &E::m_connectedAnchor, P)
-        .field("m_detached", &E::m_detached, P)
-        .field("m_joint", &E::m_joint, P)
+        .TORVO_RT_FIELD(E, m_endPrefab, P)
+        .TORVO_RT_FIELD(E, m_connectedBody, P)
+        .TORVO_RT_FIELD(E, m_band, P)
+        .TORVO_RT_FIELD(E, m_localAnchor, P)
+        .TORVO_RT_FIELD(E, m_connectedAnchor, P)
+        .TORVO_RT_FIELD(E, m_detached, P)
+        .TORVO_RT_FIELD(E, m_joint, P)
         .constructor<&E::Ctor>()
         .method<&E::InitializeComponentBody>("InitializeComponent", V)
         .method<&E::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&E::CreateCustomJointBody>("CreateCustomJoint", V)
-        .method<&E::ConnectTo>("ConnectTo")
-        .method<&E::SpawnEndBody>("SpawnEndBody")
-        .method<&E::DetachAndRespawn>("DetachAndRespawn")
-        .method<&E::Update>("Update")
-        .method<&E::UpdateBand>("UpdateBand")
-        .method<&E::CheckStretch>("CheckStretch");
+        .TORVO_RT_METHOD(E, ConnectTo)
+        .TORVO_RT_METHOD(E, SpawnEndBody)
+        .TORVO_RT_METHOD(E, DetachAndRespawn)
+        .TORVO_RT_METHOD(E, Update)
+        .TORVO_RT_METHOD(E, UpdateBand)
+        .TORVO_RT_METHOD(E, CheckStretch);
     part_routine::RegisterClass<ElasticLinkRespawnRoutine>(
         image, "ElasticLinkRespawnRoutine",
         [](auto& b)
         {
-            b.field("m_link", &ElasticLinkRespawnRoutine::m_link, rt::FieldAttr::Private)
-                .field("m_delay", &ElasticLinkRespawnRoutine::m_delay, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(ElasticLinkRespawnRoutine, m_link, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(ElasticLinkRespawnRoutine, m_delay, rt::FieldAttr::Private);
         });
 }
 

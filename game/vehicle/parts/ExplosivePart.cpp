@@ -286,40 +286,40 @@ void ExplosivePart::RegisterClass(rt::Image* image)
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<E, BasePart>(image, ns, "ExplosivePart", T)
-        .field("m_explosionForce", &E::m_explosionForce, F)
-        .field("m_explosionRadius", &E::m_explosionRadius, F)
-        .field("m_explosionEffect", &E::m_explosionEffect, F)
-        .field("m_visual", &E::m_visual, F)
-        .field("m_mirrorVisual", &E::m_mirrorVisual, F)
-        .field("m_exploded", &E::m_exploded, F)
+        .TORVO_RT_FIELD(E, m_explosionForce, F)
+        .TORVO_RT_FIELD(E, m_explosionRadius, F)
+        .TORVO_RT_FIELD(E, m_explosionEffect, F)
+        .TORVO_RT_FIELD(E, m_visual, F)
+        .TORVO_RT_FIELD(E, m_mirrorVisual, F)
+        .TORVO_RT_FIELD(E, m_exploded, F)
         .constructor<&E::Ctor>()
         .method<&E::InitializeComponentBody>("InitializeComponent", V)
         .method<&E::OnAssembledBody>("OnAssembled", V)
         .method<&E::SetRotationBody>("SetRotation", V)
         .method<&E::BreakBody>("Break", V)
         .method<&E::OnImpactBody>("OnImpact", V)
-        .method<&E::OnGameStateChanged>("OnGameStateChanged")
+        .TORVO_RT_METHOD(E, OnGameStateChanged)
         .method<&E::ExplodeBody>("Explode", V)
-        .method<&E::FindBodyOwner>("FindBodyOwner", S)
-        .method<&E::CountColliders>("CountColliders", S)
-        .method<&E::PushOwnerOf>("PushOwnerOf")
-        .method<&E::CountExplosion>("CountExplosion", S)
-        .method<&E::ApplyBlast>("ApplyBlast")
-        .method<&E::Update>("Update")
-        .method<&E::UpdateVisualMirror>("UpdateVisualMirror")
-        .method<&E::SetScaleSigns>("SetScaleSigns", S)
-        .method<&E::CreateExplosionRoutine>("CreateExplosionRoutine")
-        .method<&E::OnDestroy>("OnDestroy");
+        .TORVO_RT_METHOD(E, FindBodyOwner, S)
+        .TORVO_RT_METHOD(E, CountColliders, S)
+        .TORVO_RT_METHOD(E, PushOwnerOf)
+        .TORVO_RT_METHOD(E, CountExplosion, S)
+        .TORVO_RT_METHOD(E, ApplyBlast)
+        .TORVO_RT_METHOD(E, Update)
+        .TORVO_RT_METHOD(E, UpdateVisualMirror)
+        .TORVO_RT_METHOD(E, SetScaleSigns, S)
+        .TORVO_RT_METHOD(E, CreateExplosionRoutine)
+        .TORVO_RT_METHOD(E, OnDestroy);
     part_routine::RegisterClass<ExplosionRoutine>(
         image, "ExplosionRoutine",
         [](auto& b)
         {
-            b.field("m_part", &ExplosionRoutine::m_part, rt::FieldAttr::Private)
-                .field("m_animation", &ExplosionRoutine::m_animation, rt::FieldAttr::Private);
+            b.TORVO_RT_FIELD(ExplosionRoutine, m_part, rt::FieldAttr::Private)
+                .TORVO_RT_FIELD(ExplosionRoutine, m_animation, rt::FieldAttr::Private);
         });
     rt::ClassBuilder<ExplosionReactor, GameBehaviour>(image, ns, "ExplosionReactor", T)
-        .field("m_explosions", &ExplosionReactor::m_explosions, F)
-        .method<&ExplosionReactor::OnExplosion>("OnExplosion");
+        .TORVO_RT_FIELD(ExplosionReactor, m_explosions, F)
+        .TORVO_RT_METHOD(ExplosionReactor, OnExplosion);
 }
 
 void RegisterExplosiveClasses(rt::Image* image)

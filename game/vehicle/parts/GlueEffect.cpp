@@ -232,23 +232,23 @@ void GlueEffect::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<G, MonoBehaviour>(image, game::kGameNamespace, "GlueEffect",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_kind", &G::m_kind, P)
-        .method<&G::get_Kind>("get_Kind")
-        .method<&G::IsGlueCapable>("IsGlueCapable", S)
-        .method<&G::Apply>("Apply")
-        .method<&G::UpdateSide>("UpdateSide")
-        .method<&G::FacesPart>("FacesPart", S)
-        .method<&G::RemoveFrom>("RemoveFrom", S)
-        .method<&G::AnyPartGlued>("AnyPartGlued", S)
-        .method<&G::CreateMarker>("CreateMarker", S)
-        .method<&G::RemoveMarker>("RemoveMarker");
+        .TORVO_RT_FIELD(G, m_kind, P)
+        .TORVO_RT_METHOD(G, get_Kind)
+        .TORVO_RT_METHOD(G, IsGlueCapable, S)
+        .TORVO_RT_METHOD(G, Apply)
+        .TORVO_RT_METHOD(G, UpdateSide)
+        .TORVO_RT_METHOD(G, FacesPart, S)
+        .TORVO_RT_METHOD(G, RemoveFrom, S)
+        .TORVO_RT_METHOD(G, AnyPartGlued, S)
+        .TORVO_RT_METHOD(G, CreateMarker, S)
+        .TORVO_RT_METHOD(G, RemoveMarker);
 }
 
 void GlueVisual::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<GlueVisual, MonoBehaviour>(image, game::kGameNamespace, "GlueVisual",
                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_sides", &GlueVisual::m_sides, rt::FieldAttr::Public);
+        .TORVO_RT_FIELD(GlueVisual, m_sides, rt::FieldAttr::Public);
 }
 
 void RegisterGlueClasses(rt::Image* image)

@@ -32,10 +32,10 @@ void LiftForce::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LiftForce",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_freeLift", &L::m_freeLift, F)
-        .field("m_heldLift", &L::m_heldLift, F)
-        .field("m_part", &L::m_part, rt::FieldAttr::Private)
-        .method<&L::Awake>("Awake")
-        .method<&L::FixedUpdate>("FixedUpdate")
-        .method<&L::CurrentLift>("CurrentLift");
+        .TORVO_RT_FIELD(L, m_freeLift, F)
+        .TORVO_RT_FIELD(L, m_heldLift, F)
+        .TORVO_RT_FIELD(L, m_part, rt::FieldAttr::Private)
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, FixedUpdate)
+        .TORVO_RT_METHOD(L, CurrentLift);
 }

@@ -140,16 +140,16 @@ void LiftPart::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<L, BasePart>(image, game::kGameNamespace, "LiftPart",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_liftFactor", &L::m_liftFactor, F)
-        .field("m_spareFactor", &L::m_spareFactor, F)
-        .field("m_liftCurve", &L::m_liftCurve, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(L, m_liftFactor, F)
+        .TORVO_RT_FIELD(L, m_spareFactor, F)
+        .TORVO_RT_FIELD(L, m_liftCurve, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&L::Ctor>()
-        .method<&L::Awake>("Awake")
-        .method<&L::BuildLiftCurve>("BuildLiftCurve")
+        .TORVO_RT_METHOD(L, Awake)
+        .TORVO_RT_METHOD(L, BuildLiftCurve)
         .method<&L::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&L::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&L::OnFlipChangedBody>("OnFlipChanged", V)
-        .method<&L::HasSupport>("HasSupport")
-        .method<&L::FixedUpdate>("FixedUpdate")
-        .method<&L::LiftForce>("LiftForce");
+        .TORVO_RT_METHOD(L, HasSupport)
+        .TORVO_RT_METHOD(L, FixedUpdate)
+        .TORVO_RT_METHOD(L, LiftForce);
 }

@@ -28,12 +28,12 @@ template <class R, class Fields> void RegisterClass(rt::Image* image, const char
     rt::ClassBuilder<R> builder(image, game::kGameNamespace, name, rt::TypeAttr::Public);
     builder.template implements<rt::IEnumerator>().template implements<rt::IDisposable>();
     fields(builder);
-    builder.field("m_state", &R::m_state, rt::FieldAttr::Private)
-        .field("m_current", &R::m_current, rt::FieldAttr::Private)
-        .template method<&R::MoveNext>("MoveNext", V)
-        .template method<&R::get_Current>("get_Current", V)
-        .template method<&R::Reset>("Reset", V)
-        .template method<&R::Dispose>("Dispose", V);
+    builder.TORVO_RT_FIELD(R, m_state, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(R, m_current, rt::FieldAttr::Private)
+        .template TORVO_RT_METHOD(R, MoveNext, V)
+        .template TORVO_RT_METHOD(R, get_Current, V)
+        .template TORVO_RT_METHOD(R, Reset, V)
+        .template TORVO_RT_METHOD(R, Dispose, V);
 }
 } // namespace part_routine
 

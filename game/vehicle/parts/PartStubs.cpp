@@ -25,10 +25,10 @@ void RegisterPartStubClasses(rt::Image* image)
     RegisterGlueClasses(image);
     rt::ClassBuilder<CorePowerUp, MonoBehaviour>(image, ns, "CorePowerUp", T);
     rt::ClassBuilder<LevelFeature, MonoBehaviour>(image, ns, "LevelFeature", T)
-        .field("m_initialized", &LevelFeature::m_initialized, P)
-        .method<&LevelFeature::Initialize>("Initialize")
-        .method<&LevelFeature::get_Initialized>("get_Initialized");
+        .TORVO_RT_FIELD(LevelFeature, m_initialized, P)
+        .TORVO_RT_METHOD(LevelFeature, Initialize)
+        .TORVO_RT_METHOD(LevelFeature, get_Initialized);
     rt::ClassBuilder<FaceRendererSwitch, MonoBehaviour>(image, ns, "FaceRendererSwitch", T)
-        .field("m_target", &FaceRendererSwitch::m_target, P)
-        .method<&FaceRendererSwitch::SetRenderersVisible>("SetRenderersVisible");
+        .TORVO_RT_FIELD(FaceRendererSwitch, m_target, P)
+        .TORVO_RT_METHOD(FaceRendererSwitch, SetRenderersVisible);
 }

@@ -170,10 +170,10 @@ void SwitchPart::RegisterClass(rt::Image* image)
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
     rt::ClassBuilder<S, BasePart>(image, ns, "SwitchPart", T)
-        .field("m_onVisual", &S::m_onVisual, F)
-        .field("m_offVisual", &S::m_offVisual, F)
-        .field("m_isOn", &S::m_isOn, F)
-        .field("m_achievementDone", &S::m_achievementDone, F)
+        .TORVO_RT_FIELD(S, m_onVisual, F)
+        .TORVO_RT_FIELD(S, m_offVisual, F)
+        .TORVO_RT_FIELD(S, m_isOn, F)
+        .TORVO_RT_FIELD(S, m_achievementDone, F)
         .constructor<&S::Ctor>()
         .method<&S::InitializeComponentBody>("InitializeComponent", V)
         .method<&S::CanBeActivatedBody>("CanBeActivated", V)
@@ -183,25 +183,25 @@ void SwitchPart::RegisterClass(rt::Image* image)
         .method<&S::OnPressBody>("OnPress", V);
     using R = RollingSoundPart;
     rt::ClassBuilder<R, BasePart>(image, ns, "RollingSoundPart", T)
-        .field("m_rollSource", &R::m_rollSource, F)
-        .field("m_targetVolume", &R::m_targetVolume, F)
+        .TORVO_RT_FIELD(R, m_rollSource, F)
+        .TORVO_RT_FIELD(R, m_targetVolume, F)
         .constructor<&R::Ctor>()
         .method<&R::OnAssembledBody>("OnAssembled", V)
-        .method<&R::StartRollingSound>("StartRollingSound")
-        .method<&R::Update>("Update")
+        .TORVO_RT_METHOD(R, StartRollingSound)
+        .TORVO_RT_METHOD(R, Update)
         .method<&R::UpdateRollingSoundBody>("UpdateRollingSound", V);
     using D = DecouplerPart;
     rt::ClassBuilder<D, BasePart>(image, ns, "DecouplerPart", T)
-        .field("m_released", &D::m_released, F)
-        .field("m_joints", &D::m_joints, F)
-        .field("m_rotationVisuals", &D::m_rotationVisuals, F)
+        .TORVO_RT_FIELD(D, m_released, F)
+        .TORVO_RT_FIELD(D, m_joints, F)
+        .TORVO_RT_FIELD(D, m_rotationVisuals, F)
         .constructor<&D::Ctor>()
         .method<&D::GetFacingDirectionBody>("GetFacingDirection", V)
         .method<&D::SetRotationBody>("SetRotation", V)
         .method<&D::InitializeComponentBody>("InitializeComponent", V)
         .method<&D::OnVehicleBuiltBody>("OnVehicleBuilt", V)
         .method<&D::OnPressBody>("OnPress", V)
-        .method<&D::ShowRotationVisual>("ShowRotationVisual");
+        .TORVO_RT_METHOD(D, ShowRotationVisual);
 }
 
 void RegisterSwitchClasses(rt::Image* image)

@@ -17,13 +17,13 @@ void TogglePart::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<P, BasePart>(image, game::kGameNamespace, "TogglePart",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_enabled", &P::m_enabled, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(P, m_enabled, rt::FieldAttr::Public)
         .constructor<&P::Ctor>()
-        .method<&P::Toggle>("Toggle")
+        .TORVO_RT_METHOD(P, Toggle)
         .method<&P::SetPoweredBody>("SetPowered", V)
         .method<&P::IsActiveBody>("IsActive", V)
         .method<&P::CanBeActivatedBody>("CanBeActivated", V)
         .method<&P::IsToggleBody>("IsToggle", V)
         .method<&P::OnPressBody>("OnPress", V)
-        .method<&P::get_Enabled>("get_Enabled");
+        .TORVO_RT_METHOD(P, get_Enabled);
 }

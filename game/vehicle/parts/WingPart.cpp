@@ -115,15 +115,15 @@ void WingPart::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<P, BasePart>(image, game::kGameNamespace, "WingPart",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_liftFactor", &P::m_liftFactor, F)
-        .field("m_liftCurve", &P::m_liftCurve, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_liftFactor, F)
+        .TORVO_RT_FIELD(P, m_liftCurve, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
-        .method<&P::Awake>("Awake")
-        .method<&P::Start>("Start")
-        .method<&P::FixedUpdate>("FixedUpdate")
-        .method<&P::IsPowered>("IsPowered")
-        .method<&P::AngleOfAttack>("AngleOfAttack", S)
-        .method<&P::LiftForce>("LiftForce");
+        .TORVO_RT_METHOD(P, Awake)
+        .TORVO_RT_METHOD(P, Start)
+        .TORVO_RT_METHOD(P, FixedUpdate)
+        .TORVO_RT_METHOD(P, IsPowered)
+        .TORVO_RT_METHOD(P, AngleOfAttack, S)
+        .TORVO_RT_METHOD(P, LiftForce);
 }
 
 void RegisterWingClasses(rt::Image* image)

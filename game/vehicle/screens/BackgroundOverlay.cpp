@@ -227,56 +227,56 @@ void BackgroundOverlay::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using D = BackgroundData;
     rt::ClassBuilder<D>(image, ns, "BackgroundData", rt::TypeAttr::Public)
-        .field("sortingLayer", &D::sortingLayer, Pub)
-        .field("target", &D::target, Pub)
-        .field("offset", &D::offset, Pub)
-        .field("order", &D::order, Pub)
-        .field("owner", &D::owner, Pub)
+        .TORVO_RT_FIELD(D, sortingLayer, Pub)
+        .TORVO_RT_FIELD(D, target, Pub)
+        .TORVO_RT_FIELD(D, offset, Pub)
+        .TORVO_RT_FIELD(D, order, Pub)
+        .TORVO_RT_FIELD(D, owner, Pub)
         .constructor<&D::Ctor>()
-        .method<&D::get_Position>("get_Position");
+        .TORVO_RT_METHOD(D, get_Position);
     using B = BackgroundOverlay;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "BackgroundOverlay", rt::TypeAttr::Public)
-        .staticField("s_count", &B::s_count, P)
-        .staticField("s_previousCount", &B::s_previousCount, P)
-        .staticField("s_requests", &B::s_requests, P)
-        .staticField("s_renderer", &B::s_renderer, P)
-        .staticField("s_instance", &B::s_instance, P)
-        .staticField("s_fade", &B::s_fade, P)
-        .staticField("s_fadingIn", &B::s_fadingIn, P)
-        .staticField("s_animated", &B::s_animated, P)
-        .staticField("s_tint", &B::s_tint, P)
-        .staticField("s_quitting", &B::s_quitting, P)
-        .method<&B::GetInstance>("GetInstance", S)
-        .method<&B::HasInstance>("HasInstance", S)
-        .method<&B::Show>("Show", S)
-        .method<&B::Apply>("Apply", S)
-        .method<&B::PushIfAbsent>("PushIfAbsent", S)
-        .method<&B::RemoveOwner>("RemoveOwner", S)
-        .method<&B::ReleaseMaterial>("ReleaseMaterial", S)
-        .method<&B::SetParent>("SetParent", S)
-        .method<&B::MoveToTop>("MoveToTop", S)
-        .method<&B::Update>("Update")
-        .method<&B::OnApplicationQuit>("OnApplicationQuit");
+        .TORVO_RT_STATIC_FIELD(B, s_count, P)
+        .TORVO_RT_STATIC_FIELD(B, s_previousCount, P)
+        .TORVO_RT_STATIC_FIELD(B, s_requests, P)
+        .TORVO_RT_STATIC_FIELD(B, s_renderer, P)
+        .TORVO_RT_STATIC_FIELD(B, s_instance, P)
+        .TORVO_RT_STATIC_FIELD(B, s_fade, P)
+        .TORVO_RT_STATIC_FIELD(B, s_fadingIn, P)
+        .TORVO_RT_STATIC_FIELD(B, s_animated, P)
+        .TORVO_RT_STATIC_FIELD(B, s_tint, P)
+        .TORVO_RT_STATIC_FIELD(B, s_quitting, P)
+        .TORVO_RT_METHOD(B, GetInstance, S)
+        .TORVO_RT_METHOD(B, HasInstance, S)
+        .TORVO_RT_METHOD(B, Show, S)
+        .TORVO_RT_METHOD(B, Apply, S)
+        .TORVO_RT_METHOD(B, PushIfAbsent, S)
+        .TORVO_RT_METHOD(B, RemoveOwner, S)
+        .TORVO_RT_METHOD(B, ReleaseMaterial, S)
+        .TORVO_RT_METHOD(B, SetParent, S)
+        .TORVO_RT_METHOD(B, MoveToTop, S)
+        .TORVO_RT_METHOD(B, Update)
+        .TORVO_RT_METHOD(B, OnApplicationQuit);
     using Q = BackgroundOverlayRequester;
     rt::ClassBuilder<Q, TE::MonoBehaviour>(image, ns, "BackgroundOverlayRequester",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_sortingLayer", &Q::m_sortingLayer, Pub)
+        .TORVO_RT_FIELD(Q, m_sortingLayer, Pub)
         .constructor<&Q::Ctor>()
-        .method<&Q::OnEnable>("OnEnable")
-        .method<&Q::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(Q, OnEnable)
+        .TORVO_RT_METHOD(Q, OnDisable);
     using R = RandomVariantActivator;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, ns, "RandomVariantActivator",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_variants", &R::m_variants, Pub)
-        .field("m_applyOnEnable", &R::m_applyOnEnable, Pub)
-        .field("m_index", &R::m_index, Pub)
-        .method<&R::Start>("Start")
-        .method<&R::Select>("Select")
-        .method<&R::OnEnable>("OnEnable");
+        .TORVO_RT_FIELD(R, m_variants, Pub)
+        .TORVO_RT_FIELD(R, m_applyOnEnable, Pub)
+        .TORVO_RT_FIELD(R, m_index, Pub)
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Select)
+        .TORVO_RT_METHOD(R, OnEnable);
     using A = AspectScaler;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, ns, "AspectScaler",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_baseScale", &A::m_baseScale, P)
-        .method<&A::Awake>("Awake")
-        .method<&A::Start>("Start");
+        .TORVO_RT_FIELD(A, m_baseScale, P)
+        .TORVO_RT_METHOD(A, Awake)
+        .TORVO_RT_METHOD(A, Start);
 }

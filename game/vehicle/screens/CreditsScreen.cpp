@@ -314,8 +314,8 @@ void CreditsActions::RegisterClass(rt::Image* image)
     using A = CreditsActions;
     rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsActions",
                                            rt::TypeAttr::Public)
-        .method<&A::ActivateMenu>("ActivateMenu")
-        .method<&A::ReportCompletion>("ReportCompletion", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(A, ActivateMenu)
+        .TORVO_RT_METHOD(A, ReportCompletion, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void CreditsSection::RegisterClass(rt::Image* image)
@@ -324,16 +324,16 @@ void CreditsSection::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsSection",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_title", &C::m_title, Pub)
-        .field("m_lines", &C::m_lines, Pub)
-        .field("m_labelPrefab", &C::m_labelPrefab, Pub)
-        .field("m_shadowMaterial", &C::m_shadowMaterial, Pub)
-        .field("m_titleCharacterSize", &C::m_titleCharacterSize, Pub)
-        .field("m_shadowOffset", &C::m_shadowOffset, Pub)
+        .TORVO_RT_FIELD(C, m_title, Pub)
+        .TORVO_RT_FIELD(C, m_lines, Pub)
+        .TORVO_RT_FIELD(C, m_labelPrefab, Pub)
+        .TORVO_RT_FIELD(C, m_shadowMaterial, Pub)
+        .TORVO_RT_FIELD(C, m_titleCharacterSize, Pub)
+        .TORVO_RT_FIELD(C, m_shadowOffset, Pub)
         .constructor<&C::Ctor>()
-        .method<&C::Build>("Build")
-        .method<&C::CreateLabel>("CreateLabel")
-        .method<&C::Validate>("Validate");
+        .TORVO_RT_METHOD(C, Build)
+        .TORVO_RT_METHOD(C, CreateLabel)
+        .TORVO_RT_METHOD(C, Validate);
 }
 
 void CreditsTitle::RegisterClass(rt::Image* image)
@@ -348,28 +348,28 @@ void CreditsScroller::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<CreditsSample>(image, game::kGameNamespace, "CreditsSample", rt::TypeAttr::Public)
-        .field("m_time", &CreditsSample::m_time, P)
-        .field("m_delta", &CreditsSample::m_delta, P);
+        .TORVO_RT_FIELD(CreditsSample, m_time, P)
+        .TORVO_RT_FIELD(CreditsSample, m_delta, P);
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsScroller",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_isStatic", &S::m_isStatic, Pub)
-        .field("m_autoScroll", &S::m_autoScroll, Pub)
-        .field("m_lastTouchWorld", &S::m_lastTouchWorld, P)
-        .field("m_samples", &S::m_samples, P)
-        .field("m_velocity", &S::m_velocity, P)
-        .field("m_position", &S::m_position, P)
-        .field("m_endY", &S::m_endY, P)
+        .TORVO_RT_FIELD(S, m_isStatic, Pub)
+        .TORVO_RT_FIELD(S, m_autoScroll, Pub)
+        .TORVO_RT_FIELD(S, m_lastTouchWorld, P)
+        .TORVO_RT_FIELD(S, m_samples, P)
+        .TORVO_RT_FIELD(S, m_velocity, P)
+        .TORVO_RT_FIELD(S, m_position, P)
+        .TORVO_RT_FIELD(S, m_endY, P)
         .constructor<&S::Ctor>()
-        .method<&S::Layout>("Layout")
-        .method<&S::ClearLabels>("ClearLabels")
-        .method<&S::Awake>("Awake")
-        .method<&S::Start>("Start")
-        .method<&S::Update>("Update")
-        .method<&S::ResetToStart>("ResetToStart")
-        .method<&S::JumpToEnd>("JumpToEnd")
-        .method<&S::AddVelocitySample>("AddVelocitySample")
-        .method<&S::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::ShowVersion>("ShowVersion", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::OpenLink6>("OpenLink6", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::OpenLink7>("OpenLink7", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(S, Layout)
+        .TORVO_RT_METHOD(S, ClearLabels)
+        .TORVO_RT_METHOD(S, Awake)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, ResetToStart)
+        .TORVO_RT_METHOD(S, JumpToEnd)
+        .TORVO_RT_METHOD(S, AddVelocitySample)
+        .TORVO_RT_METHOD(S, CompareByName, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, ShowVersion, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, OpenLink6, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, OpenLink7, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

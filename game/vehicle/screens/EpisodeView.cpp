@@ -39,8 +39,8 @@ void SelectionScreen::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<SelectionScreen, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                   "SelectionScreen", rt::TypeAttr::Public)
-        .field("m_scrollPosition", &SelectionScreen::m_scrollPosition, rt::FieldAttr::Public)
-        .method<&SelectionScreen::GetScreenNumber>("GetScreenNumber",
+        .TORVO_RT_FIELD(SelectionScreen, m_scrollPosition, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(SelectionScreen, GetScreenNumber,
                                                    rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
@@ -86,27 +86,27 @@ void EpisodeView::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "EpisodeView",
                                                     rt::TypeAttr::Public)
-        .field("m_episodeIndex", &V::m_episodeIndex, Pub)
-        .field("m_levels", &V::m_levels, Pub)
-        .field("m_starRequirements", &V::m_starRequirements, Pub)
-        .field("m_sceneA", &V::m_sceneA, Pub)
-        .field("m_sceneB", &V::m_sceneB, Pub)
-        .field("m_sceneC", &V::m_sceneC, Pub)
-        .field("m_bonusFlagA", &V::m_bonusFlagA, Pub)
-        .field("m_bonusFlagB", &V::m_bonusFlagB, Pub)
+        .TORVO_RT_FIELD(V, m_episodeIndex, Pub)
+        .TORVO_RT_FIELD(V, m_levels, Pub)
+        .TORVO_RT_FIELD(V, m_starRequirements, Pub)
+        .TORVO_RT_FIELD(V, m_sceneA, Pub)
+        .TORVO_RT_FIELD(V, m_sceneB, Pub)
+        .TORVO_RT_FIELD(V, m_sceneC, Pub)
+        .TORVO_RT_FIELD(V, m_bonusFlagA, Pub)
+        .TORVO_RT_FIELD(V, m_bonusFlagB, Pub)
         .constructor<&V::Ctor>()
-        .method<&V::get_EpisodeIndex>("get_EpisodeIndex")
-        .method<&V::get_Levels>("get_Levels")
-        .method<&V::get_StarRequirements>("get_StarRequirements")
-        .method<&V::get_SceneA>("get_SceneA")
-        .method<&V::get_SceneB>("get_SceneB")
-        .method<&V::get_SceneC>("get_SceneC")
-        .method<&V::get_BonusFlagA>("get_BonusFlagA")
-        .method<&V::get_BonusFlagB>("get_BonusFlagB")
-        .method<&V::GetLevelNumberText>("GetLevelNumberText",
+        .TORVO_RT_METHOD(V, get_EpisodeIndex)
+        .TORVO_RT_METHOD(V, get_Levels)
+        .TORVO_RT_METHOD(V, get_StarRequirements)
+        .TORVO_RT_METHOD(V, get_SceneA)
+        .TORVO_RT_METHOD(V, get_SceneB)
+        .TORVO_RT_METHOD(V, get_SceneC)
+        .TORVO_RT_METHOD(V, get_BonusFlagA)
+        .TORVO_RT_METHOD(V, get_BonusFlagB)
+        .TORVO_RT_METHOD(V, GetLevelNumberText,
                                         rt::MethodAttr::Public | rt::MethodAttr::Static);
     SelectionScreen::RegisterClass(image);
     rt::ClassBuilder<EpisodeOverlay, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                  "EpisodeOverlay", rt::TypeAttr::Public)
-        .method<&EpisodeOverlay::Refresh>("Refresh");
+        .TORVO_RT_METHOD(EpisodeOverlay, Refresh);
 }

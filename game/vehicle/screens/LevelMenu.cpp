@@ -37,7 +37,7 @@ void LevelMenu::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelMenu", rt::TypeAttr::Public)
         .constructor<&L::Ctor>()
-        .method<&L::CreateFromResources>("CreateFromResources", S)
-        .method<&L::OpenShop>("OpenShop")
-        .method<&L::OnShopClosed>("OnShopClosed");
+        .TORVO_RT_METHOD(L, CreateFromResources, S)
+        .TORVO_RT_METHOD(L, OpenShop)
+        .TORVO_RT_METHOD(L, OnShopClosed);
 }

@@ -187,25 +187,25 @@ void OffscreenMarker::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "OffscreenMarker",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_edgeMargin", &S::m_edgeMargin, F)
-        .field("m_iconParent", &S::m_iconParent, F)
-        .field("m_item", &S::m_item, F)
-        .field("m_icon", &S::m_icon, F)
-        .field("m_halfWidth", &S::m_halfWidth, F)
-        .field("m_halfHeight", &S::m_halfHeight, F)
-        .field("m_retired", &S::m_retired, F)
-        .field("m_arc", &S::m_arc, F)
-        .field("m_distanceFraction", &S::m_distanceFraction, F)
-        .method<&S::Start>("Start")
-        .method<&S::Update>("Update")
-        .method<&S::SetItem>("SetItem")
-        .method<&S::IsItemOnScreen>("IsItemOnScreen")
-        .method<&S::Hide>("Hide")
-        .method<&S::ShowIfNeeded>("ShowIfNeeded")
-        .method<&S::Retire>("Retire")
-        .method<&S::RefreshIcon>("RefreshIcon")
-        .method<&S::PlaceAtEdge>("PlaceAtEdge")
-        .method<&S::DrawArc>("DrawArc");
+        .TORVO_RT_FIELD(S, m_edgeMargin, F)
+        .TORVO_RT_FIELD(S, m_iconParent, F)
+        .TORVO_RT_FIELD(S, m_item, F)
+        .TORVO_RT_FIELD(S, m_icon, F)
+        .TORVO_RT_FIELD(S, m_halfWidth, F)
+        .TORVO_RT_FIELD(S, m_halfHeight, F)
+        .TORVO_RT_FIELD(S, m_retired, F)
+        .TORVO_RT_FIELD(S, m_arc, F)
+        .TORVO_RT_FIELD(S, m_distanceFraction, F)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, SetItem)
+        .TORVO_RT_METHOD(S, IsItemOnScreen)
+        .TORVO_RT_METHOD(S, Hide)
+        .TORVO_RT_METHOD(S, ShowIfNeeded)
+        .TORVO_RT_METHOD(S, Retire)
+        .TORVO_RT_METHOD(S, RefreshIcon)
+        .TORVO_RT_METHOD(S, PlaceAtEdge)
+        .TORVO_RT_METHOD(S, DrawArc);
 }
 
 void OffscreenMarkerSet::RegisterClass(rt::Image* image)
@@ -214,12 +214,12 @@ void OffscreenMarkerSet::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "OffscreenMarkerSet",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_markerPrefab", &S::m_markerPrefab, F)
-        .field("m_items", &S::m_items, F)
-        .field("m_markers", &S::m_markers, F)
-        .method<&S::Start>("Start")
-        .method<&S::Update>("Update")
-        .method<&S::UsableRotation>("UsableRotation", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_FIELD(S, m_markerPrefab, F)
+        .TORVO_RT_FIELD(S, m_items, F)
+        .TORVO_RT_FIELD(S, m_markers, F)
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, Update)
+        .TORVO_RT_METHOD(S, UsableRotation, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void RegisterOffscreenMarkerClasses(rt::Image* image)

@@ -201,26 +201,26 @@ void PromoBanner::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PromoBanner",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_placementKind", &B::m_placementKind, Pub)
-        .field("m_imageObject", &B::m_imageObject, Pub)
-        .field("m_reportDisplay", &B::m_reportDisplay, Pub)
-        .field("m_displayReported", &B::m_displayReported, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(B, m_placementKind, Pub)
+        .TORVO_RT_FIELD(B, m_imageObject, Pub)
+        .TORVO_RT_FIELD(B, m_reportDisplay, Pub)
+        .TORVO_RT_FIELD(B, m_displayReported, rt::FieldAttr::Private)
         .constructor<&B::Ctor>()
-        .method<&B::Start>("Start")
-        .method<&B::Subscribe>("Subscribe")
-        .method<&B::Press>("Press")
-        .method<&B::ShowImage>("ShowImage")
-        .method<&B::ReportDisplay>("ReportDisplay");
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, Subscribe)
+        .TORVO_RT_METHOD(B, Press)
+        .TORVO_RT_METHOD(B, ShowImage)
+        .TORVO_RT_METHOD(B, ReportDisplay);
     using M = MenuOptionPanel;
     rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MenuOptionPanel",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_entryAPosition", &M::m_entryAPosition, rt::FieldAttr::Private)
-        .field("m_entryBPosition", &M::m_entryBPosition, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(M, m_entryAPosition, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(M, m_entryBPosition, rt::FieldAttr::Private)
         .constructor<&M::Ctor>()
-        .method<&M::Awake>("Awake")
-        .method<&M::EnlargeEntry>("EnlargeEntry")
-        .method<&M::Start>("Start")
-        .method<&M::Hide>("Hide")
-        .method<&M::OpenLink>("OpenLink", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&M::PlayAnimation>("PlayAnimation");
+        .TORVO_RT_METHOD(M, Awake)
+        .TORVO_RT_METHOD(M, EnlargeEntry)
+        .TORVO_RT_METHOD(M, Start)
+        .TORVO_RT_METHOD(M, Hide)
+        .TORVO_RT_METHOD(M, OpenLink, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(M, PlayAnimation);
 }

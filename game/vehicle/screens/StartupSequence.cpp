@@ -137,10 +137,10 @@ void BootLoader::RegisterClass(rt::Image* image)
     using B = BootLoader;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BootLoader",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_firstPrefab", &B::m_firstPrefab, rt::FieldAttr::Public)
-        .method<&B::Start>("Start")
-        .method<&B::ChooseStartPrefab>("ChooseStartPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&B::LoadStartPrefab>("LoadStartPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_FIELD(B, m_firstPrefab, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(B, Start)
+        .TORVO_RT_METHOD(B, ChooseStartPrefab, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(B, LoadStartPrefab, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void StartupSequence::Ctor()
@@ -407,29 +407,29 @@ void StartupSequence::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<SplashEntry>(image, game::kGameNamespace, "SplashEntry",
                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_prefab", &SplashEntry::m_prefab, P)
-        .field("m_duration", &SplashEntry::m_duration, P);
+        .TORVO_RT_FIELD(SplashEntry, m_prefab, P)
+        .TORVO_RT_FIELD(SplashEntry, m_duration, P);
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "StartupSequence",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .staticField("s_serviceHostMode", &S::s_serviceHostMode, rt::FieldAttr::Private)
-        .field("m_screens", &S::m_screens, P)
-        .field("m_serviceHost", &S::m_serviceHost, rt::FieldAttr::Private)
-        .field("m_progressLabel", &S::m_progressLabel, rt::FieldAttr::Private)
-        .field("m_progressTexts", &S::m_progressTexts, rt::FieldAttr::Private)
-        .field("m_waitingForAnswer", &S::m_waitingForAnswer, rt::FieldAttr::Private)
-        .field("m_stateText", &S::m_stateText, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(S, s_serviceHostMode, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_screens, P)
+        .TORVO_RT_FIELD(S, m_serviceHost, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_progressLabel, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_progressTexts, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_waitingForAnswer, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(S, m_stateText, rt::FieldAttr::Private)
         .constructor<&S::Ctor>()
-        .method<&S::Start>("Start")
-        .method<&S::RunMainSequence>("RunMainSequence")
-        .method<&S::OnServicesReady>("OnServicesReady")
-        .method<&S::OnServicesFailed>("OnServicesFailed")
-        .method<&S::Answer>("Answer")
-        .method<&S::AnswerWithoutValue>("AnswerWithoutValue")
-        .method<&S::ShowScreen>("ShowScreen")
-        .method<&S::HideScreen>("HideScreen", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::ShowProgress>("ShowProgress")
-        .method<&S::Finish>("Finish", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::MainSequence>("MainSequence")
-        .method<&S::ShowSplashes>("ShowSplashes")
-        .method<&S::ShowDownloadOverlay>("ShowDownloadOverlay");
+        .TORVO_RT_METHOD(S, Start)
+        .TORVO_RT_METHOD(S, RunMainSequence)
+        .TORVO_RT_METHOD(S, OnServicesReady)
+        .TORVO_RT_METHOD(S, OnServicesFailed)
+        .TORVO_RT_METHOD(S, Answer)
+        .TORVO_RT_METHOD(S, AnswerWithoutValue)
+        .TORVO_RT_METHOD(S, ShowScreen)
+        .TORVO_RT_METHOD(S, HideScreen, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, ShowProgress)
+        .TORVO_RT_METHOD(S, Finish, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(S, MainSequence)
+        .TORVO_RT_METHOD(S, ShowSplashes)
+        .TORVO_RT_METHOD(S, ShowDownloadOverlay);
 }

@@ -39,10 +39,10 @@ void RegisterProbe()
     done = true;
     rt::Image* image = rt::ImageGetOrCreate("InputHubTests.dll");
     rt::ClassBuilder<HubProbe>(image, "InputHubTests", "HubProbe")
-        .field("m_name", &HubProbe::m_name, rt::FieldAttr::Public)
-        .method<&HubProbe::OnKeyA>("OnKeyA")
-        .method<&HubProbe::OnKeyB>("OnKeyB")
-        .method<&HubProbe::OnPress>("OnPress");
+        .TORVO_RT_FIELD(HubProbe, m_name, rt::FieldAttr::Public)
+        .TORVO_RT_METHOD(HubProbe, OnKeyA)
+        .TORVO_RT_METHOD(HubProbe, OnKeyB)
+        .TORVO_RT_METHOD(HubProbe, OnPress);
 }
 
 class InputHub : public ::testing::Test

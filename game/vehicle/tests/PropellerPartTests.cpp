@@ -146,8 +146,8 @@ void RegisterPropellerTestClasses()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<NeighbourPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                               "PropellerNeighbourPart")
-        .field("m_on", &NeighbourPart::m_on)
-        .field("m_support", &NeighbourPart::m_support)
+        .TORVO_RT_FIELD(NeighbourPart, m_on)
+        .TORVO_RT_FIELD(NeighbourPart, m_support)
         .method<&NeighbourPart::SetPoweredOverride>("SetPowered", V)
         .method<&NeighbourPart::GetNeighbourSupportOverride>("GetNeighbourSupport", V);
 }

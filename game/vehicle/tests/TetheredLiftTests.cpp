@@ -32,7 +32,7 @@ void RegisterLiftTestClasses()
     done = true;
     rt::ClassBuilder<SupportPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "LiftSupportPart")
-        .field("m_support", &SupportPart::m_support)
+        .TORVO_RT_FIELD(SupportPart, m_support)
         .method<&SupportPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
                                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

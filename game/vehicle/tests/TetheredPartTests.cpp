@@ -28,7 +28,7 @@ void RegisterHolderClass()
     done = true;
     rt::ClassBuilder<HolderPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                            "TetherHolderPart")
-        .field("m_support", &HolderPart::m_support)
+        .TORVO_RT_FIELD(HolderPart, m_support)
         .method<&HolderPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
                                                           rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

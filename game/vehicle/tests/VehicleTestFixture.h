@@ -241,7 +241,7 @@ inline void RegisterVehicleTestClasses()
         .method<&SpawnerPart::OnAssembledOverride>("OnAssembled", V)
         .method<&SpawnerPart::OnLevelStartedOverride>("OnLevelStarted", V);
     rt::ClassBuilder<CompanionPart, BasePart>(image, "GameTests", "CompanionPart")
-        .field("m_on", &CompanionPart::m_on)
+        .TORVO_RT_FIELD(CompanionPart, m_on)
         .method<&CompanionPart::IsActiveOverride>("IsActive", V);
 }
 
@@ -325,12 +325,12 @@ protected:
             constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
             rt::ClassBuilder<ActivationPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                    "ActivationTestPart")
-                .field("m_on", &ActivationPart::m_on)
-                .field("m_switchable", &ActivationPart::m_switchable)
-                .field("m_toggle", &ActivationPart::m_toggle)
-                .field("m_facing", &ActivationPart::m_facing)
-                .field("m_presses", &ActivationPart::m_presses)
-                .field("m_support", &ActivationPart::m_support)
+                .TORVO_RT_FIELD(ActivationPart, m_on)
+                .TORVO_RT_FIELD(ActivationPart, m_switchable)
+                .TORVO_RT_FIELD(ActivationPart, m_toggle)
+                .TORVO_RT_FIELD(ActivationPart, m_facing)
+                .TORVO_RT_FIELD(ActivationPart, m_presses)
+                .TORVO_RT_FIELD(ActivationPart, m_support)
                 .method<&ActivationPart::CanBeActivatedOverride>("CanBeActivated", V)
                 .method<&ActivationPart::IsToggleOverride>("IsToggle", V)
                 .method<&ActivationPart::IsActiveOverride>("IsActive", V)

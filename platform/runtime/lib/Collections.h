@@ -165,8 +165,8 @@ template <class K, class V> struct KeyValuePair
         b.template genericArguments<K, V>()
             .field("key", &P::Key, FieldAttr::Private)
             .field("value", &P::Value, FieldAttr::Private)
-            .template method<&P::get_Key>("get_Key")
-            .template method<&P::get_Value>("get_Value");
+            .template TORVO_RT_METHOD(P, get_Key)
+            .template TORVO_RT_METHOD(P, get_Value);
         return b.Commit();
     }
 };
@@ -393,15 +393,15 @@ template <class K, class V> struct Dictionary : Object
             .template constructor<static_cast<void (D::*)()>(&D::Ctor)>()
             .template constructor<&D::CtorCapacity>()
             .template constructor<&D::CtorComparer>()
-            .template method<&D::get_Count>("get_Count")
-            .template method<&D::get_Item>("get_Item")
-            .template method<&D::set_Item>("set_Item")
-            .template method<&D::Add>("Add")
-            .template method<&D::TryGetValue>("TryGetValue")
-            .template method<&D::ContainsKey>("ContainsKey")
-            .template method<&D::ContainsValue>("ContainsValue")
-            .template method<&D::Remove>("Remove")
-            .template method<&D::Clear>("Clear");
+            .template TORVO_RT_METHOD(D, get_Count)
+            .template TORVO_RT_METHOD(D, get_Item)
+            .template TORVO_RT_METHOD(D, set_Item)
+            .template TORVO_RT_METHOD(D, Add)
+            .template TORVO_RT_METHOD(D, TryGetValue)
+            .template TORVO_RT_METHOD(D, ContainsKey)
+            .template TORVO_RT_METHOD(D, ContainsValue)
+            .template TORVO_RT_METHOD(D, Remove)
+            .template TORVO_RT_METHOD(D, Clear);
         b.template method<&D::GetManagedEnumerator>(
              "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
             .template implements<IEnumerable>();
@@ -630,11 +630,11 @@ template <class T> struct HashSet : Object
             .field("_comparer", &H::m_comparer, FieldAttr::Private)
             .template constructor<static_cast<void (H::*)()>(&H::Ctor)>()
             .template constructor<&H::CtorComparer>()
-            .template method<&H::get_Count>("get_Count")
-            .template method<&H::Contains>("Contains")
-            .template method<&H::Add>("Add")
-            .template method<&H::Remove>("Remove")
-            .template method<&H::Clear>("Clear");
+            .template TORVO_RT_METHOD(H, get_Count)
+            .template TORVO_RT_METHOD(H, Contains)
+            .template TORVO_RT_METHOD(H, Add)
+            .template TORVO_RT_METHOD(H, Remove)
+            .template TORVO_RT_METHOD(H, Clear);
         b.template method<&H::GetManagedEnumerator>(
              "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
             .template implements<IEnumerable>();
@@ -752,13 +752,13 @@ template <class T> struct Queue : Object
             .field("_size", &Q::m_size, FieldAttr::Private)
             .field("_version", &Q::m_version, FieldAttr::Private)
             .template constructor<&Q::Ctor>()
-            .template method<&Q::get_Count>("get_Count")
-            .template method<&Q::Enqueue>("Enqueue")
-            .template method<&Q::Dequeue>("Dequeue")
-            .template method<&Q::Peek>("Peek")
-            .template method<&Q::Contains>("Contains")
-            .template method<&Q::Clear>("Clear")
-            .template method<&Q::ToArray>("ToArray");
+            .template TORVO_RT_METHOD(Q, get_Count)
+            .template TORVO_RT_METHOD(Q, Enqueue)
+            .template TORVO_RT_METHOD(Q, Dequeue)
+            .template TORVO_RT_METHOD(Q, Peek)
+            .template TORVO_RT_METHOD(Q, Contains)
+            .template TORVO_RT_METHOD(Q, Clear)
+            .template TORVO_RT_METHOD(Q, ToArray);
         b.template method<&Q::GetManagedEnumerator>(
              "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
             .template implements<IEnumerable>();
@@ -853,13 +853,13 @@ template <class T> struct Stack : Object
             .field("_size", &S::m_size, FieldAttr::Private)
             .field("_version", &S::m_version, FieldAttr::Private)
             .template constructor<&S::Ctor>()
-            .template method<&S::get_Count>("get_Count")
-            .template method<&S::Push>("Push")
-            .template method<&S::Pop>("Pop")
-            .template method<&S::Peek>("Peek")
-            .template method<&S::Contains>("Contains")
-            .template method<&S::Clear>("Clear")
-            .template method<&S::ToArray>("ToArray");
+            .template TORVO_RT_METHOD(S, get_Count)
+            .template TORVO_RT_METHOD(S, Push)
+            .template TORVO_RT_METHOD(S, Pop)
+            .template TORVO_RT_METHOD(S, Peek)
+            .template TORVO_RT_METHOD(S, Contains)
+            .template TORVO_RT_METHOD(S, Clear)
+            .template TORVO_RT_METHOD(S, ToArray);
         b.template method<&S::GetManagedEnumerator>(
              "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
             .template implements<IEnumerable>();

@@ -74,10 +74,10 @@ Class* CollectionEnumerator::RtInstantiate()
             .field("_version", &E::m_version, FieldAttr::Private)
             .field("_state", &E::m_state, FieldAttr::Private)
             .field("_ops", &E::m_ops, FieldAttr::Private)
-            .method<&E::MoveNext>("MoveNext", kOverride)
-            .method<&E::get_Current>("get_Current", kOverride)
-            .method<&E::Reset>("Reset", kOverride)
-            .method<&E::Dispose>("Dispose", kOverride)
+            .TORVO_RT_METHOD(E, MoveNext, kOverride)
+            .TORVO_RT_METHOD(E, get_Current, kOverride)
+            .TORVO_RT_METHOD(E, Reset, kOverride)
+            .TORVO_RT_METHOD(E, Dispose, kOverride)
             .Commit();
     return s_class;
 }

@@ -33,14 +33,14 @@ rt::Image* Classes()
         using namespace rt;
         Image* img = ImageGetOrCreate("BindingSearch.dll");
         ClassBuilder<Animal>(img, "Zoo", "Animal")
-            .method<&Animal::Feed>("Feed")
-            .method<&Animal::Name>("Name")
-            .method<&Animal::Count>("Count", MethodAttr::Public | MethodAttr::Static);
+            .TORVO_RT_METHOD(Animal, Feed)
+            .TORVO_RT_METHOD(Animal, Name)
+            .TORVO_RT_METHOD(Animal, Count, MethodAttr::Public | MethodAttr::Static);
         ClassBuilder<Dog, Animal>(img, "Zoo", "Dog")
-            .method<static_cast<void (Dog::*)(Dog*)>(&Dog::Feed)>("Feed")
-            .method<static_cast<void (Dog::*)(int32_t)>(&Dog::Feed)>("Feed")
-            .method<&Dog::Scale>("Scale")
-            .method<&Dog::Secret>("Secret", MethodAttr::Private);
+            .TORVO_RT_OVERLOAD(Dog, Feed, (void (Dog::*)(Dog*)))
+            .TORVO_RT_OVERLOAD(Dog, Feed, (void (Dog::*)(int32_t)))
+            .TORVO_RT_METHOD(Dog, Scale)
+            .TORVO_RT_METHOD(Dog, Secret, MethodAttr::Private);
         RegisterDelegate<OnDog>(img, "Zoo", "OnDog");
         RegisterDelegate<OnObject>(img, "Zoo", "OnObject");
         ImageSetupAll(img);

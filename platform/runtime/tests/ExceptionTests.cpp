@@ -63,12 +63,12 @@ void RegisterExceptionClasses()
         return;
     done = true;
     RegisterTestClasses();
-    rt::ClassBuilder<Deep>(TestImage(), "Game", "Deep").method<&Deep::Level1>("Level1");
+    rt::ClassBuilder<Deep>(TestImage(), "Game", "Deep").TORVO_RT_METHOD(Deep, Level1);
     rt::ClassBuilder<Catcher>(TestImage(), "Game", "Catcher")
-        .field("lastException", &Catcher::lastException)
-        .field("lastSender", &Catcher::lastSender)
-        .method<&Catcher::OnUnhandled>("OnUnhandled");
-    rt::ClassBuilder<Wrapper>(TestImage(), "Game", "Wrapper").field("m_NativePtr", &Wrapper::m_NativePtr);
+        .TORVO_RT_FIELD(Catcher, lastException)
+        .TORVO_RT_FIELD(Catcher, lastSender)
+        .TORVO_RT_METHOD(Catcher, OnUnhandled);
+    rt::ClassBuilder<Wrapper>(TestImage(), "Game", "Wrapper").TORVO_RT_FIELD(Wrapper, m_NativePtr);
 }
 
 size_t Find(const std::string& text, const std::string& what, size_t from = 0)

@@ -370,25 +370,25 @@ void RegisterBoxSizes()
     static const bool done = []
     {
         rt::ClassBuilder<Quad>(TestImage(), "Game", "GcQuad")
-            .field("x", &Quad::x)
-            .field("y", &Quad::y)
-            .field("z", &Quad::z)
-            .field("w", &Quad::w);
+            .TORVO_RT_FIELD(Quad, x)
+            .TORVO_RT_FIELD(Quad, y)
+            .TORVO_RT_FIELD(Quad, z)
+            .TORVO_RT_FIELD(Quad, w);
         rt::ClassBuilder<Wide40>(TestImage(), "Game", "GcWide40")
-            .field("a", &Wide40::a)
-            .field("b", &Wide40::b)
-            .field("c", &Wide40::c)
-            .field("d", &Wide40::d)
-            .field("e", &Wide40::e);
+            .TORVO_RT_FIELD(Wide40, a)
+            .TORVO_RT_FIELD(Wide40, b)
+            .TORVO_RT_FIELD(Wide40, c)
+            .TORVO_RT_FIELD(Wide40, d)
+            .TORVO_RT_FIELD(Wide40, e);
         rt::ClassBuilder<Wide64>(TestImage(), "Game", "GcWide64")
-            .field("a", &Wide64::a)
-            .field("b", &Wide64::b)
-            .field("c", &Wide64::c)
-            .field("d", &Wide64::d)
-            .field("e", &Wide64::e)
-            .field("f", &Wide64::f)
-            .field("g", &Wide64::g)
-            .field("h", &Wide64::h);
+            .TORVO_RT_FIELD(Wide64, a)
+            .TORVO_RT_FIELD(Wide64, b)
+            .TORVO_RT_FIELD(Wide64, c)
+            .TORVO_RT_FIELD(Wide64, d)
+            .TORVO_RT_FIELD(Wide64, e)
+            .TORVO_RT_FIELD(Wide64, f)
+            .TORVO_RT_FIELD(Wide64, g)
+            .TORVO_RT_FIELD(Wide64, h);
         rt::ImageSetupAll(TestImage());
         return true;
     }();

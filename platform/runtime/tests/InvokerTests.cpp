@@ -54,28 +54,28 @@ rt::Class* CallsClass()
     static rt::Class* klass = []
     {
         rt::ClassBuilder<Big>(TestImage(), "Game", "InvokerBig")
-            .field("a", &Big::a)
-            .field("b", &Big::b)
-            .field("c", &Big::c)
-            .field("d", &Big::d)
-            .field("e", &Big::e)
-            .field("f", &Big::f);
+            .TORVO_RT_FIELD(Big, a)
+            .TORVO_RT_FIELD(Big, b)
+            .TORVO_RT_FIELD(Big, c)
+            .TORVO_RT_FIELD(Big, d)
+            .TORVO_RT_FIELD(Big, e)
+            .TORVO_RT_FIELD(Big, f);
         rt::ClassBuilder<Calls>(TestImage(), "Game", "InvokerCalls")
-            .field("total", &Calls::total)
-            .method<&Calls::Add>("Add")
-            .method<&Calls::Sub>("Sub")
+            .TORVO_RT_FIELD(Calls, total)
+            .TORVO_RT_METHOD(Calls, Add)
+            .TORVO_RT_METHOD(Calls, Sub)
             .method<&Calls::Add2>("Add")
-            .method<&Calls::AddStatic>("AddStatic")
-            .method<&Calls::Odd>("Odd")
-            .method<&Calls::Wide>("Wide")
-            .method<&Calls::Half>("Half")
-            .method<&Calls::Pick>("Pick")
-            .method<&Calls::Triple>("Triple")
-            .method<&Calls::Fill>("Fill")
-            .method<&Calls::Name>("Name")
-            .method<&Calls::Fail>("Fail")
-            .method<&Calls::FailVec>("FailVec")
-            .method<&Calls::FailBig>("FailBig");
+            .TORVO_RT_METHOD(Calls, AddStatic)
+            .TORVO_RT_METHOD(Calls, Odd)
+            .TORVO_RT_METHOD(Calls, Wide)
+            .TORVO_RT_METHOD(Calls, Half)
+            .TORVO_RT_METHOD(Calls, Pick)
+            .TORVO_RT_METHOD(Calls, Triple)
+            .TORVO_RT_METHOD(Calls, Fill)
+            .TORVO_RT_METHOD(Calls, Name)
+            .TORVO_RT_METHOD(Calls, Fail)
+            .TORVO_RT_METHOD(Calls, FailVec)
+            .TORVO_RT_METHOD(Calls, FailBig);
         rt::ImageSetupAll(TestImage());
         return rt::ClassOf<Calls>();
     }();

@@ -479,8 +479,8 @@ TEST(RuntimeObjectModel, ClassLayoutCheckCatchesFieldsOutOfOrder)
     EXPECT_DEATH(
         {
             rt::ClassBuilder<Swapped>(TestImage(), "Game", "Swapped")
-                .field("b", &Swapped::b)
-                .field("a", &Swapped::a);
+                .TORVO_RT_FIELD(Swapped, b)
+                .TORVO_RT_FIELD(Swapped, a);
             rt::ObjectNew(rt::ClassFromName("Game", "Swapped"));
         },
         "field 'b' is at offset 24 where 16 was expected");
@@ -499,8 +499,8 @@ TEST(RuntimeObjectModel, ClassLayoutCheckCatchesAnUnregisteredField)
     EXPECT_DEATH(
         {
             rt::ClassBuilder<Broken>(TestImage(), "Game", "Broken")
-                .field("a", &Broken::a)
-                .field("b", &Broken::b);
+                .TORVO_RT_FIELD(Broken, a)
+                .TORVO_RT_FIELD(Broken, b);
             rt::ObjectNew(rt::ClassFromName("Game", "Broken"));
         },
         "registers 2 instance fields but the C\\+\\+ class declares 3");

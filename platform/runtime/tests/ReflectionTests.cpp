@@ -394,7 +394,7 @@ TEST(RuntimeReflection, InvokeReportsExceptionsThroughTheOutSlot)
     EXPECT_EQ(ExcClass(exc), "System.NullReferenceException");
     // A C++ exception from a native body becomes a managed one.
     if (!K("Thrower"))
-        rt::ClassBuilder<Thrower>(TestImage(), "Game", "Thrower").method<&Thrower::Std>("Std");
+        rt::ClassBuilder<Thrower>(TestImage(), "Game", "Thrower").TORVO_RT_METHOD(Thrower, Std);
     rt::RuntimeInvoke(rt::ClassGetMethodFromName(K("Thrower"), "Std", 0), nullptr, nullptr, &exc);
     EXPECT_EQ(ExcClass(exc), "System.Exception");
     EXPECT_EQ(ExcMessage(exc), "native failure");
@@ -477,17 +477,17 @@ rt::Class* LongListsClass()
     static rt::Class* klass = []
     {
         rt::ClassBuilder<Eight>(TestImage(), "Game", "ReflectionEight")
-            .field("a", &Eight::a)
-            .field("b", &Eight::b)
-            .field("c", &Eight::c)
-            .field("d", &Eight::d)
-            .field("e", &Eight::e)
-            .field("f", &Eight::f)
-            .field("g", &Eight::g)
-            .field("h", &Eight::h);
+            .TORVO_RT_FIELD(Eight, a)
+            .TORVO_RT_FIELD(Eight, b)
+            .TORVO_RT_FIELD(Eight, c)
+            .TORVO_RT_FIELD(Eight, d)
+            .TORVO_RT_FIELD(Eight, e)
+            .TORVO_RT_FIELD(Eight, f)
+            .TORVO_RT_FIELD(Eight, g)
+            .TORVO_RT_FIELD(Eight, h);
         rt::ClassBuilder<LongLists>(TestImage(), "Game", "ReflectionLongLists")
-            .method<&LongLists::Nine>("Nine")
-            .method<&LongLists::Wide>("Wide");
+            .TORVO_RT_METHOD(LongLists, Nine)
+            .TORVO_RT_METHOD(LongLists, Wide);
         rt::ImageSetupAll(TestImage());
         return rt::ClassOf<LongLists>();
     }();
@@ -620,8 +620,8 @@ TEST(RuntimeReflection, PreparedCallReportsExceptionsLikeInvoke)
     // A C++ exception from a native body becomes a managed one.
     if (!K("InstanceThrower"))
         rt::ClassBuilder<InstanceThrower>(TestImage(), "Game", "InstanceThrower")
-            .field("calls", &InstanceThrower::calls)
-            .method<&InstanceThrower::Std>("Std");
+            .TORVO_RT_FIELD(InstanceThrower, calls)
+            .TORVO_RT_METHOD(InstanceThrower, Std);
     InstanceThrower* t = rt::NewObject<InstanceThrower>();
     ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(K("InstanceThrower"), "Std", 0), &call));
     rt::InvokePreparedCall(call, t, &exc);
@@ -690,13 +690,13 @@ TEST(RuntimeReflection, RegistrationMacrosWriteEachNameOnce)
     using O = Named<1>;
     constexpr uint32_t kPrivate = rt::FieldAttr::Private;
     rt::ClassBuilder<L>(TestImage(), "Game", "RegisteredLongForm")
-        .field("m_count", &L::m_count)
-        .field("m_speed", &L::m_speed, kPrivate)
-        .staticField("s_total", &L::s_total)
-        .method<&L::Count>("Count")
-        .method<&L::Twice>("Twice", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<static_cast<int32_t (L::*)(int32_t)>(&L::Add)>("Add")
-        .method<static_cast<int32_t (L::*)(int32_t, int32_t)>(&L::Add)>("Add", rt::MethodAttr::Public);
+        .TORVO_RT_FIELD(L, m_count)
+        .TORVO_RT_FIELD(L, m_speed, kPrivate)
+        .TORVO_RT_STATIC_FIELD(L, s_total)
+        .TORVO_RT_METHOD(L, Count)
+        .TORVO_RT_METHOD(L, Twice, rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(L, Add, (int32_t (L::*)(int32_t)))
+        .TORVO_RT_OVERLOAD(L, Add, (int32_t (L::*)(int32_t, int32_t)), rt::MethodAttr::Public);
     rt::ClassBuilder<O>(TestImage(), "Game", "RegisteredByMacros")
         .TORVO_RT_FIELD(O, m_count)
         .TORVO_RT_FIELD(O, m_speed, kPrivate)

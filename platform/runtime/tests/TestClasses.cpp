@@ -45,11 +45,11 @@ void RegisterAll()
     constexpr uint32_t PS = TypeAttr::Public | TypeAttr::Serializable;
 
     ClassBuilder<Vec3>(img, "Game", "Vec3", PS)
-        .field("x", &Vec3::x)
-        .field("y", &Vec3::y)
-        .field("z", &Vec3::z)
-        .method<&Vec3::Length2>("Length2")
-        .method<&Vec3::Scale>("Scale");
+        .TORVO_RT_FIELD(Vec3, x)
+        .TORVO_RT_FIELD(Vec3, y)
+        .TORVO_RT_FIELD(Vec3, z)
+        .TORVO_RT_METHOD(Vec3, Length2)
+        .TORVO_RT_METHOD(Vec3, Scale);
     ClassBuilder<Mode>(img, "Game", "Mode")
         .value("Off", Mode::Off)
         .value("On", Mode::On)
@@ -58,14 +58,14 @@ void RegisterAll()
     ClassBuilder<Wide>(img, "Game", "Wide").value("X", Wide::X);
     ClassBuilder<SerializeField, Attribute>(img, "Game", "SerializeField");
     ClassBuilder<MenuAttribute, Attribute>(img, "Game", "MenuAttribute")
-        .field("path", &MenuAttribute::path)
-        .field("order", &MenuAttribute::order);
+        .TORVO_RT_FIELD(MenuAttribute, path)
+        .TORVO_RT_FIELD(MenuAttribute, order);
 
     ClassBuilder<Base>(img, "Game", "Base", PS)
-        .field("baseValue", &Base::baseValue)
-        .field("name", &Base::name, FieldAttr::Private, {Attr<SerializeField>()})
-        .staticField("s_counter", &Base::s_counter)
-        .staticField("s_root", &Base::s_root)
+        .TORVO_RT_FIELD(Base, baseValue)
+        .TORVO_RT_FIELD(Base, name, FieldAttr::Private, {Attr<SerializeField>()})
+        .TORVO_RT_STATIC_FIELD(Base, s_counter)
+        .TORVO_RT_STATIC_FIELD(Base, s_root)
         .constant("kLimit", int32_t(5))
         .attribute(Attr<MenuAttribute>(
             []() -> Object*
@@ -76,93 +76,93 @@ void RegisterAll()
                 return m;
             }))
         .constructor<&Base::Ctor>()
-        .method<&Base::GetBody>("GetBody", MethodAttr::Public | MethodAttr::Virtual, {Attr<MenuAttribute>()})
-        .method<&Base::Only>("Only")
-        .method<&Base::Run>("Run")
+        .TORVO_RT_METHOD(Base, GetBody, MethodAttr::Public | MethodAttr::Virtual, {Attr<MenuAttribute>()})
+        .TORVO_RT_METHOD(Base, Only)
+        .TORVO_RT_METHOD(Base, Run)
         .method<&Base::RunWith>("Run")
-        .method<&Base::Twice>("Twice", MethodAttr::Public, {Attr<SerializeField>()});
+        .TORVO_RT_METHOD(Base, Twice, MethodAttr::Public, {Attr<SerializeField>()});
 
     ClassBuilder<Derived, Base>(img, "Game", "Derived", PS)
-        .field("speed", &Derived::speed)
-        .field("flag", &Derived::flag)
-        .field("pos", &Derived::pos)
-        .field("other", &Derived::other)
-        .field("numbers", &Derived::numbers)
-        .field("names", &Derived::names)
-        .field("mode", &Derived::mode)
-        .field("small", &Derived::small)
-        .field("big", &Derived::big, FieldAttr::Public | FieldAttr::NotSerialized)
-        .field("letter", &Derived::letter)
-        .field("native", &Derived::native, FieldAttr::Private)
+        .TORVO_RT_FIELD(Derived, speed)
+        .TORVO_RT_FIELD(Derived, flag)
+        .TORVO_RT_FIELD(Derived, pos)
+        .TORVO_RT_FIELD(Derived, other)
+        .TORVO_RT_FIELD(Derived, numbers)
+        .TORVO_RT_FIELD(Derived, names)
+        .TORVO_RT_FIELD(Derived, mode)
+        .TORVO_RT_FIELD(Derived, small)
+        .TORVO_RT_FIELD(Derived, big, FieldAttr::Public | FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(Derived, letter)
+        .TORVO_RT_FIELD(Derived, native, FieldAttr::Private)
         .genericMethodDefinition("Run", 0)
-        .method<&Derived::GetBody>("GetBody", MethodAttr::Public | MethodAttr::Virtual, {Attr<SerializeField>()})
+        .TORVO_RT_METHOD(Derived, GetBody, MethodAttr::Public | MethodAttr::Virtual, {Attr<SerializeField>()})
         .method<&Derived::RunWith>("Run")
-        .method<&Derived::Run>("Run")
-        .method<&Derived::Stat>("Stat")
+        .TORVO_RT_METHOD(Derived, Run)
+        .TORVO_RT_METHOD(Derived, Stat)
         .method<&Derived::MixedStatic>("Mixed")
-        .method<&Derived::Mixed>("Mixed")
-        .method<&Derived::Add>("Add")
-        .method<&Derived::MakeVec>("MakeVec")
-        .method<&Derived::Describe>("Describe")
-        .method<&Derived::Bump>("Bump")
-        .method<&Derived::SetMode>("SetMode")
-        .method<&Derived::IsOn>("IsOn")
-        .method<&Derived::Byte>("Byte")
-        .method<&Derived::Long>("Long")
-        .method<&Derived::Dbl>("Dbl")
-        .method<&Derived::Throw>("Throw");
+        .TORVO_RT_METHOD(Derived, Mixed)
+        .TORVO_RT_METHOD(Derived, Add)
+        .TORVO_RT_METHOD(Derived, MakeVec)
+        .TORVO_RT_METHOD(Derived, Describe)
+        .TORVO_RT_METHOD(Derived, Bump)
+        .TORVO_RT_METHOD(Derived, SetMode)
+        .TORVO_RT_METHOD(Derived, IsOn)
+        .TORVO_RT_METHOD(Derived, Byte)
+        .TORVO_RT_METHOD(Derived, Long)
+        .TORVO_RT_METHOD(Derived, Dbl)
+        .TORVO_RT_METHOD(Derived, Throw);
     ClassBuilder<Sealed, Derived>(img, "Game", "Sealed", TypeAttr::Public | TypeAttr::Sealed);
 
     ClassBuilder<Counter>(img, "Game", "Counter")
         .implements<IEnumerator>()
-        .field("n", &Counter::n)
-        .field("limit", &Counter::limit)
-        .field("current", &Counter::current)
+        .TORVO_RT_FIELD(Counter, n)
+        .TORVO_RT_FIELD(Counter, limit)
+        .TORVO_RT_FIELD(Counter, current)
         .method<&Counter::MoveNext>("System.Collections.IEnumerator.MoveNext",
                                     MethodAttr::Private | MethodAttr::Virtual)
         .method<&Counter::Current>("get_Current", MethodAttr::Public | MethodAttr::Virtual)
-        .method<&Counter::Reset>("Reset", MethodAttr::Public | MethodAttr::Virtual);
+        .TORVO_RT_METHOD(Counter, Reset, MethodAttr::Public | MethodAttr::Virtual);
 
     ClassBuilder<Outer>(img, "Game", "Outer");
-    ClassBuilder<Inner>(img, "Game", "Inner").nestedIn<Outer>().field("value", &Inner::value);
+    ClassBuilder<Inner>(img, "Game", "Inner").nestedIn<Outer>().TORVO_RT_FIELD(Inner, value);
 
     ClassBuilder<Finalizable>(img, "Game", "Finalizable")
-        .field("id", &Finalizable::id)
+        .TORVO_RT_FIELD(Finalizable, id)
         .finalizer<&Finalizable::Finalize>();
     ClassBuilder<ThrowingFinalizable, Finalizable>(img, "Game", "ThrowingFinalizable")
         .finalizer<&ThrowingFinalizable::Finalize>();
 
     ClassBuilder<Node>(img, "Game", "Node")
-        .field("id", &Node::id)
-        .field("next", &Node::next)
-        .field("children", &Node::children)
-        .field("any", &Node::any)
-        .field("link", &Node::link);
-    ClassBuilder<Holder>(img, "Game", "Holder").field("tag", &Holder::tag).field("node", &Holder::node);
+        .TORVO_RT_FIELD(Node, id)
+        .TORVO_RT_FIELD(Node, next)
+        .TORVO_RT_FIELD(Node, children)
+        .TORVO_RT_FIELD(Node, any)
+        .TORVO_RT_FIELD(Node, link);
+    ClassBuilder<Holder>(img, "Game", "Holder").TORVO_RT_FIELD(Holder, tag).TORVO_RT_FIELD(Holder, node);
     ClassBuilder<NodeBox>(img, "Game", "NodeBox")
-        .field("holders", &NodeBox::holders)
-        .field("inlineHolder", &NodeBox::inlineHolder);
+        .TORVO_RT_FIELD(NodeBox, holders)
+        .TORVO_RT_FIELD(NodeBox, inlineHolder);
 
     ClassBuilder<WithStatic>(img, "Game", "WithStatic")
-        .staticField("s_value", &WithStatic::s_value)
+        .TORVO_RT_STATIC_FIELD(WithStatic, s_value)
         .staticConstructor(&WithStatic::Cctor);
-    ClassBuilder<NoCtor, Base>(img, "Game", "NoCtor").field("extra", &NoCtor::extra);
+    ClassBuilder<NoCtor, Base>(img, "Game", "NoCtor").TORVO_RT_FIELD(NoCtor, extra);
 
     RegisterDelegate<IntHandler>(img, "Game", "IntHandler");
     RegisterDelegate<OtherHandler>(img, "Game", "OtherHandler");
     RegisterDelegate<StringFunc>(img, "Game", "StringFunc");
     ClassBuilder<Listener>(img, "Game", "Listener")
-        .field("letter", &Listener::letter)
-        .staticField("s_event", &Listener::s_event)
-        .method<&Listener::OnEvent>("OnEvent")
-        .method<&Listener::OnEventThrow>("OnEventThrow")
-        .method<&Listener::OnStatic>("OnStatic")
-        .method<&Listener::Echo>("Echo");
+        .TORVO_RT_FIELD(Listener, letter)
+        .TORVO_RT_STATIC_FIELD(Listener, s_event)
+        .TORVO_RT_METHOD(Listener, OnEvent)
+        .TORVO_RT_METHOD(Listener, OnEventThrow)
+        .TORVO_RT_METHOD(Listener, OnStatic)
+        .TORVO_RT_METHOD(Listener, Echo);
 
     ClassBuilder<Spawner>(img, "Game", "Spawner")
-        .field("steps", &Spawner::steps)
-        .method<&Spawner::Run>("Run")
-        .method<&Spawner::Fail>("Fail");
+        .TORVO_RT_FIELD(Spawner, steps)
+        .TORVO_RT_METHOD(Spawner, Run)
+        .TORVO_RT_METHOD(Spawner, Fail);
 
     ImageSetupAll(img);
 }

@@ -79,9 +79,9 @@ void RegisterFeeder()
     registered = true;
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioScriptTests.dll");
     rt::ClassBuilder<Feeder>(image, "AudioScriptTests", "Feeder")
-        .method<&Feeder::OnRead>("OnRead")
-        .method<&Feeder::OnPosition>("OnPosition")
-        .method<&Feeder::OnChanged>("OnChanged");
+        .TORVO_RT_METHOD(Feeder, OnRead)
+        .TORVO_RT_METHOD(Feeder, OnPosition)
+        .TORVO_RT_METHOD(Feeder, OnChanged);
     rt::ImageSetupAll(image);
 }
 

@@ -99,14 +99,14 @@ void RegisterBindingsTestClasses()
     using namespace rt;
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
     ClassBuilder<Walker, TorvoEngine::MonoBehaviour>(game, "Game", "Walker")
-        .field("awakes", &Walker::awakes)
-        .field("updates", &Walker::updates)
-        .field("steps", &Walker::steps)
-        .field("routine", &Walker::routine)
-        .method<&Walker::Awake>("Awake")
-        .method<&Walker::Update>("Update")
-        .method<&Walker::Walk>("Walk")
-        .method<&Walker::Ping>("Ping");
+        .TORVO_RT_FIELD(Walker, awakes)
+        .TORVO_RT_FIELD(Walker, updates)
+        .TORVO_RT_FIELD(Walker, steps)
+        .TORVO_RT_FIELD(Walker, routine)
+        .TORVO_RT_METHOD(Walker, Awake)
+        .TORVO_RT_METHOD(Walker, Update)
+        .TORVO_RT_METHOD(Walker, Walk)
+        .TORVO_RT_METHOD(Walker, Ping);
     {
         namespace msg = TorvoEngine::pointer_messages;
         ClassBuilder<PointerReceiver, TorvoEngine::MonoBehaviour>(game, "Game", "PointerReceiver")
@@ -119,19 +119,19 @@ void RegisterBindingsTestClasses()
             .method<&PointerReceiver::Entered>(msg::kEntered);
     }
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
-        .method<&Reparenter::OnDisable>("OnDisable");
+        .TORVO_RT_METHOD(Reparenter, OnDisable);
     ClassBuilder<RenderObjectWatcher, TorvoEngine::MonoBehaviour>(game, "Game", "RenderObjectWatcher")
-        .method<&RenderObjectWatcher::OnRenderObject>("OnRenderObject");
+        .TORVO_RT_METHOD(RenderObjectWatcher, OnRenderObject);
     ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter")
-        .method<&Reporter::Report>("Report")
-        .method<&Reporter::ReportRendering>("ReportRendering")
-        .method<&Reporter::ReportBundle>("ReportBundle")
-        .method<&Reporter::ReportSceneLoads>("ReportSceneLoads");
-    ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
+        .TORVO_RT_METHOD(Reporter, Report)
+        .TORVO_RT_METHOD(Reporter, ReportRendering)
+        .TORVO_RT_METHOD(Reporter, ReportBundle)
+        .TORVO_RT_METHOD(Reporter, ReportSceneLoads);
+    ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").TORVO_RT_FIELD(Notes, pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
-        .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)
-        .method<&LogListener::OnLogThreaded>("OnLogThreaded", MethodAttr::Public | MethodAttr::Static);
+        .TORVO_RT_METHOD(LogListener, OnLog, MethodAttr::Public | MethodAttr::Static)
+        .TORVO_RT_METHOD(LogListener, OnLogThreaded, MethodAttr::Public | MethodAttr::Static);
     ClassBuilder<Failing>(game, "Game", "Failing")
-        .method<&Failing::Throw>("Throw", MethodAttr::Public | MethodAttr::Static);
+        .TORVO_RT_METHOD(Failing, Throw, MethodAttr::Public | MethodAttr::Static);
 }
 } // namespace bindtest

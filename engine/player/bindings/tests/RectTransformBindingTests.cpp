@@ -434,7 +434,7 @@ TEST_F(RectTransformScriptTest, TheEngineSendsReapplyDrivenPropertiesByName)
     {
         registered = true;
         rt::Image* image = rt::ImageGetOrCreate("Assembly-RectTests.dll");
-        rt::ClassBuilder<DrivenSeen>(image, "RectTests", "DrivenSeen").method<&DrivenSeen::OnReapply>("OnReapply");
+        rt::ClassBuilder<DrivenSeen>(image, "RectTests", "DrivenSeen").TORVO_RT_METHOD(DrivenSeen, OnReapply);
         rt::ImageSetupAll(image);
     }
     DrivenSeen::seen.clear();

@@ -34,8 +34,8 @@ void RegisterSceneBindingTestClasses()
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
     // The operation is a static field, so the collector keeps it while a test waits on it.
     ClassBuilder<OperationWaiter, TorvoEngine::MonoBehaviour>(game, "Game", "OperationWaiter")
-        .staticField("s_operation", &OperationWaiter::s_operation)
-        .method<&OperationWaiter::Awake>("Awake")
-        .method<&OperationWaiter::Wait>("Wait");
+        .TORVO_RT_STATIC_FIELD(OperationWaiter, s_operation)
+        .TORVO_RT_METHOD(OperationWaiter, Awake)
+        .TORVO_RT_METHOD(OperationWaiter, Wait);
 }
 } // namespace scenetest

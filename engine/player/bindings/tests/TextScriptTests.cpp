@@ -236,8 +236,8 @@ TEST_F(TextScriptTest, TextureRebuiltHandlersAndTheFontsOwnCallback)
         registered = true;
         rt::Image* image = rt::ImageGetOrCreate("Assembly-TextTests.dll");
         rt::ClassBuilder<RebuildSeen>(image, "TextTests", "RebuildSeen")
-            .method<&RebuildSeen::OnRebuilt>("OnRebuilt")
-            .method<&RebuildSeen::OnOwn>("OnOwn");
+            .TORVO_RT_METHOD(RebuildSeen, OnRebuilt)
+            .TORVO_RT_METHOD(RebuildSeen, OnOwn);
         rt::ImageSetupAll(image);
     }
     RebuildSeen::calls = RebuildSeen::own = 0;

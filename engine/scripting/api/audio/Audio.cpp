@@ -245,70 +245,68 @@ void RegisterAudioClasses(rt::Image* image)
     constexpr uint32_t Invoke = MethodAttr::Public | MethodAttr::Virtual;
 
     ClassBuilder<AudioMixer, Object>(image, ns, "AudioMixer", SealedType)
-        .method<&AudioMixer::FindSnapshot>("FindSnapshot")
-        .method<&AudioMixer::FindMatchingGroups>("FindMatchingGroups")
-        .method<&AudioMixer::TransitionToSnapshots>("TransitionToSnapshots")
-        .method<&AudioMixer::SetFloat>("SetFloat")
-        .method<&AudioMixer::GetFloat>("GetFloat")
-        .method<&AudioMixer::ClearFloat>("ClearFloat")
-        .method<&AudioMixer::get_outputAudioMixerGroup>("get_outputAudioMixerGroup")
-        .method<&AudioMixer::set_outputAudioMixerGroup>("set_outputAudioMixerGroup");
+        .TORVO_RT_METHOD(AudioMixer, FindSnapshot)
+        .TORVO_RT_METHOD(AudioMixer, FindMatchingGroups)
+        .TORVO_RT_METHOD(AudioMixer, TransitionToSnapshots)
+        .TORVO_RT_METHOD(AudioMixer, SetFloat)
+        .TORVO_RT_METHOD(AudioMixer, GetFloat)
+        .TORVO_RT_METHOD(AudioMixer, ClearFloat)
+        .TORVO_RT_METHOD(AudioMixer, get_outputAudioMixerGroup)
+        .TORVO_RT_METHOD(AudioMixer, set_outputAudioMixerGroup);
     ClassBuilder<AudioMixerGroup, Object>(image, ns, "AudioMixerGroup", SealedType)
-        .method<&AudioMixerGroup::get_audioMixer>("get_audioMixer");
+        .TORVO_RT_METHOD(AudioMixerGroup, get_audioMixer);
     ClassBuilder<AudioMixerSnapshot, Object>(image, ns, "AudioMixerSnapshot", SealedType)
-        .method<&AudioMixerSnapshot::get_audioMixer>("get_audioMixer")
-        .method<&AudioMixerSnapshot::TransitionTo>("TransitionTo");
+        .TORVO_RT_METHOD(AudioMixerSnapshot, get_audioMixer)
+        .TORVO_RT_METHOD(AudioMixerSnapshot, TransitionTo);
     ClassBuilder<AudioClip, Object>(image, ns, "AudioClip", SealedType)
-        .field("m_PCMReaderCallback", &AudioClip::m_PCMReaderCallback, FieldAttr::Private)
-        .field("m_PCMSetPositionCallback", &AudioClip::m_PCMSetPositionCallback, FieldAttr::Private)
-        .method<&AudioClip::get_length>("get_length")
-        .method<&AudioClip::InvokePCMReaderCallback_Internal>("InvokePCMReaderCallback_Internal", P)
-        .method<&AudioClip::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal",
+        .TORVO_RT_FIELD(AudioClip, m_PCMReaderCallback, FieldAttr::Private)
+        .TORVO_RT_FIELD(AudioClip, m_PCMSetPositionCallback, FieldAttr::Private)
+        .TORVO_RT_METHOD(AudioClip, get_length)
+        .TORVO_RT_METHOD(AudioClip, InvokePCMReaderCallback_Internal, P)
+        .TORVO_RT_METHOD(AudioClip, InvokePCMSetPositionCallback_Internal,
                                                                    P);
     {
         ClassBuilder<PCMReaderCallback, MulticastDelegate> b(image, ns, "PCMReaderCallback", SealedType);
-        b.delegateClass().nestedIn<AudioClip>().method<&PCMReaderCallback::Invoke>("Invoke", Invoke);
+        b.delegateClass().nestedIn<AudioClip>().TORVO_RT_METHOD(PCMReaderCallback, Invoke, Invoke);
     }
     {
         ClassBuilder<PCMSetPositionCallback, MulticastDelegate> b(image, ns, "PCMSetPositionCallback",
                                                                   SealedType);
-        b.delegateClass().nestedIn<AudioClip>().method<&PCMSetPositionCallback::Invoke>("Invoke", Invoke);
+        b.delegateClass().nestedIn<AudioClip>().TORVO_RT_METHOD(PCMSetPositionCallback, Invoke, Invoke);
     }
 
     ClassBuilder<AudioListener, Behaviour>(image, ns, "AudioListener", SealedType)
-        .method<&AudioListener::set_volume>("set_volume", S)
-        .method<&AudioListener::set_pause>("set_pause", S);
+        .TORVO_RT_METHOD(AudioListener, set_volume, S)
+        .TORVO_RT_METHOD(AudioListener, set_pause, S);
 
     ClassBuilder<AudioReverbPreset>(image, ns, "AudioReverbPreset")
         .value("Off", AudioReverbPreset::Off)
         .value("User", AudioReverbPreset::User);
     ClassBuilder<AudioSource, Behaviour>(image, ns, "AudioSource", SealedType)
-        .method<&AudioSource::get_volume>("get_volume")
-        .method<&AudioSource::set_volume>("set_volume")
-        .method<&AudioSource::get_pitch>("get_pitch")
-        .method<&AudioSource::set_pitch>("set_pitch")
-        .method<&AudioSource::get_time>("get_time")
-        .method<&AudioSource::set_time>("set_time")
-        .method<&AudioSource::get_clip>("get_clip")
-        .method<&AudioSource::set_clip>("set_clip")
-        .method<&AudioSource::get_outputAudioMixerGroup>("get_outputAudioMixerGroup")
-        .method<&AudioSource::set_outputAudioMixerGroup>("set_outputAudioMixerGroup")
-        .method<&AudioSource::get_loop>("get_loop")
-        .method<&AudioSource::set_loop>("set_loop")
-        .method<&AudioSource::get_isPlaying>("get_isPlaying")
-        .method<&AudioSource::set_spatialBlend>("set_spatialBlend")
-        .method<&AudioSource::set_playOnAwake>("set_playOnAwake")
-        .method<&AudioSource::set_mute>("set_mute")
-        .method<static_cast<void (AudioSource::*)(uint64_t)>(&AudioSource::Play)>("Play")
-        .method<static_cast<void (AudioSource::*)()>(&AudioSource::Play)>("Play")
-        .method<&AudioSource::Stop>("Stop")
-        .method<&AudioSource::Pause>("Pause")
-        .method<static_cast<void (AudioSource::*)(AudioClip*, float)>(&AudioSource::PlayOneShot)>(
-            "PlayOneShot")
-        .method<static_cast<void (AudioSource::*)(AudioClip*)>(&AudioSource::PlayOneShot)>("PlayOneShot")
-        .method<static_cast<void (*)(AudioClip*, Vector3, float)>(&AudioSource::PlayClipAtPoint)>(
-            "PlayClipAtPoint", S)
-        .method<static_cast<void (*)(AudioClip*, Vector3)>(&AudioSource::PlayClipAtPoint)>("PlayClipAtPoint",
+        .TORVO_RT_METHOD(AudioSource, get_volume)
+        .TORVO_RT_METHOD(AudioSource, set_volume)
+        .TORVO_RT_METHOD(AudioSource, get_pitch)
+        .TORVO_RT_METHOD(AudioSource, set_pitch)
+        .TORVO_RT_METHOD(AudioSource, get_time)
+        .TORVO_RT_METHOD(AudioSource, set_time)
+        .TORVO_RT_METHOD(AudioSource, get_clip)
+        .TORVO_RT_METHOD(AudioSource, set_clip)
+        .TORVO_RT_METHOD(AudioSource, get_outputAudioMixerGroup)
+        .TORVO_RT_METHOD(AudioSource, set_outputAudioMixerGroup)
+        .TORVO_RT_METHOD(AudioSource, get_loop)
+        .TORVO_RT_METHOD(AudioSource, set_loop)
+        .TORVO_RT_METHOD(AudioSource, get_isPlaying)
+        .TORVO_RT_METHOD(AudioSource, set_spatialBlend)
+        .TORVO_RT_METHOD(AudioSource, set_playOnAwake)
+        .TORVO_RT_METHOD(AudioSource, set_mute)
+        .TORVO_RT_OVERLOAD(AudioSource, Play, (void (AudioSource::*)(uint64_t)))
+        .TORVO_RT_OVERLOAD(AudioSource, Play, (void (AudioSource::*)()))
+        .TORVO_RT_METHOD(AudioSource, Stop)
+        .TORVO_RT_METHOD(AudioSource, Pause)
+        .TORVO_RT_OVERLOAD(AudioSource, PlayOneShot, (void (AudioSource::*)(AudioClip*, float)))
+        .TORVO_RT_OVERLOAD(AudioSource, PlayOneShot, (void (AudioSource::*)(AudioClip*)))
+        .TORVO_RT_OVERLOAD(AudioSource, PlayClipAtPoint, (void (*)(AudioClip*, Vector3, float)), S)
+        .TORVO_RT_OVERLOAD(AudioSource, PlayClipAtPoint, (void (*)(AudioClip*, Vector3)),
                                                                                            S);
     {
         ClassBuilder<AudioChorusFilter, Behaviour> b(image, ns, "AudioChorusFilter", SealedType);
@@ -362,8 +360,8 @@ void RegisterAudioClasses(rt::Image* image)
     }
     {
         ClassBuilder<AudioReverbFilter, Behaviour> b(image, ns, "AudioReverbFilter", SealedType);
-        b.method<&AudioReverbFilter::get_reverbPreset>("get_reverbPreset")
-            .method<&AudioReverbFilter::set_reverbPreset>("set_reverbPreset");
+        b.TORVO_RT_METHOD(AudioReverbFilter, get_reverbPreset)
+            .TORVO_RT_METHOD(AudioReverbFilter, set_reverbPreset);
         Property<AudioReverbFilter, &AudioReverbFilter::get_dryLevel, &AudioReverbFilter::set_dryLevel>(
             b, "get_dryLevel", "set_dryLevel");
         Property<AudioReverbFilter, &AudioReverbFilter::get_room, &AudioReverbFilter::set_room>(b, "get_room",
@@ -391,15 +389,15 @@ void RegisterAudioClasses(rt::Image* image)
     }
 
     ClassBuilder<AudioSettings>(image, ns, "AudioSettings", SealedType)
-        .staticField("OnAudioConfigurationChanged", &AudioSettings::OnAudioConfigurationChanged,
+        .TORVO_RT_STATIC_FIELD(AudioSettings, OnAudioConfigurationChanged,
                      FieldAttr::Private)
-        .method<&AudioSettings::add_OnAudioConfigurationChanged>("add_OnAudioConfigurationChanged", S)
-        .method<&AudioSettings::remove_OnAudioConfigurationChanged>("remove_OnAudioConfigurationChanged", S)
-        .method<&AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged", PS);
+        .TORVO_RT_METHOD(AudioSettings, add_OnAudioConfigurationChanged, S)
+        .TORVO_RT_METHOD(AudioSettings, remove_OnAudioConfigurationChanged, S)
+        .TORVO_RT_METHOD(AudioSettings, InvokeOnAudioConfigurationChanged, PS);
     {
         ClassBuilder<ConfigurationChangedHandler, MulticastDelegate> b(
             image, ns, "ConfigurationChangedHandler", SealedType);
-        b.delegateClass().nestedIn<AudioSettings>().method<&ConfigurationChangedHandler::Invoke>("Invoke",
+        b.delegateClass().nestedIn<AudioSettings>().TORVO_RT_METHOD(ConfigurationChangedHandler, Invoke,
                                                                                                  Invoke);
     }
 }

@@ -308,60 +308,59 @@ void RegisterBehaviourClasses(rt::Image* image)
     using Str = rt::String;
     ClassBuilder<Behaviour, Component>(image, "TorvoEngine", "Behaviour")
         .constructor<&Behaviour::Ctor>()
-        .method<&Behaviour::get_enabled>("get_enabled")
-        .method<&Behaviour::set_enabled>("set_enabled")
-        .method<&Behaviour::get_isActiveAndEnabled>("get_isActiveAndEnabled");
+        .TORVO_RT_METHOD(Behaviour, get_enabled)
+        .TORVO_RT_METHOD(Behaviour, set_enabled)
+        .TORVO_RT_METHOD(Behaviour, get_isActiveAndEnabled);
     ClassBuilder<MB, Behaviour>(image, "TorvoEngine", "MonoBehaviour")
         .constructor<&MB::Ctor>()
-        .method<&MB::Invoke>("Invoke")
-        .method<&MB::InvokeRepeating>("InvokeRepeating")
-        .method<static_cast<void (MB::*)()>(&MB::CancelInvoke)>("CancelInvoke")
-        .method<static_cast<void (MB::*)(Str*)>(&MB::CancelInvoke)>("CancelInvoke")
-        .method<static_cast<bool (MB::*)()>(&MB::IsInvoking)>("IsInvoking")
-        .method<static_cast<bool (MB::*)(Str*)>(&MB::IsInvoking)>("IsInvoking")
-        .method<&MB::Internal_CancelInvokeAll>("Internal_CancelInvokeAll", MethodAttr::Private)
-        .method<&MB::Internal_IsInvokingAll>("Internal_IsInvokingAll", MethodAttr::Private)
-        .method<static_cast<Coroutine* (MB::*)(IEnumerator*)>(&MB::StartCoroutine)>("StartCoroutine")
-        .method<static_cast<Coroutine* (MB::*)(Str*)>(&MB::StartCoroutine)>("StartCoroutine")
-        .method<static_cast<Coroutine* (MB::*)(Str*, rt::Object*)>(&MB::StartCoroutine)>("StartCoroutine")
-        .method<&MB::StartCoroutine_Auto>("StartCoroutine_Auto")
-        .method<static_cast<void (MB::*)(Str*)>(&MB::StopCoroutine)>("StopCoroutine")
-        .method<static_cast<void (MB::*)(IEnumerator*)>(&MB::StopCoroutine)>("StopCoroutine")
-        .method<static_cast<void (MB::*)(Coroutine*)>(&MB::StopCoroutine)>("StopCoroutine")
-        .method<&MB::StopCoroutineViaEnumerator_Auto>("StopCoroutineViaEnumerator_Auto", MethodAttr::Private)
-        .method<&MB::StopCoroutine_Auto>("StopCoroutine_Auto", MethodAttr::Private)
-        .method<&MB::StopAllCoroutines>("StopAllCoroutines")
-        .method<&MB::get_useGUILayout>("get_useGUILayout")
-        .method<&MB::set_useGUILayout>("set_useGUILayout")
-        .method<&MB::print>("print", S);
+        .TORVO_RT_METHOD(MB, Invoke)
+        .TORVO_RT_METHOD(MB, InvokeRepeating)
+        .TORVO_RT_OVERLOAD(MB, CancelInvoke, (void (MB::*)()))
+        .TORVO_RT_OVERLOAD(MB, CancelInvoke, (void (MB::*)(Str*)))
+        .TORVO_RT_OVERLOAD(MB, IsInvoking, (bool (MB::*)()))
+        .TORVO_RT_OVERLOAD(MB, IsInvoking, (bool (MB::*)(Str*)))
+        .TORVO_RT_METHOD(MB, Internal_CancelInvokeAll, MethodAttr::Private)
+        .TORVO_RT_METHOD(MB, Internal_IsInvokingAll, MethodAttr::Private)
+        .TORVO_RT_OVERLOAD(MB, StartCoroutine, (Coroutine* (MB::*)(IEnumerator*)))
+        .TORVO_RT_OVERLOAD(MB, StartCoroutine, (Coroutine* (MB::*)(Str*)))
+        .TORVO_RT_OVERLOAD(MB, StartCoroutine, (Coroutine* (MB::*)(Str*, rt::Object*)))
+        .TORVO_RT_METHOD(MB, StartCoroutine_Auto)
+        .TORVO_RT_OVERLOAD(MB, StopCoroutine, (void (MB::*)(Str*)))
+        .TORVO_RT_OVERLOAD(MB, StopCoroutine, (void (MB::*)(IEnumerator*)))
+        .TORVO_RT_OVERLOAD(MB, StopCoroutine, (void (MB::*)(Coroutine*)))
+        .TORVO_RT_METHOD(MB, StopCoroutineViaEnumerator_Auto, MethodAttr::Private)
+        .TORVO_RT_METHOD(MB, StopCoroutine_Auto, MethodAttr::Private)
+        .TORVO_RT_METHOD(MB, StopAllCoroutines)
+        .TORVO_RT_METHOD(MB, get_useGUILayout)
+        .TORVO_RT_METHOD(MB, set_useGUILayout)
+        .TORVO_RT_METHOD(MB, print, S);
     ClassBuilder<ScriptableObject, TorvoEngine::Object>(image, "TorvoEngine", "ScriptableObject")
         .constructor<&ScriptableObject::Ctor>()
-        .method<&ScriptableObject::Internal_CreateScriptableObject>("Internal_CreateScriptableObject",
+        .TORVO_RT_METHOD(ScriptableObject, Internal_CreateScriptableObject,
                                                                     MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<ScriptableObject* (*)(Str*)>(&ScriptableObject::CreateInstance)>("CreateInstance",
+        .TORVO_RT_OVERLOAD(ScriptableObject, CreateInstance, (ScriptableObject* (*)(Str*)),
                                                                                              S)
-        .method<static_cast<ScriptableObject* (*)(rt::Object*)>(&ScriptableObject::CreateInstance)>(
-            "CreateInstance", S)
-        .method<&ScriptableObject::CreateInstanceFromType>("CreateInstanceFromType",
+        .TORVO_RT_OVERLOAD(ScriptableObject, CreateInstance, (ScriptableObject* (*)(rt::Object*)), S)
+        .TORVO_RT_METHOD(ScriptableObject, CreateInstanceFromType,
                                                            MethodAttr::Private | MethodAttr::Static);
     ClassBuilder<YieldInstruction>(image, "TorvoEngine", "YieldInstruction")
         .constructor<&YieldInstruction::Ctor>();
     ClassBuilder<Coroutine, YieldInstruction>(image, "TorvoEngine", "Coroutine",
                                               TypeAttr::Public | TypeAttr::Sealed)
-        .field("m_NativePtr", &Coroutine::m_NativePtr, FieldAttr::Private)
+        .TORVO_RT_FIELD(Coroutine, m_NativePtr, FieldAttr::Private)
         .finalizer<&Coroutine::Finalize>()
-        .method<&Coroutine::ReleaseCoroutine>("ReleaseCoroutine", MethodAttr::Private);
+        .TORVO_RT_METHOD(Coroutine, ReleaseCoroutine, MethodAttr::Private);
     ClassBuilder<WaitForSeconds, YieldInstruction>(image, "TorvoEngine", "WaitForSeconds",
                                                    TypeAttr::Public | TypeAttr::Sealed)
-        .field("seconds", &WaitForSeconds::seconds, FieldAttr::Private)
+        .TORVO_RT_FIELD(WaitForSeconds, seconds, FieldAttr::Private)
         .constructor<&WaitForSeconds::Ctor>();
     ClassBuilder<WaitForFixedUpdate, YieldInstruction>(image, "TorvoEngine", "WaitForFixedUpdate",
                                                        TypeAttr::Public | TypeAttr::Sealed);
     ClassBuilder<WaitForEndOfFrame, YieldInstruction>(image, "TorvoEngine", "WaitForEndOfFrame",
                                                       TypeAttr::Public | TypeAttr::Sealed);
     ClassBuilder<SetupCoroutine>(image, "TorvoEngine", "SetupCoroutine", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext", S)
-        .method<&SetupCoroutine::InvokeMember>("InvokeMember", S);
+        .TORVO_RT_METHOD(SetupCoroutine, InvokeMoveNext, S)
+        .TORVO_RT_METHOD(SetupCoroutine, InvokeMember, S);
     ClassBuilder<MissingObjectException, SystemException>(image, "TorvoEngine", "MissingObjectException",
                                                           TypeAttr::Public | TypeAttr::Serializable)
         .constructor<&MissingObjectException::Ctor>()
@@ -369,9 +368,9 @@ void RegisterBehaviourClasses(rt::Image* image)
     using RCA = RequiredComponentsAttribute;
     ClassBuilder<RCA, Attribute>(image, "TorvoEngine", "RequiredComponentsAttribute",
                                  TypeAttr::Public | TypeAttr::Sealed)
-        .field("m_Type0", &RCA::m_Type0)
-        .field("m_Type1", &RCA::m_Type1)
-        .field("m_Type2", &RCA::m_Type2)
+        .TORVO_RT_FIELD(RCA, m_Type0)
+        .TORVO_RT_FIELD(RCA, m_Type1)
+        .TORVO_RT_FIELD(RCA, m_Type2)
         .constructor<static_cast<void (RCA::*)(ReflectionType*)>(&RCA::Ctor)>()
         .constructor<static_cast<void (RCA::*)(ReflectionType*, ReflectionType*)>(&RCA::Ctor)>();
     ClassBuilder<SingleComponentAttribute, Attribute>(image, "TorvoEngine", "SingleComponentAttribute",
@@ -384,9 +383,9 @@ void RegisterBehaviourClasses(rt::Image* image)
         .staticField("_requiredComponentsArray", &AHE::s_RequiredComponentsArray, FieldAttr::Private)
         .staticField("_editModeArray", &AHE::s_EditModeArray, FieldAttr::Private)
         .staticConstructor(&AHE::StaticCtor)
-        .method<&AHE::GetParentTypeDisallowingMultipleInclusion>("GetParentTypeDisallowingMultipleInclusion",
+        .TORVO_RT_METHOD(AHE, GetParentTypeDisallowingMultipleInclusion,
                                                                  S)
-        .method<&AHE::GetRequiredComponents>("GetRequiredComponents", S)
-        .method<&AHE::CheckIsEditorScript>("CheckIsEditorScript", S);
+        .TORVO_RT_METHOD(AHE, GetRequiredComponents, S)
+        .TORVO_RT_METHOD(AHE, CheckIsEditorScript, S);
 }
 } // namespace TorvoEngine

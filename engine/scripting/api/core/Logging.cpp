@@ -627,69 +627,68 @@ void RegisterLoggingClasses(rt::Image* image)
     ClassBuilder<Logger>(image, "TorvoEngine", "Logger")
         .implements<ILogger>()
         .implements<ILogHandler>()
-        .field("handler", &Logger::handler, FieldAttr::Private)
-        .field("enabled", &Logger::enabled, FieldAttr::Private)
-        .field("filterType", &Logger::filterType, FieldAttr::Private)
+        .TORVO_RT_FIELD(Logger, handler, FieldAttr::Private)
+        .TORVO_RT_FIELD(Logger, enabled, FieldAttr::Private)
+        .TORVO_RT_FIELD(Logger, filterType, FieldAttr::Private)
         .constructor<&Logger::Ctor>()
-        .method<&Logger::get_logHandler>("get_logHandler")
-        .method<&Logger::set_logHandler>("set_logHandler")
-        .method<&Logger::get_logEnabled>("get_logEnabled")
-        .method<&Logger::set_logEnabled>("set_logEnabled")
-        .method<&Logger::get_filterLogType>("get_filterLogType")
-        .method<&Logger::set_filterLogType>("set_filterLogType")
-        .method<&Logger::IsLogTypeAllowed>("IsLogTypeAllowed")
-        .method<&Logger::GetString>("GetString", MethodAttr::Private | MethodAttr::Static)
-        .method<&Logger::Log>("Log", V)
+        .TORVO_RT_METHOD(Logger, get_logHandler)
+        .TORVO_RT_METHOD(Logger, set_logHandler)
+        .TORVO_RT_METHOD(Logger, get_logEnabled)
+        .TORVO_RT_METHOD(Logger, set_logEnabled)
+        .TORVO_RT_METHOD(Logger, get_filterLogType)
+        .TORVO_RT_METHOD(Logger, set_filterLogType)
+        .TORVO_RT_METHOD(Logger, IsLogTypeAllowed)
+        .TORVO_RT_METHOD(Logger, GetString, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(Logger, Log, V)
         .method<&Logger::LogWithContext>("Log", V)
-        .method<&Logger::LogFormat>("LogFormat", V)
-        .method<&Logger::LogException>("LogException", V);
+        .TORVO_RT_METHOD(Logger, LogFormat, V)
+        .TORVO_RT_METHOD(Logger, LogException, V);
     ClassBuilder<DebugLogHandler>(image, "TorvoEngine", "DebugLogHandler")
         .implements<ILogHandler>()
         .constructor<&DebugLogHandler::Ctor>()
-        .method<&DebugLogHandler::LogFormat>("LogFormat", V)
-        .method<&DebugLogHandler::LogException>("LogException", V)
-        .method<&DebugLogHandler::Internal_Log>("Internal_Log", S)
-        .method<&DebugLogHandler::Internal_LogException>("Internal_LogException", S);
+        .TORVO_RT_METHOD(DebugLogHandler, LogFormat, V)
+        .TORVO_RT_METHOD(DebugLogHandler, LogException, V)
+        .TORVO_RT_METHOD(DebugLogHandler, Internal_Log, S)
+        .TORVO_RT_METHOD(DebugLogHandler, Internal_LogException, S);
     using Obj = rt::Object;
     ClassBuilder<Debug>(image, "TorvoEngine", "Debug", TypeAttr::Public | TypeAttr::Sealed)
         .staticField("logger", &Debug::s_Logger, FieldAttr::Private)
         .staticConstructor(&Debug::StaticCtor)
-        .method<&Debug::get_logger>("get_logger", S)
-        .method<static_cast<void (*)(Obj*)>(&Debug::Log)>("Log", S)
-        .method<static_cast<void (*)(Obj*, TorvoEngine::Object*)>(&Debug::Log)>("Log", S)
-        .method<static_cast<void (*)(Obj*)>(&Debug::LogWarning)>("LogWarning", S)
-        .method<static_cast<void (*)(Obj*, TorvoEngine::Object*)>(&Debug::LogWarning)>("LogWarning", S)
-        .method<static_cast<void (*)(Obj*)>(&Debug::LogError)>("LogError", S)
-        .method<static_cast<void (*)(Obj*, TorvoEngine::Object*)>(&Debug::LogError)>("LogError", S)
-        .method<static_cast<void (*)(Exception*)>(&Debug::LogException)>("LogException", S)
-        .method<static_cast<void (*)(Exception*, TorvoEngine::Object*)>(&Debug::LogException)>("LogException",
+        .TORVO_RT_METHOD(Debug, get_logger, S)
+        .TORVO_RT_OVERLOAD(Debug, Log, (void (*)(Obj*)), S)
+        .TORVO_RT_OVERLOAD(Debug, Log, (void (*)(Obj*, TorvoEngine::Object*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogWarning, (void (*)(Obj*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogWarning, (void (*)(Obj*, TorvoEngine::Object*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogError, (void (*)(Obj*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogError, (void (*)(Obj*, TorvoEngine::Object*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogException, (void (*)(Exception*)), S)
+        .TORVO_RT_OVERLOAD(Debug, LogException, (void (*)(Exception*, TorvoEngine::Object*)),
                                                                                                S)
-        .method<&Debug::LogWarningFormat>("LogWarningFormat", S)
-        .method<static_cast<void (*)(Vector3, Vector3)>(&Debug::DrawLine)>("DrawLine", S)
-        .method<static_cast<void (*)(Vector3, Vector3, Color, float, bool)>(&Debug::DrawLine)>("DrawLine", S)
-        .method<static_cast<void (*)(Vector3, Vector3)>(&Debug::DrawRay)>("DrawRay", S)
-        .method<static_cast<void (*)(Vector3, Vector3, Color, float, bool)>(&Debug::DrawRay)>("DrawRay", S)
-        .method<&Debug::Break>("Break", S)
-        .method<&Debug::get_isDebugBuild>("get_isDebugBuild", S);
+        .TORVO_RT_METHOD(Debug, LogWarningFormat, S)
+        .TORVO_RT_OVERLOAD(Debug, DrawLine, (void (*)(Vector3, Vector3)), S)
+        .TORVO_RT_OVERLOAD(Debug, DrawLine, (void (*)(Vector3, Vector3, Color, float, bool)), S)
+        .TORVO_RT_OVERLOAD(Debug, DrawRay, (void (*)(Vector3, Vector3)), S)
+        .TORVO_RT_OVERLOAD(Debug, DrawRay, (void (*)(Vector3, Vector3, Color, float, bool)), S)
+        .TORVO_RT_METHOD(Debug, Break, S)
+        .TORVO_RT_METHOD(Debug, get_isDebugBuild, S);
     ClassBuilder<StackTraceUtility>(image, "TorvoEngine", "StackTraceUtility",
                                     TypeAttr::Public | TypeAttr::Sealed)
-        .staticField("projectFolder", &StackTraceUtility::projectFolder, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(StackTraceUtility, projectFolder, FieldAttr::Private)
         .staticConstructor(&StackTraceUtility::StaticCtor)
-        .method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder", S)
-        .method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace", S)
-        .method<&StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal",
+        .TORVO_RT_METHOD(StackTraceUtility, SetProjectFolder, S)
+        .TORVO_RT_METHOD(StackTraceUtility, ExtractStackTrace, S)
+        .TORVO_RT_METHOD(StackTraceUtility, ExtractStringFromExceptionInternal,
                                                                         S)
-        .method<&StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace", S)
-        .method<&StackTraceUtility::ExtractFormattedStackTrace>("ExtractFormattedStackTrace", S)
-        .method<&StackTraceUtility::IsSystemStacktraceType>("IsSystemStacktraceType", S);
+        .TORVO_RT_METHOD(StackTraceUtility, PostprocessStacktrace, S)
+        .TORVO_RT_METHOD(StackTraceUtility, ExtractFormattedStackTrace, S)
+        .TORVO_RT_METHOD(StackTraceUtility, IsSystemStacktraceType, S);
     ClassBuilder<UnhandledExceptionHandler>(image, "TorvoEngine", "UnhandledExceptionHandler",
                                             TypeAttr::Public | TypeAttr::Sealed)
-        .method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher", S)
-        .method<&UnhandledExceptionHandler::HandleUnhandledException>(
-            "HandleUnhandledException", MethodAttr::Private | MethodAttr::Static)
-        .method<&UnhandledExceptionHandler::PrintException>("PrintException",
+        .TORVO_RT_METHOD(UnhandledExceptionHandler, RegisterUECatcher, S)
+        .TORVO_RT_METHOD(UnhandledExceptionHandler, HandleUnhandledException,
+            MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(UnhandledExceptionHandler, PrintException,
                                                             MethodAttr::Private | MethodAttr::Static)
-        .method<&UnhandledExceptionHandler::NativeUnhandledExceptionHandler>(
-            "NativeUnhandledExceptionHandler", S);
+        .TORVO_RT_METHOD(UnhandledExceptionHandler, NativeUnhandledExceptionHandler, S);
 }
 } // namespace TorvoEngine

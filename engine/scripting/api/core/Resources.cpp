@@ -88,32 +88,31 @@ void RegisterResourceClasses(rt::Image* image)
     const char* ns = "TorvoEngine";
     using R = Resources;
     ClassBuilder<R>(image, ns, "Resources", TypeAttr::Public | TypeAttr::Sealed)
-        .method<static_cast<TorvoEngine::Object* (*)(String*)>(&R::Load)>("Load", S)
-        .method<static_cast<TorvoEngine::Object* (*)(String*, rt::Object*)>(&R::Load)>("Load", S)
-        .method<static_cast<Array<TorvoEngine::Object*>* (*)(String*)>(&R::LoadAll)>("LoadAll", S)
-        .method<static_cast<Array<TorvoEngine::Object*>* (*)(String*, rt::Object*)>(&R::LoadAll)>("LoadAll",
+        .TORVO_RT_OVERLOAD(R, Load, (TorvoEngine::Object* (*)(String*)), S)
+        .TORVO_RT_OVERLOAD(R, Load, (TorvoEngine::Object* (*)(String*, rt::Object*)), S)
+        .TORVO_RT_OVERLOAD(R, LoadAll, (Array<TorvoEngine::Object*>* (*)(String*)), S)
+        .TORVO_RT_OVERLOAD(R, LoadAll, (Array<TorvoEngine::Object*>* (*)(String*, rt::Object*)),
                                                                                                   S)
-        .method<static_cast<TorvoEngine::Object* (*)(rt::Object*, String*)>(&R::GetBuiltinResource)>(
-            "GetBuiltinResource", S)
-        .method<&R::UnloadAsset>("UnloadAsset", S)
-        .method<&R::UnloadUnusedAssets>("UnloadUnusedAssets", S);
+        .TORVO_RT_OVERLOAD(R, GetBuiltinResource, (TorvoEngine::Object* (*)(rt::Object*, String*)), S)
+        .TORVO_RT_METHOD(R, UnloadAsset, S)
+        .TORVO_RT_METHOD(R, UnloadUnusedAssets, S);
     using RR = ResourceRequest;
     ClassBuilder<RR, AsyncOperation>(image, ns, "ResourceRequest")
-        .field("m_Path", &RR::m_Path, FieldAttr::Private)
-        .field("m_Type", &RR::m_Type, FieldAttr::Private)
+        .TORVO_RT_FIELD(RR, m_Path, FieldAttr::Private)
+        .TORVO_RT_FIELD(RR, m_Type, FieldAttr::Private)
         .constructor<&RR::Ctor>()
-        .method<&RR::get_asset>("get_asset");
+        .TORVO_RT_METHOD(RR, get_asset);
     using B = AssetBundle;
     ClassBuilder<B, TorvoEngine::Object>(image, ns, "AssetBundle")
-        .method<&B::LoadAsset>("LoadAsset")
-        .method<&B::LoadAsset_Internal>("LoadAsset_Internal", MethodAttr::Private)
-        .method<&B::Unload>("Unload");
+        .TORVO_RT_METHOD(B, LoadAsset)
+        .TORVO_RT_METHOD(B, LoadAsset_Internal, MethodAttr::Private)
+        .TORVO_RT_METHOD(B, Unload);
     using CR = AssetBundleCreateRequest;
     ClassBuilder<CR, AsyncOperation>(image, ns, "AssetBundleCreateRequest")
         .constructor<&CR::Ctor>()
-        .method<&CR::get_assetBundle>("get_assetBundle")
-        .method<&CR::get_compatibilityChecks>("get_compatibilityChecks")
-        .method<&CR::set_compatibilityChecks>("set_compatibilityChecks");
+        .TORVO_RT_METHOD(CR, get_assetBundle)
+        .TORVO_RT_METHOD(CR, get_compatibilityChecks)
+        .TORVO_RT_METHOD(CR, set_compatibilityChecks);
     ClassBuilder<CR::CompatibilityCheck>(image, "", "CompatibilityCheck")
         .nestedIn<CR>()
         .value("None", CR::CompatibilityCheck::None)
@@ -123,7 +122,7 @@ void RegisterResourceClasses(rt::Image* image)
     using BR = AssetBundleRequest;
     ClassBuilder<BR, AsyncOperation>(image, ns, "AssetBundleRequest")
         .constructor<&BR::Ctor>()
-        .method<&BR::get_asset>("get_asset")
-        .method<&BR::get_allAssets>("get_allAssets");
+        .TORVO_RT_METHOD(BR, get_asset)
+        .TORVO_RT_METHOD(BR, get_allAssets);
 }
 } // namespace TorvoEngine

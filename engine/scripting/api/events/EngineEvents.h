@@ -59,8 +59,8 @@ template <class... T> struct EngineActionOf : rt::TypedDelegate<void(T...)>
     {
         rt::ClassBuilder<EngineActionOf, rt::MulticastDelegate> b(
             rt::GenericInstanceTag{}, EventGenericDefinition(EventFamily::Action, sizeof...(T)));
-        b.template genericArguments<T...>().delegateClass().template method<&EngineActionOf::Invoke>(
-            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        b.template genericArguments<T...>().delegateClass().template TORVO_RT_METHOD(EngineActionOf, Invoke,
+            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
         return b.Commit();
     }
 };
@@ -521,8 +521,8 @@ template <class... T> rt::Class* ListenerCallOf<T...>::RtInstantiate()
     rt::ClassBuilder<C, ListenerCallBase> b(rt::GenericInstanceTag{},
                                             EventGenericDefinition(EventFamily::Call, sizeof...(T)));
     b.template genericArguments<T...>()
-        .field("m_Action", &C::m_Action, rt::FieldAttr::Private)
-        .field("m_Reflective", &C::m_Reflective, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(C, m_Action, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_Reflective, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .template constructor<static_cast<void (C::*)(rt::Object*, void*)>(&C::Ctor)>()
         .template constructor<static_cast<void (C::*)(Action*)>(&C::Ctor)>()
         .template method<&C::InvokeBody>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
@@ -536,7 +536,7 @@ template <class T> rt::Class* PresetArgumentCall<T>::RtInstantiate()
     rt::ClassBuilder<C, ListenerCallOf<T>> b(rt::GenericInstanceTag{},
                                              EventGenericDefinition(EventFamily::Preset, 1));
     b.template genericArguments<T>()
-        .field("m_PresetArguments", &C::m_PresetArguments, rt::FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_PresetArguments, rt::FieldAttr::Private)
         .template constructor<&C::Ctor>()
         .template method<&C::InvokeBody>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     return b.Commit();
@@ -548,14 +548,14 @@ template <class... T> rt::Class* EngineEventOf<T...>::RtInstantiate()
     rt::ClassBuilder<E, EngineEventBase> b(rt::GenericInstanceTag{},
                                            EventGenericDefinition(EventFamily::Event, sizeof...(T)));
     b.template genericArguments<T...>()
-        .field("m_InvokeArguments", &E::m_InvokeArguments,
+        .TORVO_RT_FIELD(E, m_InvokeArguments,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_InvokeCount", &E::m_InvokeCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .field("m_InvokeDepth", &E::m_InvokeDepth, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(E, m_InvokeCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(E, m_InvokeDepth, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .template constructor<&E::Ctor>()
-        .template method<&E::AddListener>("AddListener")
-        .template method<&E::RemoveListener>("RemoveListener")
-        .template method<&E::Invoke>("Invoke")
+        .template TORVO_RT_METHOD(E, AddListener)
+        .template TORVO_RT_METHOD(E, RemoveListener)
+        .template TORVO_RT_METHOD(E, Invoke)
         .template method<&E::FindEventMethodBody>("FindEventMethod",
                                                   rt::MethodAttr::Family | rt::MethodAttr::Virtual)
         .template method<&E::CreateEventCallBody>("CreateEventCall",

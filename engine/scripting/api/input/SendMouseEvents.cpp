@@ -149,21 +149,21 @@ void RegisterSendMouseEventsClasses(rt::Image* image)
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
     using E = SendMouseEvents;
     ClassBuilder<E>(image, "TorvoEngine", "SendMouseEvents", TypeAttr::Public | TypeAttr::Sealed)
-        .staticField("s_MouseOverGui", &E::s_MouseOverGui, FieldAttr::Private)
-        .staticField("s_LastHits", &E::s_LastHits, FieldAttr::Private)
-        .staticField("s_DownHits", &E::s_DownHits, FieldAttr::Private)
-        .staticField("s_CurrentHits", &E::s_CurrentHits, FieldAttr::Private)
-        .staticField("s_Cameras", &E::s_Cameras, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_MouseOverGui, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_LastHits, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_DownHits, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_CurrentHits, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(E, s_Cameras, FieldAttr::Private)
         .staticConstructor(&E::StaticCtor)
-        .method<&E::SetMouseMoved>("SetMouseMoved", S)
-        .method<&E::DoSendMouseEvents>("DoSendMouseEvents", MethodAttr::Private | MethodAttr::Static)
-        .method<&E::SendSlotEvents>("SendSlotEvents", MethodAttr::Private | MethodAttr::Static);
+        .TORVO_RT_METHOD(E, SetMouseMoved, S)
+        .TORVO_RT_METHOD(E, DoSendMouseEvents, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(E, SendSlotEvents, MethodAttr::Private | MethodAttr::Static);
     ClassBuilder<HitInfo>(image, "TorvoEngine", "HitInfo")
         .nestedIn<E>()
-        .field("target", &HitInfo::target)
-        .field("camera", &HitInfo::camera)
-        .method<&HitInfo::SendToTarget>("SendToTarget")
-        .method<&HitInfo::op_Implicit>("op_Implicit", S)
-        .method<&HitInfo::SameTarget>("SameTarget", S);
+        .TORVO_RT_FIELD(HitInfo, target)
+        .TORVO_RT_FIELD(HitInfo, camera)
+        .TORVO_RT_METHOD(HitInfo, SendToTarget)
+        .TORVO_RT_METHOD(HitInfo, op_Implicit, S)
+        .TORVO_RT_METHOD(HitInfo, SameTarget, S);
 }
 } // namespace TorvoEngine

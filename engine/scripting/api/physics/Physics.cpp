@@ -85,54 +85,51 @@ void RegisterPhysicsQueryClasses(rt::Image* image)
 
     using L = LayerMask;
     ClassBuilder<L>(image, ns, "LayerMask")
-        .field("m_Mask", &L::m_Mask, FieldAttr::Private)
-        .method<&L::get_value>("get_value")
-        .method<static_cast<int32_t (*)(L)>(&L::op_Implicit)>("op_Implicit", S)
-        .method<static_cast<L (*)(int32_t)>(&L::op_Implicit)>("op_Implicit", S)
-        .method<&L::NameToLayer>("NameToLayer", S);
+        .TORVO_RT_FIELD(L, m_Mask, FieldAttr::Private)
+        .TORVO_RT_METHOD(L, get_value)
+        .TORVO_RT_OVERLOAD(L, op_Implicit, (int32_t (*)(L)), S)
+        .TORVO_RT_OVERLOAD(L, op_Implicit, (L (*)(int32_t)), S)
+        .TORVO_RT_METHOD(L, NameToLayer, S);
 
     using H = RaycastHit;
     ClassBuilder<H>(image, ns, "RaycastHit")
-        .field("m_Point", &H::m_Point, FieldAttr::Private)
-        .field("m_Normal", &H::m_Normal, FieldAttr::Private)
-        .field("m_FaceID", &H::m_FaceID, FieldAttr::Private)
-        .field("m_Distance", &H::m_Distance, FieldAttr::Private)
-        .field("m_UV", &H::m_UV, FieldAttr::Private)
-        .field("m_Collider", &H::m_Collider, FieldAttr::Private)
-        .method<&H::get_point>("get_point")
-        .method<&H::get_normal>("get_normal")
-        .method<&H::get_distance>("get_distance")
-        .method<&H::get_collider>("get_collider")
-        .method<&H::get_rigidbody>("get_rigidbody")
-        .method<&H::get_transform>("get_transform")
-        .method<&H::MarshalToNative>("MarshalToNative", MethodAttr::Private | MethodAttr::Static)
-        .method<&H::MarshalFromNative>("MarshalFromNative", MethodAttr::Private | MethodAttr::Static);
+        .TORVO_RT_FIELD(H, m_Point, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Normal, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_FaceID, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Distance, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_UV, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Collider, FieldAttr::Private)
+        .TORVO_RT_METHOD(H, get_point)
+        .TORVO_RT_METHOD(H, get_normal)
+        .TORVO_RT_METHOD(H, get_distance)
+        .TORVO_RT_METHOD(H, get_collider)
+        .TORVO_RT_METHOD(H, get_rigidbody)
+        .TORVO_RT_METHOD(H, get_transform)
+        .TORVO_RT_METHOD(H, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(H, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
 
     using P = Physics;
     using Hit = RaycastHit&;
     using QTI = QueryTriggerInteraction;
     ClassBuilder<P>(image, ns, "Physics", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&P::Internal_Raycast>("Internal_Raycast", MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<bool (*)(Vector3, Vector3, Hit, float, int32_t, QTI)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Vector3, Vector3, Hit, float, int32_t)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Vector3, Vector3, Hit, float)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Vector3, Vector3, Hit)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Ray, Hit, float, int32_t, QTI)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Ray, Hit, float, int32_t)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<bool (*)(Ray, Hit)>(&P::Raycast)>("Raycast", S)
-        .method<static_cast<Array<RaycastHit>* (*)(Vector3, Vector3, float, int32_t, QTI)>(&P::RaycastAll)>(
-            "RaycastAll", S)
-        .method<static_cast<Array<RaycastHit>* (*)(Ray, float, int32_t, QTI)>(&P::RaycastAll)>("RaycastAll",
+        .TORVO_RT_METHOD(P, Internal_Raycast, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Vector3, Vector3, Hit, float, int32_t, QTI)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Vector3, Vector3, Hit, float, int32_t)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Vector3, Vector3, Hit, float)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Vector3, Vector3, Hit)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Ray, Hit, float, int32_t, QTI)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Ray, Hit, float, int32_t)), S)
+        .TORVO_RT_OVERLOAD(P, Raycast, (bool (*)(Ray, Hit)), S)
+        .TORVO_RT_OVERLOAD(P, RaycastAll, (Array<RaycastHit>* (*)(Vector3, Vector3, float, int32_t, QTI)), S)
+        .TORVO_RT_OVERLOAD(P, RaycastAll, (Array<RaycastHit>* (*)(Ray, float, int32_t, QTI)),
                                                                                                S)
-        .method<static_cast<Array<RaycastHit>* (*)(Ray, float, int32_t)>(&P::RaycastAll)>("RaycastAll", S)
-        .method<&P::Internal_CapsuleCast>("Internal_CapsuleCast", MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<bool (*)(Vector3, float, Vector3, Hit, float, int32_t, QTI)>(&P::SphereCast)>(
-            "SphereCast", S)
-        .method<static_cast<bool (*)(Vector3, float, Vector3, Hit, float, int32_t)>(&P::SphereCast)>(
-            "SphereCast", S)
-        .method<&P::OverlapSphere>("OverlapSphere", S)
-        .method<&P::CheckSphere>("CheckSphere", S)
-        .method<static_cast<void (*)(Collider*, Collider*, bool)>(&P::IgnoreCollision)>("IgnoreCollision", S)
-        .method<static_cast<void (*)(Collider*, Collider*)>(&P::IgnoreCollision)>("IgnoreCollision", S);
+        .TORVO_RT_OVERLOAD(P, RaycastAll, (Array<RaycastHit>* (*)(Ray, float, int32_t)), S)
+        .TORVO_RT_METHOD(P, Internal_CapsuleCast, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(P, SphereCast, (bool (*)(Vector3, float, Vector3, Hit, float, int32_t, QTI)), S)
+        .TORVO_RT_OVERLOAD(P, SphereCast, (bool (*)(Vector3, float, Vector3, Hit, float, int32_t)), S)
+        .TORVO_RT_METHOD(P, OverlapSphere, S)
+        .TORVO_RT_METHOD(P, CheckSphere, S)
+        .TORVO_RT_OVERLOAD(P, IgnoreCollision, (void (*)(Collider*, Collider*, bool)), S)
+        .TORVO_RT_OVERLOAD(P, IgnoreCollision, (void (*)(Collider*, Collider*)), S);
 }
 } // namespace TorvoEngine

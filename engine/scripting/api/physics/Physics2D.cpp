@@ -159,87 +159,85 @@ void RegisterPhysics2DClasses(rt::Image* image)
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
     using Cl = Collider2D;
     ClassBuilder<Cl, Component>(image, ns, "Collider2D")
-        .method<&Cl::set_isTrigger>("set_isTrigger")
-        .method<&Cl::set_offset>("set_offset")
-        .method<&Cl::get_attachedRigidbody>("get_attachedRigidbody");
+        .TORVO_RT_METHOD(Cl, set_isTrigger)
+        .TORVO_RT_METHOD(Cl, set_offset)
+        .TORVO_RT_METHOD(Cl, get_attachedRigidbody);
     ClassBuilder<BoxCollider2D, Collider2D>(image, ns, "BoxCollider2D", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&BoxCollider2D::set_size>("set_size");
+        .TORVO_RT_METHOD(BoxCollider2D, set_size);
     ClassBuilder<CircleCollider2D, Collider2D>(image, ns, "CircleCollider2D",
                                                TypeAttr::Public | TypeAttr::Sealed)
-        .method<&CircleCollider2D::set_radius>("set_radius");
+        .TORVO_RT_METHOD(CircleCollider2D, set_radius);
     ClassBuilder<PolygonCollider2D, Collider2D>(image, ns, "PolygonCollider2D",
                                                 TypeAttr::Public | TypeAttr::Sealed)
-        .method<&PolygonCollider2D::SetPath>("SetPath");
+        .TORVO_RT_METHOD(PolygonCollider2D, SetPath);
     ClassBuilder<Joint2D, Behaviour>(image, ns, "Joint2D")
-        .method<&Joint2D::get_connectedBody>("get_connectedBody")
-        .method<&Joint2D::set_connectedBody>("set_connectedBody");
+        .TORVO_RT_METHOD(Joint2D, get_connectedBody)
+        .TORVO_RT_METHOD(Joint2D, set_connectedBody);
     ClassBuilder<AnchoredJoint2D, Joint2D>(image, ns, "AnchoredJoint2D")
-        .method<&AnchoredJoint2D::set_connectedAnchor>("set_connectedAnchor");
+        .TORVO_RT_METHOD(AnchoredJoint2D, set_connectedAnchor);
     ClassBuilder<HingeJoint2D, AnchoredJoint2D>(image, ns, "HingeJoint2D",
                                                 TypeAttr::Public | TypeAttr::Sealed)
-        .method<&HingeJoint2D::set_useLimits>("set_useLimits")
-        .method<&HingeJoint2D::set_limits>("set_limits");
+        .TORVO_RT_METHOD(HingeJoint2D, set_useLimits)
+        .TORVO_RT_METHOD(HingeJoint2D, set_limits);
     using L = JointAngleLimits2D;
     ClassBuilder<L>(image, ns, "JointAngleLimits2D")
-        .field("m_LowerAngle", &L::m_LowerAngle, FieldAttr::Private)
-        .field("m_UpperAngle", &L::m_UpperAngle, FieldAttr::Private)
-        .method<&L::set_min>("set_min")
-        .method<&L::set_max>("set_max");
+        .TORVO_RT_FIELD(L, m_LowerAngle, FieldAttr::Private)
+        .TORVO_RT_FIELD(L, m_UpperAngle, FieldAttr::Private)
+        .TORVO_RT_METHOD(L, set_min)
+        .TORVO_RT_METHOD(L, set_max);
     using H = RaycastHit2D;
     ClassBuilder<H>(image, ns, "RaycastHit2D")
-        .field("m_Centroid", &H::m_Centroid, FieldAttr::Private)
-        .field("m_Point", &H::m_Point, FieldAttr::Private)
-        .field("m_Normal", &H::m_Normal, FieldAttr::Private)
-        .field("m_Distance", &H::m_Distance, FieldAttr::Private)
-        .field("m_Fraction", &H::m_Fraction, FieldAttr::Private)
-        .field("m_Collider", &H::m_Collider, FieldAttr::Private)
-        .method<&H::get_point>("get_point")
-        .method<&H::get_normal>("get_normal")
-        .method<&H::get_fraction>("get_fraction")
-        .method<&H::get_collider>("get_collider")
-        .method<&H::get_rigidbody>("get_rigidbody")
-        .method<&H::get_transform>("get_transform")
-        .method<&H::MarshalToNative>("MarshalToNative", MethodAttr::Private | MethodAttr::Static)
-        .method<&H::MarshalFromNative>("MarshalFromNative", MethodAttr::Private | MethodAttr::Static);
+        .TORVO_RT_FIELD(H, m_Centroid, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Point, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Normal, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Distance, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Fraction, FieldAttr::Private)
+        .TORVO_RT_FIELD(H, m_Collider, FieldAttr::Private)
+        .TORVO_RT_METHOD(H, get_point)
+        .TORVO_RT_METHOD(H, get_normal)
+        .TORVO_RT_METHOD(H, get_fraction)
+        .TORVO_RT_METHOD(H, get_collider)
+        .TORVO_RT_METHOD(H, get_rigidbody)
+        .TORVO_RT_METHOD(H, get_transform)
+        .TORVO_RT_METHOD(H, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(H, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
     using P = ContactPoint2D;
     ClassBuilder<P>(image, ns, "ContactPoint2D")
-        .field("m_Point", &P::m_Point, FieldAttr::Private)
-        .field("m_Normal", &P::m_Normal, FieldAttr::Private)
-        .field("m_Collider", &P::m_Collider, FieldAttr::Private)
-        .field("m_OtherCollider", &P::m_OtherCollider, FieldAttr::Private);
+        .TORVO_RT_FIELD(P, m_Point, FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_Normal, FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_Collider, FieldAttr::Private)
+        .TORVO_RT_FIELD(P, m_OtherCollider, FieldAttr::Private);
     using C = Collision2D;
     ClassBuilder<C>(image, ns, "Collision2D", TypeAttr::Public | TypeAttr::Sealed)
-        .field("m_Rigidbody", &C::m_Rigidbody, FieldAttr::Private)
-        .field("m_Collider", &C::m_Collider, FieldAttr::Private)
-        .field("m_Contacts", &C::m_Contacts, FieldAttr::Private)
-        .field("m_RelativeVelocity", &C::m_RelativeVelocity, FieldAttr::Private)
-        .field("m_Enabled", &C::m_Enabled, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_Rigidbody, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_Collider, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_Contacts, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_RelativeVelocity, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_Enabled, FieldAttr::Private)
         .constructor<&C::Ctor>()
-        .method<&C::get_enabled>("get_enabled")
-        .method<&C::get_rigidbody>("get_rigidbody")
-        .method<&C::get_collider>("get_collider")
-        .method<&C::get_contacts>("get_contacts")
-        .method<&C::get_relativeVelocity>("get_relativeVelocity")
-        .method<&C::get_transform>("get_transform")
-        .method<&C::get_gameObject>("get_gameObject");
+        .TORVO_RT_METHOD(C, get_enabled)
+        .TORVO_RT_METHOD(C, get_rigidbody)
+        .TORVO_RT_METHOD(C, get_collider)
+        .TORVO_RT_METHOD(C, get_contacts)
+        .TORVO_RT_METHOD(C, get_relativeVelocity)
+        .TORVO_RT_METHOD(C, get_transform)
+        .TORVO_RT_METHOD(C, get_gameObject);
 
     using P2 = Physics2D;
     using V2 = Vector2;
     ClassBuilder<P2>(image, ns, "Physics2D", TypeAttr::Public | TypeAttr::Sealed)
-        .staticField("s_BodyList", &P2::s_BodyList, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(P2, s_BodyList, FieldAttr::Private)
         .staticConstructor(&P2::StaticCtor)
-        .method<static_cast<void (*)(Collider2D*, Collider2D*, bool)>(&P2::IgnoreCollision)>(
-            "IgnoreCollision", S)
-        .method<static_cast<void (*)(Collider2D*, Collider2D*)>(&P2::IgnoreCollision)>("IgnoreCollision", S)
-        .method<&P2::Internal_Raycast>("Internal_Raycast", MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<RaycastHit2D (*)(V2, V2, float, int32_t, float, float)>(&P2::Raycast)>("Raycast",
+        .TORVO_RT_OVERLOAD(P2, IgnoreCollision, (void (*)(Collider2D*, Collider2D*, bool)), S)
+        .TORVO_RT_OVERLOAD(P2, IgnoreCollision, (void (*)(Collider2D*, Collider2D*)), S)
+        .TORVO_RT_METHOD(P2, Internal_Raycast, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(P2, Raycast, (RaycastHit2D (*)(V2, V2, float, int32_t, float, float)),
                                                                                                    S)
-        .method<static_cast<RaycastHit2D (*)(V2, V2, float, int32_t)>(&P2::Raycast)>("Raycast", S)
-        .method<&P2::Internal_CircleCast>("Internal_CircleCast", MethodAttr::Private | MethodAttr::Static)
-        .method<static_cast<RaycastHit2D (*)(V2, float, V2, float, int32_t, float, float)>(&P2::CircleCast)>(
-            "CircleCast", S)
-        .method<static_cast<RaycastHit2D (*)(V2, float, V2, float, int32_t)>(&P2::CircleCast)>("CircleCast",
+        .TORVO_RT_OVERLOAD(P2, Raycast, (RaycastHit2D (*)(V2, V2, float, int32_t)), S)
+        .TORVO_RT_METHOD(P2, Internal_CircleCast, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_OVERLOAD(P2, CircleCast, (RaycastHit2D (*)(V2, float, V2, float, int32_t, float, float)), S)
+        .TORVO_RT_OVERLOAD(P2, CircleCast, (RaycastHit2D (*)(V2, float, V2, float, int32_t)),
                                                                                                S)
-        .method<&P2::GetRayIntersectionAll>("GetRayIntersectionAll", S);
+        .TORVO_RT_METHOD(P2, GetRayIntersectionAll, S);
 }
 } // namespace TorvoEngine

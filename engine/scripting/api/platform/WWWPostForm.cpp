@@ -183,18 +183,18 @@ void RegisterWWWPostFormClass(rt::Image* image)
     using F = WWWPostForm;
     using B = Array<uint8_t>*;
     ClassBuilder<F>(image, "TorvoEngine", "WWWPostForm", TypeAttr::Public | TypeAttr::Sealed)
-        .field("partData", &F::partData, FieldAttr::Private)
-        .field("partNames", &F::partNames, FieldAttr::Private)
-        .field("partFileNames", &F::partFileNames, FieldAttr::Private)
-        .field("partTypes", &F::partTypes, FieldAttr::Private)
-        .field("boundary", &F::boundary, FieldAttr::Private)
-        .field("hasFiles", &F::hasFiles, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, partData, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, partNames, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, partFileNames, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, partTypes, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, boundary, FieldAttr::Private)
+        .TORVO_RT_FIELD(F, hasFiles, FieldAttr::Private)
         .constructor<&F::Ctor>()
-        .method<static_cast<void (F::*)(String*, String*)>(&F::AddTextField)>("AddTextField")
-        .method<static_cast<void (F::*)(String*, String*, Encoding*)>(&F::AddTextField)>("AddTextField")
-        .method<static_cast<void (F::*)(String*, B, String*, String*)>(&F::AddBinaryField)>("AddBinaryField")
-        .method<static_cast<void (F::*)(String*, B)>(&F::AddBinaryField)>("AddBinaryField")
-        .method<&F::get_requestHeaders>("get_requestHeaders")
-        .method<&F::get_body>("get_body");
+        .TORVO_RT_OVERLOAD(F, AddTextField, (void (F::*)(String*, String*)))
+        .TORVO_RT_OVERLOAD(F, AddTextField, (void (F::*)(String*, String*, Encoding*)))
+        .TORVO_RT_OVERLOAD(F, AddBinaryField, (void (F::*)(String*, B, String*, String*)))
+        .TORVO_RT_OVERLOAD(F, AddBinaryField, (void (F::*)(String*, B)))
+        .TORVO_RT_METHOD(F, get_requestHeaders)
+        .TORVO_RT_METHOD(F, get_body);
 }
 } // namespace TorvoEngine

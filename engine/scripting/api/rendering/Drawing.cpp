@@ -320,114 +320,114 @@ void RegisterDrawingClasses(rt::Image* image)
     const char* ns = "TorvoEngine";
     using A = InternalDrawTextureArguments;
     ClassBuilder<A>(image, ns, "Internal_DrawTextureArguments")
-        .field("destRect", &A::destRect)
-        .field("texture", &A::texture)
-        .field("uvRect", &A::uvRect)
-        .field("borderLeft", &A::borderLeft)
-        .field("borderRight", &A::borderRight)
-        .field("borderTop", &A::borderTop)
-        .field("borderBottom", &A::borderBottom)
-        .field("tint", &A::tint)
-        .field("material", &A::material);
+        .TORVO_RT_FIELD(A, destRect)
+        .TORVO_RT_FIELD(A, texture)
+        .TORVO_RT_FIELD(A, uvRect)
+        .TORVO_RT_FIELD(A, borderLeft)
+        .TORVO_RT_FIELD(A, borderRight)
+        .TORVO_RT_FIELD(A, borderTop)
+        .TORVO_RT_FIELD(A, borderBottom)
+        .TORVO_RT_FIELD(A, tint)
+        .TORVO_RT_FIELD(A, material);
     using G = Graphics;
     ClassBuilder<G>(image, ns, "Graphics", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&G::DrawMeshNow>("DrawMeshNow", S)
-        .method<&G::Internal_DrawMeshNow2>("Internal_DrawMeshNow2", PS)
-        .method<&G::DrawTexture>("DrawTexture", S)
-        .method<static_cast<void (*)(Texture*, RenderTexture*)>(&G::Blit)>("Blit", S)
-        .method<static_cast<void (*)(Texture*, RenderTexture*, Material*)>(&G::Blit)>("Blit", S)
-        .method<static_cast<void (*)(Texture*, RenderTexture*, Material*, int32_t)>(&G::Blit)>("Blit", S);
+        .TORVO_RT_METHOD(G, DrawMeshNow, S)
+        .TORVO_RT_METHOD(G, Internal_DrawMeshNow2, PS)
+        .TORVO_RT_METHOD(G, DrawTexture, S)
+        .TORVO_RT_OVERLOAD(G, Blit, (void (*)(Texture*, RenderTexture*)), S)
+        .TORVO_RT_OVERLOAD(G, Blit, (void (*)(Texture*, RenderTexture*, Material*)), S)
+        .TORVO_RT_OVERLOAD(G, Blit, (void (*)(Texture*, RenderTexture*, Material*, int32_t)), S);
     ClassBuilder<GL>(image, ns, "GL", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&GL::Vertex3>("Vertex3", S)
-        .method<&GL::TexCoord2>("TexCoord2", S)
-        .method<&GL::Begin>("Begin", S)
-        .method<&GL::End>("End", S)
-        .method<&GL::LoadOrtho>("LoadOrtho", S)
-        .method<&GL::Viewport>("Viewport", S)
-        .method<&GL::PushMatrix>("PushMatrix", S)
-        .method<&GL::PopMatrix>("PopMatrix", S)
-        .method<&GL::IssuePluginEvent>("IssuePluginEvent", S);
+        .TORVO_RT_METHOD(GL, Vertex3, S)
+        .TORVO_RT_METHOD(GL, TexCoord2, S)
+        .TORVO_RT_METHOD(GL, Begin, S)
+        .TORVO_RT_METHOD(GL, End, S)
+        .TORVO_RT_METHOD(GL, LoadOrtho, S)
+        .TORVO_RT_METHOD(GL, Viewport, S)
+        .TORVO_RT_METHOD(GL, PushMatrix, S)
+        .TORVO_RT_METHOD(GL, PopMatrix, S)
+        .TORVO_RT_METHOD(GL, IssuePluginEvent, S);
     using Z = Gizmos;
     ClassBuilder<Z>(image, ns, "Gizmos", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&Z::DrawLine>("DrawLine", S)
-        .method<&Z::DrawWireSphere>("DrawWireSphere", S)
-        .method<&Z::DrawSphere>("DrawSphere", S)
-        .method<&Z::DrawWireCube>("DrawWireCube", S)
-        .method<&Z::DrawCube>("DrawCube", S)
-        .method<&Z::DrawIcon>("DrawIcon", S)
-        .method<&Z::set_color>("set_color", S)
-        .method<&Z::set_matrix>("set_matrix", S);
+        .TORVO_RT_METHOD(Z, DrawLine, S)
+        .TORVO_RT_METHOD(Z, DrawWireSphere, S)
+        .TORVO_RT_METHOD(Z, DrawSphere, S)
+        .TORVO_RT_METHOD(Z, DrawWireCube, S)
+        .TORVO_RT_METHOD(Z, DrawCube, S)
+        .TORVO_RT_METHOD(Z, DrawIcon, S)
+        .TORVO_RT_METHOD(Z, set_color, S)
+        .TORVO_RT_METHOD(Z, set_matrix, S);
     ClassBuilder<Gradient>(image, ns, "Gradient", TypeAttr::Public | TypeAttr::Sealed)
-        .field("m_Ptr", &Gradient::m_Ptr, FieldAttr::Private)
+        .TORVO_RT_FIELD(Gradient, m_Ptr, FieldAttr::Private)
         .constructor<&Gradient::Ctor>()
         .finalizer<&Gradient::Finalize>();
     using O = RectOffset;
     ClassBuilder<O>(image, ns, "RectOffset", TypeAttr::Public | TypeAttr::Sealed)
-        .field("m_Ptr", &O::m_Ptr, FieldAttr::Private)
-        .field("m_SourceStyle", &O::m_SourceStyle, FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_Ptr, FieldAttr::Private)
+        .TORVO_RT_FIELD(O, m_SourceStyle, FieldAttr::Private)
         .constructor<static_cast<void (O::*)()>(&O::Ctor)>()
         .constructor<static_cast<void (O::*)(int32_t, int32_t, int32_t, int32_t)>(&O::Ctor)>()
         .finalizer<&O::Finalize>()
-        .method<&O::get_left>("get_left")
-        .method<&O::set_left>("set_left")
-        .method<&O::get_right>("get_right")
-        .method<&O::set_right>("set_right")
-        .method<&O::get_top>("get_top")
-        .method<&O::set_top>("set_top")
-        .method<&O::get_bottom>("get_bottom")
-        .method<&O::set_bottom>("set_bottom")
-        .method<&O::get_horizontal>("get_horizontal")
-        .method<&O::get_vertical>("get_vertical")
-        .method<&O::Remove>("Remove")
-        .method<&O::MarshalToNative>("MarshalToNative", rt::MethodAttr::Private | rt::MethodAttr::Static)
-        .method<&O::MarshalFromNative>("MarshalFromNative", rt::MethodAttr::Private | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(O, get_left)
+        .TORVO_RT_METHOD(O, set_left)
+        .TORVO_RT_METHOD(O, get_right)
+        .TORVO_RT_METHOD(O, set_right)
+        .TORVO_RT_METHOD(O, get_top)
+        .TORVO_RT_METHOD(O, set_top)
+        .TORVO_RT_METHOD(O, get_bottom)
+        .TORVO_RT_METHOD(O, set_bottom)
+        .TORVO_RT_METHOD(O, get_horizontal)
+        .TORVO_RT_METHOD(O, get_vertical)
+        .TORVO_RT_METHOD(O, Remove)
+        .TORVO_RT_METHOD(O, MarshalToNative, rt::MethodAttr::Private | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(O, MarshalFromNative, rt::MethodAttr::Private | rt::MethodAttr::Static);
     using D = Display;
     ClassBuilder<D>(image, ns, "Display", TypeAttr::Public)
-        .field("nativeDisplay", &D::nativeDisplay, FieldAttr::Private)
-        .staticField("displays", &D::displays)
-        .staticField("main", &D::main)
-        .staticField("onDisplaysUpdated", &D::onDisplaysUpdated)
+        .TORVO_RT_FIELD(D, nativeDisplay, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(D, displays)
+        .TORVO_RT_STATIC_FIELD(D, main)
+        .TORVO_RT_STATIC_FIELD(D, onDisplaysUpdated)
         .staticConstructor(&D::StaticCtor)
         .constructor<static_cast<void (D::*)()>(&D::Ctor)>()
         .constructor<static_cast<void (D::*)(void*)>(&D::Ctor)>()
-        .method<&D::get_renderingWidth>("get_renderingWidth")
-        .method<&D::get_renderingHeight>("get_renderingHeight")
-        .method<&D::get_systemWidth>("get_systemWidth")
-        .method<&D::get_systemHeight>("get_systemHeight")
-        .method<&D::RelativeMouseAt>("RelativeMouseAt", S)
-        .method<&D::RecreateDisplayList>("RecreateDisplayList", PS)
-        .method<&D::FireDisplaysUpdated>("FireDisplaysUpdated", PS);
+        .TORVO_RT_METHOD(D, get_renderingWidth)
+        .TORVO_RT_METHOD(D, get_renderingHeight)
+        .TORVO_RT_METHOD(D, get_systemWidth)
+        .TORVO_RT_METHOD(D, get_systemHeight)
+        .TORVO_RT_METHOD(D, RelativeMouseAt, S)
+        .TORVO_RT_METHOD(D, RecreateDisplayList, PS)
+        .TORVO_RT_METHOD(D, FireDisplaysUpdated, PS);
     {
         ClassBuilder<DisplaysUpdatedDelegate, rt::MulticastDelegate> b(image, ns, "DisplaysUpdatedDelegate",
                                                                       TypeAttr::Public | TypeAttr::Sealed);
-        b.delegateClass().nestedIn<D>().method<&DisplaysUpdatedDelegate::Invoke>(
-            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        b.delegateClass().nestedIn<D>().TORVO_RT_METHOD(DisplaysUpdatedDelegate, Invoke,
+            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     }
     using E = CullingGroupEvent;
     ClassBuilder<E>(image, ns, "CullingGroupEvent")
-        .field("m_Index", &E::m_Index, FieldAttr::Private)
-        .field("m_PrevState", &E::m_PrevState, FieldAttr::Private)
-        .field("m_ThisState", &E::m_ThisState, FieldAttr::Private);
+        .TORVO_RT_FIELD(E, m_Index, FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_PrevState, FieldAttr::Private)
+        .TORVO_RT_FIELD(E, m_ThisState, FieldAttr::Private);
     using C = CullingGroup;
     ClassBuilder<C>(image, ns, "CullingGroup", TypeAttr::Public)
-        .field("m_Ptr", &C::m_Ptr, FieldAttr::Private)
-        .field("m_OnStateChanged", &C::m_OnStateChanged, FieldAttr::Private)
-        .method<&C::Dispose>("Dispose")
-        .method<&C::FinalizerFailure>("FinalizerFailure", rt::MethodAttr::Private)
-        .method<&C::SendEvents>("SendEvents", PS)
+        .TORVO_RT_FIELD(C, m_Ptr, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, m_OnStateChanged, FieldAttr::Private)
+        .TORVO_RT_METHOD(C, Dispose)
+        .TORVO_RT_METHOD(C, FinalizerFailure, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(C, SendEvents, PS)
         .finalizer<&C::Finalize>();
     {
         ClassBuilder<CullingGroupStateChanged, rt::MulticastDelegate> b(image, ns, "StateChanged",
                                                                        TypeAttr::Public | TypeAttr::Sealed);
-        b.delegateClass().nestedIn<C>().method<&CullingGroupStateChanged::Invoke>(
-            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        b.delegateClass().nestedIn<C>().TORVO_RT_METHOD(CullingGroupStateChanged, Invoke,
+            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     }
     using LR = LineRenderer;
     ClassBuilder<LR, Renderer>(image, ns, "LineRenderer", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&LR::SetWidth>("SetWidth")
-        .method<&LR::SetColors>("SetColors")
-        .method<&LR::SetVertexCount>("SetVertexCount")
-        .method<&LR::SetPosition>("SetPosition")
-        .method<&LR::set_useWorldSpace>("set_useWorldSpace");
+        .TORVO_RT_METHOD(LR, SetWidth)
+        .TORVO_RT_METHOD(LR, SetColors)
+        .TORVO_RT_METHOD(LR, SetVertexCount)
+        .TORVO_RT_METHOD(LR, SetPosition)
+        .TORVO_RT_METHOD(LR, set_useWorldSpace);
 }
 } // namespace TorvoEngine

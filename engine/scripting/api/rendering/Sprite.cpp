@@ -107,26 +107,26 @@ void RegisterSpriteClasses(rt::Image* image)
         .value("Rotate180", SpritePackingRotation::Rotate180)
         .value("Any", SpritePackingRotation::Any);
     ClassBuilder<Sprite, Object>(image, ns, "Sprite", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&Sprite::get_bounds>("get_bounds")
-        .method<&Sprite::get_rect>("get_rect")
-        .method<&Sprite::get_pixelsPerUnit>("get_pixelsPerUnit")
-        .method<&Sprite::get_texture>("get_texture")
-        .method<&Sprite::get_associatedAlphaSplitTexture>("get_associatedAlphaSplitTexture")
-        .method<&Sprite::get_textureRect>("get_textureRect")
-        .method<&Sprite::get_packed>("get_packed")
-        .method<&Sprite::get_packingMode>("get_packingMode")
-        .method<&Sprite::get_packingRotation>("get_packingRotation")
-        .method<&Sprite::get_border>("get_border");
+        .TORVO_RT_METHOD(Sprite, get_bounds)
+        .TORVO_RT_METHOD(Sprite, get_rect)
+        .TORVO_RT_METHOD(Sprite, get_pixelsPerUnit)
+        .TORVO_RT_METHOD(Sprite, get_texture)
+        .TORVO_RT_METHOD(Sprite, get_associatedAlphaSplitTexture)
+        .TORVO_RT_METHOD(Sprite, get_textureRect)
+        .TORVO_RT_METHOD(Sprite, get_packed)
+        .TORVO_RT_METHOD(Sprite, get_packingMode)
+        .TORVO_RT_METHOD(Sprite, get_packingRotation)
+        .TORVO_RT_METHOD(Sprite, get_border);
     ClassBuilder<SpriteRenderer, Renderer>(image, ns, "SpriteRenderer", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&SpriteRenderer::get_sprite>("get_sprite")
-        .method<&SpriteRenderer::set_sprite>("set_sprite")
-        .method<&SpriteRenderer::GetSprite_INTERNAL>("GetSprite_INTERNAL", rt::MethodAttr::Private)
-        .method<&SpriteRenderer::SetSprite_INTERNAL>("SetSprite_INTERNAL", rt::MethodAttr::Private);
+        .TORVO_RT_METHOD(SpriteRenderer, get_sprite)
+        .TORVO_RT_METHOD(SpriteRenderer, set_sprite)
+        .TORVO_RT_METHOD(SpriteRenderer, GetSprite_INTERNAL, rt::MethodAttr::Private)
+        .TORVO_RT_METHOD(SpriteRenderer, SetSprite_INTERNAL, rt::MethodAttr::Private);
     using D = SpriteDataUtility;
     ClassBuilder<D>(image, "TorvoEngine.Sprites", "DataUtility", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&D::GetInnerUV>("GetInnerUV", S)
-        .method<&D::GetOuterUV>("GetOuterUV", S)
-        .method<&D::GetPadding>("GetPadding", S)
-        .method<&D::GetMinSize>("GetMinSize", S);
+        .TORVO_RT_METHOD(D, GetInnerUV, S)
+        .TORVO_RT_METHOD(D, GetOuterUV, S)
+        .TORVO_RT_METHOD(D, GetPadding, S)
+        .TORVO_RT_METHOD(D, GetMinSize, S);
 }
 } // namespace TorvoEngine

@@ -137,44 +137,43 @@ void RegisterTextureClasses(rt::Image* image)
     using T = Texture;
     ClassBuilder<T, Object>(image, ns, "Texture", TypeAttr::Public)
         .constructor<&T::Ctor>()
-        .method<&T::get_width>("get_width", V)
-        .method<&T::get_height>("get_height", V)
-        .method<&T::set_filterMode>("set_filterMode")
-        .method<&T::set_anisoLevel>("set_anisoLevel")
-        .method<&T::set_wrapMode>("set_wrapMode")
-        .method<&T::get_texelSize>("get_texelSize")
-        .method<&T::GetNativeTexturePtr>("GetNativeTexturePtr")
-        .method<&T::GetNativeTextureID>("GetNativeTextureID");
+        .TORVO_RT_METHOD(T, get_width, V)
+        .TORVO_RT_METHOD(T, get_height, V)
+        .TORVO_RT_METHOD(T, set_filterMode)
+        .TORVO_RT_METHOD(T, set_anisoLevel)
+        .TORVO_RT_METHOD(T, set_wrapMode)
+        .TORVO_RT_METHOD(T, get_texelSize)
+        .TORVO_RT_METHOD(T, GetNativeTexturePtr)
+        .TORVO_RT_METHOD(T, GetNativeTextureID);
     using T2 = Texture2D;
     using Colors = rt::Array<Color>;
     ClassBuilder<T2, Texture>(image, ns, "Texture2D", TypeAttr::Public | TypeAttr::Sealed)
         .constructor<static_cast<void (T2::*)(int32_t, int32_t)>(&T2::Ctor)>()
         .constructor<static_cast<void (T2::*)(int32_t, int32_t, int32_t, bool)>(&T2::Ctor)>()
-        .method<&T2::get_whiteTexture>("get_whiteTexture", S)
-        .method<&T2::SetPixel>("SetPixel")
-        .method<&T2::GetPixelBilinear>("GetPixelBilinear")
-        .method<static_cast<void (T2::*)(int32_t, int32_t, int32_t, int32_t, Colors*, int32_t)>(&T2::SetPixels)>(
-            "SetPixels")
-        .method<static_cast<void (T2::*)(int32_t, int32_t, int32_t, int32_t, Colors*)>(&T2::SetPixels)>("SetPixels")
-        .method<static_cast<void (T2::*)(Colors*, int32_t)>(&T2::SetPixels)>("SetPixels")
-        .method<static_cast<void (T2::*)(Colors*)>(&T2::SetPixels)>("SetPixels")
-        .method<static_cast<Colors* (T2::*)(int32_t, int32_t, int32_t, int32_t, int32_t)>(&T2::GetPixels)>(
-            "GetPixels")
-        .method<static_cast<Colors* (T2::*)(int32_t)>(&T2::GetPixels)>("GetPixels")
-        .method<static_cast<Colors* (T2::*)()>(&T2::GetPixels)>("GetPixels")
-        .method<static_cast<bool (T2::*)(rt::Array<uint8_t>*, bool)>(&T2::LoadImage)>("LoadImage")
-        .method<static_cast<bool (T2::*)(rt::Array<uint8_t>*)>(&T2::LoadImage)>("LoadImage")
-        .method<static_cast<void (T2::*)(bool, bool)>(&T2::Apply)>("Apply")
-        .method<static_cast<void (T2::*)()>(&T2::Apply)>("Apply");
+        .TORVO_RT_METHOD(T2, get_whiteTexture, S)
+        .TORVO_RT_METHOD(T2, SetPixel)
+        .TORVO_RT_METHOD(T2, GetPixelBilinear)
+        .TORVO_RT_OVERLOAD(T2, SetPixels,
+            (void (T2::*)(int32_t, int32_t, int32_t, int32_t, Colors*, int32_t)))
+        .TORVO_RT_OVERLOAD(T2, SetPixels, (void (T2::*)(int32_t, int32_t, int32_t, int32_t, Colors*)))
+        .TORVO_RT_OVERLOAD(T2, SetPixels, (void (T2::*)(Colors*, int32_t)))
+        .TORVO_RT_OVERLOAD(T2, SetPixels, (void (T2::*)(Colors*)))
+        .TORVO_RT_OVERLOAD(T2, GetPixels, (Colors* (T2::*)(int32_t, int32_t, int32_t, int32_t, int32_t)))
+        .TORVO_RT_OVERLOAD(T2, GetPixels, (Colors* (T2::*)(int32_t)))
+        .TORVO_RT_OVERLOAD(T2, GetPixels, (Colors* (T2::*)()))
+        .TORVO_RT_OVERLOAD(T2, LoadImage, (bool (T2::*)(rt::Array<uint8_t>*, bool)))
+        .TORVO_RT_OVERLOAD(T2, LoadImage, (bool (T2::*)(rt::Array<uint8_t>*)))
+        .TORVO_RT_OVERLOAD(T2, Apply, (void (T2::*)(bool, bool)))
+        .TORVO_RT_OVERLOAD(T2, Apply, (void (T2::*)()));
     using R = RenderTexture;
     using Full = R* (*)(int32_t, int32_t, int32_t, RenderTextureFormat, RenderTextureReadWrite, int32_t);
     using Short = R* (*)(int32_t, int32_t);
     ClassBuilder<R, Texture>(image, ns, "RenderTexture", TypeAttr::Public | TypeAttr::Sealed)
-        .method<&R::get_width>("get_width", V)
-        .method<&R::get_height>("get_height", V)
-        .method<&R::set_active>("set_active", S)
-        .method<static_cast<Full>(&R::GetTemporary)>("GetTemporary", S)
-        .method<static_cast<Short>(&R::GetTemporary)>("GetTemporary", S)
-        .method<&R::ReleaseTemporary>("ReleaseTemporary", S);
+        .TORVO_RT_METHOD(R, get_width, V)
+        .TORVO_RT_METHOD(R, get_height, V)
+        .TORVO_RT_METHOD(R, set_active, S)
+        .TORVO_RT_OVERLOAD(R, GetTemporary, (Full), S)
+        .TORVO_RT_OVERLOAD(R, GetTemporary, (Short), S)
+        .TORVO_RT_METHOD(R, ReleaseTemporary, S);
 }
 } // namespace TorvoEngine

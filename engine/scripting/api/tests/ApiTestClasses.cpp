@@ -65,15 +65,15 @@ void RegisterApiTestClasses()
     ClassBuilder<Rigid, Component>(img, "Tests", "Rigid");
     ClassBuilder<Unaddable, Component>(img, "Tests", "Unaddable");
     ClassBuilder<Mover, MonoBehaviour>(img, "Tests", "Mover")
-        .field("steps", &Mover::steps)
-        .field("lastArgument", &Mover::lastArgument)
-        .field("lastTrace", &Mover::lastTrace)
-        .method<&Mover::Awake>("Awake")
-        .method<&Mover::Update>("Update")
-        .method<&Mover::Run>("Run")
-        .method<&Mover::Go>("Go", MethodAttr::Private)
-        .method<&Mover::GoWith>("GoWith", MethodAttr::Private)
-        .method<&Mover::CaptureTrace>("CaptureTrace");
+        .TORVO_RT_FIELD(Mover, steps)
+        .TORVO_RT_FIELD(Mover, lastArgument)
+        .TORVO_RT_FIELD(Mover, lastTrace)
+        .TORVO_RT_METHOD(Mover, Awake)
+        .TORVO_RT_METHOD(Mover, Update)
+        .TORVO_RT_METHOD(Mover, Run)
+        .TORVO_RT_METHOD(Mover, Go, MethodAttr::Private)
+        .TORVO_RT_METHOD(Mover, GoWith, MethodAttr::Private)
+        .TORVO_RT_METHOD(Mover, CaptureTrace);
     ClassBuilder<AttrBase, MonoBehaviour>(img, "Tests", "AttrBase")
         .attribute(Attr<SingleComponentAttribute>());
     ClassBuilder<AttrMid, AttrBase>(img, "Tests", "AttrMid")

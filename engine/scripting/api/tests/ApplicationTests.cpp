@@ -30,11 +30,11 @@ rt::Class* SinkClass()
     static rt::Class* klass = []
     {
         rt::ClassBuilder<LogSink> b(rt::ImageGetOrCreate("ApiTests.dll"), "Tests", "LogSink");
-        b.field("mainCalls", &LogSink::mainCalls)
-            .field("threadedCalls", &LogSink::threadedCalls)
-            .field("last", &LogSink::last)
-            .method<&LogSink::OnMain>("OnMain")
-            .method<&LogSink::OnThreaded>("OnThreaded");
+        b.TORVO_RT_FIELD(LogSink, mainCalls)
+            .TORVO_RT_FIELD(LogSink, threadedCalls)
+            .TORVO_RT_FIELD(LogSink, last)
+            .TORVO_RT_METHOD(LogSink, OnMain)
+            .TORVO_RT_METHOD(LogSink, OnThreaded);
         return b.Commit();
     }();
     return klass;

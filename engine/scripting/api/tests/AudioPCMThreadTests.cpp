@@ -94,9 +94,9 @@ void RegisterFeeder()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioPCMThreadTests.dll");
     rt::ClassBuilder<Feeder>(image, "AudioPCMThreadTests", "Feeder")
-        .method<&Feeder::OnRead>("OnRead")
-        .method<&Feeder::OnPosition>("OnPosition")
-        .method<&Feeder::OnFill>("OnFill");
+        .TORVO_RT_METHOD(Feeder, OnRead)
+        .TORVO_RT_METHOD(Feeder, OnPosition)
+        .TORVO_RT_METHOD(Feeder, OnFill);
 }
 
 MonoManager* s_MonoManager = nullptr;

@@ -134,9 +134,9 @@ protected:
             registered = true;
             rt::Image* image = rt::ImageGetOrCreate("Assembly-CanvasTests.dll");
             rt::ClassBuilder<Listener>(image, "CanvasTests", "Listener")
-                .method<&Listener::First>("First")
-                .method<&Listener::Second>("Second")
-                .method<&Listener::Driven>("Driven");
+                .TORVO_RT_METHOD(Listener, First)
+                .TORVO_RT_METHOD(Listener, Second)
+                .TORVO_RT_METHOD(Listener, Driven);
             rt::ImageSetupAll(image);
         }
         apitest::ResetState();

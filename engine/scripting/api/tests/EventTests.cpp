@@ -86,24 +86,24 @@ void RegisterEventTestClasses()
     using namespace rt;
     Image* img = ImageGetOrCreate("EventTests.dll");
     ClassBuilder<BaseTarget, TE::Object>(img, "Tests", "BaseTarget")
-        .method<&BaseTarget::OnBase>("OnBase")
-        .method<&BaseTarget::Take>("Take");
+        .TORVO_RT_METHOD(BaseTarget, OnBase)
+        .TORVO_RT_METHOD(BaseTarget, Take);
     ClassBuilder<EventTarget, BaseTarget>(img, "Tests", "EventTarget")
-        .staticField("s_IntEvent", &EventTarget::s_IntEvent)
-        .staticField("s_Removable", &EventTarget::s_Removable)
-        .staticField("s_Late", &EventTarget::s_Late)
-        .method<&EventTarget::OnFire>("OnFire")
-        .method<&EventTarget::OnInt>("OnInt")
-        .method<&EventTarget::OnIntToo>("OnIntToo")
-        .method<&EventTarget::OnBool>("OnBool")
-        .method<&EventTarget::OnFloat>("OnFloat")
-        .method<&EventTarget::OnString>("OnString")
-        .method<&EventTarget::OnTarget>("OnTarget")
-        .method<&EventTarget::Hidden>("Hidden", MethodAttr::Private)
-        .method<&EventTarget::Take>("Take")
-        .method<&EventTarget::OnPair>("OnPair")
-        .method<&EventTarget::Meddle>("Meddle")
-        .method<&EventTarget::Nest>("Nest");
+        .TORVO_RT_STATIC_FIELD(EventTarget, s_IntEvent)
+        .TORVO_RT_STATIC_FIELD(EventTarget, s_Removable)
+        .TORVO_RT_STATIC_FIELD(EventTarget, s_Late)
+        .TORVO_RT_METHOD(EventTarget, OnFire)
+        .TORVO_RT_METHOD(EventTarget, OnInt)
+        .TORVO_RT_METHOD(EventTarget, OnIntToo)
+        .TORVO_RT_METHOD(EventTarget, OnBool)
+        .TORVO_RT_METHOD(EventTarget, OnFloat)
+        .TORVO_RT_METHOD(EventTarget, OnString)
+        .TORVO_RT_METHOD(EventTarget, OnTarget)
+        .TORVO_RT_METHOD(EventTarget, Hidden, MethodAttr::Private)
+        .TORVO_RT_METHOD(EventTarget, Take)
+        .TORVO_RT_METHOD(EventTarget, OnPair)
+        .TORVO_RT_METHOD(EventTarget, Meddle)
+        .TORVO_RT_METHOD(EventTarget, Nest);
     ClassBuilder<NotEngine>(img, "Tests", "NotEngine");
     ImageSetupAll(img);
 }

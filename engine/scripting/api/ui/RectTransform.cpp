@@ -315,46 +315,46 @@ void RegisterRectTransformClasses(rt::Image* image)
 
     using R = RectTransform;
     ClassBuilder<R, Transform>(image, ns, "RectTransform")
-        .staticField("reapplyDrivenProperties", &R::reapplyDrivenProperties, FieldAttr::Private)
-        .method<&R::get_rect>("get_rect")
-        .method<&R::get_anchorMin>("get_anchorMin")
-        .method<&R::set_anchorMin>("set_anchorMin")
-        .method<&R::get_anchorMax>("get_anchorMax")
-        .method<&R::set_anchorMax>("set_anchorMax")
-        .method<&R::get_anchoredPosition>("get_anchoredPosition")
-        .method<&R::set_anchoredPosition>("set_anchoredPosition")
-        .method<&R::get_sizeDelta>("get_sizeDelta")
-        .method<&R::set_sizeDelta>("set_sizeDelta")
-        .method<&R::get_pivot>("get_pivot")
-        .method<&R::set_pivot>("set_pivot")
-        .method<&R::add_reapplyDrivenProperties>("add_reapplyDrivenProperties", S)
-        .method<&R::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", S)
-        .method<&R::SendReapplyDrivenProperties>("SendReapplyDrivenProperties", PS)
-        .method<&R::FillLocalCorners>("FillLocalCorners")
-        .method<&R::FillWorldCorners>("FillWorldCorners")
-        .method<&R::PlaceAtParentEdge>("PlaceAtParentEdge")
-        .method<&R::PlaceAllAtParentEdge>("PlaceAllAtParentEdge", S)
-        .method<&R::ResizeWithinAnchors>("ResizeWithinAnchors")
-        .method<&R::ParentRectSize>("ParentRectSize", MethodAttr::Private);
+        .TORVO_RT_STATIC_FIELD(R, reapplyDrivenProperties, FieldAttr::Private)
+        .TORVO_RT_METHOD(R, get_rect)
+        .TORVO_RT_METHOD(R, get_anchorMin)
+        .TORVO_RT_METHOD(R, set_anchorMin)
+        .TORVO_RT_METHOD(R, get_anchorMax)
+        .TORVO_RT_METHOD(R, set_anchorMax)
+        .TORVO_RT_METHOD(R, get_anchoredPosition)
+        .TORVO_RT_METHOD(R, set_anchoredPosition)
+        .TORVO_RT_METHOD(R, get_sizeDelta)
+        .TORVO_RT_METHOD(R, set_sizeDelta)
+        .TORVO_RT_METHOD(R, get_pivot)
+        .TORVO_RT_METHOD(R, set_pivot)
+        .TORVO_RT_METHOD(R, add_reapplyDrivenProperties, S)
+        .TORVO_RT_METHOD(R, remove_reapplyDrivenProperties, S)
+        .TORVO_RT_METHOD(R, SendReapplyDrivenProperties, PS)
+        .TORVO_RT_METHOD(R, FillLocalCorners)
+        .TORVO_RT_METHOD(R, FillWorldCorners)
+        .TORVO_RT_METHOD(R, PlaceAtParentEdge)
+        .TORVO_RT_METHOD(R, PlaceAllAtParentEdge, S)
+        .TORVO_RT_METHOD(R, ResizeWithinAnchors)
+        .TORVO_RT_METHOD(R, ParentRectSize, MethodAttr::Private);
     {
         ClassBuilder<ReapplyDrivenProperties, MulticastDelegate> b(image, ns, "ReapplyDrivenProperties",
                                                                    TypeAttr::Public | TypeAttr::Sealed);
-        b.delegateClass().nestedIn<R>().method<&ReapplyDrivenProperties::Invoke>(
-            "Invoke", MethodAttr::Public | MethodAttr::Virtual);
+        b.delegateClass().nestedIn<R>().TORVO_RT_METHOD(ReapplyDrivenProperties, Invoke,
+            MethodAttr::Public | MethodAttr::Virtual);
     }
 
     using U = RectTransformUtility;
     ClassBuilder<U>(image, ns, "RectTransformUtility", TypeAttr::Public | TypeAttr::Sealed)
-        .staticField("s_Corners", &U::s_Corners, FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(U, s_Corners, FieldAttr::Private)
         .staticConstructor(&U::StaticCtor)
-        .method<&U::RectangleContainsScreenPoint>("RectangleContainsScreenPoint", S)
-        .method<&U::PixelAdjustPoint>("PixelAdjustPoint", S)
-        .method<&U::PixelAdjustRect>("PixelAdjustRect", S)
-        .method<&U::ScreenRayFor>("ScreenRayFor", S)
-        .method<&U::ScreenToWorldInRectPlane>("ScreenToWorldInRectPlane", S)
-        .method<&U::ScreenToLocalInRectPlane>("ScreenToLocalInRectPlane", S)
-        .method<&U::MirrorLayoutOnAxis>("MirrorLayoutOnAxis", S)
-        .method<&U::SwapLayoutAxes>("SwapLayoutAxes", S)
-        .method<&U::Transposed>("Transposed", PS);
+        .TORVO_RT_METHOD(U, RectangleContainsScreenPoint, S)
+        .TORVO_RT_METHOD(U, PixelAdjustPoint, S)
+        .TORVO_RT_METHOD(U, PixelAdjustRect, S)
+        .TORVO_RT_METHOD(U, ScreenRayFor, S)
+        .TORVO_RT_METHOD(U, ScreenToWorldInRectPlane, S)
+        .TORVO_RT_METHOD(U, ScreenToLocalInRectPlane, S)
+        .TORVO_RT_METHOD(U, MirrorLayoutOnAxis, S)
+        .TORVO_RT_METHOD(U, SwapLayoutAxes, S)
+        .TORVO_RT_METHOD(U, Transposed, PS);
 }
 } // namespace TorvoEngine

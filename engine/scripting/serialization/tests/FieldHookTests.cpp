@@ -95,22 +95,22 @@ void RegisterHookClasses()
     ImageSetupAll(engine);
     Image* game = ImageGetOrCreate("Assembly-FieldHook.dll");
     ClassBuilder<Inventory, EngineBehaviour>(game, "Tests", "Inventory", PS)
-        .field("count", &Inventory::count)
-        .field("weight", &Inventory::weight)
-        .field("label", &Inventory::label)
-        .field("icon", &Inventory::icon)
-        .field("slots", &Inventory::slots);
+        .TORVO_RT_FIELD(Inventory, count)
+        .TORVO_RT_FIELD(Inventory, weight)
+        .TORVO_RT_FIELD(Inventory, label)
+        .TORVO_RT_FIELD(Inventory, icon)
+        .TORVO_RT_FIELD(Inventory, slots);
     ClassBuilder<Journal, EngineBehaviour>(game, "Tests", "Journal", PS)
         .implements<ftest::ISerializationCallbackReceiver>()
-        .field("value", &Journal::value)
-        .method<&Journal::OnBeforeSerialize>("OnBeforeSerialize", MethodAttr::Public | MethodAttr::Virtual)
-        .method<&Journal::OnAfterDeserialize>("OnAfterDeserialize", MethodAttr::Public | MethodAttr::Virtual);
+        .TORVO_RT_FIELD(Journal, value)
+        .TORVO_RT_METHOD(Journal, OnBeforeSerialize, MethodAttr::Public | MethodAttr::Virtual)
+        .TORVO_RT_METHOD(Journal, OnAfterDeserialize, MethodAttr::Public | MethodAttr::Virtual);
     ClassBuilder<Link, EngineBehaviour>(game, "Tests", "Link", PS)
-        .field("tag", &Link::tag)
-        .field("next", &Link::next)
-        .field("journal", &Link::journal)
-        .field("links", &Link::links)
-        .field("chain", &Link::chain);
+        .TORVO_RT_FIELD(Link, tag)
+        .TORVO_RT_FIELD(Link, next)
+        .TORVO_RT_FIELD(Link, journal)
+        .TORVO_RT_FIELD(Link, links)
+        .TORVO_RT_FIELD(Link, chain);
     ImageSetupAll(game);
 }
 

@@ -278,82 +278,82 @@ void RegisterBehaviourTestClasses()
     using namespace rt;
     Image* engine = ImageGetOrCreate("TorvoEngine.dll");
     ClassBuilder<ScriptObject>(engine, "TorvoEngine", "Object")
-        .field("m_CachedPtr", &ScriptObject::m_CachedPtr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptObject, m_CachedPtr, FieldAttr::Private);
     ClassBuilder<ScriptComponent, ScriptObject>(engine, "TorvoEngine", "Component");
     ClassBuilder<ScriptBehaviour, ScriptComponent>(engine, "TorvoEngine", "Behaviour");
     ClassBuilder<ScriptMonoBehaviour, ScriptBehaviour>(engine, "TorvoEngine", "MonoBehaviour");
     ClassBuilder<ScriptScriptableObject, ScriptObject>(engine, "TorvoEngine", "ScriptableObject");
     ClassBuilder<WaitForSeconds>(engine, "TorvoEngine", "WaitForSeconds")
-        .field("m_Seconds", &WaitForSeconds::m_Seconds);
+        .TORVO_RT_FIELD(WaitForSeconds, m_Seconds);
     ClassBuilder<WaitForFixedUpdate>(engine, "TorvoEngine", "WaitForFixedUpdate");
     ClassBuilder<WaitForEndOfFrame>(engine, "TorvoEngine", "WaitForEndOfFrame");
     ClassBuilder<ScriptCoroutine>(engine, "TorvoEngine", "Coroutine")
-        .field("m_Ptr", &ScriptCoroutine::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptCoroutine, m_Ptr, FieldAttr::Private);
     ClassBuilder<ScriptAsyncOperation>(engine, "TorvoEngine", "AsyncOperation")
-        .field("m_Ptr", &ScriptAsyncOperation::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptAsyncOperation, m_Ptr, FieldAttr::Private);
     ClassBuilder<TorvoException, rt::Exception>(engine, "TorvoEngine", "TorvoException");
     ClassBuilder<ScriptCollision>(engine, "TorvoEngine", "Collision")
-        .field("m_Ptr", &ScriptCollision::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptCollision, m_Ptr, FieldAttr::Private);
     ClassBuilder<ScriptCollision2D>(engine, "TorvoEngine", "Collision2D")
-        .field("m_Ptr", &ScriptCollision2D::m_Ptr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptCollision2D, m_Ptr, FieldAttr::Private);
 
     Image* img = ImageGetOrCreate("Assembly-Behaviour.dll");
     g_image = img;
     ClassBuilder<Recorder, ScriptMonoBehaviour>(img, "Tests", "Recorder")
-        .field("updates", &Recorder::updates)
-        .method<&Recorder::Awake>("Awake")
-        .method<&Recorder::OnEnable>("OnEnable")
-        .method<&Recorder::Start>("Start")
-        .method<&Recorder::Update>("Update")
-        .method<&Recorder::FixedUpdate>("FixedUpdate")
-        .method<&Recorder::LateUpdate>("LateUpdate")
-        .method<&Recorder::OnDisable>("OnDisable")
-        .method<&Recorder::OnDisableINTERNAL>("OnDisableINTERNAL")
-        .method<&Recorder::OnDestroy>("OnDestroy");
-    ClassBuilder<Saboteur, ScriptMonoBehaviour>(img, "Tests", "Saboteur").method<&Saboteur::Update>("Update");
+        .TORVO_RT_FIELD(Recorder, updates)
+        .TORVO_RT_METHOD(Recorder, Awake)
+        .TORVO_RT_METHOD(Recorder, OnEnable)
+        .TORVO_RT_METHOD(Recorder, Start)
+        .TORVO_RT_METHOD(Recorder, Update)
+        .TORVO_RT_METHOD(Recorder, FixedUpdate)
+        .TORVO_RT_METHOD(Recorder, LateUpdate)
+        .TORVO_RT_METHOD(Recorder, OnDisable)
+        .TORVO_RT_METHOD(Recorder, OnDisableINTERNAL)
+        .TORVO_RT_METHOD(Recorder, OnDestroy);
+    ClassBuilder<Saboteur, ScriptMonoBehaviour>(img, "Tests", "Saboteur").TORVO_RT_METHOD(Saboteur, Update);
     ClassBuilder<Tagged, ScriptMonoBehaviour>(img, "Tests", "Tagged")
-        .field("tag", &Tagged::tag)
-        .method<&Tagged::Update>("Update");
+        .TORVO_RT_FIELD(Tagged, tag)
+        .TORVO_RT_METHOD(Tagged, Update);
     ClassBuilder<Waiter, ScriptMonoBehaviour>(img, "Tests", "Waiter")
-        .staticField("s_other", &Waiter::s_other)
-        .method<&Waiter::Main>("Main")
-        .method<&Waiter::Start>("Start")
-        .method<&Waiter::Update>("Update")
-        .method<&Waiter::Other>("Other");
+        .TORVO_RT_STATIC_FIELD(Waiter, s_other)
+        .TORVO_RT_METHOD(Waiter, Main)
+        .TORVO_RT_METHOD(Waiter, Start)
+        .TORVO_RT_METHOD(Waiter, Update)
+        .TORVO_RT_METHOD(Waiter, Other);
     ClassBuilder<Calculator>(img, "Tests", "Calculator")
-        .field("base", &Calculator::base)
-        .method<&Calculator::Add>("Add")
-        .method<&Calculator::IsPositive>("IsPositive")
-        .method<&Calculator::SetFlag>("SetFlag")
-        .method<&Calculator::Greet>("Greet")
-        .method<&Calculator::Wide>("Wide")
-        .method<&Calculator::Boom>("Boom")
-        .method<&Calculator::BoomBool>("BoomBool")
-        .method<&Calculator::Seven>("Seven");
+        .TORVO_RT_FIELD(Calculator, base)
+        .TORVO_RT_METHOD(Calculator, Add)
+        .TORVO_RT_METHOD(Calculator, IsPositive)
+        .TORVO_RT_METHOD(Calculator, SetFlag)
+        .TORVO_RT_METHOD(Calculator, Greet)
+        .TORVO_RT_METHOD(Calculator, Wide)
+        .TORVO_RT_METHOD(Calculator, Boom)
+        .TORVO_RT_METHOD(Calculator, BoomBool)
+        .TORVO_RT_METHOD(Calculator, Seven);
     ClassBuilder<CalculatorChild, Calculator>(img, "Tests", "CalculatorChild");
     ClassBuilder<Receiver, ScriptMonoBehaviour>(img, "Tests", "Receiver")
-        .method<&Receiver::TakeInt>("TakeInt")
-        .method<&Receiver::TakeFloat>("TakeFloat")
-        .method<&Receiver::TakeTwo>("TakeTwo")
-        .method<&Receiver::OnCollisionEnter>("OnCollisionEnter")
-        .method<&Receiver::OnCollisionExit>("OnCollisionExit")
-        .method<&Receiver::OnCollisionStay2D>("OnCollisionStay2D")
-        .method<&Receiver::OnApplicationPause>("OnApplicationPause")
-        .method<&Receiver::OnJointBreak>("OnJointBreak")
-        .method<&Receiver::OnWillRenderObject>("OnWillRenderObject")
-        .method<&Receiver::Update>("Update")
-        .method<&Receiver::Ping>("Ping")
-        .method<&Receiver::Reset>("Reset");
+        .TORVO_RT_METHOD(Receiver, TakeInt)
+        .TORVO_RT_METHOD(Receiver, TakeFloat)
+        .TORVO_RT_METHOD(Receiver, TakeTwo)
+        .TORVO_RT_METHOD(Receiver, OnCollisionEnter)
+        .TORVO_RT_METHOD(Receiver, OnCollisionExit)
+        .TORVO_RT_METHOD(Receiver, OnCollisionStay2D)
+        .TORVO_RT_METHOD(Receiver, OnApplicationPause)
+        .TORVO_RT_METHOD(Receiver, OnJointBreak)
+        .TORVO_RT_METHOD(Receiver, OnWillRenderObject)
+        .TORVO_RT_METHOD(Receiver, Update)
+        .TORVO_RT_METHOD(Receiver, Ping)
+        .TORVO_RT_METHOD(Receiver, Reset);
     ClassBuilder<DataScript, ScriptScriptableObject>(img, "Tests", "DataScript")
-        .method<&DataScript::Awake>("Awake")
-        .method<&DataScript::OnEnable>("OnEnable")
-        .method<&DataScript::OnDisable>("OnDisable")
-        .method<&DataScript::OnDestroy>("OnDestroy");
-    ClassBuilder<NotAScript>(img, "Tests", "NotAScript").method<&NotAScript::Update>("Update");
+        .TORVO_RT_METHOD(DataScript, Awake)
+        .TORVO_RT_METHOD(DataScript, OnEnable)
+        .TORVO_RT_METHOD(DataScript, OnDisable)
+        .TORVO_RT_METHOD(DataScript, OnDestroy);
+    ClassBuilder<NotAScript>(img, "Tests", "NotAScript").TORVO_RT_METHOD(NotAScript, Update);
     ClassBuilder<AsyncWaiter, ScriptMonoBehaviour>(img, "Tests", "AsyncWaiter")
-        .method<&AsyncWaiter::Start>("Start");
+        .TORVO_RT_METHOD(AsyncWaiter, Start);
     ClassBuilder<Only2D, ScriptMonoBehaviour>(img, "Tests", "Only2D")
-        .method<&Only2D::OnCollisionStay2D>("OnCollisionStay2D");
+        .TORVO_RT_METHOD(Only2D, OnCollisionStay2D);
     ImageSetupAll(engine);
     ImageSetupAll(img);
 }

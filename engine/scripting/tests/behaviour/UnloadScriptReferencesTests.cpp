@@ -57,13 +57,13 @@ void RegisterClassesOnce()
     rt::Image* engine = rt::ImageGetOrCreate("TorvoEngine.dll");
     rt::ClassBuilder<ScriptTextAsset, ScriptObject>(engine, "TorvoEngine", "TextAsset");
     rt::ClassBuilder<ScriptRectTransform, ScriptObject>(engine, "TorvoEngine", "RectTransform")
-        .method<&ScriptRectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties");
+        .TORVO_RT_METHOD(ScriptRectTransform, SendReapplyDrivenProperties);
     rt::Image* img = rt::ImageGetOrCreate("Assembly-Behaviour.dll");
     rt::ClassBuilder<StaticAssetHolder>(img, "Tests", "StaticAssetHolder")
-        .staticField("s_Held", &StaticAssetHolder::s_Held);
-    rt::ClassBuilder<AssetBox>(img, "Tests", "AssetBox").field("m_Asset", &AssetBox::m_Asset);
+        .TORVO_RT_STATIC_FIELD(StaticAssetHolder, s_Held);
+    rt::ClassBuilder<AssetBox>(img, "Tests", "AssetBox").TORVO_RT_FIELD(AssetBox, m_Asset);
     rt::ClassBuilder<AssetHolder, ScriptMonoBehaviour>(img, "Tests", "AssetHolder")
-        .field("m_Box", &AssetHolder::m_Box);
+        .TORVO_RT_FIELD(AssetHolder, m_Box);
 }
 
 TextAsset* NewAsset(const char* name)

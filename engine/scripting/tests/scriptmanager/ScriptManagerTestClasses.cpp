@@ -100,7 +100,7 @@ void RegisterScriptManagerTestClasses()
     using namespace rt;
     Image* engine = ImageGetOrCreate("TorvoEngine.dll");
     ClassBuilder<EngineObject>(engine, "TorvoEngine", "Object")
-        .field("m_CachedPtr", &EngineObject::m_CachedPtr);
+        .TORVO_RT_FIELD(EngineObject, m_CachedPtr);
     ClassBuilder<Component, EngineObject>(engine, "TorvoEngine", "Component");
     ClassBuilder<Behaviour, Component>(engine, "TorvoEngine", "Behaviour");
     ClassBuilder<MonoBehaviour, Behaviour>(engine, "TorvoEngine", "MonoBehaviour");
@@ -118,73 +118,73 @@ void RegisterScriptManagerTestClasses()
     ClassBuilder<SharedBetweenAnimatorsAttribute, Attribute>(engine, "TorvoEngine",
                                                              "SharedBetweenAnimatorsAttribute");
     ClassBuilder<UnhandledExceptionHandler>(engine, "TorvoEngine", "UnhandledExceptionHandler")
-        .method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher");
+        .TORVO_RT_METHOD(UnhandledExceptionHandler, RegisterUECatcher);
 
     Image* game = ImageGetOrCreate("GameScripts.dll");
     ClassBuilder<Recorder, MonoBehaviour>(game, "Game", "Recorder")
-        .method<&Recorder::Update>("Update")
-        .method<&Recorder::Awake>("Awake")
-        .method<&Recorder::OnEnable>("OnEnable");
+        .TORVO_RT_METHOD(Recorder, Update)
+        .TORVO_RT_METHOD(Recorder, Awake)
+        .TORVO_RT_METHOD(Recorder, OnEnable);
     ClassBuilder<BadUpdateParameter, MonoBehaviour>(game, "Game", "BadUpdateParameter")
-        .method<&BadUpdateParameter::Update>("Update");
+        .TORVO_RT_METHOD(BadUpdateParameter, Update);
     ClassBuilder<CoroutineUpdate, MonoBehaviour>(game, "Game", "CoroutineUpdate")
-        .method<&CoroutineUpdate::Update>("Update")
-        .method<&CoroutineUpdate::Start>("Start");
-    ClassBuilder<PlainStart, MonoBehaviour>(game, "Game", "PlainStart").method<&PlainStart::Start>("Start");
+        .TORVO_RT_METHOD(CoroutineUpdate, Update)
+        .TORVO_RT_METHOD(CoroutineUpdate, Start);
+    ClassBuilder<PlainStart, MonoBehaviour>(game, "Game", "PlainStart").TORVO_RT_METHOD(PlainStart, Start);
     ClassBuilder<BaseScript, MonoBehaviour>(game, "Game", "BaseScript")
-        .method<&BaseScript::Awake>("Awake")
-        .method<&BaseScript::Update>("Update");
+        .TORVO_RT_METHOD(BaseScript, Awake)
+        .TORVO_RT_METHOD(BaseScript, Update);
     ClassBuilder<DerivedScript, BaseScript>(game, "Game", "DerivedScript")
-        .method<&DerivedScript::Update>("Update");
+        .TORVO_RT_METHOD(DerivedScript, Update);
     ClassBuilder<StaticUpdate, MonoBehaviour>(game, "Game", "StaticUpdate")
-        .method<&StaticUpdate::Update>("Update");
+        .TORVO_RT_METHOD(StaticUpdate, Update);
     ClassBuilder<RenderImageOne, MonoBehaviour>(game, "Game", "RenderImageOne")
-        .method<&RenderImageOne::OnRenderImage>("OnRenderImage");
+        .TORVO_RT_METHOD(RenderImageOne, OnRenderImage);
     ClassBuilder<RenderImageWrongType, MonoBehaviour>(game, "Game", "RenderImageWrongType")
-        .method<&RenderImageWrongType::OnRenderImage>("OnRenderImage");
+        .TORVO_RT_METHOD(RenderImageWrongType, OnRenderImage);
     ClassBuilder<RenderImageGood, MonoBehaviour>(game, "Game", "RenderImageGood")
-        .method<&RenderImageGood::OnRenderImage>("OnRenderImage");
+        .TORVO_RT_METHOD(RenderImageGood, OnRenderImage);
     ClassBuilder<NetworkViewThree, MonoBehaviour>(game, "Game", "NetworkViewThree")
-        .method<&NetworkViewThree::OnSerializeNetworkView>("OnSerializeNetworkView");
+        .TORVO_RT_METHOD(NetworkViewThree, OnSerializeNetworkView);
     ClassBuilder<NetworkViewOne, MonoBehaviour>(game, "Game", "NetworkViewOne")
-        .method<&NetworkViewOne::OnSerializeNetworkView>("OnSerializeNetworkView");
+        .TORVO_RT_METHOD(NetworkViewOne, OnSerializeNetworkView);
     ClassBuilder<AudioFilter, MonoBehaviour>(game, "Game", "AudioFilter")
-        .method<&AudioFilter::OnAudioFilterRead>("OnAudioFilterRead");
+        .TORVO_RT_METHOD(AudioFilter, OnAudioFilterRead);
     ClassBuilder<CollisionAsObject, MonoBehaviour>(game, "Game", "CollisionAsObject")
-        .method<&CollisionAsObject::OnCollisionEnter>("OnCollisionEnter")
-        .method<&CollisionAsObject::OnCollisionExit>("OnCollisionExit");
+        .TORVO_RT_METHOD(CollisionAsObject, OnCollisionEnter)
+        .TORVO_RT_METHOD(CollisionAsObject, OnCollisionExit);
     ClassBuilder<CollisionTwoParameters, MonoBehaviour>(game, "Game", "CollisionTwoParameters")
-        .method<&CollisionTwoParameters::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_METHOD(CollisionTwoParameters, OnCollisionEnter);
     ClassBuilder<VisibleWithParameter, MonoBehaviour>(game, "Game", "VisibleWithParameter")
-        .method<&VisibleWithParameter::OnBecameVisible>("OnBecameVisible");
+        .TORVO_RT_METHOD(VisibleWithParameter, OnBecameVisible);
     ClassBuilder<CollisionWrongType, MonoBehaviour>(game, "Game", "CollisionWrongType")
-        .method<&CollisionWrongType::OnCollisionEnter>("OnCollisionEnter");
+        .TORVO_RT_METHOD(CollisionWrongType, OnCollisionEnter);
     ClassBuilder<ParticleCollisions, MonoBehaviour>(game, "Game", "ParticleCollisions")
-        .method<&ParticleCollisions::OnParticleCollision>("OnParticleCollision")
-        .method<&ParticleCollisions::OnApplicationPause>("OnApplicationPause")
-        .method<&ParticleCollisions::OnJointBreak>("OnJointBreak");
+        .TORVO_RT_METHOD(ParticleCollisions, OnParticleCollision)
+        .TORVO_RT_METHOD(ParticleCollisions, OnApplicationPause)
+        .TORVO_RT_METHOD(ParticleCollisions, OnJointBreak);
     ClassBuilder<ParticleWrongType, MonoBehaviour>(game, "Game", "ParticleWrongType")
-        .method<&ParticleWrongType::OnParticleCollision>("OnParticleCollision");
+        .TORVO_RT_METHOD(ParticleWrongType, OnParticleCollision);
     ClassBuilder<LevelLoaded, MonoBehaviour>(game, "Game", "LevelLoaded")
-        .method<&LevelLoaded::OnLevelWasLoaded>("OnLevelWasLoaded");
+        .TORVO_RT_METHOD(LevelLoaded, OnLevelWasLoaded);
     ClassBuilder<AbstractScript, MonoBehaviour>(game, "Game", "AbstractScript",
                                                 TypeAttr::Public | TypeAttr::Abstract);
-    ClassBuilder<NotAScript>(game, "Game", "NotAScript").method<&NotAScript::Update>("Update");
+    ClassBuilder<NotAScript>(game, "Game", "NotAScript").TORVO_RT_METHOD(NotAScript, Update);
     ClassBuilder<ScriptableThing, ScriptableObject>(game, "Game", "ScriptableThing");
     ClassBuilder<StateScript, StateMachineBehaviour>(game, "Game", "StateScript")
         .attribute(Attr<SharedBetweenAnimatorsAttribute>());
     ClassBuilder<NetworkedScript, MonoBehaviour>(game, "Game", "NetworkedScript")
-        .method<&NetworkedScript::Fire>("Fire", MethodAttr::Public, {Attr<RPC>()})
-        .method<&NetworkedScript::Quiet>("Quiet");
+        .TORVO_RT_METHOD(NetworkedScript, Fire, MethodAttr::Public, {Attr<RPC>()})
+        .TORVO_RT_METHOD(NetworkedScript, Quiet);
     ClassBuilder<IUsable>(game, "Game", "IUsable", TypeAttr::Public | TypeAttr::Interface)
         .abstractMethod<void()>("Use", &g_UseMethod);
     ClassBuilder<UsableScript, MonoBehaviour>(game, "Game", "UsableScript")
         .implements<IUsable>()
-        .method<&UsableScript::Use>("Use");
+        .TORVO_RT_METHOD(UsableScript, Use);
     ClassBuilder<Outer, MonoBehaviour>(game, "Game", "Outer");
     ClassBuilder<Inner, MonoBehaviour>(game, "Game", "Inner")
         .nestedIn<Outer>()
-        .method<&Inner::Update>("Update");
+        .TORVO_RT_METHOD(Inner, Update);
     ClassBuilder<Twin, MonoBehaviour>(game, "Game", "Twin");
     ClassBuilder<FakeArrayList>(game, "System.Collections", "ArrayList");
 

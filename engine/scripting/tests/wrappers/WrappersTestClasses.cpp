@@ -79,7 +79,7 @@ void RegisterWrappersTestClasses()
     using namespace rt;
     Image* engine = ImageGetOrCreate("TorvoEngine.dll");
     ClassBuilder<ScriptObject>(engine, "TorvoEngine", "Object")
-        .field("m_CachedPtr", &ScriptObject::m_CachedPtr, FieldAttr::Private);
+        .TORVO_RT_FIELD(ScriptObject, m_CachedPtr, FieldAttr::Private);
     ClassBuilder<ScriptComponent, ScriptObject>(engine, "TorvoEngine", "Component");
     ClassBuilder<ScriptTransform, ScriptComponent>(engine, "TorvoEngine", "Transform");
     ClassBuilder<ScriptGameObject, ScriptObject>(engine, "TorvoEngine", "GameObject");
@@ -89,9 +89,8 @@ void RegisterWrappersTestClasses()
         .constructor<&ScriptScriptableObject::Ctor>();
     ClassBuilder<ScriptTextAsset, ScriptObject>(engine, "TorvoEngine", "TextAsset");
     ClassBuilder<AttributeHelperEngine>(engine, "TorvoEngine", "AttributeHelperEngine")
-        .method<&AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion>(
-            "GetParentTypeDisallowingMultipleInclusion")
-        .method<&AttributeHelperEngine::GetRequiredComponents>("GetRequiredComponents");
+        .TORVO_RT_METHOD(AttributeHelperEngine, GetParentTypeDisallowingMultipleInclusion)
+        .TORVO_RT_METHOD(AttributeHelperEngine, GetRequiredComponents);
 
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
     ClassBuilder<IDamageable>(game, "Game", "IDamageable", TypeAttr::Interface);
@@ -99,20 +98,20 @@ void RegisterWrappersTestClasses()
     ClassBuilder<ScriptRigidbody2D, ScriptComponent>(engine, "TorvoEngine", "Rigidbody2D")
         .implements<IPhysical>();
     ClassBuilder<Enemy, ScriptMonoBehaviour>(game, "Game", "Enemy")
-        .field("hits", &Enemy::hits)
+        .TORVO_RT_FIELD(Enemy, hits)
         .implements<IDamageable>()
-        .method<&Enemy::OnHit>("OnHit");
+        .TORVO_RT_METHOD(Enemy, OnHit);
     ClassBuilder<Boss, Enemy>(game, "Game", "Boss");
     ClassBuilder<Helper, ScriptMonoBehaviour>(game, "Game", "Helper")
-        .method<&Helper::OnHit>("OnHit")
-        .method<&Helper::Throws>("Throws");
-    ClassBuilder<Settings, ScriptScriptableObject>(game, "Game", "Settings").field("level", &Settings::level);
+        .TORVO_RT_METHOD(Helper, OnHit)
+        .TORVO_RT_METHOD(Helper, Throws);
+    ClassBuilder<Settings, ScriptScriptableObject>(game, "Game", "Settings").TORVO_RT_FIELD(Settings, level);
     ClassBuilder<Boot>(game, "Game.Boot", "Boot")
-        .method<&Boot::Early>("Early")
-        .method<&Boot::Late>("Late")
-        .method<&Boot::Throws>("Throws")
-        .method<&Boot::WithArgument>("WithArgument")
-        .method<&Boot::Instance>("Instance");
+        .TORVO_RT_METHOD(Boot, Early)
+        .TORVO_RT_METHOD(Boot, Late)
+        .TORVO_RT_METHOD(Boot, Throws)
+        .TORVO_RT_METHOD(Boot, WithArgument)
+        .TORVO_RT_METHOD(Boot, Instance);
     ClassBuilder<BootChild, Boot>(game, "Game.Boot", "BootChild");
     ImageSetupAll(engine);
     ImageSetupAll(game);

@@ -69,13 +69,13 @@ void RegisterButtonClasses(rt::Image* image)
     ClassBuilder<B, Selectable>(image, kNamespace, "Button", TypeAttr::Public)
         .implements<IPointerClickReceiver>()
         .implements<ISubmitReceiver>()
-        .field("clickEvent", &B::clickEvent, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .TORVO_RT_FIELD(B, clickEvent, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&B::Ctor>()
-        .method<&B::get_clickEvent>("get_clickEvent")
-        .method<&B::set_clickEvent>("set_clickEvent")
-        .method<&B::Press>("Press", MethodAttr::Private)
-        .method<&B::HandlePointerClick>("HandlePointerClick", V)
-        .method<&B::HandleSubmit>("HandleSubmit", V)
-        .method<&B::SubmitFlash>("SubmitFlash", MethodAttr::Private);
+        .TORVO_RT_METHOD(B, get_clickEvent)
+        .TORVO_RT_METHOD(B, set_clickEvent)
+        .TORVO_RT_METHOD(B, Press, MethodAttr::Private)
+        .TORVO_RT_METHOD(B, HandlePointerClick, V)
+        .TORVO_RT_METHOD(B, HandleSubmit, V)
+        .TORVO_RT_METHOD(B, SubmitFlash, MethodAttr::Private);
 }
 } // namespace guisystem

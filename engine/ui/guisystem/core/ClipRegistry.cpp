@@ -72,12 +72,12 @@ void RegisterClipRegistryClasses(rt::Image* image)
     using C = ClipRegistry;
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
     ClassBuilder<C>(image, kNamespace, "ClipRegistry", TypeAttr::Public)
-        .field("clippers", &C::clippers, FieldAttr::Private)
+        .TORVO_RT_FIELD(C, clippers, FieldAttr::Private)
         .staticField("instance", &C::s_instance, FieldAttr::Private)
         .constructor<&C::Ctor>(MethodAttr::Family)
-        .method<&C::Instance>("Instance", S)
-        .method<&C::Register>("Register", S)
-        .method<&C::Unregister>("Unregister", S)
-        .method<&C::ApplyAll>("ApplyAll");
+        .TORVO_RT_METHOD(C, Instance, S)
+        .TORVO_RT_METHOD(C, Register, S)
+        .TORVO_RT_METHOD(C, Unregister, S)
+        .TORVO_RT_METHOD(C, ApplyAll);
 }
 } // namespace guisystem

@@ -108,23 +108,23 @@ template <class T> struct IndexedList : rt::Object
         using L = IndexedList;
         rt::ClassBuilder<L> b(rt::GenericInstanceTag{}, IndexedListDefinition());
         b.template genericArguments<T>()
-            .field("items", &L::items, rt::FieldAttr::Private)
-            .field("positions", &L::positions, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(L, items, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(L, positions, rt::FieldAttr::Private)
             .template constructor<&L::Ctor>()
-            .template method<&L::get_Count>("get_Count")
-            .template method<&L::get_IsReadOnly>("get_IsReadOnly")
-            .template method<&L::get_Item>("get_Item")
-            .template method<&L::set_Item>("set_Item")
-            .template method<&L::Add>("Add")
-            .template method<&L::AddUnique>("AddUnique")
-            .template method<&L::Remove>("Remove")
-            .template method<&L::RemoveAt>("RemoveAt")
-            .template method<&L::Contains>("Contains")
-            .template method<&L::IndexOf>("IndexOf")
-            .template method<&L::Clear>("Clear")
-            .template method<&L::CopyTo>("CopyTo")
-            .template method<&L::Insert>("Insert")
-            .template method<&L::GetEnumerator>("GetEnumerator");
+            .template TORVO_RT_METHOD(L, get_Count)
+            .template TORVO_RT_METHOD(L, get_IsReadOnly)
+            .template TORVO_RT_METHOD(L, get_Item)
+            .template TORVO_RT_METHOD(L, set_Item)
+            .template TORVO_RT_METHOD(L, Add)
+            .template TORVO_RT_METHOD(L, AddUnique)
+            .template TORVO_RT_METHOD(L, Remove)
+            .template TORVO_RT_METHOD(L, RemoveAt)
+            .template TORVO_RT_METHOD(L, Contains)
+            .template TORVO_RT_METHOD(L, IndexOf)
+            .template TORVO_RT_METHOD(L, Clear)
+            .template TORVO_RT_METHOD(L, CopyTo)
+            .template TORVO_RT_METHOD(L, Insert)
+            .template TORVO_RT_METHOD(L, GetEnumerator);
         return b.Commit();
     }
 };

@@ -20,6 +20,6 @@ void RegisterPropertyAssignClasses(rt::Image* image)
 {
     constexpr uint32_t kStatic = rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Sealed;
     rt::ClassBuilder<ObjectDestroyer>(image, kNamespace, "ObjectDestroyer", kStatic)
-        .method<&ObjectDestroyer::Destroy>("Destroy", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(ObjectDestroyer, Destroy, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 } // namespace guisystem

@@ -162,26 +162,27 @@ void RegisterStencilMaterialClasses(rt::Image* image)
         .value("All", ColorWriteMask::All);
     using E = StencilMaterialEntry;
     ClassBuilder<E>(image, kNamespace, "StencilMaterialEntry", 0)
-        .field("baseMaterial", &E::baseMaterial)
-        .field("customMaterial", &E::customMaterial)
-        .field("count", &E::count)
-        .field("stencilId", &E::stencilId)
-        .field("operation", &E::operation)
-        .field("compareFunction", &E::compareFunction)
-        .field("readMask", &E::readMask)
-        .field("writeMask", &E::writeMask)
-        .field("useAlphaClip", &E::useAlphaClip)
-        .field("colorMask", &E::colorMask)
+        .TORVO_RT_FIELD(E, baseMaterial)
+        .TORVO_RT_FIELD(E, customMaterial)
+        .TORVO_RT_FIELD(E, count)
+        .TORVO_RT_FIELD(E, stencilId)
+        .TORVO_RT_FIELD(E, operation)
+        .TORVO_RT_FIELD(E, compareFunction)
+        .TORVO_RT_FIELD(E, readMask)
+        .TORVO_RT_FIELD(E, writeMask)
+        .TORVO_RT_FIELD(E, useAlphaClip)
+        .TORVO_RT_FIELD(E, colorMask)
         .constructor<&E::Ctor>();
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
     using C = StencilMaterialCache;
     ClassBuilder<C>(image, kNamespace, "StencilMaterialCache",
                     TypeAttr::Public | TypeAttr::Abstract | TypeAttr::Sealed)
-        .staticField("s_entries", &C::s_entries, FieldAttr::Private)
-        .method<static_cast<TE::Material* (*)(TE::Material*, int32_t, StencilOp, CompareFunction, ColorWriteMask,
-                                              int32_t, int32_t)>(&C::Acquire)>("Acquire", S)
-        .method<static_cast<TE::Material* (*)(TE::Material*, int32_t, StencilOp, CompareFunction,
-                                              ColorWriteMask)>(&C::Acquire)>("Acquire", S)
-        .method<&C::Return>("Return", S);
+        .TORVO_RT_STATIC_FIELD(C, s_entries, FieldAttr::Private)
+        .TORVO_RT_OVERLOAD(C, Acquire,
+            (TE::Material* (*)(TE::Material*, int32_t, StencilOp, CompareFunction, ColorWriteMask, int32_t, int32_t)),
+            S)
+        .TORVO_RT_OVERLOAD(C, Acquire,
+            (TE::Material* (*)(TE::Material*, int32_t, StencilOp, CompareFunction, ColorWriteMask)), S)
+        .TORVO_RT_METHOD(C, Return, S);
 }
 } // namespace guisystem

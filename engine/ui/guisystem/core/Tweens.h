@@ -158,12 +158,12 @@ template <class T> struct TweenPlayer : rt::Object
         using P = TweenPlayer;
         rt::ClassBuilder<P> b(rt::GenericInstanceTag{}, TweenPlayerDefinition());
         b.template genericArguments<T>()
-            .field("host", &P::host, rt::FieldAttr::Private)
-            .field("routine", &P::routine, rt::FieldAttr::Private)
-            .template method<&P::Init>("Init")
-            .template method<&P::StartTween>("StartTween")
-            .template method<&P::StopTween>("StopTween")
-            .template method<&P::MakeRoutine>("MakeRoutine", rt::MethodAttr::Private | rt::MethodAttr::Static);
+            .TORVO_RT_FIELD(P, host, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(P, routine, rt::FieldAttr::Private)
+            .template TORVO_RT_METHOD(P, Init)
+            .template TORVO_RT_METHOD(P, StartTween)
+            .template TORVO_RT_METHOD(P, StopTween)
+            .template TORVO_RT_METHOD(P, MakeRoutine, rt::MethodAttr::Private | rt::MethodAttr::Static);
         return b.Commit();
     }
 };

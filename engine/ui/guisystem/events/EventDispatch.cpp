@@ -267,7 +267,7 @@ void RegisterEventDispatchClasses(rt::Image* image)
         .method<&EventDispatch::get_##Kind##Functor>("get_" #Kind "Functor", S);
 #include "engine/ui/guisystem/events/EventKinds.def"
 #undef TORVO_EVENT_KIND
-    b.method<&EventDispatch::CollectChain>("CollectChain", S)
+    b.TORVO_RT_METHOD(EventDispatch, CollectChain, S)
         .genericMethodDefinition("ShouldReceive", 1, S)
         .genericMethodDefinition("CollectReceivers", 2, S)
         .genericMethodDefinition("CastRecord", 1, S)

@@ -51,8 +51,8 @@ template <class T> struct EventFunctor : rt::TypedDelegate<void(T*, UIEventRecor
     {
         rt::ClassBuilder<EventFunctor, rt::MulticastDelegate> b(rt::GenericInstanceTag{},
                                                                 EventFunctorDefinition());
-        b.template genericArguments<T>().delegateClass().template method<&EventFunctor::Invoke>(
-            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        b.template genericArguments<T>().delegateClass().template TORVO_RT_METHOD(EventFunctor, Invoke,
+            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
         return b.Commit();
     }
 };

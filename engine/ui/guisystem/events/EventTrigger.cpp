@@ -42,21 +42,21 @@ void RegisterEventTriggerClasses(rt::Image* image)
                                                                      TypeAttr::Public | TypeAttr::Serializable);
     using E = TriggerEntry;
     ClassBuilder<E>(image, kNamespace, "TriggerEntry", TypeAttr::Public | TypeAttr::Serializable)
-        .field("eventKind", &E::eventKind, FieldAttr::Public)
-        .field("callback", &E::callback, FieldAttr::Public)
+        .TORVO_RT_FIELD(E, eventKind, FieldAttr::Public)
+        .TORVO_RT_FIELD(E, callback, FieldAttr::Public)
         .constructor<&E::Ctor>();
     using T = EventTrigger;
     ClassBuilder<T, TE::MonoBehaviour> trigger(image, kNamespace, "EventTrigger", TypeAttr::Public);
     trigger
         .attribute(Attr<TE::ComponentMenuAttribute>(
             []() -> Object* { return NewObject<TE::ComponentMenuAttribute>(StringNew(T::kComponentMenu)); }))
-        .field("triggers", &T::triggers, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .TORVO_RT_FIELD(T, triggers, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&T::Ctor>(MethodAttr::Family)
-        .method<&T::get_triggers>("get_triggers")
-        .method<&T::set_triggers>("set_triggers")
-        .method<&T::get_delegates>("get_delegates", MethodAttr::Public,
+        .TORVO_RT_METHOD(T, get_triggers)
+        .TORVO_RT_METHOD(T, set_triggers)
+        .TORVO_RT_METHOD(T, get_delegates, MethodAttr::Public,
                                    {Attr<ObsoleteAttribute>(&ObsoleteWith<T::kDelegatesObsolete, true>)})
-        .method<&T::set_delegates>("set_delegates", MethodAttr::Public,
+        .TORVO_RT_METHOD(T, set_delegates, MethodAttr::Public,
                                    {Attr<ObsoleteAttribute>(&ObsoleteWith<T::kDelegatesObsolete, true>)})
         .method<&T::Fire>("Execute", MethodAttr::Private);
 #define TORVO_EVENT_KIND(Kind, Record)                                                                       \

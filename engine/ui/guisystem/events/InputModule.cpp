@@ -172,10 +172,10 @@ void RegisterInputModuleClasses(rt::Image* image)
     constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
     using M = InputModule;
     ClassBuilder<M, UIComponent>(image, kNamespace, "InputModule", TypeAttr::Public | TypeAttr::Abstract)
-        .field("hitCache", &M::hitCache, FieldAttr::Family)
-        .field("moveRecord", &M::moveRecord, FieldAttr::Private)
-        .field("ownerSystem", &M::ownerSystem, FieldAttr::Private)
-        .field("uiRecord", &M::uiRecord, FieldAttr::Private)
+        .TORVO_RT_FIELD(M, hitCache, FieldAttr::Family)
+        .TORVO_RT_FIELD(M, moveRecord, FieldAttr::Private)
+        .TORVO_RT_FIELD(M, ownerSystem, FieldAttr::Private)
+        .TORVO_RT_FIELD(M, uiRecord, FieldAttr::Private)
         .constructor<&M::Ctor>(MethodAttr::Family)
         .abstractMethod<void()>("ProcessFrame", &M::s_ProcessFrame)
         .method<&M::MakeMoveRecordBody>("MakeMoveRecord", V)
@@ -188,11 +188,11 @@ void RegisterInputModuleClasses(rt::Image* image)
         .method<&M::IsSupportedBody>("IsSupported", V)
         .method<&M::OnEnableOverride>("OnEnable", V)
         .method<&M::OnDisableOverride>("OnDisable", V)
-        .method<&M::get_OwnerSystem>("get_OwnerSystem")
-        .method<&M::FirstValidHit>("FirstValidHit", S)
-        .method<static_cast<NavDirection (*)(float, float)>(&M::DirectionOf)>("DirectionOf", S)
-        .method<static_cast<NavDirection (*)(float, float, float)>(&M::DirectionOf)>("DirectionOf", S)
-        .method<&M::SharedAncestor>("SharedAncestor", S)
-        .method<&M::UpdateHover>("UpdateHover", MethodAttr::Family);
+        .TORVO_RT_METHOD(M, get_OwnerSystem)
+        .TORVO_RT_METHOD(M, FirstValidHit, S)
+        .TORVO_RT_OVERLOAD(M, DirectionOf, (NavDirection (*)(float, float)), S)
+        .TORVO_RT_OVERLOAD(M, DirectionOf, (NavDirection (*)(float, float, float)), S)
+        .TORVO_RT_METHOD(M, SharedAncestor, S)
+        .TORVO_RT_METHOD(M, UpdateHover, MethodAttr::Family);
 }
 } // namespace guisystem

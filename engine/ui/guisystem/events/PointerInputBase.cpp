@@ -374,43 +374,43 @@ void RegisterPointerInputClasses(rt::Image* image)
         .value("NoChange", PressTransition::NoChange);
     using F = ButtonFrameRecord;
     ClassBuilder<F>(image, kNamespace, "ButtonFrameRecord")
-        .field("transition", &F::transition)
-        .field("record", &F::record)
-        .method<&F::PressedThisFrame>("PressedThisFrame")
-        .method<&F::ReleasedThisFrame>("ReleasedThisFrame");
+        .TORVO_RT_FIELD(F, transition)
+        .TORVO_RT_FIELD(F, record)
+        .TORVO_RT_METHOD(F, PressedThisFrame)
+        .TORVO_RT_METHOD(F, ReleasedThisFrame);
     using B = MouseButtonSlot;
     ClassBuilder<B>(image, kNamespace, "MouseButtonSlot")
-        .field("button", &B::button, FieldAttr::Private)
-        .field("frame", &B::frame, FieldAttr::Private)
-        .method<&B::get_button>("get_button")
-        .method<&B::set_button>("set_button")
-        .method<&B::get_frame>("get_frame")
-        .method<&B::set_frame>("set_frame");
+        .TORVO_RT_FIELD(B, button, FieldAttr::Private)
+        .TORVO_RT_FIELD(B, frame, FieldAttr::Private)
+        .TORVO_RT_METHOD(B, get_button)
+        .TORVO_RT_METHOD(B, set_button)
+        .TORVO_RT_METHOD(B, get_frame)
+        .TORVO_RT_METHOD(B, set_frame);
     using M = MouseSnapshot;
     ClassBuilder<M>(image, kNamespace, "MouseSnapshot")
-        .field("slots", &M::slots, FieldAttr::Private)
+        .TORVO_RT_FIELD(M, slots, FieldAttr::Private)
         .constructor<&M::Ctor>()
-        .method<&M::SlotFor>("SlotFor")
-        .method<&M::SetSlot>("SetSlot");
+        .TORVO_RT_METHOD(M, SlotFor)
+        .TORVO_RT_METHOD(M, SetSlot);
     using P = PointerInputBase;
     ClassBuilder<P, InputModule>(image, kNamespace, "PointerInputBase", TypeAttr::Public | TypeAttr::Abstract)
-        .field("pointerRecords", &P::pointerRecords, FieldAttr::Family)
-        .field("mouseSnapshot", &P::mouseSnapshot, FieldAttr::Private)
+        .TORVO_RT_FIELD(P, pointerRecords, FieldAttr::Family)
+        .TORVO_RT_FIELD(P, mouseSnapshot, FieldAttr::Private)
         .constructor<&P::Ctor>(MethodAttr::Family)
         .method<&P::MouseFrameBody>("MouseFrame", V)
         .method<&P::MouseFrameWithIdBody>("MouseFrame", V)
         .method<&P::PointerMoveBody>("PointerMove", V)
         .method<&P::PointerDragBody>("PointerDrag", V)
         .method<&P::IsPointerOverObjectOverride>("IsPointerOverObject", V)
-        .method<&P::ToString>("ToString", V)
-        .method<&P::FetchRecord>("FetchRecord", MethodAttr::Family)
-        .method<&P::DropRecord>("DropRecord", MethodAttr::Family)
-        .method<&P::LastRecord>("LastRecord", MethodAttr::Family)
-        .method<&P::TouchFrame>("TouchFrame", MethodAttr::Family)
-        .method<&P::ButtonTransition>("ButtonTransition", S)
-        .method<&P::CopyShared>("CopyShared", S)
-        .method<&P::DragShouldStart>("DragShouldStart", S)
-        .method<&P::DeselectIfElsewhere>("DeselectIfElsewhere", MethodAttr::Family)
-        .method<&P::ClearPointers>("ClearPointers", MethodAttr::Family);
+        .TORVO_RT_METHOD(P, ToString, V)
+        .TORVO_RT_METHOD(P, FetchRecord, MethodAttr::Family)
+        .TORVO_RT_METHOD(P, DropRecord, MethodAttr::Family)
+        .TORVO_RT_METHOD(P, LastRecord, MethodAttr::Family)
+        .TORVO_RT_METHOD(P, TouchFrame, MethodAttr::Family)
+        .TORVO_RT_METHOD(P, ButtonTransition, S)
+        .TORVO_RT_METHOD(P, CopyShared, S)
+        .TORVO_RT_METHOD(P, DragShouldStart, S)
+        .TORVO_RT_METHOD(P, DeselectIfElsewhere, MethodAttr::Family)
+        .TORVO_RT_METHOD(P, ClearPointers, MethodAttr::Family);
 }
 } // namespace guisystem

@@ -80,6 +80,6 @@ void RegisterRaycasterClasses(rt::Image* image)
         .method<&R::RenderOrderPriorityBody>("get_renderOrderPriority", V)
         .method<&R::OnEnableOverride>("OnEnable", V)
         .method<&R::OnDisableOverride>("OnDisable", V)
-        .method<&R::ToString>("ToString", V);
+        .TORVO_RT_METHOD(R, ToString, V);
 }
 } // namespace guisystem

@@ -91,29 +91,27 @@ void RegisterTouchInputModuleClasses(rt::Image* image)
         .attribute(Attr<ObsoleteAttribute>(&ObsoleteWith<M::kObsolete>))
         .attribute(Attr<TE::ComponentMenuAttribute>(
             []() -> Object* { return NewObject<TE::ComponentMenuAttribute>(StringNew(M::kComponentMenu)); }))
-        .field("previousMousePosition", &M::previousMousePosition,
+        .TORVO_RT_FIELD(M, previousMousePosition,
                FieldAttr::Private | FieldAttr::NotSerialized)
-        .field("currentMousePosition", &M::currentMousePosition,
+        .TORVO_RT_FIELD(M, currentMousePosition,
                FieldAttr::Private | FieldAttr::NotSerialized)
-        .field("forceModuleActive", &M::forceModuleActive, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .TORVO_RT_FIELD(M, forceModuleActive, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&M::Ctor>()
-        .method<&M::get_forceModuleActive>("get_forceModuleActive")
-        .method<&M::set_forceModuleActive>("set_forceModuleActive")
-        .method<&M::get_allowActivationOnStandalone>(
-            "get_allowActivationOnStandalone", MethodAttr::Public,
+        .TORVO_RT_METHOD(M, get_forceModuleActive)
+        .TORVO_RT_METHOD(M, set_forceModuleActive)
+        .TORVO_RT_METHOD(M, get_allowActivationOnStandalone, MethodAttr::Public,
             {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kStandaloneObsolete>)})
-        .method<&M::set_allowActivationOnStandalone>(
-            "set_allowActivationOnStandalone", MethodAttr::Public,
+        .TORVO_RT_METHOD(M, set_allowActivationOnStandalone, MethodAttr::Public,
             {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kStandaloneObsolete>)})
         .method<&M::UsesFakeTouch>("UseFakeInput", MethodAttr::Private | MethodAttr::Static)
         .method<&M::TickOverride>("Tick", V)
         .method<&M::IsSupportedOverride>("IsSupported", V)
         .method<&M::WantsActivationOverride>("WantsActivation", V)
         .method<&M::DeactivateOverride>("Deactivate", V)
-        .method<&M::ProcessFrame>("ProcessFrame", V)
-        .method<&M::FakeTouch>("FakeTouch", MethodAttr::Private)
-        .method<&M::ProcessTouches>("ProcessTouches", MethodAttr::Private)
-        .method<&M::TouchPress>("TouchPress", MethodAttr::Family)
-        .method<&M::ToString>("ToString", V);
+        .TORVO_RT_METHOD(M, ProcessFrame, V)
+        .TORVO_RT_METHOD(M, FakeTouch, MethodAttr::Private)
+        .TORVO_RT_METHOD(M, ProcessTouches, MethodAttr::Private)
+        .TORVO_RT_METHOD(M, TouchPress, MethodAttr::Family)
+        .TORVO_RT_METHOD(M, ToString, V);
 }
 } // namespace guisystem

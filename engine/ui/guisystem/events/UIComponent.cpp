@@ -92,6 +92,6 @@ void UIComponent::RegisterClass(rt::Image* image)
         .method<&C::OnDidApplyAnimationPropertiesBody>("OnDidApplyAnimationProperties", V)
         .method<&C::OnCanvasGroupChangedBody>("OnCanvasGroupChanged", V)
         .method<&C::OnCanvasHierarchyChangedBody>("OnCanvasHierarchyChanged", V)
-        .method<&C::WasDestroyed>("WasDestroyed");
+        .TORVO_RT_METHOD(C, WasDestroyed);
 }
 } // namespace guisystem

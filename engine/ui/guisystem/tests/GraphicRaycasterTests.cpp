@@ -59,9 +59,9 @@ void RegisterTestClasses()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassBuilder<DisablingFilter, TE::MonoBehaviour>(image, "GuiSystemTests", "DisablingFilter")
         .implements<TE::IHitFilter>()
-        .field("toDisable", &DisablingFilter::toDisable)
-        .field("asked", &DisablingFilter::asked)
-        .method<&DisablingFilter::AcceptsHit>("AcceptsHit", V);
+        .TORVO_RT_FIELD(DisablingFilter, toDisable)
+        .TORVO_RT_FIELD(DisablingFilter, asked)
+        .TORVO_RT_METHOD(DisablingFilter, AcceptsHit, V);
     rt::ImageSetupAll(image);
 }
 

@@ -103,19 +103,19 @@ void RegisterTestClasses()
     rt::ClassBuilder<HalfQuad, TE::MonoBehaviour>(image, "GuiSystemTests", "HalfQuad")
         .implements<guisystem::IMeshModifier>()
         .implements<guisystem::IMaterialAdjuster>()
-        .field("modified", &HalfQuad::modified)
-        .field("adjusted", &HalfQuad::adjusted)
-        .field("replacement", &HalfQuad::replacement)
+        .TORVO_RT_FIELD(HalfQuad, modified)
+        .TORVO_RT_FIELD(HalfQuad, adjusted)
+        .TORVO_RT_FIELD(HalfQuad, replacement)
         .constructor<&HalfQuad::Ctor>()
-        .method<&HalfQuad::ModifyMesh>("ModifyMesh", V)
+        .TORVO_RT_METHOD(HalfQuad, ModifyMesh, V)
         .method<&HalfQuad::ModifyVertices>("ModifyMesh", V)
-        .method<&HalfQuad::AdjustMaterial>("AdjustMaterial", V);
+        .TORVO_RT_METHOD(HalfQuad, AdjustMaterial, V);
     rt::ClassBuilder<MovingFilter, TE::MonoBehaviour>(image, "GuiSystemTests", "MovingFilter")
         .implements<TE::IHitFilter>()
-        .field("accepts", &MovingFilter::accepts)
-        .field("asked", &MovingFilter::asked)
+        .TORVO_RT_FIELD(MovingFilter, accepts)
+        .TORVO_RT_FIELD(MovingFilter, asked)
         .constructor<&MovingFilter::Ctor>()
-        .method<&MovingFilter::AcceptsHit>("AcceptsHit", V);
+        .TORVO_RT_METHOD(MovingFilter, AcceptsHit, V);
     rt::ImageSetupAll(image);
 }
 

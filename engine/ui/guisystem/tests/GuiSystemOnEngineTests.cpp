@@ -60,7 +60,7 @@ void RegisterComponentTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemTests.dll");
     rt::ClassBuilder<EnableCounter, UIComponent>(image, "GuiSystemTests", "EnableCounter")
-        .field("enables", &EnableCounter::enables)
+        .TORVO_RT_FIELD(EnableCounter, enables)
         .constructor<&EnableCounter::Ctor>()
         .method<&EnableCounter::OnEnableOverride>("OnEnable", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<PlainComponent, UIComponent>(image, "GuiSystemTests", "PlainComponent")

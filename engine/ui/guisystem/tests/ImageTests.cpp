@@ -63,12 +63,12 @@ void RegisterTestClasses()
     using T = VisitedTarget;
     rt::ClassBuilder<T>(image, "GuiSystemTests", "VisitedTarget")
         .implements<guisystem::IClipTarget>()
-        .field("id", &T::id)
-        .method<&T::get_gameObject>("get_gameObject", V)
-        .method<&T::RefreshClipParent>("RefreshClipParent", V)
-        .method<&T::get_rectTransform>("get_rectTransform", V)
-        .method<&T::ApplyClipRect>("ApplyClipRect", V)
-        .method<&T::CullByClipRect>("CullByClipRect", V);
+        .TORVO_RT_FIELD(T, id)
+        .TORVO_RT_METHOD(T, get_gameObject, V)
+        .TORVO_RT_METHOD(T, RefreshClipParent, V)
+        .TORVO_RT_METHOD(T, get_rectTransform, V)
+        .TORVO_RT_METHOD(T, ApplyClipRect, V)
+        .TORVO_RT_METHOD(T, CullByClipRect, V);
     rt::ImageSetupAll(image);
 }
 

@@ -100,12 +100,12 @@ void RegisterTestClasses()
     using F = FixedSize;
     rt::ClassBuilder<F, guisystem::UIComponent>(image, "GuiSystemTests", "FixedSize")
         .implements<guisystem::ILayoutSizeProvider>()
-        .field("minWidth", &F::minWidth)
-        .field("preferredWidth", &F::preferredWidth)
-        .field("flexibleWidth", &F::flexibleWidth)
-        .field("minHeight", &F::minHeight)
-        .field("preferredHeight", &F::preferredHeight)
-        .field("flexibleHeight", &F::flexibleHeight)
+        .TORVO_RT_FIELD(F, minWidth)
+        .TORVO_RT_FIELD(F, preferredWidth)
+        .TORVO_RT_FIELD(F, flexibleWidth)
+        .TORVO_RT_FIELD(F, minHeight)
+        .TORVO_RT_FIELD(F, preferredHeight)
+        .TORVO_RT_FIELD(F, flexibleHeight)
         .constructor<&F::Ctor>()
         .method<&F::Compute>("ComputeHorizontalSizes", V)
         .method<&F::Compute>("ComputeVerticalSizes", V)
@@ -118,16 +118,16 @@ void RegisterTestClasses()
         .method<&F::Priority>("get_LayoutPriority", V);
     rt::ClassBuilder<Excluder, guisystem::UIComponent>(image, "GuiSystemTests", "Excluder")
         .implements<guisystem::ILayoutExcludable>()
-        .field("ignore", &Excluder::ignore)
+        .TORVO_RT_FIELD(Excluder, ignore)
         .constructor<&Excluder::Ctor>()
         .method<&Excluder::Ignore>("get_IgnoreLayout", V);
     rt::ClassBuilder<GrowsWhenPlaced, guisystem::UIComponent>(image, "GuiSystemTests", "GrowsWhenPlaced")
-        .field("grown", &GrowsWhenPlaced::grown)
+        .TORVO_RT_FIELD(GrowsWhenPlaced, grown)
         .constructor<&GrowsWhenPlaced::Ctor>()
         .method<&GrowsWhenPlaced::Resized>("OnRectTransformDimensionsChange", V);
     using W = WidensFirstChildWhenResized;
     rt::ClassBuilder<W, guisystem::UIComponent>(image, "GuiSystemTests", "WidensFirstChildWhenResized")
-        .field("widened", &W::widened)
+        .TORVO_RT_FIELD(W, widened)
         .constructor<&W::Ctor>()
         .method<&W::Resized>("OnRectTransformDimensionsChange", V);
     rt::ImageSetupAll(image);

@@ -51,7 +51,7 @@ void RegisterTestClasses()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassBuilder<LeafProbe, guisystem::UIComponent>(image, "GuiSystemTests", "LeafProbe")
         .implements<guisystem::ILayoutSizeProvider>()
-        .field("id", &LeafProbe::id)
+        .TORVO_RT_FIELD(LeafProbe, id)
         .constructor<&LeafProbe::Ctor>()
         .method<&LeafProbe::H>("ComputeHorizontalSizes", V)
         .method<&LeafProbe::V>("ComputeVerticalSizes", V)

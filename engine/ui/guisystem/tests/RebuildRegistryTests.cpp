@@ -73,22 +73,22 @@ void RegisterTestClasses()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassBuilder<Element>(image, "GuiSystemTests", "Element")
         .implements<IRebuildable>()
-        .field("id", &Element::id)
-        .field("destroyed", &Element::destroyed)
-        .field("throws", &Element::throws)
-        .field("queueDuring", &Element::queueDuring)
-        .field("forceUpdateDuring", &Element::forceUpdateDuring)
-        .field("dequeueDuringLayout", &Element::dequeueDuringLayout)
-        .field("next", &Element::next)
-        .method<&Element::Rebuild>("Rebuild", V)
-        .method<&Element::get_transform>("get_transform", V)
-        .method<&Element::LayoutRebuildDone>("LayoutRebuildDone", V)
-        .method<&Element::GraphicRebuildDone>("GraphicRebuildDone", V)
-        .method<&Element::IsDestroyed>("IsDestroyed", V);
+        .TORVO_RT_FIELD(Element, id)
+        .TORVO_RT_FIELD(Element, destroyed)
+        .TORVO_RT_FIELD(Element, throws)
+        .TORVO_RT_FIELD(Element, queueDuring)
+        .TORVO_RT_FIELD(Element, forceUpdateDuring)
+        .TORVO_RT_FIELD(Element, dequeueDuringLayout)
+        .TORVO_RT_FIELD(Element, next)
+        .TORVO_RT_METHOD(Element, Rebuild, V)
+        .TORVO_RT_METHOD(Element, get_transform, V)
+        .TORVO_RT_METHOD(Element, LayoutRebuildDone, V)
+        .TORVO_RT_METHOD(Element, GraphicRebuildDone, V)
+        .TORVO_RT_METHOD(Element, IsDestroyed, V);
     rt::ClassBuilder<Clipper>(image, "GuiSystemTests", "Clipper")
         .implements<guisystem::IRectClipper>()
-        .field("applied", &Clipper::applied)
-        .method<&Clipper::ApplyClip>("ApplyClip", V);
+        .TORVO_RT_FIELD(Clipper, applied)
+        .TORVO_RT_METHOD(Clipper, ApplyClip, V);
     rt::ImageSetupAll(image);
 }
 

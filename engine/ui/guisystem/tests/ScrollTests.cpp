@@ -56,13 +56,13 @@ void RegisterTestClasses()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     rt::ClassBuilder<PositionAsker>(image, "GuiSystemTests", "PositionAsker")
         .implements<IRebuildable>()
-        .field("view", &PositionAsker::view)
-        .field("asked", &PositionAsker::asked)
-        .method<&PositionAsker::Rebuild>("Rebuild", V)
-        .method<&PositionAsker::get_transform>("get_transform", V)
-        .method<&PositionAsker::LayoutRebuildDone>("LayoutRebuildDone", V)
-        .method<&PositionAsker::GraphicRebuildDone>("GraphicRebuildDone", V)
-        .method<&PositionAsker::IsDestroyed>("IsDestroyed", V);
+        .TORVO_RT_FIELD(PositionAsker, view)
+        .TORVO_RT_FIELD(PositionAsker, asked)
+        .TORVO_RT_METHOD(PositionAsker, Rebuild, V)
+        .TORVO_RT_METHOD(PositionAsker, get_transform, V)
+        .TORVO_RT_METHOD(PositionAsker, LayoutRebuildDone, V)
+        .TORVO_RT_METHOD(PositionAsker, GraphicRebuildDone, V)
+        .TORVO_RT_METHOD(PositionAsker, IsDestroyed, V);
     rt::ImageSetupAll(image);
 }
 

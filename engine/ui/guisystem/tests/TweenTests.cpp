@@ -36,8 +36,8 @@ void RegisterTestClasses()
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemTweenTests.dll");
     rt::ClassBuilder<TweenHost, TE::MonoBehaviour>(image, "GuiSystemTests", "TweenHost")
         .constructor<&TweenHost::Ctor>()
-        .method<&TweenHost::OnColor>("OnColor")
-        .method<&TweenHost::OnFloat>("OnFloat");
+        .TORVO_RT_METHOD(TweenHost, OnColor)
+        .TORVO_RT_METHOD(TweenHost, OnFloat);
     rt::ImageSetupAll(image);
 }
 

@@ -780,23 +780,23 @@ void RegisterNamedLevel()
     static const bool once = []
     {
         rt::ClassBuilder<OwnLimits>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "OwnLimits")
-            .field("m_left", &OwnLimits::m_left)
-            .field("m_top", &OwnLimits::m_top)
-            .field("m_width", &OwnLimits::m_width)
-            .field("m_height", &OwnLimits::m_height);
+            .TORVO_RT_FIELD(OwnLimits, m_left)
+            .TORVO_RT_FIELD(OwnLimits, m_top)
+            .TORVO_RT_FIELD(OwnLimits, m_width)
+            .TORVO_RT_FIELD(OwnLimits, m_height);
         using L = NamedLevel;
         rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                         "NamedLevel")
-            .field("m_state", &L::m_state)
-            .field("m_limits", &L::m_limits)
-            .field("m_running", &L::m_running)
-            .field("m_requested", &L::m_requested)
-            .field("m_finished", &L::m_finished)
-            .method<&L::get_GameState>("get_GameState")
-            .method<&L::SetGameState>("SetGameState")
-            .method<&L::get_CameraLimits>("get_CameraLimits")
-            .method<&L::get_ContraptionRunning>("get_ContraptionRunning")
-            .method<&L::OnPreviewFinished>("OnPreviewFinished");
+            .TORVO_RT_FIELD(L, m_state)
+            .TORVO_RT_FIELD(L, m_limits)
+            .TORVO_RT_FIELD(L, m_running)
+            .TORVO_RT_FIELD(L, m_requested)
+            .TORVO_RT_FIELD(L, m_finished)
+            .TORVO_RT_METHOD(L, get_GameState)
+            .TORVO_RT_METHOD(L, SetGameState)
+            .TORVO_RT_METHOD(L, get_CameraLimits)
+            .TORVO_RT_METHOD(L, get_ContraptionRunning)
+            .TORVO_RT_METHOD(L, OnPreviewFinished);
         return true;
     }();
     (void)once;
@@ -930,37 +930,37 @@ void RegisterPathLevel()
         if (rt::ClassFromName("", "CameraPath") == nullptr)
         {
             rt::ClassBuilder<StandInPathPoint>(image, "", "CameraPathPoint")
-                .field("m_x", &StandInPathPoint::m_x)
-                .field("m_y", &StandInPathPoint::m_y)
-                .field("m_size", &StandInPathPoint::m_size);
+                .TORVO_RT_FIELD(StandInPathPoint, m_x)
+                .TORVO_RT_FIELD(StandInPathPoint, m_y)
+                .TORVO_RT_FIELD(StandInPathPoint, m_size);
             using P = StandInPath;
             rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "", "CameraPath")
-                .field("m_points", &P::m_points)
-                .field("m_duration", &P::m_duration)
-                .field("m_time", &P::m_time)
-                .field("m_finished", &P::m_finished)
+                .TORVO_RT_FIELD(P, m_points)
+                .TORVO_RT_FIELD(P, m_duration)
+                .TORVO_RT_FIELD(P, m_time)
+                .TORVO_RT_FIELD(P, m_finished)
                 .constructor<&P::Ctor>()
-                .method<&P::get_Points>("get_Points")
-                .method<&P::get_IsFinished>("get_IsFinished")
-                .method<&P::Advance>("Advance");
+                .TORVO_RT_METHOD(P, get_Points)
+                .TORVO_RT_METHOD(P, get_IsFinished)
+                .TORVO_RT_METHOD(P, Advance);
         }
         rt::ClassBuilder<TourMode>(image, "GameTests", "TourMode")
-            .field("m_cameraTour", &TourMode::m_cameraTour);
+            .TORVO_RT_FIELD(TourMode, m_cameraTour);
         using L = PathLevel;
         rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(image, "GameTests", "PathLevel")
-            .field("m_state", &L::m_state)
-            .field("m_previewDuration", &L::m_previewDuration)
-            .field("m_constructionPosition", &L::m_constructionPosition)
-            .field("m_finished", &L::m_finished)
-            .field("m_mode", &L::m_mode)
-            .method<&L::get_GameModeData>("get_GameModeData")
-            .method<&L::get_GameState>("get_GameState")
-            .method<&L::get_CameraLimits>("get_CameraLimits")
-            .method<&L::OnPreviewFinished>("OnPreviewFinished")
-            .method<&L::FindPreviewTarget>("FindPreviewTarget",
+            .TORVO_RT_FIELD(L, m_state)
+            .TORVO_RT_FIELD(L, m_previewDuration)
+            .TORVO_RT_FIELD(L, m_constructionPosition)
+            .TORVO_RT_FIELD(L, m_finished)
+            .TORVO_RT_FIELD(L, m_mode)
+            .TORVO_RT_METHOD(L, get_GameModeData)
+            .TORVO_RT_METHOD(L, get_GameState)
+            .TORVO_RT_METHOD(L, get_CameraLimits)
+            .TORVO_RT_METHOD(L, OnPreviewFinished)
+            .TORVO_RT_METHOD(L, FindPreviewTarget,
                                            rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .method<&L::get_PreviewTargetOffset>("get_PreviewTargetOffset")
-            .method<&L::get_BuildViewOffset>("get_BuildViewOffset");
+            .TORVO_RT_METHOD(L, get_PreviewTargetOffset)
+            .TORVO_RT_METHOD(L, get_BuildViewOffset);
         return true;
     }();
     (void)once;
@@ -1188,7 +1188,7 @@ rt::Object* LevelsCamera()
         if (rt::ClassFromName("", "LevelCameraLink") == nullptr)
             rt::ClassBuilder<StandInCameraRecord>(rt::ImageGetOrCreate("GameTests.dll"), "",
                                                   "LevelCameraLink")
-                .staticField("s_controller", &StandInCameraRecord::s_controller, rt::FieldAttr::Public);
+                .TORVO_RT_STATIC_FIELD(StandInCameraRecord, s_controller, rt::FieldAttr::Public);
         return true;
     }();
     (void)once;
@@ -1283,7 +1283,7 @@ TEST_F(TouchCameraTest, ASnapshotSwitchesTheObjectsSnapshotComponentOnAndTellsTh
         registered = true;
         rt::ClassBuilder<SnapshotWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                           "SnapshotWatcher")
-            .method<&SnapshotWatcher::OnTaken>("OnTaken");
+            .TORVO_RT_METHOD(SnapshotWatcher, OnTaken);
     }
     auto* handler =
         rt::NewDelegate<SnapshotTakenHandler, &SnapshotWatcher::OnTaken>(rt::NewObject<SnapshotWatcher>());

@@ -161,7 +161,7 @@ protected:
         static const bool once = []
         {
             rt::ClassBuilder<WakeProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "BirdWakeProbe")
-                .method<&WakeProbe::OnWake>("OnWake");
+                .TORVO_RT_METHOD(WakeProbe, OnWake);
             return true;
         }();
         (void)once;

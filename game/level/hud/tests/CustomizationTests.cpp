@@ -97,11 +97,11 @@ protected:
         {
             rt::ClassBuilder<ChangeProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                           "CustomizationChangeProbe")
-                .method<&ChangeProbe::OnChanged>("OnChanged",
+                .TORVO_RT_METHOD(ChangeProbe, OnChanged,
                                                  rt::MethodAttr::Public | rt::MethodAttr::Static);
             rt::ClassBuilder<CallbackProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                             "CustomizationCallbackProbe")
-                .method<&CallbackProbe::OnChoice>("OnChoice");
+                .TORVO_RT_METHOD(CallbackProbe, OnChoice);
             return true;
         }();
         (void)registered;

@@ -178,7 +178,7 @@ TEST_F(CustomParts, AnUnlockOwnsThePartOnceAndFlagsItNewOnce)
     static const bool registered = []
     {
         rt::ClassBuilder<CollectedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "CollectedProbe")
-            .method<&CollectedProbe::OnCollected>("OnCollected");
+            .TORVO_RT_METHOD(CollectedProbe, OnCollected);
         return true;
     }();
     (void)registered;

@@ -64,9 +64,9 @@ protected:
         rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
         rt::ClassBuilder<SequenceProbe>(image, "Tests", "CollectionSequenceProbe", rt::TypeAttr::Public)
             .constructor<&SequenceProbe::Ctor>()
-            .method<&SequenceProbe::Started>("Started")
-            .method<&SequenceProbe::Revealed>("Revealed")
-            .method<&SequenceProbe::Finished>("Finished");
+            .TORVO_RT_METHOD(SequenceProbe, Started)
+            .TORVO_RT_METHOD(SequenceProbe, Revealed)
+            .TORVO_RT_METHOD(SequenceProbe, Finished);
     }
     void SetUp() override
     {

@@ -50,8 +50,8 @@ protected:
         static const bool registered = []
         {
             rt::ClassBuilder<FinishProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ItemFinishProbe")
-                .method<&FinishProbe::Finished>("Finished")
-                .method<&FinishProbe::FinishedAndAgain>("FinishedAndAgain");
+                .TORVO_RT_METHOD(FinishProbe, Finished)
+                .TORVO_RT_METHOD(FinishProbe, FinishedAndAgain);
             return true;
         }();
         (void)registered;

@@ -540,7 +540,7 @@ TEST_F(PartButtonTest, TheScreenRelaysOutTheRowOfItsModeControlsAtTheEndOfItsFir
     static const bool registered = []
     {
         rt::ClassBuilder<LayoutCounter>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LayoutCounter")
-            .method<&LayoutCounter::Count>("Count");
+            .TORVO_RT_METHOD(LayoutCounter, Count);
         return true;
     }();
     (void)registered;

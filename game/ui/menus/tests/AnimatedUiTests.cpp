@@ -48,8 +48,8 @@ void RegisterProbe()
     rt::ClassBuilder<Probe, TE::MonoBehaviour>(image, "AnimatedUiTests", "Probe",
                                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&Probe::Ctor>()
-        .method<&Probe::Hit>("Hit")
-        .method<&Probe::Ping>("Ping", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .TORVO_RT_METHOD(Probe, Hit)
+        .TORVO_RT_METHOD(Probe, Ping, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 rt::String* S(const char* text)

@@ -80,11 +80,11 @@ TestPlatform* InstallPlatform()
         using P = TestPlatform;
         rt::ClassBuilder<P>(image, "GameCenterBackendTests", "TestPlatform", rt::TypeAttr::Public)
             .implements<SP::ISocialBackend>()
-            .field("m_user", &P::m_user, rt::FieldAttr::Private)
+            .TORVO_RT_FIELD(P, m_user, rt::FieldAttr::Private)
             .constructor<&P::Ctor>()
-            .method<&P::get_localUser>("get_localUser", V)
-            .method<&P::Authenticate>("Authenticate", V)
-            .method<&P::ReportProgress>("ReportProgress", V);
+            .TORVO_RT_METHOD(P, get_localUser, V)
+            .TORVO_RT_METHOD(P, Authenticate, V)
+            .TORVO_RT_METHOD(P, ReportProgress, V);
     }
     auto* platform = rt::NewObject<TestPlatform>();
     TE::SocialFacade::set_Active(reinterpret_cast<SP::ISocialBackend*>(platform));
@@ -288,7 +288,7 @@ TEST_F(GameCenterBackendTest, AuthenticationFinishedTellsEveryAttemptsOutcome)
         registered = true;
         rt::ClassBuilder<Listener>(image, "GameCenterBackendTests", "Listener", rt::TypeAttr::Public)
             .constructor<&Listener::Ctor>()
-            .method<&Listener::On>("On");
+            .TORVO_RT_METHOD(Listener, On);
     }
     Listener::outcomes().clear();
     auto* listener = rt::NewObject<Listener>();
@@ -372,9 +372,9 @@ SP::BoolCallback* CallbackNamed(const char* name)
     {
         rt::ClassBuilder<Caller>(rt::ImageGetOrCreate("GameCenterBackendTests.dll"), "GameCenterBackendTests",
                                  "Caller", rt::TypeAttr::Public)
-            .field("m_name", &Caller::m_name, rt::FieldAttr::Public)
+            .TORVO_RT_FIELD(Caller, m_name, rt::FieldAttr::Public)
             .constructor<&Caller::Ctor>()
-            .method<&Caller::Done>("Done");
+            .TORVO_RT_METHOD(Caller, Done);
         registered = true;
     }
     auto* caller = rt::NewObject<Caller>();

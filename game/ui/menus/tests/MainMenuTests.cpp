@@ -734,7 +734,7 @@ TEST_F(MainMenuTest, WithoutOnlineServicesTheSocialRowHidesItsOnlineButtonsAndCl
         rt::ClassBuilder<LinkedTarget, TE::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                           "MainMenuLinkedTarget")
             .constructor<&LinkedTarget::Ctor>()
-            .method<&LinkedTarget::OnLinkedButton>("OnLinkedButton");
+            .TORVO_RT_METHOD(LinkedTarget, OnLinkedButton);
         return true;
     }();
     (void)registered;

@@ -479,8 +479,8 @@ TEST_F(PartPicker, TheBoardLaysTheGroupsOutAndTheToggleShowsTheLevelsTypesOrAll)
     static const bool registered = []
     {
         rt::ClassBuilder<ClosedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "PickerClosedProbe")
-            .field("m_calls", &ClosedProbe::m_calls, rt::FieldAttr::Public)
-            .method<&ClosedProbe::OnClosed>("OnClosed");
+            .TORVO_RT_FIELD(ClosedProbe, m_calls, rt::FieldAttr::Public)
+            .TORVO_RT_METHOD(ClosedProbe, OnClosed);
         return true;
     }();
     (void)registered;

@@ -63,15 +63,15 @@ void RegisterProbe()
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassBuilder<ProbeListener>(image, "ConditionalActivationTests", "ProbeListener", rt::TypeAttr::Public)
         .implements<IConditionalActivation>()
-        .field("m_enabling", &ProbeListener::m_enabling, rt::FieldAttr::Public)
-        .field("m_disabling", &ProbeListener::m_disabling, rt::FieldAttr::Public)
-        .field("m_name", &ProbeListener::m_name, rt::FieldAttr::Public)
-        .field("m_dropOnApply", &ProbeListener::m_dropOnApply, rt::FieldAttr::Public)
-        .field("m_asked", &ProbeListener::m_asked, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ProbeListener, m_enabling, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ProbeListener, m_disabling, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ProbeListener, m_name, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ProbeListener, m_dropOnApply, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(ProbeListener, m_asked, rt::FieldAttr::Public)
         .constructor<&ProbeListener::Ctor>()
-        .method<&ProbeListener::GetEnablingConditions>("GetEnablingConditions", V)
-        .method<&ProbeListener::GetDisablingConditions>("GetDisablingConditions", V)
-        .method<&ProbeListener::SetActiveState>("SetActiveState", V);
+        .TORVO_RT_METHOD(ProbeListener, GetEnablingConditions, V)
+        .TORVO_RT_METHOD(ProbeListener, GetDisablingConditions, V)
+        .TORVO_RT_METHOD(ProbeListener, SetActiveState, V);
 }
 
 rt::List<ActivationCondition>* Conditions(std::initializer_list<int32_t> values)

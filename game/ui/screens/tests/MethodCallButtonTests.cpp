@@ -42,8 +42,8 @@ protected:
             rt::ClassBuilder<CallTarget, TE::MonoBehaviour>(rt::ImageGetOrCreate("MethodButtonTests.dll"),
                                                             "MethodButtonTests", "CallTarget", rt::TypeAttr::Public)
                 .constructor<&CallTarget::Ctor>()
-                .method<&CallTarget::Ping>("Ping")
-                .method<&CallTarget::Take>("Take");
+                .TORVO_RT_METHOD(CallTarget, Ping)
+                .TORVO_RT_METHOD(CallTarget, Take);
         }
         g_calls.clear();
         gametest::LogLines().clear();

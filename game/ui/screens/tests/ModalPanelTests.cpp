@@ -36,8 +36,8 @@ protected:
             registered = true;
             rt::ClassBuilder<PanelWatcher>(rt::ImageGetOrCreate("ModalPanelTests.dll"), "ModalPanelTests",
                                            "PanelWatcher", rt::TypeAttr::Public)
-                .method<&PanelWatcher::OnOpened>("OnOpened")
-                .method<&PanelWatcher::OnClosed>("OnClosed");
+                .TORVO_RT_METHOD(PanelWatcher, OnOpened)
+                .TORVO_RT_METHOD(PanelWatcher, OnClosed);
         }
         g_panelLog = &m_log;
         m_savedListeners = std::exchange(InputListenerHub::s_listeners, nullptr);

@@ -343,8 +343,8 @@ protected:
         static const bool registered = []
         {
             rt::ClassBuilder<PadProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ShopPadProbe")
-                .method<&PadProbe::Checked>("Checked")
-                .method<&PadProbe::Failed>("Failed");
+                .TORVO_RT_METHOD(PadProbe, Checked)
+                .TORVO_RT_METHOD(PadProbe, Failed);
             return true;
         }();
         (void)registered;

@@ -129,8 +129,8 @@ Class* SHA1::RtInstantiate()
 {
     static Class* const s_class =
         ClassBuilder<SHA1>(GetCorlib(), "System.Security.Cryptography", "SHA1", TypeAttr::Public)
-            .method<&SHA1::Create>("Create")
-            .method<&SHA1::ComputeHash>("ComputeHash")
+            .TORVO_RT_METHOD(SHA1, Create)
+            .TORVO_RT_METHOD(SHA1, ComputeHash)
             .method<&SHA1::ComputeHashRange>("ComputeHash")
             .Commit();
     return s_class;
@@ -176,8 +176,8 @@ Class* MD5::RtInstantiate()
 {
     static Class* const s_class =
         ClassBuilder<MD5>(GetCorlib(), "System.Security.Cryptography", "MD5", TypeAttr::Public)
-            .method<&MD5::Create>("Create")
-            .method<&MD5::ComputeHash>("ComputeHash")
+            .TORVO_RT_METHOD(MD5, Create)
+            .TORVO_RT_METHOD(MD5, ComputeHash)
             .method<&MD5::ComputeHashStream>("ComputeHash")
             .Commit();
     return s_class;
@@ -235,8 +235,8 @@ Class* Rfc2898DeriveBytes::RtInstantiate()
             .field("salt", &D::m_salt, FieldAttr::Private)
             .field("iterations", &D::m_iterations, FieldAttr::Private)
             .field("position", &D::m_position, FieldAttr::Private)
-            .method<&D::GetBytes>("GetBytes")
-            .method<&D::Reset>("Reset")
+            .TORVO_RT_METHOD(D, GetBytes)
+            .TORVO_RT_METHOD(D, Reset)
             .Commit();
     return s_class;
 }
@@ -457,20 +457,20 @@ Class* MemoryStream::RtInstantiate()
             .constructor<static_cast<void (M::*)()>(&M::Ctor)>()
             .constructor<&M::CtorCapacity>()
             .constructor<&M::CtorBuffer>()
-            .method<&M::get_Length>("get_Length")
-            .method<&M::SetLength>("SetLength")
-            .method<&M::get_Position>("get_Position")
-            .method<&M::set_Position>("set_Position")
-            .method<&M::Read>("Read")
-            .method<&M::ReadByte>("ReadByte")
-            .method<&M::Write>("Write")
-            .method<&M::WriteByte>("WriteByte")
-            .method<&M::Seek>("Seek")
-            .method<&M::ToArray>("ToArray")
-            .method<&M::GetBuffer>("GetBuffer")
-            .method<&M::Flush>("Flush")
-            .method<&M::Close>("Close")
-            .method<&M::Dispose>("Dispose", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .TORVO_RT_METHOD(M, get_Length)
+            .TORVO_RT_METHOD(M, SetLength)
+            .TORVO_RT_METHOD(M, get_Position)
+            .TORVO_RT_METHOD(M, set_Position)
+            .TORVO_RT_METHOD(M, Read)
+            .TORVO_RT_METHOD(M, ReadByte)
+            .TORVO_RT_METHOD(M, Write)
+            .TORVO_RT_METHOD(M, WriteByte)
+            .TORVO_RT_METHOD(M, Seek)
+            .TORVO_RT_METHOD(M, ToArray)
+            .TORVO_RT_METHOD(M, GetBuffer)
+            .TORVO_RT_METHOD(M, Flush)
+            .TORVO_RT_METHOD(M, Close)
+            .TORVO_RT_METHOD(M, Dispose, MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
             .Commit();
     return s_class;
 }

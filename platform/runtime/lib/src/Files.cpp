@@ -820,10 +820,10 @@ Class* FileStream::RtInstantiate()
                                       .implements<IDisposable>()
                                       .field("_fd", &F::m_fd, FieldAttr::Private)
                                       .field("_length", &F::m_length, FieldAttr::Private)
-                                      .method<&F::Read>("Read")
-                                      .method<&F::get_Length>("get_Length")
-                                      .method<&F::Close>("Close")
-                                      .method<&F::Dispose>("Dispose")
+                                      .TORVO_RT_METHOD(F, Read)
+                                      .TORVO_RT_METHOD(F, get_Length)
+                                      .TORVO_RT_METHOD(F, Close)
+                                      .TORVO_RT_METHOD(F, Dispose)
                                       .Commit();
     return s_class;
 }

@@ -734,8 +734,8 @@ Class* XmlSerializer::RtInstantiate()
     using X = XmlSerializer;
     static Class* const s_class = ClassBuilder<X>(GetCorlib(), kNs, "XmlSerializer", TypeAttr::Public)
                                       .field("type", &X::m_type, FieldAttr::Private)
-                                      .method<&X::Serialize>("Serialize")
-                                      .method<&X::Deserialize>("Deserialize")
+                                      .TORVO_RT_METHOD(X, Serialize)
+                                      .TORVO_RT_METHOD(X, Deserialize)
                                       .Commit();
     return s_class;
 }

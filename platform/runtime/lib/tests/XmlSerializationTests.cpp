@@ -69,29 +69,29 @@ void XsRegisterClasses()
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     rt::ClassBuilder<XsPoint>(image, "Data", "XsPoint", T)
-        .field("x", &XsPoint::x, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("y", &XsPoint::y, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("id", &XsPoint::id, P,
+        .TORVO_RT_FIELD(XsPoint, x, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(XsPoint, y, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(XsPoint, id, P,
                {rt::Attr<rt::XmlAttributeAttribute>([]() -> rt::Object* { return rt::XmlAttributeAttribute::Named("n"); })});
     rt::ClassBuilder<XsRecord>(image, "Data", "XsRecord", T)
         .attribute(rt::Attr<rt::XmlRootAttribute>([]() -> rt::Object* { return rt::XmlRootAttribute::Named("record"); }))
-        .field("count", &XsRecord::count, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("big", &XsRecord::big, P)
-        .field("ratio", &XsRecord::ratio, P)
-        .field("precise", &XsRecord::precise, P)
-        .field("on", &XsRecord::on, P, {rt::Attr<rt::XmlAttributeAttribute>()})
-        .field("title", &XsRecord::title, P)
-        .field("note", &XsRecord::note, P)
-        .field("points", &XsRecord::points, P,
+        .TORVO_RT_FIELD(XsRecord, count, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(XsRecord, big, P)
+        .TORVO_RT_FIELD(XsRecord, ratio, P)
+        .TORVO_RT_FIELD(XsRecord, precise, P)
+        .TORVO_RT_FIELD(XsRecord, on, P, {rt::Attr<rt::XmlAttributeAttribute>()})
+        .TORVO_RT_FIELD(XsRecord, title, P)
+        .TORVO_RT_FIELD(XsRecord, note, P)
+        .TORVO_RT_FIELD(XsRecord, points, P,
                {rt::Attr<rt::XmlArrayAttribute>([]() -> rt::Object* { return rt::XmlArrayAttribute::Named("Points"); }),
                 rt::Attr<rt::XmlArrayItemAttribute>([]() -> rt::Object* { return rt::XmlArrayItemAttribute::Named("P"); })})
-        .field("grid", &XsRecord::grid, P)
-        .field("tags", &XsRecord::tags, P)
-        .field("origin", &XsRecord::origin, P)
-        .field("scratch", &XsRecord::scratch, P, {rt::Attr<rt::XmlIgnoreAttribute>()})
+        .TORVO_RT_FIELD(XsRecord, grid, P)
+        .TORVO_RT_FIELD(XsRecord, tags, P)
+        .TORVO_RT_FIELD(XsRecord, origin, P)
+        .TORVO_RT_FIELD(XsRecord, scratch, P, {rt::Attr<rt::XmlIgnoreAttribute>()})
         .constructor<&XsRecord::Ctor>();
-    rt::ClassBuilder<XsNode>(image, "Data", "XsNode", T).field("children", &XsNode::children, P);
-    rt::ClassBuilder<XsWithArray>(image, "Data", "XsWithArray", T).field("values", &XsWithArray::values, P);
+    rt::ClassBuilder<XsNode>(image, "Data", "XsNode", T).TORVO_RT_FIELD(XsNode, children, P);
+    rt::ClassBuilder<XsWithArray>(image, "Data", "XsWithArray", T).TORVO_RT_FIELD(XsWithArray, values, P);
 }
 
 struct XsCulture
