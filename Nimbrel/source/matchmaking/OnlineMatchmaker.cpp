@@ -20,6 +20,9 @@ namespace
 
 constexpr int kTimedOut = -1001;
 constexpr int kJoinTimeoutMarginMs = 5000;
+// The cancel a destroyed matchmaker sends is awaited at the process's exit, so it carries a deadline of its
+// own rather than the service core's default, which is none until the services are initialised.
+constexpr int kDetachedCancelTimeoutMs = 5000;
 
 const char* const kTimedOutText = "HTTP Request timed out. Matchmaking service unreachable";
 const char* const kUnreadableText = "An error occurred while interpreting the message from the server";
@@ -44,12 +47,13 @@ public:
     {
         stopThread();
         // The service drops the pending match request once the player leaves its lobby. The service's
-        // own queue no longer runs, so the cancel goes out on a detached thread (waited for at exit);
-        // its answer reaches nobody.
+        // own queue no longer runs, so the cancel goes out on a detached thread (waited for at exit, so
+        // bounded by its own deadline); its answer reaches nobody.
         if (joining && !joiningLobby.empty() && !leaving)
         {
-            const ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
-                                         lobbyPath(joiningLobby, "cancel"), false);
+            ServiceRequest request(matchmaking::kServiceName, matchmaking::kServiceVersion,
+                                   lobbyPath(joiningLobby, "cancel"), false);
+            request.setTimeout(kDetachedCancelTimeoutMs);
             TaskDispatcher::runDetached(
                 [request, owner = session]
                 {

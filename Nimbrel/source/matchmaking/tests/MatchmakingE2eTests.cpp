@@ -3,13 +3,16 @@
 #include "Nimbrel/source/core/AsyncHttpClient.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/flow/tests/FlowSupport.h"
 #include "Nimbrel/source/matchmaking/OfflineMatchmaker.h"
 #include "Nimbrel/source/matchmaking/OnlineMatchmaker.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -381,6 +384,34 @@ TEST_F(MatchmakingE2eTest, DestroyingTheMatchmakerCancelsItsPendingJoinSilently)
     hxn::Services::pumpUntil([] { return false; }, 200);
     for (const auto& r : server().requests())
         EXPECT_EQ(r.path.find("/cancel"), std::string::npos) << r.path;
+    EXPECT_EQ(o.calls, 0);
+}
+
+// The cancel of a destroyed matchmaker is awaited at the process's exit: a server that never answers it
+// must not hold the exit past the cancel's own deadline.
+TEST_F(MatchmakingE2eTest, TheDetachedCancelEndsAtItsDeadlineWhenTheServerStalls)
+{
+    server().script("GET", "/matchmaking/1.0/lobby/L/cancel",
+                    []
+                    {
+                        testserver::Response r = answerOf(200, "{}");
+                        r.stallBeforeHeadersMs = 120000;
+                        return r;
+                    }());
+    JoinOutcome o;
+    {
+        OnlineMatchmaker matchmaker(a.session);
+        matchmaker.joinLobby("L", 20, o.callback());
+        ASSERT_TRUE(pumpUntil([&] { return router.lobbyWaiting("L") == 1; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return server().requests("/matchmaking/1.0/lobby/L/cancel").size() == 1; }));
+    // Well before the services' 30 s default time-out, well after the cancel's 5 s.
+    const auto start = std::chrono::steady_clock::now();
+    while (hxn::TaskDispatcher::getDeferredDeletionCount() != 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(hxn::TaskDispatcher::getDeferredDeletionCount(), 0u);
+    server().releaseStalls();
     EXPECT_EQ(o.calls, 0);
 }
 
