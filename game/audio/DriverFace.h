@@ -11,47 +11,10 @@
 
 struct DriverFace : GameBehaviour
 {
-    // The face's fields, as the driver character holds them.
-    rt::Array<ExpressionSoundSet*>* m_expressionSounds;
-    float m_fallSpeedThreshold;
-    float m_slowSpeed;
-    float m_fastSpeed;
-    int32_t m_expression;
-    float m_expressionTime;
-    TorvoEngine::AudioSource* m_voice;
-    float m_blinkTimer;
-    bool m_expressionLocked;
-    SpriteAnimation* m_faceSprite;
-    TorvoEngine::Transform* m_pupils;
-    bool m_muteVoice;
-    float m_voicePitch;
-    BirdEyes* m_eyeRig;
-    TorvoEngine::Vector2 m_eyeDirection;
-    TorvoEngine::Vector2 m_eyeGoal;
-    float m_nextGlanceTime;
-    bool m_hasLookTarget;
-    TorvoEngine::Vector3 m_lookTarget;
-    bool m_staring;
-    float m_stareRadius;
-    float m_stareTime;
-    TorvoEngine::Vector3 m_placedPosition;
-    float m_placedTime;
-    bool m_moodRaisePending;
-    int32_t m_raiseKind;
-    bool m_moodDropPending;
-    int32_t m_dropKind;
-    float m_moodA;
-    float m_moodB;
-    bool m_idleRollArmed;
-    float m_nextIdleRoll;
-    TorvoEngine::AudioChorusFilter* m_chorusTemplate;
-    TorvoEngine::AudioDistortionFilter* m_distortionTemplate;
-    TorvoEngine::AudioEchoFilter* m_echoTemplate;
-    TorvoEngine::AudioHighPassFilter* m_highPassTemplate;
-    TorvoEngine::AudioLowPassFilter* m_lowPassTemplate;
-    TorvoEngine::AudioReverbFilter* m_reverbTemplate;
-    // The face's transform (found under its child name), and the speed of this frame and the last.
-    TorvoEngine::Transform* m_face;
+    // The face's fields, as the driver character holds them (with the face's transform, m_face, found
+    // under its child name), and the speed of this frame and the last.
+#define DRIVER_FACE_FIELD(type, name, access) type name;
+#include "game/audio/DriverFaceFields.def"
     float m_speed;
     float m_lastSpeed;
     // The part on the same object whose motion the face shows.

@@ -74,47 +74,9 @@ template <class T> T* Template(TorvoEngine::GameObject* owner)
 // The face state both face classes serialize, in one order, added to either class's builder.
 template <class S, class Builder> Builder& AddFaceFields(Builder& builder)
 {
-    constexpr uint32_t F = rt::FieldAttr::Public;
-    constexpr uint32_t P = rt::FieldAttr::Private;
-    return builder.TORVO_RT_FIELD(S, m_expressionSounds, F)
-        .TORVO_RT_FIELD(S, m_fallSpeedThreshold, F)
-        .TORVO_RT_FIELD(S, m_slowSpeed, F)
-        .TORVO_RT_FIELD(S, m_fastSpeed, F)
-        .TORVO_RT_FIELD(S, m_expression, P)
-        .TORVO_RT_FIELD(S, m_expressionTime, P)
-        .TORVO_RT_FIELD(S, m_voice, P)
-        .TORVO_RT_FIELD(S, m_blinkTimer, P)
-        .TORVO_RT_FIELD(S, m_expressionLocked, P)
-        .TORVO_RT_FIELD(S, m_faceSprite, P)
-        .TORVO_RT_FIELD(S, m_pupils, P)
-        .TORVO_RT_FIELD(S, m_muteVoice, F)
-        .TORVO_RT_FIELD(S, m_voicePitch, F)
-        .TORVO_RT_FIELD(S, m_eyeRig, P)
-        .TORVO_RT_FIELD(S, m_eyeDirection, P)
-        .TORVO_RT_FIELD(S, m_eyeGoal, P)
-        .TORVO_RT_FIELD(S, m_nextGlanceTime, P)
-        .TORVO_RT_FIELD(S, m_hasLookTarget, P)
-        .TORVO_RT_FIELD(S, m_lookTarget, P)
-        .TORVO_RT_FIELD(S, m_staring, P)
-        .TORVO_RT_FIELD(S, m_stareRadius, P)
-        .TORVO_RT_FIELD(S, m_stareTime, P)
-        .TORVO_RT_FIELD(S, m_placedPosition, P)
-        .TORVO_RT_FIELD(S, m_placedTime, P)
-        .TORVO_RT_FIELD(S, m_moodRaisePending, P)
-        .TORVO_RT_FIELD(S, m_raiseKind, P)
-        .TORVO_RT_FIELD(S, m_moodDropPending, P)
-        .TORVO_RT_FIELD(S, m_dropKind, P)
-        .TORVO_RT_FIELD(S, m_moodA, P)
-        .TORVO_RT_FIELD(S, m_moodB, P)
-        .TORVO_RT_FIELD(S, m_idleRollArmed, P)
-        .TORVO_RT_FIELD(S, m_nextIdleRoll, P)
-        .TORVO_RT_FIELD(S, m_chorusTemplate, P)
-        .TORVO_RT_FIELD(S, m_distortionTemplate, P)
-        .TORVO_RT_FIELD(S, m_echoTemplate, P)
-        .TORVO_RT_FIELD(S, m_highPassTemplate, P)
-        .TORVO_RT_FIELD(S, m_lowPassTemplate, P)
-        .TORVO_RT_FIELD(S, m_reverbTemplate, P)
-        .TORVO_RT_FIELD(S, m_face, P);
+#define DRIVER_FACE_FIELD(type, name, access) builder.TORVO_RT_FIELD(S, name, rt::FieldAttr::access);
+#include "game/audio/DriverFaceFields.def"
+    return builder;
 }
 
 template <class Face> struct Rules
