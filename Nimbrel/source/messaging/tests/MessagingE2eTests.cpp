@@ -139,6 +139,50 @@ TEST_F(MessagingE2e, ARedirectPendingWhenTheServiceIsDestroyedIsNotSent)
     EXPECT_FALSE(o.done());
 }
 
+TEST_F(MessagingE2e, TheNodeCacheKeepsWhatItDoesNotOwnAndReadsOnlyStringEntries)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        Actor actor;
+        const char* firstNode;  // the header of the first send
+        const char* secondNode; // the header of the resend after the redirect to nodeA
+        const char* after;      // the cache once the redirect is stored
+    };
+    const Case cases[] = {
+        {"an entry that is a number", R"({"keep":1,"nodes":{"u":5}})", Actor("u"), "_index", "nodeA",
+         R"({"keep":1,"nodes":{"u":"nodeA"}})"},
+        {"an array", "[1,2]", Actor("u"), "_index", "_index", "[1,2]"},
+        {"not JSON", "{nodes", Actor("u"), "_index", "_index", "{nodes"},
+        {"no nodes", R"({"keep":"x"})", Actor("u"), "_index", "nodeA",
+         R"({"keep":"x","nodes":{"u":"nodeA"}})"},
+        {"nodes of another type", R"({"nodes":[1]})", Actor("u"), "_index", "nodeA",
+         R"({"nodes":{"u":"nodeA"}})"},
+        {"type and id make the key", R"({"nodes":{"u42":"old","v9":"other"}})", Actor("u", "42"), "old",
+         "nodeA", R"({"nodes":{"u42":"nodeA","v9":"other"}})"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            hxn::LocalStorage cache("corvane_messaging_");
+            cache.setData(c.before);
+            cache.save();
+        }
+        const size_t before = sent().size();
+        server().scriptCloudAnswers(Route::Messaging,
+                                    {{410, R"({"node":"nodeA"})"}, {200, R"({"messages":[]})"}});
+        const Outcome o = fetch(c.actor);
+        EXPECT_TRUE(o.ok) << o.error.value_or(-1);
+        const auto requests = sent();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].header("Node-Key"), c.firstNode);
+        EXPECT_EQ(requests[before + 1].header("Node-Key"), c.secondNode);
+        EXPECT_EQ(nodeCache(), c.after);
+    }
+}
+
 TEST_F(MessagingE2e, AnInjectedOrUnreadableNodeIsRefused)
 {
     roadtest::LogRecorder log;
