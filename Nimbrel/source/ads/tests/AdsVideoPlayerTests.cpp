@@ -210,6 +210,33 @@ TEST_F(AdsVideoPlayerTest, AStallShowsTheSkipButtonAndTheLinkIsReported)
     EXPECT_EQ(events(), (Log{"event:Impression", "event:start", "control:link:20"}));
 }
 
+TEST_F(AdsVideoPlayerTest, TheApplicationsActivityPlaysOnlyAPlayerOnScreen)
+{
+    ak::AVItemScript script;
+    script.duration = 8;
+    ak::AVScripts::Set(kVideo, script);
+    m_player->setMode(2, "");
+    ASSERT_TRUE(m_player->load(kVideo));
+    run(0.1);
+    ASSERT_EQ(controller().loadState(), 2);
+    ASSERT_NE(controller().player(), nullptr);
+    // Loaded ahead of its show: the application coming back does not start it.
+    ak::NotificationCenter::Default().Post(ak::kApplicationDidBecomeActiveNotification);
+    run(0.1);
+    EXPECT_EQ(controller().player()->Rate(), 0.0f);
+    EXPECT_TRUE(events().empty());
+
+    // On screen it pauses with the application and plays again when the application returns.
+    m_player->present();
+    run(1);
+    EXPECT_NE(controller().player()->Rate(), 0.0f);
+    ak::NotificationCenter::Default().Post(ak::kApplicationWillResignActiveNotification);
+    EXPECT_EQ(controller().player()->Rate(), 0.0f);
+    ak::NotificationCenter::Default().Post(ak::kApplicationDidBecomeActiveNotification);
+    EXPECT_NE(controller().player()->Rate(), 0.0f);
+    EXPECT_EQ(events(), (Log{"event:Impression", "event:start"}));
+}
+
 TEST_F(AdsVideoPlayerTest, WhereItPlaysFrom)
 {
     // A file of the ads cache plays; any other file, scheme or text is refused.
