@@ -120,8 +120,10 @@ TEST_F(AdsVideoPlayerTest, OnePresentationFromLoadToTheEndReport)
     EXPECT_EQ(events(), (Log{"event:Impression", "event:start"}));
     EXPECT_FALSE(m_player->load(kVideo)); // ready
     run(8);
-    // The end report waits for the player to leave the screen.
+    // The end report waits for the player to leave the screen; a show asked while it leaves does nothing.
     EXPECT_EQ(events().back(), "event:complete");
+    EXPECT_TRUE(ak::Presenter::Shared().IsTransitioning(&controller()));
+    m_player->present();
     run(0.3);
     EXPECT_EQ(events(), kFullPlay);
     EXPECT_EQ(controller().loadState(), 0);
