@@ -252,6 +252,27 @@ template <class Condition> bool pumpWithRunLoop(Condition condition)
     });
 }
 
+TEST_F(PaymentServiceE2e, AStoreThatAnswersNoProductsEndsTheRunWithoutAProvider)
+{
+    // The platform store cannot be reached: its provider reports no products, and the run ends with 6 and
+    // the selection's message; the queue never starts.
+    paymenttest::StoreSandbox store;
+    store.begin(m_dir, "receipt");
+    store::StoreStandIn::SetReachable(false);
+    server().setCatalogProducts("iOSStore", kProducts);
+    auto payment = online(false, "iOSStore");
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return run.done(); }));
+    ASSERT_TRUE(run.error.has_value());
+    EXPECT_EQ(run.error->first, Payment::ERROR_FAILED);
+    EXPECT_EQ(run.error->second, "Failed to select an initialized provider.");
+    EXPECT_FALSE(payment->isInitialized());
+    payment.reset();
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    store.end();
+}
+
 TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
 {
     ak::RunLoop::Main().ResetForTests();
