@@ -251,7 +251,11 @@ void CRVVideoPlayerController::assetLoaded(const std::shared_ptr<ak::AVURLAsset>
     _notifications.push_back(center.AddObserver(ak::kApplicationDidBecomeActiveNotification, nullptr,
                                                 [this](const ak::Notification&)
                                                 {
-                                                    if (_loadState == 2 && GetView() && _player)
+                                                    // Only a player on screen plays again: a video loaded
+                                                    // ahead of its show stays silent until it is presented.
+                                                    if (_loadState == 2 && GetView() && _player &&
+                                                        ak::Presenter::Shared().PresentingViewController(this) !=
+                                                            nullptr)
                                                     {
                                                         _playing = true;
                                                         _player->Play();

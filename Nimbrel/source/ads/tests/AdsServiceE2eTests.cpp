@@ -177,6 +177,15 @@ TEST_F(AdsRendererE2e, ARenderedPlacementFromRequestToScreen)
     ASSERT_TRUE(waitForState("banner", State::Ready));
     EXPECT_EQ(rendered.size(), 2u);
     EXPECT_EQ(states, (std::vector<std::string>{"banner:3", "banner:4", "banner:3"}));
+
+    // The new ad has no link: a click on it opens nothing and tracks nothing; a click the game tracks itself
+    // still goes out.
+    m_ads->handleClick("banner");
+    m_ads->trackEvent("banner", 1);
+    ASSERT_TRUE(waitForRequests(Route::AdsTrackLink, 2));
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(server().cloudRequests(Route::AdsTrackLink).size(), 2u);
+    EXPECT_EQ(ak::Application::Shared().OpenedURLs().size(), 1u);
 }
 
 TEST_F(AdsRendererE2e, PlacementRegistration)

@@ -120,8 +120,10 @@ TEST_F(AdsVideoPlayerTest, OnePresentationFromLoadToTheEndReport)
     EXPECT_EQ(events(), (Log{"event:Impression", "event:start"}));
     EXPECT_FALSE(m_player->load(kVideo)); // ready
     run(8);
-    // The end report waits for the player to leave the screen.
+    // The end report waits for the player to leave the screen; a show asked while it leaves does nothing.
     EXPECT_EQ(events().back(), "event:complete");
+    EXPECT_TRUE(ak::Presenter::Shared().IsTransitioning(&controller()));
+    m_player->present();
     run(0.3);
     EXPECT_EQ(events(), kFullPlay);
     EXPECT_EQ(controller().loadState(), 0);
@@ -208,6 +210,33 @@ TEST_F(AdsVideoPlayerTest, AStallShowsTheSkipButtonAndTheLinkIsReported)
     EXPECT_FALSE(controller().overlay()->skipButton().hidden);
     EXPECT_EQ(controller().player()->Rate(), 0.0f);
     EXPECT_EQ(events(), (Log{"event:Impression", "event:start", "control:link:20"}));
+}
+
+TEST_F(AdsVideoPlayerTest, TheApplicationsActivityPlaysOnlyAPlayerOnScreen)
+{
+    ak::AVItemScript script;
+    script.duration = 8;
+    ak::AVScripts::Set(kVideo, script);
+    m_player->setMode(2, "");
+    ASSERT_TRUE(m_player->load(kVideo));
+    run(0.1);
+    ASSERT_EQ(controller().loadState(), 2);
+    ASSERT_NE(controller().player(), nullptr);
+    // Loaded ahead of its show: the application coming back does not start it.
+    ak::NotificationCenter::Default().Post(ak::kApplicationDidBecomeActiveNotification);
+    run(0.1);
+    EXPECT_EQ(controller().player()->Rate(), 0.0f);
+    EXPECT_TRUE(events().empty());
+
+    // On screen it pauses with the application and plays again when the application returns.
+    m_player->present();
+    run(1);
+    EXPECT_NE(controller().player()->Rate(), 0.0f);
+    ak::NotificationCenter::Default().Post(ak::kApplicationWillResignActiveNotification);
+    EXPECT_EQ(controller().player()->Rate(), 0.0f);
+    ak::NotificationCenter::Default().Post(ak::kApplicationDidBecomeActiveNotification);
+    EXPECT_NE(controller().player()->Rate(), 0.0f);
+    EXPECT_EQ(events(), (Log{"event:Impression", "event:start"}));
 }
 
 TEST_F(AdsVideoPlayerTest, WhereItPlaysFrom)

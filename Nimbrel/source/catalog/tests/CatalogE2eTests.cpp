@@ -200,6 +200,27 @@ TEST_F(CatalogE2eTest, ProviderCatalogReportsTheStoreView)
               R"("storeProductName":"Gem","storeProductPrice":"0.99"},)"
               R"({"consumable":false,"storeProductDescription":"A sword","storeProductId":"sword",)"
               R"("storeProductName":"Sword","storeProductPrice":""}]})");
+
+    // Without a currency on the first product the report names its country and the localized prices; the
+    // bundle id goes into the body when the catalog has one.
+    hxn::ApCatalog named(m_session, "com.x.game", m_service.get());
+    ASSERT_TRUE(fetch(named, "iOSStore").products);
+    products[0].setProviderInfo("Gem", "0,99 EUR", "A gem", "", "", "FI");
+    products[1].setProviderInfo("Sword", "1,99 EUR", "A sword", "1.99", "EUR", "DE");
+    named.updateCatalog("iOSStore", products, {});
+    // Neither mode on the first product: nothing is sent.
+    products[0].setProviderInfo("Gem", "", "A gem", "", "", "FI");
+    named.updateCatalog("iOSStore", products, {});
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::ApCatalogReport).size() == 2; }));
+    const auto country = server().cloudRequests(Route::ApCatalogReport);
+    EXPECT_EQ(country[1].body,
+              R"({"bundleId":"com.x.game","countryCode":"FI","notFoundStoreProductIds":[],"products":[)"
+              R"({"consumable":true,"storeProductDescription":"A gem","storeProductId":"s.gem",)"
+              R"("storeProductName":"Gem","storeProductPrice":"0,99 EUR"},)"
+              R"({"consumable":false,"storeProductDescription":"A sword","storeProductId":"sword",)"
+              R"("storeProductName":"Sword","storeProductPrice":"1,99 EUR"}]})");
+    ASSERT_TRUE(fetch(named, "iOSStore").products); // the service has answered everything sent before
+    EXPECT_EQ(server().cloudRequests(Route::ApCatalogReport).size(), 2u);
 }
 
 TEST_F(CatalogE2eTest, SharedCatalog)

@@ -302,10 +302,13 @@ TEST(ServiceImplBase, DeleteLaterDropsDeliveriesAndWaitsForWorkOffThread)
     Gate gate;
     std::atomic<bool> workDone{false};
     auto* busy = new ProbeImpl(calls, destroyed, destroyedOn);
+    // The work posts a delivery once deletion has begun: it is never registered, so no pump runs it.
+    std::atomic<bool> lateDelivered{false};
     busy->work(
         [&]
         {
             gate.wait();
+            busy->postEvent([&] { lateDelivered = true; });
             workDone = true;
         });
     busy->deleteLater();
@@ -317,8 +320,10 @@ TEST(ServiceImplBase, DeleteLaterDropsDeliveriesAndWaitsForWorkOffThread)
     EXPECT_TRUE(destroyed);
     EXPECT_NE(destroyedOn, std::this_thread::get_id());
     EXPECT_EQ(calls, 1);
+    lang::event::EventProcessor::updateDefault(0.0f);
+    EXPECT_FALSE(lateDelivered);
 
-    // Plain deletion never calls the hook; posting after deletion began posts nothing.
+    // Plain deletion never calls the hook.
     calls = 0;
     delete new ProbeImpl(calls, destroyed, destroyedOn);
     EXPECT_EQ(calls, 0);

@@ -138,6 +138,52 @@ TEST_F(MailboxE2e, AStalledStepIsNotDoubledAndAFailedPhaseRunsAgainAlone)
                                                        Mailbox::Synchronizing, Mailbox::Synchronized}));
 }
 
+TEST_F(MailboxE2e, EachStepReportsItsOwnStatesAndARestartedMonitoringStepsAtOnce)
+{
+    mailbox->synchronize();
+    ASSERT_TRUE(settled());
+    // After Synchronized, a failed unread step and the next good one each report their two states.
+    server().scriptCloudAnswers(Route::Messaging, {{500, "{}"}});
+    mailbox->synchronize();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(mailbox->getState(), Mailbox::NotSynchronized);
+    mailbox->synchronize();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(states, (std::vector<Mailbox::StateType>{Mailbox::Synchronizing, Mailbox::Synchronized,
+                                                       Mailbox::Synchronizing, Mailbox::NotSynchronized,
+                                                       Mailbox::Synchronizing, Mailbox::Synchronized}));
+    ASSERT_EQ(fetches(), 4u);
+    EXPECT_EQ(server().cloudRequests(Route::Messaging)[3].target, "/messaging/1.0/actor/u/message/unread");
+
+    // Stopping twice is stopping once; a restarted monitoring runs its step at once, not after a period.
+    mailbox->startMonitoring();
+    ASSERT_TRUE(
+        roadtest::pumpUntil([&] { return fetches() == 5 && mailbox->getState() == Mailbox::Synchronized; }));
+    mailbox->stopMonitoring();
+    mailbox->stopMonitoring();
+    mailbox->startMonitoring();
+    ASSERT_TRUE(
+        roadtest::pumpUntil([&] { return fetches() == 6 && mailbox->getState() == Mailbox::Synchronized; }));
+    mailbox->stopMonitoring();
+    // The stopped timers' firings reach no one; let them pass so no later test finds them queued.
+    pumpSeconds(61);
+    EXPECT_EQ(fetches(), 6u);
+
+    // An empty handler ends the notifications.
+    mailbox->setHandler(Mailbox::StateHandler());
+    states.clear();
+    mailbox->synchronize();
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return fetches() == 7; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(states.empty());
+
+    // An empty account id is the caller's own actor.
+    bool done = false;
+    mailbox->send("", "note", [&] { done = true; }, [&](Mailbox::ErrorCode) { done = true; });
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return done; }));
+    EXPECT_EQ(server().cloudRequests(Route::Messaging).back().target, "/messaging/1.0/actor/u/message");
+}
+
 TEST_F(MailboxE2e, EraseRemovesTheCopyNearerTheEndAndSendReportsMappedCodes)
 {
     const auto envelope = [](const std::string& content)

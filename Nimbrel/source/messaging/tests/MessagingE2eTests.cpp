@@ -139,6 +139,50 @@ TEST_F(MessagingE2e, ARedirectPendingWhenTheServiceIsDestroyedIsNotSent)
     EXPECT_FALSE(o.done());
 }
 
+TEST_F(MessagingE2e, TheNodeCacheKeepsWhatItDoesNotOwnAndReadsOnlyStringEntries)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        Actor actor;
+        const char* firstNode;  // the header of the first send
+        const char* secondNode; // the header of the resend after the redirect to nodeA
+        const char* after;      // the cache once the redirect is stored
+    };
+    const Case cases[] = {
+        {"an entry that is a number", R"({"keep":1,"nodes":{"u":5}})", Actor("u"), "_index", "nodeA",
+         R"({"keep":1,"nodes":{"u":"nodeA"}})"},
+        {"an array", "[1,2]", Actor("u"), "_index", "_index", "[1,2]"},
+        {"not JSON", "{nodes", Actor("u"), "_index", "_index", "{nodes"},
+        {"no nodes", R"({"keep":"x"})", Actor("u"), "_index", "nodeA",
+         R"({"keep":"x","nodes":{"u":"nodeA"}})"},
+        {"nodes of another type", R"({"nodes":[1]})", Actor("u"), "_index", "nodeA",
+         R"({"nodes":{"u":"nodeA"}})"},
+        {"type and id make the key", R"({"nodes":{"u42":"old","v9":"other"}})", Actor("u", "42"), "old",
+         "nodeA", R"({"nodes":{"u42":"nodeA","v9":"other"}})"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            hxn::LocalStorage cache("corvane_messaging_");
+            cache.setData(c.before);
+            cache.save();
+        }
+        const size_t before = sent().size();
+        server().scriptCloudAnswers(Route::Messaging,
+                                    {{410, R"({"node":"nodeA"})"}, {200, R"({"messages":[]})"}});
+        const Outcome o = fetch(c.actor);
+        EXPECT_TRUE(o.ok) << o.error.value_or(-1);
+        const auto requests = sent();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].header("Node-Key"), c.firstNode);
+        EXPECT_EQ(requests[before + 1].header("Node-Key"), c.secondNode);
+        EXPECT_EQ(nodeCache(), c.after);
+    }
+}
+
 TEST_F(MessagingE2e, AnInjectedOrUnreadableNodeIsRefused)
 {
     roadtest::LogRecorder log;
@@ -364,6 +408,147 @@ TEST_F(MessagingE2e, ActorIdsAndCursorsTravelAsEncodedSegments)
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].target, "/messaging/1.0/actor/room-a%20b%2Fc/message/c%201");
     EXPECT_EQ(sent()[0].query, "amount=20");
+}
+
+TEST_F(MessagingE2e, EachOperationSendsItsMethodPathQueryHeaderAndBody)
+{
+    const auto outcome = [](std::function<void(Outcome&)> start)
+    {
+        Outcome o;
+        start(o);
+        EXPECT_TRUE(pumpFast([&] { return o.done(); }));
+        return o;
+    };
+    struct Case
+    {
+        const char* name;
+        testserver::TestServer::CloudAnswer answer;
+        std::function<void(Outcome&)> start;
+        const char* method;
+        const char* target;
+        const char* query;
+        bool nodeKey;
+        const char* body; // nullptr: not compared
+        std::optional<int> error;
+    };
+    Messaging::ActorPermissions readers;
+    readers.setPermission("b", Messaging::ActorPermissions::Read);
+    const Case cases[] = {
+        {"fetch without cursor, amount or direction",
+         {204, ""},
+         [&](Outcome& o)
+         {
+             messaging->fetch(
+                 Actor("u"), "", Messaging::Forward, 0, [&](const std::vector<Message>&) { o.ok = true; },
+                 o.failure());
+         },
+         "GET",
+         "/messaging/1.0/actor/u/message",
+         "",
+         true,
+         nullptr,
+         std::nullopt},
+        {"fetch backwards from a cursor",
+         {204, ""},
+         [&](Outcome& o)
+         {
+             messaging->fetch(
+                 Actor("u"), "c1", Messaging::Backward, 20, [&](const std::vector<Message>&) { o.ok = true; },
+                 o.failure());
+         },
+         "GET",
+         "/messaging/1.0/actor/u/message/c1",
+         "amount=20&backwards=true",
+         true,
+         nullptr,
+         std::nullopt},
+        {"fetchMany names no node",
+         {200, R"({"batch":{}})"},
+         [&](Outcome& o)
+         {
+             messaging->fetchMany(
+                 {Messaging::FetchRequest(Actor("u"), "", Messaging::Forward, 0)},
+                 [&](const std::vector<Messaging::FetchResponse>&) { o.ok = true; }, o.failure());
+         },
+         "POST",
+         "/messaging/1.0/batch/message",
+         "",
+         false,
+         R"({"requests":[{"actor":"u","backwards":false}]})",
+         std::nullopt},
+        {"deleteMessage",
+         {200, ""},
+         [&](Outcome& o)
+         {
+             messaging->deleteMessage(
+                 Actor("u"), "m1", [&] { o.ok = true; }, o.failure());
+         },
+         "DELETE",
+         "/messaging/1.0/actor/u/message",
+         "id=m1",
+         true,
+         nullptr,
+         std::nullopt},
+        {"deleteMessage answered 400",
+         {400, "{}"},
+         [&](Outcome& o)
+         {
+             messaging->deleteMessage(
+                 Actor("u"), "m1", [&] { o.ok = true; }, o.failure());
+         },
+         "DELETE",
+         "/messaging/1.0/actor/u/message",
+         "id=m1",
+         true,
+         nullptr,
+         int(Messaging::InvalidRequest)},
+        {"modifyActorPermissions",
+         {200, ""},
+         [&](Outcome& o)
+         {
+             messaging->modifyActorPermissions(
+                 Actor("u", "a"), readers, "", [&] { o.ok = true; }, o.failure());
+         },
+         "POST",
+         "/messaging/1.0/actor/u-a/modify",
+         "",
+         true,
+         R"({"cursor":"0","permissions":[{"accountId":"b","attributes":"r"}]})",
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        server().scriptCloudAnswers(Route::Messaging, {c.answer});
+        const size_t before = sent().size();
+        const Outcome o = outcome(c.start);
+        EXPECT_EQ(o.error, c.error);
+        EXPECT_EQ(o.ok, !c.error.has_value());
+        const auto requests = sent();
+        ASSERT_EQ(requests.size(), before + 1);
+        const testserver::Request& r = requests.back();
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.target, c.target);
+        EXPECT_EQ(r.query, c.query);
+        EXPECT_EQ(r.hasHeader("Node-Key"), c.nodeKey);
+        if (c.body)
+        {
+            EXPECT_EQ(r.body, c.body);
+        }
+    }
+
+    // A tell without onSent is sent all the same; the message keeps its id and nothing is called.
+    Message note("note");
+    server().scriptCloudAnswers(Route::Messaging, {{202, R"({"id":"given"})"}});
+    const size_t before = sent().size();
+    Outcome silent;
+    messaging->tell(Actor("u"), &note, {}, silent.failure());
+    ASSERT_TRUE(pumpFast([&] { return sent().size() == before + 1; }));
+    roadtest::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(sent().back().body, "note");
+    EXPECT_EQ(sent().back().header("Content-type"), "text/plain");
+    EXPECT_TRUE(note.getId().empty());
+    EXPECT_FALSE(silent.done());
 }
 
 TEST_F(MessagingE2e, RefusedArgumentsSendNothing)

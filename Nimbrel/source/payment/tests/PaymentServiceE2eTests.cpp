@@ -223,6 +223,26 @@ TEST_F(PaymentServiceE2e, FailedRuns)
     }
 }
 
+TEST_F(PaymentServiceE2e, ACatalogThatFailsToLoadEndsTheRunWithTheProvidersStatus)
+{
+    // The provider's own catalog fails: its status ends the run before the queue starts; a later run that
+    // gets its catalog initialises.
+    server().scriptCloudAnswers(Route::CatalogProducts, {{500, "down"}});
+    auto payment = online(false);
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return run.done(); }));
+    ASSERT_TRUE(run.error.has_value());
+    EXPECT_EQ(run.error->first, Payment::ERROR_FAILED);
+    EXPECT_EQ(run.error->second, "Failed to load catalog.");
+    EXPECT_FALSE(payment->isInitialized());
+    EXPECT_TRUE(payment->getProducts().empty());
+    InitRun next;
+    ASSERT_EQ(next.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return next.done(); }));
+    EXPECT_EQ(next.success, "Simulator");
+}
+
 // The simulator's confirmation runs on the main run loop, the posted calls on the default processor.
 template <class Condition> bool pumpWithRunLoop(Condition condition)
 {
@@ -230,6 +250,27 @@ template <class Condition> bool pumpWithRunLoop(Condition condition)
         ak::RunLoop::Main().RunOnce();
         return condition();
     });
+}
+
+TEST_F(PaymentServiceE2e, AStoreThatAnswersNoProductsEndsTheRunWithoutAProvider)
+{
+    // The platform store cannot be reached: its provider reports no products, and the run ends with 6 and
+    // the selection's message; the queue never starts.
+    paymenttest::StoreSandbox store;
+    store.begin(m_dir, "receipt");
+    store::StoreStandIn::SetReachable(false);
+    server().setCatalogProducts("iOSStore", kProducts);
+    auto payment = online(false, "iOSStore");
+    InitRun run;
+    ASSERT_EQ(run.start(*payment), Payment::kStarted);
+    ASSERT_TRUE(pumpWithRunLoop([&] { return run.done(); }));
+    ASSERT_TRUE(run.error.has_value());
+    EXPECT_EQ(run.error->first, Payment::ERROR_FAILED);
+    EXPECT_EQ(run.error->second, "Failed to select an initialized provider.");
+    EXPECT_FALSE(payment->isInitialized());
+    payment.reset();
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    store.end();
 }
 
 TEST_F(PaymentServiceE2e, BuyingReportsStatusBeforeTheOutcome)
