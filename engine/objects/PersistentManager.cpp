@@ -400,8 +400,39 @@ PersistentManager::StreamEntry& PersistentManager::GetSerializedFile(int32_t ind
         return entry;
     }
     entry.file = file;
+    CompareWithDataDigest(name, realPath);
     RegisterExternals(index);
     return entry;
+}
+
+void PersistentManager::SetDataFolder(const std::string& folder)
+{
+    m_DataFolder = folder;
+    m_DigestsCompared.clear();
+    m_DataDigests = ReadDataDigestList(folder);
+    if (!m_DataDigests.problem.empty())
+    {
+        TORVO_ERROR(Format("The file '%s' could not be read (%s); the data set's files are not checked.",
+                           kDataDigestListName, m_DataDigests.problem.c_str()));
+        NoteRunFailure(Format("the file '%s' is corrupted (%s)", kDataDigestListName,
+                              m_DataDigests.problem.c_str()));
+    }
+}
+
+void PersistentManager::CompareWithDataDigest(const std::string& name, const std::string& realPath)
+{
+    // Files of the data folder only, each once (a file opened again after an unload is the same file).
+    if (m_DataFolder.empty() || realPath != m_DataFolder + "/" + name || !m_DigestsCompared.insert(name).second)
+        return;
+    const auto listed = m_DataDigests.files.find(name);
+    if (listed == m_DataDigests.files.end())
+        return;
+    const std::string differs = CompareWithDigest(realPath, listed->second);
+    if (differs.empty())
+        return;
+    // Its objects may still read as valid values, but they are not what the data set was built with.
+    TORVO_ERROR(Format("The file '%s' is damaged (%s).", name.c_str(), differs.c_str()));
+    NoteRunFailure(Format("the file '%s' is corrupted (%s)", name.c_str(), differs.c_str()));
 }
 
 void PersistentManager::RegisterExternals(int32_t index)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
+#include "engine/objects/DataDigests.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/serialize/SerializedFileFormat.h"
 
@@ -133,7 +134,8 @@ public:
     virtual std::string GetPathName(int32_t index) const = 0;
     virtual ExternalReference GetExternalReference(int32_t index) const = 0;
     // The folder relative path names resolve under; empty: the working directory.
-    void SetDataFolder(const std::string& folder) { m_DataFolder = folder; }
+    // Also reads the folder's digest list (DataDigests.h): a list that cannot be read fails the run.
+    void SetDataFolder(const std::string& folder);
     const std::string& GetDataFolder() const { return m_DataFolder; }
     // Maps a path name to a real path (case ignored); an empty real path removes the pair; a second
     // pair for the same name is ignored.
@@ -251,6 +253,8 @@ private:
 
     std::string RealPathOf(const StreamEntry& entry, const std::string& name) const;
     void RegisterExternals(int32_t index);
+    // Compares a data folder file just opened with the folder's digest list; a difference fails the run.
+    void CompareWithDataDigest(const std::string& name, const std::string& realPath);
     void ReleaseSlot(int32_t index, bool freeDestroyedList);
     bool IsDestroyed(int32_t index, int64_t pathID) const;
     // The stored class of the object is registered, not abstract and can be produced.
@@ -282,6 +286,9 @@ private:
     InstanceIdMapping m_InstanceIdMapping;
     std::map<std::string, std::string> m_PathRemap; // lowered path name -> real path
     std::string m_DataFolder;
+    // The data folder's digest list, and the names of its files already compared with it.
+    DataDigestList m_DataDigests;
+    std::set<std::string> m_DigestsCompared;
     int32_t m_LoadingFileIndex = -1;
     int32_t m_WritingFileIndex = -1;
     std::vector<ExternalReference> m_WrittenExternals;

@@ -4,6 +4,7 @@
 # paths and the preload data class.
 torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PersistentManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataDigests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathNamePersistentManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ObjectFileWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinResources.cpp
@@ -16,6 +17,7 @@ torvo_test(NAME engine_objects_persistent_tests PROGRAM engine_objects_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/DataDigestsTests.cpp
   DEPS engine_objects engine_testsupport)
 # Their file-local names clash with neighbours' in a unity batch.
 torvo_unity_skip(engine_objects PersistentManager.cpp BuiltinResources.cpp)

@@ -147,6 +147,7 @@
 #include "engine/textures/Sprite.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/objects/DataDigests.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"
@@ -423,6 +424,13 @@ int WriteBundle(const BundleOutput& out)
         written =
             WriteWebBundle(out.bundle + "/" + webBundle, Get(out.sample, "webbundle.text"),
                            size_t(std::strtoul(Get(out.sample, "webbundle.filler").c_str(), nullptr, 10)));
+    // Last, the digest list of every file written into Data (the player compares each file it opens).
+    if (written)
+        if (const std::string failed = WriteDataDigestList(out.data); !failed.empty())
+        {
+            s_WriteFailure = failed;
+            written = false;
+        }
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());

@@ -5,7 +5,10 @@
 #   signal SIG CODE [MS]  the run is sent SIG while its first level runs: its usual stop ("Player stopping")
 #                    begins within a second, the process ends within MS milliseconds (default 10000) with exit
 #                    code CODE, and its progress is saved
-#   swapped A B      levels A and B swapped: the run fails (exit code 1) naming the stall, fast
+#   swapped A B      levels A and B swapped in a data set without its digest list: the run fails (exit
+#                    code 1) naming the stall, fast
+#   altered FILE TEXT  the first TEXT in FILE zeroed but for its first four bytes, so that every value still
+#                    reads: the run fails (exit code 1) naming the file's checksum
 #   removed FILE     a file of the bundle removed: the run (or its first scene) fails (exit code 1) naming the
 #                    file
 #   services SERVER  against the project's services server (torvo_testserver --cloud): the start-up ends and
@@ -80,6 +83,8 @@ swapped)
   rm "$copy/Data/$1" "$copy/Data/$2"
   cp "$bundle/Data/$1" "$copy/Data/$2"
   cp "$bundle/Data/$2" "$copy/Data/$1"
+  # Without the list the swap itself goes unnoticed: the stall is what names it.
+  rm "$copy/Data/digests"
   start=$(date +%s)
   # The game waits on no other process or server: its stall is named by the run's clock alone, not after
   # 20 s of real time spent spinning through the stalled story's refreshes.
@@ -91,6 +96,22 @@ swapped)
   [ "$code" -eq 1 ] || verdict failed "exit code $code"
   grep -a -q "The run failed: no progress of the pilots for 20 s" "$root.log" || verdict failed "no stall named"
   verdict ok "the swapped levels failed the run"
+  ;;
+altered)
+  copy=$(damaged_copy)
+  offset=$(grep -a -b -o -F -m1 "$2" "$bundle/Data/$1" | head -n1 | cut -d: -f1)
+  [ -n "$offset" ] || verdict failed "no '$2' in $1"
+  rm "$copy/Data/$1"
+  cp "$bundle/Data/$1" "$copy/Data/$1"
+  dd if=/dev/zero of="$copy/Data/$1" bs=1 seek=$((offset + 4)) count=$((${#2} - 4)) conv=notrunc status=none
+  TORVO_APP_ROOT=$root timeout -s KILL 300 "$player" --bundle "$copy" --frames 20000 "${scale[@]}" >"$root.log" 2>&1
+  code=$?
+  grep -a "The run failed\|is damaged" "$root.log"
+  echo "exit code $code"
+  [ "$code" -eq 1 ] || verdict failed "exit code $code"
+  grep -a -q "The run failed: the file '$1' is corrupted (its checksum differs" "$root.log" ||
+    verdict failed "the file's checksum is not named"
+  verdict ok "the altered $1 failed the run"
   ;;
 removed)
   copy=$(damaged_copy)
