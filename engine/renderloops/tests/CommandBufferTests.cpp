@@ -13,8 +13,10 @@
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -670,6 +672,31 @@ TEST_F(CommandBufferRun, GlobalArraysOfEachKindReachTheSheet)
                             ") exceeds previous array size (3 vs 2). Cap to previous size."),
                   1u);
     }
+}
+
+// What a light's buffers take lives until the camera that rendered the light has finished: the camera's
+// release gives back its own buffers' temporaries and every light's, and a next render takes them again
+// rather than piling up.
+TEST_F(CommandBufferRun, TheCamerasReleaseGivesBackItsLightsTemporaries)
+{
+    const int32_t light = 0x7E57;
+    auto* buffer = new RenderingCommandBuffer("light");
+    CommandBufferWriter(*buffer).GetTemporaryRT(ShaderLab::GetPropertyIndex("_LightTemporary"), 16, 16);
+    AddLightCommandBuffer(light, 0, buffer);
+    buffer->Release();
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    RenderLoop camera;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        GlobalShaderState state;
+        ExecuteLightCommandBuffers(light, 0, state);
+        EXPECT_EQ(taken + 1, pool.GetTakenCount());
+        ReleaseCameraCommandBufferTemporaries(camera);
+        EXPECT_EQ(taken, pool.GetTakenCount());
+    }
+    RemoveLightCommandBuffers(light, -1);
 }
 
 namespace
