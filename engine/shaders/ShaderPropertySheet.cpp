@@ -278,8 +278,8 @@ void ShaderPropertySheet::SetMatrixArray(FastPropertyName name, const float* val
     SetArray(kShaderPropMatrix, 16, name, values, count);
 }
 
-void ShaderPropertySheet::SetArray(uint32_t kind, size_t elementWords, FastPropertyName name, const float* values,
-                                   int32_t count)
+void ShaderPropertySheet::SetArray(uint32_t kind, size_t elementWords, FastPropertyName name,
+                                   const float* values, int32_t count)
 {
     // An empty write adds nothing: a property without value bytes would be read past the values' end.
     if (count <= 0)

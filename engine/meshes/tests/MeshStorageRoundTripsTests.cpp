@@ -635,7 +635,8 @@ TEST_F(MeshStorageRoundTrips, ARecordWithoutItsDataFieldsKeepsTheMeshData)
         const SharedMeshData& built = source->GetSharedData();
         ASSERT_EQ(target->GetVertexCount(), source->GetVertexCount());
         ASSERT_EQ(read.m_IndexBuffer.size(), built.m_IndexBuffer.size());
-        EXPECT_TRUE(std::equal(read.m_IndexBuffer.begin(), read.m_IndexBuffer.end(), built.m_IndexBuffer.begin()));
+        EXPECT_TRUE(
+            std::equal(read.m_IndexBuffer.begin(), read.m_IndexBuffer.end(), built.m_IndexBuffer.begin()));
         EXPECT_EQ(read.m_Skin.size(), built.m_Skin.size());
     }
 }

@@ -805,8 +805,8 @@ TEST_F(MaterialWorld, TypeTreeReadKeepsTheSavedMapsTheStoredDataLacks)
     GenerateTypeTree(old, "Material", tree);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteSerializedBytes(
-        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<TexturesOnlyMaterial*>(o)->Transfer(w); },
-        &old);
+        bytes, 0,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<TexturesOnlyMaterial*>(o)->Transfer(w); }, &old);
 
     Material* material = Make(diffuse);
     TorvoPropertySheet& saved = material->GetSavedProperties();
