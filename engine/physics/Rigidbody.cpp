@@ -412,14 +412,8 @@ void Rigidbody::AfterLoad(int32_t awakeMode)
         FetchPoseFromTransformIfMoved();
     if (!m_IsKinematic)
         m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
-    if ((awakeMode & 8) != 0 && go != nullptr)
-    {
-        if (Transform* t = go->GetTransform())
-        {
-            MessageData none;
-            t->SendToSubtree(kForceRecreateCollider, none);
-        }
-    }
+    if ((awakeMode & 8) != 0)
+        RecreateHierarchyColliders();
     m_Node.depthLink.Remove();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     Transform* transform = TransformOfBody(*this);
@@ -711,15 +705,45 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     PxRigidDynamic* actor = GetActor();
     if (actor == nullptr || KitKinematic() == kinematic)
         return;
-    // No mesh collider exists in this build, so no concave shape needs its colliders recreated.
+    // A concave mesh shape may sit only on a kinematic body: the colliders of the hierarchy are made
+    // again before the body starts moving (the concave ones then refuse it and leave it) and after it
+    // stops.
+    const bool concave = m_InScene && HoldsConcaveMesh(*actor);
+    if (concave && !kinematic)
+        RecreateHierarchyColliders();
     ForgetMassDistribution();
     actor->setRigidDynamicFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (concave && kinematic)
+        RecreateHierarchyColliders();
     UpdateInterpolationNode();
     UpdateMassDistribution();
     m_IsKinematic = KitKinematic();
     m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
     if (!m_IsKinematic)
         WakeUp();
+}
+
+bool Rigidbody::HoldsConcaveMesh(const PxRigidDynamic& actor) const
+{
+    ShapeList list(&actor);
+    for (PxU32 i = 0; i < list.count; ++i)
+    {
+        const Collider* c = static_cast<const Collider*>(list.shapes[i]->userData);
+        if (c != nullptr && c->GetClassID() == MeshCollider::kClassID &&
+            !static_cast<const MeshCollider*>(c)->GetConvex())
+            return true;
+    }
+    return false;
+}
+
+void Rigidbody::RecreateHierarchyColliders()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
+    if (t == nullptr)
+        return;
+    MessageData none;
+    t->SendToSubtree(kForceRecreateCollider, none);
 }
 
 void Rigidbody::RecreateColliders()

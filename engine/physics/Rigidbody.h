@@ -169,6 +169,10 @@ private:
     // Moves the actor to the pose at once (the Transform-driven and scripted teleports).
     void TeleportActor(physx::PxRigidDynamic* actor, const physx::PxTransform& pose);
     void RecreateColliders();
+    // Whether one of the actor's shapes belongs to a mesh collider that is not convex.
+    bool HoldsConcaveMesh(const physx::PxRigidDynamic& actor) const;
+    // Every collider of the game object's hierarchy made again ("ForceRecreateCollider").
+    void RecreateHierarchyColliders();
     // Whether a mass update now would set the actor to what the last one left on it, so that it can
     // be left out (see m_MassMatchActor).
     bool MassDistributionIsCurrent(const physx::PxRigidDynamic& actor, float mass) const;

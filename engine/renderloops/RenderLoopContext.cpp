@@ -10,6 +10,7 @@
 #include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/GrabPass.h"
 
@@ -127,6 +128,9 @@ void ReleaseCameraCommandBufferTemporaries(RenderLoop& holder)
 {
     if (holder.m_CommandBuffers != nullptr)
         holder.m_CommandBuffers->ReleaseTemporaries();
+    // The lights this camera rendered ran their buffers during its render: theirs go now too (lights it
+    // did not render hold none, the camera before it released them).
+    ReleaseLightCommandBufferTemporaries();
 }
 
 RenderLoopRecord::RenderLoopRecord(RenderLoopContext& context) : m_Context(&context)

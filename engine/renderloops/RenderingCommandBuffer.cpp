@@ -810,7 +810,9 @@ bool RenderingCommandBuffer::ApplyGlobalCommand(const RenderCommandReader& reade
             }
             return true;
         }
+    case kRenderCommandSetGlobalFloatArray:
     case kRenderCommandSetGlobalVectorArray:
+    case kRenderCommandSetGlobalMatrixArray:
         {
             const RC::SetGlobalArray c = reader.Read<RC::SetGlobalArray>();
             std::vector<float> values(reader.GetTrailingSize() / sizeof(float));
@@ -818,13 +820,15 @@ bool RenderingCommandBuffer::ApplyGlobalCommand(const RenderCommandReader& reade
                 std::memcpy(values.data(), reader.GetTrailing(), values.size() * sizeof(float));
             FastPropertyName name;
             name.index = c.name;
-            passContext.properties.SetVectorArray(name, values.data(), c.count);
+            ShaderPropertySheet& sheet = passContext.properties;
+            if (reader.GetID() == kRenderCommandSetGlobalFloatArray)
+                sheet.SetFloatArray(name, values.data(), c.count);
+            else if (reader.GetID() == kRenderCommandSetGlobalVectorArray)
+                sheet.SetVectorArray(name, values.data(), c.count);
+            else
+                sheet.SetMatrixArray(name, values.data(), c.count);
             return true;
         }
-    case kRenderCommandSetGlobalFloatArray:
-    case kRenderCommandSetGlobalMatrixArray:
-        // The property sheet holds vector arrays only; float and matrix arrays are not set yet.
-        return true;
     default:
         return false;
     }

@@ -1049,6 +1049,12 @@ void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, Glo
     found->second->Execute(lightEvent, passState, queue);
 }
 
+void ReleaseLightCommandBufferTemporaries()
+{
+    for (auto& entry : LightCommandBuffers())
+        entry.second->ReleaseTemporaries();
+}
+
 RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap,
                                            int32_t shadowType, int32_t shadowProjection,
                                            GlobalShaderState& passState, int32_t lightInstanceID)

@@ -251,3 +251,6 @@ int32_t GetLightCommandBufferCount(int32_t lightInstanceID, int32_t lightEvent);
 // active first when one is given and there are buffers to run.
 void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState,
                                 RenderTexture* target = nullptr);
+// Gives back the temporaries every light's buffers took and the material data they kept: a camera calls
+// it when it has finished, so what its lights' buffers took lives to the camera's end and no longer.
+void ReleaseLightCommandBufferTemporaries();

@@ -93,7 +93,8 @@ bool ByNameBytes(FastPropertyName a, FastPropertyName b)
 }
 
 // A map written in name-byte order (so the file does not depend on run-time name indices), read in
-// stored order with a repeated name keeping its first value.
+// stored order with a repeated name keeping its first value. The readers empty the map only when the
+// stored data holds it: a type-tree read of data without the map keeps the material's own.
 template <class TransferFunction, class Value>
 void TransferSavedMap(TransferFunction& transfer, std::map<FastPropertyName, Value>& map, const char* name)
 {
@@ -103,11 +104,6 @@ void TransferSavedMap(TransferFunction& transfer, std::map<FastPropertyName, Val
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const auto& a, const auto& b) { return ByNameBytes(a.first, b.first); });
         transfer.Transfer(sorted, name);
-    }
-    else if constexpr (TransferFunction::IsReading())
-    {
-        map.clear();
-        transfer.Transfer(map, name);
     }
     else
         transfer.Transfer(map, name);

@@ -265,14 +265,30 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int32_t comp
 
 void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* values, int32_t count)
 {
+    SetArray(kShaderPropVector, 4, name, values, count);
+}
+
+void ShaderPropertySheet::SetFloatArray(FastPropertyName name, const float* values, int32_t count)
+{
+    SetArray(kShaderPropFloat, 1, name, values, count);
+}
+
+void ShaderPropertySheet::SetMatrixArray(FastPropertyName name, const float* values, int32_t count)
+{
+    SetArray(kShaderPropMatrix, 16, name, values, count);
+}
+
+void ShaderPropertySheet::SetArray(uint32_t kind, size_t elementWords, FastPropertyName name,
+                                   const float* values, int32_t count)
+{
     // An empty write adds nothing: a property without value bytes would be read past the values' end.
     if (count <= 0)
         return;
     Own();
-    const int32_t found = FindProperty(kShaderPropVector, name);
+    const int32_t found = FindProperty(kind, name);
     if (found >= 0)
     {
-        // An array keeps its length and place: a longer write is cut to it (a plain vector has length 0).
+        // An array keeps its length and place: a longer write is cut to it (a plain value has length 0).
         const uint32_t descriptor = m_Descriptors[(size_t)found];
         const int32_t length = (int32_t)((descriptor >> 20) & 0x3FFu);
         if (length < count)
@@ -284,12 +300,12 @@ void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* val
             count = length;
         }
         const size_t at = DescriptorOffset(descriptor) / 4;
-        if (count == 0 || at + (size_t)count * 4 > m_Values.size())
+        if (count == 0 || at + (size_t)count * elementWords > m_Values.size())
             return;
         if (values != nullptr)
-            std::memcpy(&m_Values[at], values, (size_t)count * 16);
+            std::memcpy(&m_Values[at], values, (size_t)count * elementWords * 4);
         else
-            std::fill_n(&m_Values[at], (size_t)count * 4, 0u);
+            std::fill_n(&m_Values[at], (size_t)count * elementWords, 0u);
         return;
     }
     if (count > 0x3FF)
@@ -299,10 +315,10 @@ void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* val
                           .c_str());
         count = 0x3FF;
     }
-    std::vector<uint32_t> words((size_t)count * 4, 0u);
-    if (count > 0 && values != nullptr)
+    std::vector<uint32_t> words((size_t)count * elementWords, 0u);
+    if (values != nullptr)
         std::memcpy(words.data(), values, words.size() * 4);
-    SetWords(kShaderPropVector, name, words.data(), words.size(), 0, (uint32_t)count);
+    SetWords(kind, name, words.data(), words.size(), 0, (uint32_t)count);
 }
 
 bool ShaderPropertySheet::GetFloat(FastPropertyName name, float& out) const

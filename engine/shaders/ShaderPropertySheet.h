@@ -113,8 +113,12 @@ public:
     // `flags` mark it a colour). The component is converted whenever the vector is a colour, w included.
     void SetVectorComponent(FastPropertyName name, int32_t component, const float initial[4], uint32_t flags,
                             float value);
-    // An array of `count` vectors; a count of 0 or less changes nothing.
+    // An array of `count` vectors, floats or matrices (16 floats each); a count of 0 or less changes
+    // nothing. An existing array keeps its length (a longer write is cut to it, with a warning); a new
+    // one holds at most 1023 elements.
     void SetVectorArray(FastPropertyName name, const float* values, int32_t count);
+    void SetFloatArray(FastPropertyName name, const float* values, int32_t count);
+    void SetMatrixArray(FastPropertyName name, const float* values, int32_t count);
     void SetMatrix(FastPropertyName name, const float value[16]);
     // A texture value: texture ID, dimension and the name of its default texture (-1 keeps the slot's).
     // An absent texture is added bare (without companion vectors).
@@ -225,6 +229,8 @@ private:
         const int32_t i = FindProperty(kind, name);
         return i < 0 ? -1 : (int32_t)DescriptorOffset(m_DescriptorAt[i]);
     }
+    void SetArray(uint32_t kind, size_t elementWords, FastPropertyName name, const float* values,
+                  int32_t count);
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
                      uint32_t flags = 0, uint32_t arraySize = 0);

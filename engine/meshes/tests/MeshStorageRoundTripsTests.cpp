@@ -578,6 +578,71 @@ TEST_F(MeshStorageRoundTrips, AChangedFieldListKeepsWhatTheRecordLacks)
 
 namespace
 {
+// A current-version record that names only the mesh and its compression level: no indices, skin,
+// vertex data or compressed data.
+struct BareMesh
+{
+    std::string m_Name = "Bare";
+    uint8_t m_MeshCompression = 0;
+    static const char* GetTypeString() { return "Mesh"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(8);
+        TRANSFER(m_Name);
+        TRANSFER(m_MeshCompression);
+        transfer.Align();
+    }
+};
+
+void ReadBareThroughTree(BareMesh& stored, Mesh& mesh, bool swapped)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cacheWriter(bytes);
+    StreamedBinaryWriter writer;
+    writer.GetCachedWriter().BeginWriting(&cacheWriter);
+    stored.Transfer(writer);
+    ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
+    TypeTree tree;
+    GenerateTypeTree(stored, "Mesh", tree);
+    if (swapped)
+        objects_test::SwapScalars(tree.Root(), bytes.data(), 0);
+    MemoryCacheReader cache(bytes);
+    const TransferInstructionFlags flags = swapped ? TransferInstructionFlags{TransferSwapBytes} : 0u;
+    SafeBinaryReader reader(flags, kMemDefault, tree.Root(), 0,
+                            static_cast<int32_t>(bytes.size()), &cache);
+    mesh.TransferSafeRead(reader);
+    reader.EndReading();
+}
+} // namespace
+
+// A stored record without the data fields leaves the mesh's data as it was: compressed without
+// m_CompressedMesh restores nothing, and a byte-swapped record without m_IndexBuffer swaps none of the
+// index bytes the mesh already has.
+TEST_F(MeshStorageRoundTrips, ARecordWithoutItsDataFieldsKeepsTheMeshData)
+{
+    for (const auto& [compression, swapped] : {std::pair{1, false}, std::pair{0, true}, std::pair{0, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "compression " << compression << (swapped ? ", swapped" : ""));
+        ASSERT_EQ(ReadMesh(*target, WriteMesh(*source)), WriteMesh(*source).size());
+        BareMesh bare;
+        bare.m_MeshCompression = static_cast<uint8_t>(compression);
+        objects_test::LogCapture log;
+        ReadBareThroughTree(bare, *target, swapped);
+        EXPECT_EQ(log.Count("orrupt"), 0u);
+        EXPECT_STREQ(target->GetName(), "Bare");
+        const SharedMeshData& read = target->GetSharedData();
+        const SharedMeshData& built = source->GetSharedData();
+        ASSERT_EQ(target->GetVertexCount(), source->GetVertexCount());
+        ASSERT_EQ(read.m_IndexBuffer.size(), built.m_IndexBuffer.size());
+        EXPECT_TRUE(
+            std::equal(read.m_IndexBuffer.begin(), read.m_IndexBuffer.end(), built.m_IndexBuffer.begin()));
+        EXPECT_EQ(read.m_Skin.size(), built.m_Skin.size());
+    }
+}
+
+namespace
+{
 // A cooker that records the baked bytes it is handed and answers a handle of its own per call.
 class RecordingBakedCooker : public MeshCollisionCooker
 {

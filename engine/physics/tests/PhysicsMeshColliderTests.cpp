@@ -214,6 +214,39 @@ TEST(PhysicsMeshCollider, ConcaveRulesRefuseTriggersAndMovingBodies)
     EXPECT_TRUE(c->GetConvex());
 }
 
+// A kinematic body may hold a concave mesh. Turned dynamic, it first makes its hierarchy's colliders
+// again: the concave one refuses the body that will move and leaves it, with its message at the next
+// step, while the body's other colliders stay on it.
+TEST(PhysicsMeshCollider, AKinematicBodyTurnedDynamicLetsGoOfItsConcaveMesh)
+{
+    MeshWorld w;
+    Mesh* terrain = w.Keep(MakeTerrainMesh(2, 1));
+    GameObject* go = w.MeshObject("Platform", terrain, Vector3f(0, 3, 0), Vector3f(1, 1, 1), false, true);
+    GameObject* child = w.Make("Bumper", {"Transform", "BoxCollider"}, Vector3f(0, 3, 0));
+    child->GetTransform()->SetParent(go->GetTransform(), kKeepWorldPose);
+    Rigidbody* body = Get<Rigidbody>(go);
+    MeshCollider* concave = Get<MeshCollider>(go);
+    BoxCollider* box = Get<BoxCollider>(child);
+    body->SetIsKinematic(true);
+    concave->Create(nullptr);
+    ASSERT_NE(concave->GetShape(), nullptr);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(concave->GetShape()->getActor(), body->GetActor());
+    {
+        LogCapture log;
+        w.Steps(1);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    body->SetIsKinematic(false);
+    EXPECT_FALSE(body->GetIsKinematic());
+    EXPECT_EQ(concave->GetShape(), nullptr);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetShape()->getActor(), body->GetActor());
+    LogCapture log;
+    w.Steps(1);
+    EXPECT_EQ(log.Count("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"), 1u);
+}
+
 TEST(PhysicsMeshCollider, CookedBytesThroughTheModule)
 {
     MeshWorld w;

@@ -43,7 +43,12 @@ struct MatrixStack
     Matrix4x4f entries[kEntries];
     int32_t depth = 1;
 
-    MatrixStack() { entries[0] = Matrix4x4f(Matrix4x4f::kIdentity); }
+    MatrixStack() { Reset(); }
+    void Reset()
+    {
+        depth = 1;
+        entries[0] = Matrix4x4f(Matrix4x4f::kIdentity);
+    }
 
     void Push(const Matrix4x4f& matrix)
     {
@@ -260,6 +265,11 @@ ScriptPassState& CurrentScriptPass()
 
 void RegisterDrawingBindings()
 {
+    // Each start of the script runtime begins with three fresh stacks, whatever an earlier run left pushed.
+    MatrixStacks& stacks = Stacks();
+    stacks.world.Reset();
+    stacks.view.Reset();
+    stacks.projection.Reset();
     // Graphics.DrawTexture draws through the GUI texture drawing: its body is the text module's.
     icall::Register<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2>(&DrawMeshNow);
     icall::Register<Id::Graphics_Blit>(&BlitCopy);

@@ -62,6 +62,7 @@
 #include "engine/interfaces/PlayerSettings.h"
 #include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
+#include "engine/player/GlobalEvents.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/preload/PreloadManager.h"
@@ -319,9 +320,18 @@ int32_t s_ModuleRegistrarCount = 0;
 bool s_ModulesRegistered = false;
 void (*s_CreateScreenManager)() = nullptr;
 bool s_ScreenManagerCreated = false;
+void RendererSceneEndOfFrame();
 EngineGraphicsSteps MakeDefaultGraphicsSteps()
 {
     EngineGraphicsSteps steps;
+    // The renderer scene's end-of-frame work listens at the engine's end-of-frame event point, which the
+    // player loop fires after presenting; another start in the same process does not add it twice.
+    steps.registerEndOfFrameRendererScene = []
+    {
+        CallbackArray<>& endOfFrame = GetGlobalCallbacks().endOfFrameRendererScene;
+        if (!endOfFrame.IsRegistered(&RendererSceneEndOfFrame))
+            endOfFrame.Register(&RendererSceneEndOfFrame);
+    };
     // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
     steps.createVertexFormats = &ResolveStaticVertexFormats;
     // The background worker queue, which the clean-up stops again.
@@ -568,7 +578,7 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.prepareCameraList = &PrepareAndRenderOffscreenCameras;
     services.renderCamerasForDisplay = &RenderCamerasForDisplay;
     services.batchModeRender = &BatchModeRender;
-    services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
+    services.rendererSceneEndOfFrame = &NotifyEndOfFrameRendererScene;
     services.rendererBookkeeping = &RendererBookkeeping;
     services.updateSkinnedMeshes = &UpdateSkinnedMeshes;
     SetPlayerLoopHook(kTreeWindPlayerLoopSlot, &UpdateTreeWind);

@@ -13,10 +13,13 @@
 #include "engine/interfaces/TextureClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 using objects_test::LogCapture;
 
@@ -623,6 +626,77 @@ TEST_F(CommandBufferRun, AnEmptyVectorArrayAfterAFullOneIsSet)
     FastPropertyName property;
     property.index = name;
     EXPECT_TRUE(state.properties.HasProperty(property));
+}
+
+// Float, vector and matrix arrays reach the pass context's sheet as arrays of their kind, with every
+// element's value, and a second, longer array of the same name is cut to the first one's length.
+TEST_F(CommandBufferRun, GlobalArraysOfEachKindReachTheSheet)
+{
+    float values[64];
+    for (int i = 0; i < 64; ++i)
+        values[i] = (float)(i + 1);
+    struct Case
+    {
+        const char* name;
+        uint32_t kind;
+        int32_t elementFloats;
+        void (CommandBufferWriter::*set)(int32_t, const float*, int32_t);
+    } cases[] = {
+        {"_FloatArray", kShaderPropFloat, 1, &CommandBufferWriter::SetGlobalFloatArray},
+        {"_VectorArray", kShaderPropVector, 4, &CommandBufferWriter::SetGlobalVectorArray},
+        {"_MatrixArray", kShaderPropMatrix, 16, &CommandBufferWriter::SetGlobalMatrixArray},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects_test::LogCapture log;
+        const int32_t name = ShaderLab::GetPropertyIndex(c.name);
+        RenderingCommandBuffer buffer("arrays");
+        CommandBufferWriter writer(buffer);
+        (writer.*c.set)(name, values, 2);
+        (writer.*c.set)(name, values + c.elementFloats, 3); // longer: cut to 2, shifted by one element
+        RenderNodeQueue queue;
+        GlobalShaderState state;
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        FastPropertyName property;
+        property.index = name;
+        const int32_t i = state.properties.FindProperty(c.kind, property);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(ShaderPropertySheet::DescriptorArraySize(state.properties.GetDescriptor(i)), 2);
+        const float* stored = static_cast<const float*>(state.properties.GetValue(i));
+        ASSERT_NE(stored, nullptr);
+        for (int32_t k = 0; k < 2 * c.elementFloats; ++k)
+            EXPECT_EQ(stored[k], values[c.elementFloats + k]) << k;
+        EXPECT_EQ(log.Count(std::string("Property (") + c.name +
+                            ") exceeds previous array size (3 vs 2). Cap to previous size."),
+                  1u);
+    }
+}
+
+// What a light's buffers take lives until the camera that rendered the light has finished: the camera's
+// release gives back its own buffers' temporaries and every light's, and a next render takes them again
+// rather than piling up.
+TEST_F(CommandBufferRun, TheCamerasReleaseGivesBackItsLightsTemporaries)
+{
+    const int32_t light = 0x7E57;
+    auto* buffer = new RenderingCommandBuffer("light");
+    CommandBufferWriter(*buffer).GetTemporaryRT(ShaderLab::GetPropertyIndex("_LightTemporary"), 16, 16);
+    AddLightCommandBuffer(light, 0, buffer);
+    buffer->Release();
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    RenderLoop camera;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        GlobalShaderState state;
+        ExecuteLightCommandBuffers(light, 0, state);
+        EXPECT_EQ(taken + 1, pool.GetTakenCount());
+        ReleaseCameraCommandBufferTemporaries(camera);
+        EXPECT_EQ(taken, pool.GetTakenCount());
+    }
+    RemoveLightCommandBuffers(light, -1);
 }
 
 namespace

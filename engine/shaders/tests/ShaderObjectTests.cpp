@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 
+#include "engine/core/math/Vector2.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/GameManager.h"
@@ -16,6 +18,12 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/serialize/MathSerializeTraits.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeTraitsMap.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
@@ -649,6 +657,186 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     EXPECT_EQ(0.5f, read->GetSavedProperties().m_Floats[FastPropertyName("_Zed")]);
     const dynamic_array<uint8_t> again = WriteObject(*read);
     EXPECT_EQ(actual, std::vector<uint8_t>(again.begin(), again.end()));
+}
+
+namespace
+{
+// The stream form of a material, written by hand.
+struct MaterialBytes
+{
+    std::vector<uint8_t> bytes;
+    void U32(uint32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back((uint8_t)(v >> (8 * k)));
+    }
+    void F32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void Str(const std::string& s)
+    {
+        U32((uint32_t)s.size());
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+    }
+    // Name, no shader (file 0, path 0), no keywords, lightmap flags 5, queue -1.
+    void Head()
+    {
+        Str("Stored");
+        U32(0);
+        U32(0);
+        U32(0);
+        Str("");
+        U32(5);
+        U32((uint32_t)-1);
+    }
+};
+
+// Saved properties written by an older writer that had textures only, each with a scale only.
+struct ScaleOnlyTexEnv
+{
+    Vector2f m_Scale{1.0f, 1.0f};
+    static const char* GetTypeString() { return "TorvoTexEnv"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Scale, "m_Scale", 0x200000);
+    }
+};
+struct TexturesOnlySheet
+{
+    std::map<FastPropertyName, ScaleOnlyTexEnv> m_TexEnvs;
+    static const char* GetTypeString() { return "TorvoPropertySheet"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_TexEnvs, "m_TexEnvs");
+    }
+};
+struct TexturesOnlyMaterial
+{
+    std::string m_Name = "Old";
+    TexturesOnlySheet m_SavedProperties;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+    }
+};
+} // namespace
+
+// A repeated tag or property name in a stored material keeps its first value; the tags become one ID pair.
+TEST_F(MaterialWorld, StoredRepeatsKeepTheirFirstValue)
+{
+    MaterialBytes stored;
+    stored.Head();
+    stored.U32(2);
+    stored.Str("RenderType");
+    stored.Str("Opaque");
+    stored.Str("RenderType");
+    stored.Str("Transparent");
+    stored.U32(0); // no textures
+    stored.U32(2);
+    stored.Str("_Gloss");
+    stored.F32(0.25f);
+    stored.Str("_Gloss");
+    stored.F32(0.75f);
+    stored.U32(2);
+    stored.Str("_Tint");
+    for (float f : {0.1f, 0.2f, 0.3f, 0.4f})
+        stored.F32(f);
+    stored.Str("_Tint");
+    for (float f : {0.9f, 0.9f, 0.9f, 0.9f})
+        stored.F32(f);
+    Material* read = static_cast<Material*>(ReadObject(Material::kClassID, stored.bytes));
+    world.objects.push_back(read);
+    EXPECT_EQ("Opaque", read->GetTag("RenderType"));
+    ASSERT_NE(nullptr, read->PeekSharedData());
+    EXPECT_EQ(1u, read->PeekSharedData()->tags.size());
+    TorvoPropertySheet& saved = read->GetSavedProperties();
+    EXPECT_EQ(1u, saved.m_Floats.size());
+    EXPECT_EQ(0.25f, saved.m_Floats[FastPropertyName("_Gloss")]);
+    ASSERT_EQ(1u, saved.m_Colors.size());
+    EXPECT_EQ(0.1f, saved.m_Colors[FastPropertyName("_Tint")].r);
+}
+
+// A material that has no shared data yet writes an empty tag map; reading it back makes shared data
+// without tags.
+TEST_F(MaterialWorld, AMaterialWithoutSharedDataWritesNoTags)
+{
+    Material* bare = static_cast<Material*>(
+        Object::CreateByClassId(Material::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(bare);
+    ASSERT_EQ(nullptr, bare->PeekSharedData());
+    const dynamic_array<uint8_t> bytes = WriteObject(*bare);
+    const std::vector<uint8_t> written(bytes.begin(), bytes.end());
+    MaterialBytes expected;
+    expected.Str("");
+    expected.U32(0);
+    expected.U32(0);
+    expected.U32(0);
+    expected.Str("");
+    expected.U32(5);
+    expected.U32((uint32_t)-1);
+    for (int i = 0; i < 4; ++i)
+        expected.U32(0); // tags, textures, floats, colours
+    EXPECT_EQ(expected.bytes, written);
+    Material* read = static_cast<Material*>(ReadObject(Material::kClassID, written));
+    world.objects.push_back(read);
+    ASSERT_NE(nullptr, read->PeekSharedData());
+    EXPECT_TRUE(read->PeekSharedData()->tags.empty());
+}
+
+// A type-tree-matching read keeps what the stored data lacks: saved properties without floats or colours
+// leave the material's own, while the stored textures replace the material's textures; a texture entry
+// stored without offset or texture takes (0, 0) and none.
+TEST_F(MaterialWorld, TypeTreeReadKeepsTheSavedMapsTheStoredDataLacks)
+{
+    TexturesOnlyMaterial old;
+    old.m_SavedProperties.m_TexEnvs[FastPropertyName("_Detail")].m_Scale = Vector2f(2.0f, 3.0f);
+    old.m_SavedProperties.m_TexEnvs[FastPropertyName("_Other")].m_Scale = Vector2f(4.0f, 5.0f);
+    TypeTree tree;
+    GenerateTypeTree(old, "Material", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<TexturesOnlyMaterial*>(o)->Transfer(w); }, &old);
+
+    Material* material = Make(diffuse);
+    TorvoPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Floats[FastPropertyName("_Kept")] = 0.5f;
+    saved.m_Colors[FastPropertyName("_KeptColor")] = TorvoColor();
+    saved.m_TexEnvs[FastPropertyName("_Gone")] = TorvoTexEnv();
+    const size_t floats = saved.m_Floats.size(), colors = saved.m_Colors.size();
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &cache);
+        material->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    EXPECT_STREQ("Old", material->GetName());
+    ASSERT_EQ(floats, saved.m_Floats.size());
+    EXPECT_EQ(0.5f, saved.m_Floats[FastPropertyName("_Kept")]);
+    ASSERT_EQ(colors, saved.m_Colors.size());
+    EXPECT_EQ(1u, saved.m_Colors.count(FastPropertyName("_KeptColor")));
+    ASSERT_EQ(2u, saved.m_TexEnvs.size());
+    for (const auto& [name, scaleX, scaleY] :
+         {std::tuple{"_Detail", 2.0f, 3.0f}, std::tuple{"_Other", 4.0f, 5.0f}})
+    {
+        SCOPED_TRACE(name);
+        const TorvoTexEnv& env = saved.m_TexEnvs[FastPropertyName(name)];
+        EXPECT_EQ(scaleX, env.scale[0]);
+        EXPECT_EQ(scaleY, env.scale[1]);
+        EXPECT_EQ(0.0f, env.offset[0]); // not stored: the offset and texture of a new entry
+        EXPECT_EQ(0.0f, env.offset[1]);
+        EXPECT_EQ(0, env.texture);
+    }
 }
 
 // A saved texture's scale and offset are two-float vectors in the material's type tree, each marked with

@@ -54,3 +54,33 @@ TEST(ThreadSharedObject, WritesOfAHolderThatLetGoAreVisibleToTheSoleHolder)
     payload->Release(kMemDefault);
     EXPECT_EQ(destroyed.load(), 1);
 }
+
+// Two holders on two threads let go at the same moment: exactly one of them destroys the object, every
+// time, and it is the thread whose release took the count to 0.
+TEST(ThreadSharedObject, OfTwoRacingLastReleasesExactlyOneDestroys)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        std::atomic<int> destroyed{0};
+        SharedPayload* payload = LabeledNew<SharedPayload>(kMemDefault, &destroyed);
+        payload->AddRef();
+        std::atomic<int> ready{0};
+        std::atomic<int> sawDestroyed[2] = {0, 0};
+        auto holder = [&](int which)
+        {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            const int before = destroyed.load();
+            payload->Release(kMemDefault);
+            sawDestroyed[which] = destroyed.load() - before;
+        };
+        std::thread first(holder, 0);
+        std::thread second(holder, 1);
+        first.join();
+        second.join();
+        ASSERT_EQ(destroyed.load(), 1) << "round " << round;
+        // The destructor ran inside one of the two releases (the other may or may not see it done).
+        ASSERT_GE(sawDestroyed[0].load() + sawDestroyed[1].load(), 1) << "round " << round;
+    }
+}

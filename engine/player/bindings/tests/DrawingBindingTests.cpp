@@ -17,6 +17,7 @@
 #include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/BindingSupport.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Drawing.h"
@@ -119,6 +120,46 @@ TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
             TE::GL::PopMatrix();
         EXPECT_EQ(log.Count("Matrix stack empty"), 0u);
     }
+}
+
+// Each pop gives back what the matching push saved, the last push first; a new start of the script
+// runtime (which registers the bodies again) begins with empty stacks, whatever a run left pushed.
+TEST_F(DrawingBindingTest, PopsRestoreTheirPushesInReverseAndANewStartBeginsEmpty)
+{
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f a(identity), b(identity), c(identity);
+    a.Get(0, 3) = 1.0f;
+    b.Get(1, 3) = 2.0f;
+    c.Get(2, 3) = 3.0f;
+    auto setAll = [&](const Matrix4x4f& m)
+    {
+        m_Device->SetViewMatrix(m); // the view first: setting it resets the world matrix
+        m_Device->SetWorldMatrix(m);
+        m_Device->SetProjectionMatrix(m);
+    };
+    auto expectAll = [&](int line, const Matrix4x4f& m)
+    {
+        ExpectMatrixAt(line, m_Device->GetWorldMatrix(), m);
+        ExpectMatrixAt(line, m_Device->GetViewMatrix(), m);
+        ExpectMatrixAt(line, m_Device->GetProjectionMatrix(), m);
+    };
+    setAll(a);
+    TE::GL::PushMatrix();
+    setAll(b);
+    TE::GL::PushMatrix();
+    setAll(c);
+    TE::GL::PopMatrix();
+    expectAll(__LINE__, b);
+    TE::GL::PopMatrix();
+    expectAll(__LINE__, a);
+
+    TE::GL::PushMatrix();
+    TE::GL::PushMatrix();
+    RegisterDrawingBindings();
+    objects_test::LogCapture log;
+    TE::GL::PopMatrix();
+    EXPECT_EQ(log.CountExact("Matrix stack empty"), 3u);
+    expectAll(__LINE__, identity);
 }
 
 TEST_F(DrawingBindingTest, AStateResetKeepsTheMatricesAndLeavesTheScriptStacksAlone)

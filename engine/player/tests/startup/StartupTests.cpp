@@ -25,6 +25,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/MessageQueue.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -55,6 +56,7 @@
 #include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/interfaces/PlayerLoop.h"
 #include "engine/interfaces/PlayerSettings.h"
+#include "engine/player/GlobalEvents.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/interfaces/TimeManager.h"
@@ -218,8 +220,11 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(1, g_ScreenManagersCreated);
     EXPECT_TRUE(IsScreenManagerCreated());
     // The graphics steps this build has no module for are named, not silently skipped.
-    EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
-              (std::vector<std::string>{"global shader property sheet", "end-of-frame renderer scene"}));
+    EXPECT_EQ(GetSkippedEngineGraphicsSteps(), (std::vector<std::string>{"global shader property sheet"}));
+    // The renderer scene's end-of-frame work listens at the engine's end-of-frame event point, once, and
+    // the player loop's end of frame fires that point.
+    EXPECT_EQ(1u, GetGlobalCallbacks().endOfFrameRendererScene.GetNumRegistered());
+    EXPECT_EQ(&NotifyEndOfFrameRendererScene, GetPlayerLoopServices().rendererSceneEndOfFrame);
     // The start with graphics started the background workers.
     ASSERT_NE(nullptr, BackgroundWorkerQueue::GetIfExists());
     EXPECT_TRUE(BackgroundWorkerQueue::GetIfExists()->IsStarted());
