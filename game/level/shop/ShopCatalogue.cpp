@@ -467,5 +467,9 @@ void ShopManager::RegisterClass(rt::Image* image)
         .method<&M::ShowMessage>("ShowMessage")
         .method<&M::OnMessageClosed>("OnMessageClosed")
         .method<&M::Deliver>("Deliver")
-        .method<&M::IsOneTimeOwned>("IsOneTimeOwned", S);
+        .method<&M::IsOneTimeOwned>("IsOneTimeOwned", S)
+        .TORVO_RT_METHOD(M, GetShopPanelScreen)
+        .TORVO_RT_METHOD(M, IsShopPanelOpen)
+        .TORVO_RT_METHOD(M, CloseShopPanel)
+        .TORVO_RT_METHOD(M, PlaceInFrontOfHudCamera);
 }
