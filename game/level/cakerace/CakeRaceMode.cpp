@@ -181,8 +181,11 @@ void CakeRaceMode::SetUpFirstOverride()
     if (RaceLive(m_contraptionProto))
         m_contraptionProto->get_transform()->set_position(origin);
     BuildPartAllowances();
+    // The start, goal and build views: the build view sits on the track's start and shows as much as the
+    // level's own build view (the camera's path reads a zero size so).
     m_cameraViewA = TE::Vector3{0, 15, 0};
     m_previewTargetOffset = TE::Vector3{0, 15, 0};
+    m_buildViewOffset = TE::Vector3{0, 0, 0};
     m_timerStarted = false;
     DefaultLevelMode::SetUpFirstOverride();
     HideRegularLevelObjects();

@@ -121,6 +121,35 @@ TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGri
     EXPECT_FLOAT_EQ(tour->get_Item(3)->m_position.y, 2 * 0.45f);
 }
 
+// The race's set-up places its three views: the start and goal views 15 above, the build view on the
+// track's start with no offset (the level's stored build view before it: 9 from the camera distance).
+TEST_F(CakeRaceModeTest, TheRaceSetsItsStartGoalAndBuildViewOffsets)
+{
+    CakeRaceMode::s_trackInfo->m_constructionArea->m_origin = TE::Vector3{-5.0f, 2.0f, 0.0f};
+    auto* level = gametest::Create<LevelManager>();
+    level->m_buildViewSetting = TE::Vector3{1.0f, 2.0f, -9.0f};
+    auto* mode = rt::NewObject<CakeRaceMode>();
+    level->m_gameMode = mode;
+    mode->Initialize(level);
+    const TE::Vector3 before = mode->get_BuildViewOffset();
+    EXPECT_FLOAT_EQ(before.z, 9.0f) << "the level's own build view until the race's set-up";
+    mode->SetUpFirst();
+    struct Row
+    {
+        const char* name;
+        TE::Vector3 got, expected;
+    };
+    for (const Row& r : {Row{"start", mode->get_CameraViewA(), {0.0f, 15.0f, 0.0f}},
+                         Row{"goal", mode->get_PreviewTargetOffset(), {0.0f, 15.0f, 0.0f}},
+                         Row{"build", mode->get_BuildViewOffset(), {0.0f, 0.0f, 0.0f}}})
+    {
+        EXPECT_FLOAT_EQ(r.got.x, r.expected.x) << r.name;
+        EXPECT_FLOAT_EQ(r.got.y, r.expected.y) << r.name;
+        EXPECT_FLOAT_EQ(r.got.z, r.expected.z) << r.name;
+    }
+    mode->Shutdown();
+}
+
 // The cake race's level book: the season's levels in season order, each with its companion, once each;
 // opened at the race being played; turning forward as far as the first track not yet won.
 } // namespace cake_race_tests
