@@ -1,8 +1,12 @@
 // The camera tour: its segments, a held touch, a zero duration and the skip near the next point, and
-// the race's tour over its cakes.
+// the race's tour over its cakes; the race's set-up of its views and of the level's own objects.
 #include <gtest/gtest.h>
 
+#include "game/level/LevelObjects.h"
 #include "game/level/cakerace/tests/CakeRaceTestSupport.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/pickups/Collectibles.h"
+#include "game/services/InputLockRegistry.h"
 
 namespace cake_race_tests
 {
@@ -148,6 +152,33 @@ TEST_F(CakeRaceModeTest, TheRaceSetsItsStartGoalAndBuildViewOffsets)
         EXPECT_FLOAT_EQ(r.got.z, r.expected.z) << r.name;
     }
     mode->Shutdown();
+}
+
+// The race hides what an ordinary level has for its own run: the pickups of both collectible kinds, its
+// challenges and its goal; its cakes stay, and the level's input locks are switched on.
+TEST_F(CakeRaceModeTest, TheRaceHidesTheRegularLevelsPickupsChallengesAndGoal)
+{
+    auto* first = gametest::Create<PrimaryCollectible>();
+    auto* second = gametest::Create<SecondaryCollectible>();
+    auto* challenge = gametest::Create<LevelChallenge>();
+    challenge->Awake();
+    auto* goal = gametest::Create<GoalTrigger>();
+    auto* cake = gametest::Create<RaceCake>();
+    auto* input = gametest::Create<InputLockRegistry>();
+    input->set_enabled(false);
+    m_mode->HideRegularLevelObjects();
+    struct Row
+    {
+        const char* name;
+        TE::Component* component;
+        bool active;
+    };
+    for (const Row& r : {Row{"first collectible kind", first, false}, Row{"second collectible kind", second, false},
+                         Row{"challenge", challenge, false}, Row{"goal", goal, false}, Row{"cake", cake, true}})
+        EXPECT_EQ(r.component->get_gameObject()->get_activeSelf(), r.active) << r.name;
+    EXPECT_TRUE(input->get_enabled()) << "the input locks";
+    challenge->OnDestroy();
+    InputLockRegistry::s_instance = nullptr;
 }
 
 // The cake race's level book: the season's levels in season order, each with its companion, once each;
