@@ -225,10 +225,13 @@ struct ShopPilot : TE::MonoBehaviour
                         ShopPageStates((*screen->m_pages)[0]).c_str());
             std::printf("ShopPilot: offers once the store answered: %s\n",
                         ShopPageStates((*screen->m_pages)[2]).c_str());
-            // The store delivers UnlockA (as the wallet's voucher would); the player turns to its page.
+            // The store delivers UnlockA (as the wallet's voucher would): the goods are in and the shop's
+            // panel closes. The player opens the shop again on its offers page.
             shop->DeliverProduct(shop->GetProductId(2));
             shop->OnProductDelivered(shop->GetProductId(2));
-            screen->GoToPage(S("Offers"), true);
+            std::printf("ShopPilot: after the delivery the shop panel is %s\n",
+                        shop->IsShopPanelOpen() ? "open" : "closed");
+            shop->ForwardToPanel(rt::NewDelegate<GameAction, &ShopPilot::ShopClosed>(), S("Offers"));
             Next(3);
             break;
         case 3:

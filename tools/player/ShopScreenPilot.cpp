@@ -177,14 +177,28 @@ struct ShopScreenPilot : TE::MonoBehaviour
             Next();
             break;
         case 3:
-            if (GameProgress::GetBalance() == m_balance)
+        {
+            // The goods are in: the shop's panel closes and the title's main page is back; the player opens
+            // the shop again from the title.
+            TE::GameObject* menuObject = TE::GameObject::Find(rt::StringNew("Title Menu"));
+            auto* menu = Alive(menuObject) ? menuObject->GetComponent<MainMenu>() : nullptr;
+            if (GameProgress::GetBalance() == m_balance || Shown(screen->get_gameObject()) || !Alive(menu) ||
+                !Shown(menu->m_mainPage) || m_frames < 10)
                 break;
-            std::printf("ShopScreenPilot: bought from the store: balance %d -> %d\n", m_balance,
+            std::printf("ShopScreenPilot: bought from the store: balance %d -> %d, the shop closed\n", m_balance,
                         GameProgress::GetBalance());
+            Tap(TE::GameObject::Find(rt::StringNew("Shop Button")), "the title's shop button");
+            Next();
+            break;
+        }
+        case 4:
+            if (!Shown(screen->get_gameObject()) || m_frames < 10)
+                break;
+            std::printf("ShopScreenPilot: the shop open again on page %d\n", screen->m_currentPage);
             Tap(Child(screen, "CoinsButton"), "get coins");
             Next();
             break;
-        case 4:
+        case 5:
             if (!Alive(screen->m_subPanel) || !Shown(screen->m_subPanel->get_gameObject()) || m_frames < 10)
                 break;
             std::printf("ShopScreenPilot: the currency page open, the shop %s: %s\n",
@@ -195,7 +209,7 @@ struct ShopScreenPilot : TE::MonoBehaviour
             Tap(Child(screen->m_subPanel, "FreeCoins"), "free coins");
             Next();
             break;
-        case 5:
+        case 6:
         {
             RewardVideoDialog* dialog = Dialog(screen);
             if (!Alive(dialog) || !Shown(dialog->get_gameObject()) || dialog->m_state != 2)
@@ -209,7 +223,7 @@ struct ShopScreenPilot : TE::MonoBehaviour
             Next();
             break;
         }
-        case 6:
+        case 7:
         {
             // The dialog stays open on its result: what the view paid and the balance after it.
             RewardVideoDialog* dialog = Dialog(screen);
@@ -222,7 +236,7 @@ struct ShopScreenPilot : TE::MonoBehaviour
             Next();
             break;
         }
-        case 7:
+        case 8:
         {
             // Closed, and the currency page's balance has counted the coins in.
             RewardVideoDialog* dialog = Dialog(screen);
@@ -236,14 +250,14 @@ struct ShopScreenPilot : TE::MonoBehaviour
             Next();
             break;
         }
-        case 8:
+        case 9:
             if (!Shown(screen->get_gameObject()) || m_frames < 10)
                 break;
             std::printf("ShopScreenPilot: the shop shown again on page %d\n", screen->m_currentPage);
             Tap(Child(screen, "Close"), "the shop's close button");
             Next();
             break;
-        case 9:
+        case 10:
         {
             TE::GameObject* menuObject = TE::GameObject::Find(rt::StringNew("Title Menu"));
             auto* menu = Alive(menuObject) ? menuObject->GetComponent<MainMenu>() : nullptr;

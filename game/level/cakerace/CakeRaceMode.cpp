@@ -38,8 +38,10 @@
 #include "game/level/camera/GoalMarker.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
+#include "game/level/pickups/Collectibles.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "game/ui/GameConfiguration.h"
@@ -181,8 +183,11 @@ void CakeRaceMode::SetUpFirstOverride()
     if (RaceLive(m_contraptionProto))
         m_contraptionProto->get_transform()->set_position(origin);
     BuildPartAllowances();
+    // The start, goal and build views: the build view sits on the track's start and shows as much as the
+    // level's own build view (the camera's path reads a zero size so).
     m_cameraViewA = TE::Vector3{0, 15, 0};
     m_previewTargetOffset = TE::Vector3{0, 15, 0};
+    m_buildViewOffset = TE::Vector3{0, 0, 0};
     m_timerStarted = false;
     DefaultLevelMode::SetUpFirstOverride();
     HideRegularLevelObjects();
@@ -300,6 +305,15 @@ int32_t CakeRaceMode::GetPartCountOverride(int32_t partType)
 
 void CakeRaceMode::HideRegularLevelObjects()
 {
+    // The level's own pickups of both collectible kinds: a race collects its cakes only.
+    rt::Array<PrimaryCollectible*>* firsts = TE::Object::FindObjectsOfType<PrimaryCollectible>();
+    for (int32_t i = 0; firsts != nullptr && i < firsts->Length(); ++i)
+        if (PrimaryCollectible* item = (*firsts)[i]; RaceLive(item))
+            item->get_gameObject()->SetActive(false);
+    rt::Array<SecondaryCollectible*>* seconds = TE::Object::FindObjectsOfType<SecondaryCollectible>();
+    for (int32_t i = 0; seconds != nullptr && i < seconds->Length(); ++i)
+        if (SecondaryCollectible* item = (*seconds)[i]; RaceLive(item))
+            item->get_gameObject()->SetActive(false);
     rt::List<LevelChallenge*>* challenges = LevelChallenge::GetAll();
     for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count(); ++i)
         if (LevelChallenge* challenge = challenges->get_Item(i); RaceLive(challenge))
@@ -309,6 +323,9 @@ void CakeRaceMode::HideRegularLevelObjects()
     for (int32_t i = 0; goals != nullptr && i < goals->Length(); ++i)
         if (GoalTrigger* goal = (*goals)[i]; RaceLive(goal))
             goal->get_gameObject()->SetActive(false);
+    // The race's input goes through the level's input locks.
+    if (InputLockRegistry* input = GameBehaviour::FindFirstObjectOfType<InputLockRegistry>(); RaceLive(input))
+        input->set_enabled(true);
 }
 
 void CakeRaceMode::ResetCakes()

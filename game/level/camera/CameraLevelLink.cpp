@@ -1,6 +1,7 @@
 #include "game/level/camera/CameraLevelLink.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -68,7 +69,7 @@ bool SetFloatField(rt::Object* object, const char* name, float value)
 TorvoEngine::Vector3 VectorOf(rt::Object* target, const char* name, const char* fieldName)
 {
     TorvoEngine::Vector3 v{};
-    if (rt::Object* boxed = CallByName(target, name, 0, nullptr))
+    if (rt::Object* boxed = name != nullptr ? CallByName(target, name, 0, nullptr) : nullptr)
         return *static_cast<TorvoEngine::Vector3*>(rt::Unbox(boxed));
     rt::Field* field =
         fieldName != nullptr ? rt::ClassGetFieldFromName(rt::ObjectGetClass(target), fieldName) : nullptr;
@@ -208,9 +209,14 @@ rt::Object* BuildDefaultPath(TorvoEngine::MonoBehaviour* level, TorvoEngine::Com
     const TorvoEngine::Vector3 construction =
         VectorOf(level, "get_ConstructionPosition", "m_constructionPosition");
     const TorvoEngine::Vector3 buildOffset = VectorOf(level, "get_BuildViewOffset", nullptr);
+    // An offset without a view size of its own (a mode that places the build view only, as the cake race
+    // does with (0, 0, 0)) shows as much as the level's own build view: its camera distance.
+    float buildSize = buildOffset.z;
+    if (buildSize <= 0.0f)
+        buildSize = std::fabs(VectorOf(level, nullptr, "m_buildViewSetting").z);
     for (int i = 0; i < 2; ++i)
         AppendPoint(points, pointClass, construction.x + buildOffset.x, construction.y + buildOffset.y,
-                    buildOffset.z);
+                    buildSize);
     float duration = 1.0f;
     FloatField(level, "m_previewDuration", "previewDuration", &duration);
     SetFloatField(path, "m_duration", std::max(duration, 1.0f));

@@ -13,8 +13,9 @@
 // its field m_cameraTour gets a `CameraTourPath` through those points, flown in the level's preview
 // duration (at least 1 s); otherwise the hooks build a `CameraPath` from the level's static
 // `FindPreviewTarget`, `get_PreviewTargetOffset`, `get_ConstructionPosition` (or the field
-// m_constructionPosition) and `get_BuildViewOffset`. The path's duration goes to the level's field
-// m_previewDuration. Without the path classes the camera has no path.
+// m_constructionPosition) and `get_BuildViewOffset` (its z the build view's size; a z of 0 takes the
+// size from the level's field m_buildViewSetting, its camera distance). The path's duration goes to the
+// level's field m_previewDuration. Without the path classes the camera has no path.
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"

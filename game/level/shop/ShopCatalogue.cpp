@@ -467,5 +467,9 @@ void ShopManager::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(M, ShowMessage)
         .TORVO_RT_METHOD(M, OnMessageClosed)
         .TORVO_RT_METHOD(M, Deliver)
-        .TORVO_RT_METHOD(M, IsOneTimeOwned, S);
+        .TORVO_RT_METHOD(M, IsOneTimeOwned, S)
+        .TORVO_RT_METHOD(M, GetShopPanelScreen)
+        .TORVO_RT_METHOD(M, IsShopPanelOpen)
+        .TORVO_RT_METHOD(M, CloseShopPanel)
+        .TORVO_RT_METHOD(M, PlaceInFrontOfHudCamera);
 }

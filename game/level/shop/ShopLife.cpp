@@ -94,4 +94,5 @@ void ShopManager::CreateShopObjects()
     m_shopPanelScreen = nullptr;
     if (m_shopPanel != nullptr)
         m_shopPanel->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    GetShopPanelScreen();
 }

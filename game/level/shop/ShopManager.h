@@ -96,7 +96,7 @@ struct ShopManager : Singleton<ShopManager>
     static void remove_ShopMessageB(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageB, h); }
     // The stored restore flag (local and cloud storage).
     static constexpr const char* kRestoredKey = "ShopPurchasesRestored";
-    // How far before the main camera the shop's object stands while its screen is open.
+    // How far before the HUD camera the shop's object stands while its screen is open.
     static constexpr float kInFrontDistance = 10.0f;
 
     static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
@@ -254,9 +254,17 @@ struct ShopManager : Singleton<ShopManager>
     void ForwardToPanel(GameAction* onClosed, rt::String* page);
     // The shop has a screen to open: its own panel's or the scene's.
     bool HasShopScreen();
-    // Moves the shop's object (and with it the shop's panels) 10 units before the main camera, along its
-    // view: the panels made under it show before whatever scene is up.
-    void PlaceInFrontOfCamera();
+    // Moves the shop's object (and with it the shop's panels) 10 units before the HUD camera, along the
+    // world's forward axis: the panels made under it show before whatever scene is up. A scene without a
+    // HUD camera (the title's) shows its panels through its main camera: they stand before that one.
+    void PlaceInFrontOfHudCamera();
+    // The shop panel's screen: the cached one, else the one on the shop's panel (then cached); null
+    // without a panel or a screen on it.
+    ItemListScreen* GetShopPanelScreen();
+    // The shop's panel is active in the hierarchy.
+    bool IsShopPanelOpen();
+    // Closes the shop panel's screen (nothing without one).
+    void CloseShopPanel();
     // The shop offers the store's features (purchases, restore) in this build.
     bool HasStoreFeature() { return m_awake; }
     // Owned one-off products (2, 23 and 42, as the delivery marks them); every other product reads as

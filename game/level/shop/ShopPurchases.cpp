@@ -90,6 +90,9 @@ void ShopManager::OnProductDelivered(rt::String* identifier)
         RaisePurchaseSucceeded(kind);
     else
         RaisePurchaseFailed(0);
+    // The goods are in: the shop panel closes (its closing callback runs) if it is up.
+    if (IsShopPanelOpen())
+        CloseShopPanel();
 }
 
 void ShopManager::OnReadyChanged(bool ready)

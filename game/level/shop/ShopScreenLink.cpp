@@ -5,6 +5,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameBehaviour.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/shop/ItemListScreen.h"
@@ -14,9 +15,7 @@ namespace TE = TorvoEngine;
 void ShopManager::ForwardToPanel(GameAction* onClosed, rt::String* page)
 {
     // The shop's own panel (made from its prefab) when it carries the screen, else the scene's screen.
-    auto* screen = rt::As<ItemListScreen>(m_shopPanelScreen);
-    if (!TE::Object::op_Implicit(screen) && TE::Object::op_Implicit(m_shopPanel))
-        m_shopPanelScreen = screen = m_shopPanel->GetComponent<ItemListScreen>();
+    ItemListScreen* screen = GetShopPanelScreen();
     if (!TE::Object::op_Implicit(screen))
         screen = rt::As<ItemListScreen>(s_screen);
     if (!TE::Object::op_Implicit(screen))
@@ -28,20 +27,39 @@ void ShopManager::ForwardToPanel(GameAction* onClosed, rt::String* page)
     screen->Open(onClosed, page);
 }
 
-bool ShopManager::HasShopScreen()
+ItemListScreen* ShopManager::GetShopPanelScreen()
 {
-    return (TE::Object::op_Implicit(m_shopPanel) &&
-            TE::Object::op_Implicit(m_shopPanel->GetComponent<ItemListScreen>())) ||
-           TE::Object::op_Implicit(rt::As<ItemListScreen>(s_screen));
+    auto* screen = rt::As<ItemListScreen>(m_shopPanelScreen);
+    if (!TE::Object::op_Implicit(screen) && TE::Object::op_Implicit(m_shopPanel))
+        m_shopPanelScreen = screen = m_shopPanel->GetComponent<ItemListScreen>();
+    return TE::Object::op_Implicit(screen) ? screen : nullptr;
 }
 
-void ShopManager::PlaceInFrontOfCamera()
+bool ShopManager::IsShopPanelOpen()
 {
-    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    return TE::Object::op_Implicit(m_shopPanel) && m_shopPanel->get_activeInHierarchy();
+}
+
+void ShopManager::CloseShopPanel()
+{
+    if (ItemListScreen* screen = GetShopPanelScreen())
+        screen->Close();
+}
+
+bool ShopManager::HasShopScreen()
+{
+    return GetShopPanelScreen() != nullptr || TE::Object::op_Implicit(rt::As<ItemListScreen>(s_screen));
+}
+
+void ShopManager::PlaceInFrontOfHudCamera()
+{
+    TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
+    if (!TE::Object::op_Implicit(camera))
+        camera = GameBehaviour::get_MainCamera();
     if (!TE::Object::op_Implicit(camera))
         return;
-    TE::Transform* view = camera->get_transform();
-    get_transform()->set_position(view->get_position() + view->get_forward() * kInFrontDistance);
+    get_transform()->set_position(camera->get_transform()->get_position() +
+                                  TE::Vector3{0.0f, 0.0f, 1.0f} * kInFrontDistance);
 }
 
 bool ShopManager::IsOwned(int32_t kind)

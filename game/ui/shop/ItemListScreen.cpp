@@ -275,7 +275,7 @@ void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
         return;
     }
     if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
-        shop->PlaceInFrontOfCamera();
+        shop->PlaceInFrontOfHudCamera();
     if (ScAlive(m_subPanelPrefab) && pageName != nullptr &&
         rt::StringEquals(m_subPanelPrefab->get_name(), pageName))
     {

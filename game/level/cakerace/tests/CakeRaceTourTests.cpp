@@ -1,8 +1,12 @@
 // The camera tour: its segments, a held touch, a zero duration and the skip near the next point, and
-// the race's tour over its cakes.
+// the race's tour over its cakes; the race's set-up of its views and of the level's own objects.
 #include <gtest/gtest.h>
 
+#include "game/level/LevelObjects.h"
 #include "game/level/cakerace/tests/CakeRaceTestSupport.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/pickups/Collectibles.h"
+#include "game/services/InputLockRegistry.h"
 
 namespace cake_race_tests
 {
@@ -119,6 +123,62 @@ TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGri
         EXPECT_EQ(tour->get_Item(i)->m_zoom, zooms[i]) << i;
     }
     EXPECT_FLOAT_EQ(tour->get_Item(3)->m_position.y, 2 * 0.45f);
+}
+
+// The race's set-up places its three views: the start and goal views 15 above, the build view on the
+// track's start with no offset (the level's stored build view before it: 9 from the camera distance).
+TEST_F(CakeRaceModeTest, TheRaceSetsItsStartGoalAndBuildViewOffsets)
+{
+    CakeRaceMode::s_trackInfo->m_constructionArea->m_origin = TE::Vector3{-5.0f, 2.0f, 0.0f};
+    auto* level = gametest::Create<LevelManager>();
+    level->m_buildViewSetting = TE::Vector3{1.0f, 2.0f, -9.0f};
+    auto* mode = rt::NewObject<CakeRaceMode>();
+    level->m_gameMode = mode;
+    mode->Initialize(level);
+    const TE::Vector3 before = mode->get_BuildViewOffset();
+    EXPECT_FLOAT_EQ(before.z, 9.0f) << "the level's own build view until the race's set-up";
+    mode->SetUpFirst();
+    struct Row
+    {
+        const char* name;
+        TE::Vector3 got, expected;
+    };
+    for (const Row& r : {Row{"start", mode->get_CameraViewA(), {0.0f, 15.0f, 0.0f}},
+                         Row{"goal", mode->get_PreviewTargetOffset(), {0.0f, 15.0f, 0.0f}},
+                         Row{"build", mode->get_BuildViewOffset(), {0.0f, 0.0f, 0.0f}}})
+    {
+        EXPECT_FLOAT_EQ(r.got.x, r.expected.x) << r.name;
+        EXPECT_FLOAT_EQ(r.got.y, r.expected.y) << r.name;
+        EXPECT_FLOAT_EQ(r.got.z, r.expected.z) << r.name;
+    }
+    mode->Shutdown();
+}
+
+// The race hides what an ordinary level has for its own run: the pickups of both collectible kinds, its
+// challenges and its goal; its cakes stay, and the level's input locks are switched on.
+TEST_F(CakeRaceModeTest, TheRaceHidesTheRegularLevelsPickupsChallengesAndGoal)
+{
+    auto* first = gametest::Create<PrimaryCollectible>();
+    auto* second = gametest::Create<SecondaryCollectible>();
+    auto* challenge = gametest::Create<LevelChallenge>();
+    challenge->Awake();
+    auto* goal = gametest::Create<GoalTrigger>();
+    auto* cake = gametest::Create<RaceCake>();
+    auto* input = gametest::Create<InputLockRegistry>();
+    input->set_enabled(false);
+    m_mode->HideRegularLevelObjects();
+    struct Row
+    {
+        const char* name;
+        TE::Component* component;
+        bool active;
+    };
+    for (const Row& r : {Row{"first collectible kind", first, false}, Row{"second collectible kind", second, false},
+                         Row{"challenge", challenge, false}, Row{"goal", goal, false}, Row{"cake", cake, true}})
+        EXPECT_EQ(r.component->get_gameObject()->get_activeSelf(), r.active) << r.name;
+    EXPECT_TRUE(input->get_enabled()) << "the input locks";
+    challenge->OnDestroy();
+    InputLockRegistry::s_instance = nullptr;
 }
 
 // The cake race's level book: the season's levels in season order, each with its companion, once each;

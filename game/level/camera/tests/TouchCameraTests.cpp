@@ -906,6 +906,7 @@ struct PathLevel : TorvoEngine::MonoBehaviour
     int32_t m_state;
     float m_previewDuration;
     Vector3 m_constructionPosition;
+    Vector3 m_buildViewSetting;
     int32_t m_finished;
     TourMode* m_mode;
     static inline TorvoEngine::Transform* s_target = nullptr;
@@ -951,6 +952,7 @@ void RegisterPathLevel()
             .TORVO_RT_FIELD(L, m_state)
             .TORVO_RT_FIELD(L, m_previewDuration)
             .TORVO_RT_FIELD(L, m_constructionPosition)
+            .TORVO_RT_FIELD(L, m_buildViewSetting)
             .TORVO_RT_FIELD(L, m_finished)
             .TORVO_RT_FIELD(L, m_mode)
             .TORVO_RT_METHOD(L, get_GameModeData)
@@ -988,6 +990,56 @@ TEST_F(TouchCameraTest, ALevelWithoutViewSizesKeepsTheCameraAtItsMinimumSize)
         for (int i = 0; i < 60; ++i)
             Frame();
         EXPECT_GE(Size(), 7.0f) << "state " << state;
+    }
+}
+
+// A build view offset without a size (the cake race's (0, 0, 0)) keeps its place on the construction spot
+// and takes its size from the level's own build view distance, so the view still fits the grid; a level
+// without one stays at the camera's minimum size.
+TEST_F(TouchCameraTest, ABuildViewOffsetWithoutASizeShowsTheLevelsOwnBuildView)
+{
+    RegisterPathLevel();
+    struct Row
+    {
+        Vector3 offset, setting;
+        float x, y, size, buildViewSize;
+    };
+    const Row rows[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -9.0f}, -5.0f, -1.0f, 9.0f, 9.0f},
+        {{2.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 12.0f}, -3.0f, 0.0f, 12.0f, 12.0f},
+        {{0.0f, 1.0f, 6.0f}, {0.0f, 0.0f, -9.0f}, -5.0f, 0.0f, 6.0f, 6.0f},
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -5.0f, -1.0f, 0.0f, 7.0f},
+    };
+    for (const Row& r : rows)
+    {
+        CameraLevelLink::s_link = nullptr;
+        auto* level = gametest::Create<PathLevel>();
+        level->m_state = 2;
+        level->m_previewDuration = 1.0f;
+        level->m_constructionPosition = Vector3{-5.0f, -1.0f, 0.0f};
+        level->m_buildViewSetting = r.setting;
+        GameBehaviour::s_levelController = level;
+        auto* target = gametest::Create<gametest::Plain>();
+        PathLevel::s_target = target->get_transform();
+        PathLevel::s_buildOffset = r.offset;
+        // A camera of its own (a camera keeps the path it found on its object).
+        auto* camera = gametest::Create<TouchCameraInput>();
+        auto* view = static_cast<TorvoEngine::Camera*>(
+            gametest::AddSibling(camera, rt::ClassOf<TorvoEngine::Camera>()));
+        GameBehaviour::s_currentCamera = view;
+        camera->Start();
+        LevelCameraPathPoint last{};
+        const bool found = CameraLevelLink::Get().pathPoint(camera, -1, &last);
+        const float buildViewSize = camera->m_buildViewSize;
+        CameraLevelLink::UnregisterCamera(camera);
+        GameBehaviour::s_currentCamera = m_view;
+        PathLevel::s_buildOffset = Vector3{0.0f, 1.0f, 6.0f};
+        PathLevel::s_target = nullptr;
+        ASSERT_TRUE(found) << r.size;
+        EXPECT_FLOAT_EQ(last.x, r.x) << r.size;
+        EXPECT_FLOAT_EQ(last.y, r.y) << r.size;
+        EXPECT_FLOAT_EQ(last.size, r.size);
+        EXPECT_FLOAT_EQ(buildViewSize, r.buildViewSize) << r.size;
     }
 }
 

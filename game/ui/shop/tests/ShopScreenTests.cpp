@@ -1,8 +1,8 @@
 // The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
 // the running-sale search of the configuration, the sale notifications' numbers and times, the time a
 // sale has left, the store's price text shown as text only, and the redeem keypad's typing, checking and
-// redemption rules over a shop without a ready store; where the shop stands while its screen is open and
-// the currency page going with the screen that made it.
+// redemption rules over a shop without a ready store; where the shop stands while its screen is open, the
+// currency page going with the screen that made it, and the shop's panel closing when goods arrive.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,9 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ConfigData.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SessionTimerManager.h"
@@ -89,24 +91,37 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(ShopScreen, TheShopStandsBeforeTheMainCameraAndItsCurrencyPageGoesWithTheScreen)
+TEST_F(ShopScreen, TheShopStandsBeforeTheHudCameraAndItsCurrencyPageGoesWithTheScreen)
 {
     namespace TE = TorvoEngine;
-    // The camera looks along +z, unturned.
+    // The cameras are turned: the shop goes along the world's forward axis, not theirs.
     gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_rotation>(
-        [](TE::Transform*, TE::Quaternion* rotation) { *rotation = TE::Quaternion::get_identity(); });
-    auto* camera = gametest::Create<TE::Camera>();
-    camera->get_transform()->set_position(TE::Vector3{3.0f, 2.0f, -50.0f});
-    GameBehaviour::s_mainCamera = camera;
+        [](TE::Transform*, TE::Quaternion* rotation) { *rotation = TE::Quaternion{0.0f, 0.70710678f, 0.0f, 0.70710678f}; });
+    auto* main = gametest::Create<TE::Camera>();
+    main->get_transform()->set_position(TE::Vector3{3.0f, 2.0f, -50.0f});
+    GameBehaviour::s_mainCamera = main;
     auto* shop = gametest::Create<ShopManager>();
-    shop->PlaceInFrontOfCamera();
-    const TE::Vector3 at = shop->get_transform()->get_position();
-    EXPECT_FLOAT_EQ(at.x, 3.0f);
+    shop->PlaceInFrontOfHudCamera();
+    TE::Vector3 at = shop->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 3.0f) << "no HUD camera: the main camera's position";
     EXPECT_FLOAT_EQ(at.y, 2.0f);
     EXPECT_FLOAT_EQ(at.z, -50.0f + ShopManager::kInFrontDistance);
+    auto* hud = gametest::Create<TE::Camera>();
+    hud->get_transform()->set_position(TE::Vector3{-4.0f, 7.0f, -20.0f});
+    static TE::GameObject* s_hudObject;
+    s_hudObject = hud->get_gameObject();
+    gametest::ReplaceBody<TE::icall::Id::GameObject_FindGameObjectWithTag>(
+        [](rt::String* tag) -> TE::GameObject*
+        { return rt::StringToUtf8(tag) == TaggedObjectLookup::kHudCameraTag ? s_hudObject : nullptr; });
+    shop->PlaceInFrontOfHudCamera();
+    at = shop->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, -4.0f) << "the HUD camera's view, not the main camera's";
+    EXPECT_FLOAT_EQ(at.y, 7.0f);
+    EXPECT_FLOAT_EQ(at.z, -20.0f + ShopManager::kInFrontDistance);
+    s_hudObject = nullptr;
     GameBehaviour::s_mainCamera = nullptr;
     shop->get_transform()->set_position(TE::Vector3{1.0f, 1.0f, 1.0f});
-    shop->PlaceInFrontOfCamera();
+    shop->PlaceInFrontOfHudCamera();
     EXPECT_FLOAT_EQ(shop->get_transform()->get_position().z, 1.0f) << "no camera: the shop stays";
 
     auto* screen = gametest::Create<ItemListScreen>();
@@ -114,6 +129,53 @@ TEST_F(ShopScreen, TheShopStandsBeforeTheMainCameraAndItsCurrencyPageGoesWithThe
     screen->m_subPanel = page;
     screen->OnDestroy();
     EXPECT_FALSE(TE::Object::op_Implicit(page->get_gameObject())) << "the currency page goes with its screen";
+}
+
+namespace
+{
+int s_panelClosings = 0;
+void CountPanelClosing()
+{
+    ++s_panelClosings;
+}
+} // namespace
+
+// The shop's panel: its screen found on the panel and kept, open while the panel is active, closed by
+// CloseShopPanel and by a delivery (its closing callback runs once); a delivery with the panel closed
+// leaves it closed and calls nothing; a shop without a panel has no screen and closes nothing.
+TEST_F(ShopScreen, ADeliveryClosesTheOpenShopPanel)
+{
+    namespace TE = TorvoEngine;
+    auto* shop = gametest::Create<ShopManager>();
+    EXPECT_EQ(shop->GetShopPanelScreen(), nullptr);
+    EXPECT_FALSE(shop->IsShopPanelOpen());
+    shop->CloseShopPanel();
+    shop->OnProductDelivered(S("nothing"));
+
+    auto* screen = gametest::Create<ItemListScreen>();
+    shop->m_shopPanel = screen->get_gameObject();
+    EXPECT_EQ(shop->GetShopPanelScreen(), screen);
+    EXPECT_EQ(shop->m_shopPanelScreen, screen) << "the screen is kept";
+    EXPECT_TRUE(shop->IsShopPanelOpen());
+
+    s_panelClosings = 0;
+    screen->m_onClosed = rt::NewDelegate<GameAction, &CountPanelClosing>();
+    shop->CloseShopPanel();
+    EXPECT_FALSE(shop->IsShopPanelOpen());
+    EXPECT_EQ(s_panelClosings, 1);
+
+    screen->get_gameObject()->SetActive(true);
+    screen->m_onClosed = rt::NewDelegate<GameAction, &CountPanelClosing>();
+    shop->m_state = 3;
+    shop->OnProductDelivered(S("unknown product"));
+    EXPECT_EQ(shop->m_state, 1);
+    EXPECT_FALSE(shop->IsShopPanelOpen()) << "the goods are in: the panel closes";
+    EXPECT_EQ(s_panelClosings, 2);
+
+    screen->m_onClosed = rt::NewDelegate<GameAction, &CountPanelClosing>();
+    shop->OnProductDelivered(S("unknown product"));
+    EXPECT_FALSE(shop->IsShopPanelOpen());
+    EXPECT_EQ(s_panelClosings, 2) << "a closed panel is left as it is";
 }
 
 TEST_F(ShopScreen, SaleDatesMatchOnlyTheEightFormatsExactly)
