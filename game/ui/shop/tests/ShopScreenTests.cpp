@@ -1,8 +1,8 @@
 // The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
-// the running-sale search of the configuration, the sale notifications' numbers and times, the time a
-// sale has left, the store's price text shown as text only, and the redeem keypad's typing, checking and
-// redemption rules over a shop without a ready store; where the shop stands while its screen is open and
-// the currency page going with the screen that made it.
+// the running-sale search of the configuration, the sale notifications' numbers and times, the promotion
+// dialogs on entering mode 1, the time a sale has left, the store's price text shown as text only, and the
+// redeem keypad's typing, checking and redemption rules over a shop without a ready store; where the shop
+// stands while its screen is open and the currency page going with the screen that made it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +22,7 @@
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/ScreenServices.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/RedeemCodePad.h"
 #include "game/ui/shop/ShopItemView.h"
@@ -30,6 +31,7 @@
 
 namespace shop_screen_tests
 {
+namespace TE = TorvoEngine;
 rt::String* S(const std::string& text)
 {
     return rt::StringNew(text.c_str());
@@ -241,6 +243,69 @@ TEST_F(ShopScreen, SalesYetToBeginAreAnnouncedTwelveHoursAfterTheyStart)
         {103, kMarch1 + 4 * 86400 + 18 * 3600},
     };
     EXPECT_EQ(g_posted, expected);
+}
+
+// Entering mode 1 shows each promotion dialog at most once in 12 hours while its sales run: dialog A (sale
+// keys 3 and 4) by calendar dates, dialog B (sale keys 1 and 2) by exact times, which also switches the
+// sale indicator on whether or not it shows; the advertising overlay stays allowed only when no dialog
+// showed; another mode shows nothing.
+TEST_F(ShopScreen, PromotionsShowOnceInTwelveHoursOnEnteringModeOne)
+{
+    ServerAt(kMarch1 + 3600);
+    const std::string key1 = ItemListScreen::kSaleKeys[0], key3 = ItemListScreen::kSaleKeys[2];
+    const rt::DateTime now = rt::DateTime::get_Now();
+    auto text = [](rt::DateTime date) { return rt::StringToUtf8(date.ToString(S("yyyy-MM-dd HH:mm:ss"))); };
+    const std::string today = text(rt::DateTime::get_Today());
+    const std::string yesterday = text(rt::DateTime::get_Today().AddDays(-1.0));
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        const char* sale; // the running sale's key, or none
+        std::string lastA, lastB;
+        int shown;
+        bool indicator;
+        int32_t state; // the overlay's state afterwards (-1: not set)
+    };
+    const Case cases[] = {
+        {"mode 2 never shows a promotion", 2, "3", "", "", 0, false, -1},
+        {"no sale runs", 1, nullptr, "", "", 0, false, 1},
+        {"dialog A never shown", 1, "3", "", "", 1, false, 0},
+        {"dialog A shown today", 1, "3", today, "", 0, false, 1},
+        {"dialog A shown yesterday", 1, "3", yesterday, "", 1, false, 0},
+        {"dialog B shown 11 hours ago", 1, "1", "", text(now.AddHours(-11.0)), 0, true, 1},
+        {"dialog B shown 13 hours ago", 1, "1", "", text(now.AddHours(-13.0)), 1, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.sale == nullptr)
+            Sales({});
+        else
+            Sales({{(c.sale[0] == '3' ? key3 : key1) + "_x", "01.03.2026"}});
+        GameProgress::SetString(S(ItemListScreen::kPromoAShownKey), S(c.lastA), GameProgress::kLocal);
+        GameProgress::SetString(S(ItemListScreen::kPromoBShownKey), S(c.lastB), GameProgress::kLocal);
+        auto* access = gametest::Create<GameStateAccess>();
+        access->m_state = -1;
+        GameStateAccess::s_instance = access;
+        auto* screen = gametest::Create<ItemListScreen>();
+        screen->m_promoDialogAPrefab = rt::NewObject<TE::GameObject>(S("PromoA"));
+        screen->m_promoDialogBPrefab = rt::NewObject<TE::GameObject>(S("PromoB"));
+        screen->m_saleIndicator = rt::NewObject<TE::GameObject>(S("SaleIndicator"));
+        screen->m_saleIndicator->SetActive(false);
+        const int before = gametest::Engine().clones;
+        screen->OnGameModeChanged(c.mode);
+        EXPECT_EQ(gametest::Engine().clones - before, c.shown);
+        EXPECT_EQ(screen->m_saleIndicator->get_activeSelf(), c.indicator);
+        EXPECT_EQ(access->m_state, c.state);
+        if (c.shown == 1)
+        {
+            // Shown now: not again on the next entry.
+            screen->OnGameModeChanged(1);
+            EXPECT_EQ(gametest::Engine().clones - before, 1) << "shown again at once";
+        }
+        GameStateAccess::s_instance = nullptr;
+    }
 }
 
 TEST_F(ShopScreen, SaleTimeLeftShowsDaysAndHoursOrHoursAlone)
