@@ -23,6 +23,7 @@
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -212,13 +213,21 @@ void ItemListScreen::OpenSpecialOffer()
         m_specialOfferDialog = made->GetComponent<DialogWindow>();
         if (BuyAlive(m_specialOfferDialog))
         {
+            // Every formatted label under the offer's text tells the offer's amount in its own words.
             if (TE::Transform* offer = made->get_transform()->Find(BuyS(kOfferTextChild)); BuyAlive(offer))
-                if (auto* mesh = offer->get_gameObject()->GetComponent<TE::TextMesh>(); BuyAlive(mesh))
+            {
+                ShopManager* shop = ShopManager::get_Instance();
+                const int32_t amount = TE::Object::RtIsNull(shop) ? 0 : shop->GetAmount(42);
+                rt::Array<TE::Component*>* labels = offer->get_gameObject()->GetComponentsInChildren(
+                    TE::TypeOf<FormattedTextLabel>(), true);
+                for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
                 {
-                    ShopManager* shop = ShopManager::get_Instance();
-                    const int32_t amount = TE::Object::RtIsNull(shop) ? 0 : shop->GetAmount(42);
-                    mesh->set_text(BuyS((std::string(kOfferTextKey) + " " + std::to_string(amount)).c_str()));
+                    auto* arguments = rt::NewArray<rt::Object*>(1);
+                    (*arguments)[0] = rt::BoxValue<int32_t>(amount);
+                    rt::Cast<FormattedTextLabel>((*labels)[i])
+                        ->SetFormatted(BuyS(kOfferFormat), BuyS(kOfferTextKey), arguments);
                 }
+            }
             m_specialOfferDialog->SetText(GetPriceText(42));
             m_specialOfferDialog->SetConfirmedHandler(
                 rt::NewDelegate<DialogNotification, &ItemListScreen::OnSpecialOfferConfirmed>(this));
