@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/ConfigData.h"
@@ -593,5 +595,71 @@ TEST_F(ShopBadges, WithoutABadgeSectionTheEarlierBadgesStay)
     screen->m_configBadges = kept;
     screen->ReadConfigBadges();
     EXPECT_EQ(screen->m_configBadges, kept);
+}
+// Placing: a target on the screen (its anchor active) gets the screen's badge, reused at every enable and
+// put 1 in front of its anchor; a target whose screen anchor is inactive or missing gets a new badge under
+// the sub-panel's mount point; a target with neither gets none.
+TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
+{
+    using Id = TorvoEngine::icall::Id;
+    using TorvoEngine::Transform, TorvoEngine::Vector3;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](Transform*, Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kBadgeSection), nullptr);
+    section->Add(S("badge/Both"), S("1"));
+    section->Add(S("badge/Sleeping"), S("0"));
+    section->Add(S("badge/Nowhere"), S("0"));
+    GameConfiguration::s_sections->set_Item(S(ItemListScreen::kBadgeSection), section);
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->m_badgeAnchorRoot = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_badgePrefabA = rt::NewObject<TorvoEngine::GameObject>(S("PrefabA"));
+    screen->m_badgePrefabB = rt::NewObject<TorvoEngine::GameObject>(S("PrefabB"));
+    auto anchor = [](TorvoEngine::Component* parent, const std::string& name)
+    {
+        auto* made = gametest::Create<gametest::Plain>();
+        gametest::Place(made, name.c_str(), parent);
+        return made;
+    };
+    auto* root = screen->m_badgeAnchorRoot->GetComponent<gametest::Plain>();
+    auto* both = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Both");
+    gametest::NativeOf(both->get_gameObject())->position = TorvoEngine::Vector3{3.0f, 2.0f, 0.0f};
+    auto* sleeping = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Sleeping");
+    sleeping->get_gameObject()->SetActive(false);
+    auto* panel = gametest::Create<ShopSubPanel>();
+    panel->m_badgePrefabA = rt::NewObject<TorvoEngine::GameObject>(S("PanelPrefabA"));
+    panel->m_badgePrefabB = rt::NewObject<TorvoEngine::GameObject>(S("PanelPrefabB"));
+    screen->m_subPanel = panel;
+    for (const char* target : {"Both", "Sleeping"})
+    {
+        auto* sub = anchor(panel, std::string(ItemListScreen::kSubPanelAnchorPrefix) + target);
+        const bool forBoth = std::string(target) == "Both";
+        anchor(sub, forBoth ? ItemListScreen::kBadgeNameB : ItemListScreen::kBadgeNameA);
+    }
+    TorvoEngine::GameObject* first = nullptr;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        screen->ReadConfigBadges();
+        ASSERT_EQ(screen->m_configBadges->get_Count(), 3);
+        TorvoEngine::GameObject* onScreen = (*screen->m_configBadges)[0]->m_instance;
+        ASSERT_NE(onScreen, nullptr);
+        EXPECT_EQ(onScreen->get_transform()->get_parent(), both->get_transform()) << "the screen's anchor";
+        EXPECT_EQ(rt::StringToUtf8(onScreen->get_name()), ItemListScreen::kBadgeNameB);
+        const TorvoEngine::Vector3 at = onScreen->get_transform()->get_position();
+        EXPECT_FLOAT_EQ(at.x, 3.0f);
+        EXPECT_FLOAT_EQ(at.y, 2.0f);
+        EXPECT_FLOAT_EQ(at.z, -1.0f);
+        if (pass == 0)
+            first = onScreen;
+        else
+            EXPECT_EQ(onScreen, first) << "the screen's badge is reused";
+        TorvoEngine::GameObject* inPanel = (*screen->m_configBadges)[1]->m_instance;
+        ASSERT_NE(inPanel, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(inPanel->get_transform()->get_parent()->get_gameObject()->get_name()),
+                  ItemListScreen::kBadgeNameA)
+            << "under the sub-panel's mount point";
+        EXPECT_EQ((*screen->m_configBadges)[2]->m_instance, nullptr);
+    }
+    gametest::PutBackBodies();
 }
 } // namespace shop_badge_tests
