@@ -18,6 +18,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/ui/DialogWindow.h"
@@ -46,6 +47,22 @@ bool BuyAlive(TE::Object* object)
 GameData* BuyData()
 {
     return rt::As<GameData>(GameBehaviour::get_GameData());
+}
+
+// The catalogue record's text of a coin product (what the purchase dialog calls the item); empty when
+// the catalogue has no record for it.
+rt::String* CatalogueItemText(int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    ItemCatalog* catalogue = ItemCatalog::get_Instance();
+    if (TE::Object::RtIsNull(shop) || TE::Object::RtIsNull(catalogue) || catalogue->m_catalog == nullptr)
+        return rt::StringEmpty();
+    rt::String* id = shop->CatalogueEntryName(product);
+    ItemCatalogEntry* entry = nullptr;
+    if (id == nullptr || !catalogue->m_catalog->TryGetValue(id, &entry) || entry == nullptr ||
+        entry->m_name == nullptr)
+        return rt::StringEmpty();
+    return entry->m_name;
 }
 
 // The balance test of one coin price.
@@ -316,7 +333,7 @@ void ItemListScreen::OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::
     GameData* data = BuyData();
     m_dialogSimple = false;
     ShowPurchaseDialog(data != nullptr ? data->m_purchaseDialogPrefab : nullptr, name, icon, secondText,
-                       GetProductDescriptionKey(product), BuyS(shop::KindName(product)), price, amount,
+                       GetProductDescriptionKey(product), CatalogueItemText(product), price, amount,
                        rt::NewDelegate<AffordableTest, &BalanceTest::Affordable>(test), finished);
 }
 
@@ -332,7 +349,7 @@ void ItemListScreen::OpenSimplePurchaseDialog(rt::String* name)
     GameData* data = BuyData();
     ShowPurchaseDialog(data != nullptr ? data->m_simplePurchaseDialogPrefab : nullptr, name,
                        rt::StringEmpty(), rt::StringEmpty(), GetProductDescriptionKey(product),
-                       BuyS(shop::KindName(product)), price, 0,
+                       CatalogueItemText(product), price, 0,
                        rt::NewDelegate<AffordableTest, &BalanceTest::Affordable>(test), nullptr);
     m_dialogSimple = true;
 }

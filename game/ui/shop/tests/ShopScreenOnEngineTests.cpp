@@ -2,7 +2,8 @@
 // in between: the parts it found at the first refresh are kept only while they still stand, so a label
 // put in place of the priced one gets the price, a sale tag added to the view is hidden, and a marker that
 // was destroyed is made again. The currency page open without its screen follows a purchase a frame later.
-// Product 42's offer dialog is made once and its labels, not yet awake, tell the offer's amount.
+// Product 42's offer dialog is made once and its labels, not yet awake, tell the offer's amount; a coin
+// product's purchase dialog names the item by its catalogue record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,7 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 
 namespace shop_screen_on_engine_tests
@@ -287,5 +289,35 @@ TEST_F(ShopScreenOnEngine, TheSpecialOfferDialogIsMadeOnceAndOpensAtEveryPress)
     EXPECT_TRUE(first->get_IsOpen()) << "opened again";
     GameBehaviour::s_gameData = savedData;
     Singleton<LocalizationManager>::s_instance = nullptr;
+}
+// A coin product's purchase dialog is set up from the catalogue: its price, the description key of its
+// kind and the record's text as the item's name; a name that is no product opens nothing.
+TEST_F(ShopScreenOnEngine, ThePurchaseDialogNamesTheItemByItsCatalogueRecord)
+{
+    constexpr int32_t kPowerUpPack = 3;
+    ShopManager* shop = ShopManager::get_Instance();
+    auto* catalogue = Make("Catalogue")->AddComponent<ItemCatalog>();
+    Singleton<ItemCatalog>::s_instance = catalogue;
+    rt::String* entry = shop->CatalogueEntryName(kPowerUpPack);
+    catalogue->m_catalog->set_Item(entry, rt::NewObject<ItemCatalogEntry>(entry, S("Pack"), 0, 100, nullptr));
+    auto* data = Make("Data")->AddComponent<GameData>();
+    TE::Object* savedData = GameBehaviour::s_gameData;
+    GameBehaviour::s_gameData = data;
+    TE::GameObject* prefab = Prefab("Dialog");
+    prefab->AddComponent<PurchaseDialog>();
+    data->m_purchaseDialogPrefab = prefab;
+
+    m_screen->OpenPurchaseDialog(S("NoSuchProduct"), S("icon"), S(""), 0, nullptr);
+    EXPECT_FALSE(TE::Object::op_Implicit(m_screen->m_purchaseDialog)) << "no product of that name";
+    m_screen->OpenPurchaseDialog(S(shop::KindName(kPowerUpPack)), S("icon"), S("second"), 2, nullptr);
+    PurchaseDialog* dialog = m_screen->m_purchaseDialog;
+    ASSERT_TRUE(TE::Object::op_Implicit(dialog));
+    m_made.push_back(dialog->get_gameObject());
+    EXPECT_EQ(rt::StringToUtf8(dialog->get_ItemText()), "Pack");
+    EXPECT_EQ(dialog->get_Price(), 100);
+    EXPECT_EQ(dialog->get_Amount(), 2);
+    EXPECT_EQ(rt::StringToUtf8(dialog->get_DescriptionKey()), ItemListScreen::kDescriptionKeys[0]);
+    GameBehaviour::s_gameData = savedData;
+    Singleton<ItemCatalog>::s_instance = nullptr;
 }
 } // namespace shop_screen_on_engine_tests
