@@ -1,8 +1,9 @@
 // The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
 // the running-sale search of the configuration, the sale notifications' numbers and times, the promotion
-// dialogs on entering mode 1, the time a sale has left, the store's price text shown as text only, and the
-// redeem keypad's typing, checking and redemption rules over a shop without a ready store; where the shop
-// stands while its screen is open and the currency page going with the screen that made it.
+// dialogs on entering mode 1, the store's purchase and restore events, the time a sale has left, the
+// store's price text shown as text only, and the redeem keypad's typing, checking and redemption rules
+// over a shop without a ready store; where the shop stands while its screen is open and the currency page
+// going with the screen that made it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
@@ -308,6 +310,65 @@ TEST_F(ShopScreen, PromotionsShowOnceInTwelveHoursOnEnteringModeOne)
         }
         GameStateAccess::s_instance = nullptr;
     }
+}
+
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
+}
+
+// The store's events as the screen handles them: any purchase press subscribes the handlers once (a name
+// that is no product does nothing else); a store purchase is bracketed by the overlay (UI commands 58 and
+// 59) and a failed one only hides it; a failed restore shows the store's error, a good one nothing; the
+// restore buttons show the restore panel and, confirming, hide it and the panel of the global name.
+TEST_F(ShopScreen, TheStoresEventsBracketThePurchaseAndAFailedRestoreShowsTheStoreError)
+{
+    auto* shop = gametest::Create<ShopManager>();
+    Singleton<ShopManager>::s_instance = shop;
+    g_commands.clear();
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
+    auto* parent = gametest::Create<gametest::Plain>();
+    auto* screen = gametest::Create<ItemListScreen>();
+    gametest::Place(screen, "Shop", parent);
+    screen->m_purchaseOverlay = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_purchaseOverlay->SetActive(false);
+
+    screen->BuyProduct(S("NoSuchProduct"));
+    EXPECT_TRUE(screen->m_storeEventsSubscribed);
+    EXPECT_TRUE(g_commands.empty()) << "nothing else";
+    screen->ShowPurchaseOverlay();
+    EXPECT_TRUE(screen->m_purchaseOverlay->get_activeSelf());
+    EXPECT_EQ(screen->m_purchaseOverlay->get_transform()->get_parent(), parent->get_transform());
+    ASSERT_NE(ShopManager::s_purchaseFailed, nullptr);
+    ShopManager::s_purchaseFailed->Invoke(5);
+    EXPECT_FALSE(screen->m_purchaseOverlay->get_activeSelf()) << "a failed purchase hides the overlay";
+    EXPECT_EQ(g_commands, (std::vector<int32_t>{58, 59}));
+
+    ASSERT_NE(ShopManager::s_restoreCompleted, nullptr);
+    shop->m_lastMessage = nullptr;
+    ShopManager::s_restoreCompleted->Invoke(true);
+    EXPECT_EQ(shop->m_lastMessage, nullptr) << "a good restore says nothing";
+    ShopManager::s_restoreCompleted->Invoke(false);
+    ASSERT_NE(shop->m_lastMessage, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
+
+    screen->m_restorePanel = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_restorePanel->SetActive(false);
+    auto* global = gametest::Create<gametest::Plain>();
+    gametest::Place(global, ItemListScreen::kRestorePanelName, nullptr);
+    screen->ShowRestorePanel();
+    EXPECT_TRUE(screen->m_restorePanel->get_activeSelf());
+    shop->m_lastMessage = nullptr;
+    screen->ConfirmRestore();
+    EXPECT_FALSE(screen->m_restorePanel->get_activeSelf());
+    EXPECT_FALSE(global->get_gameObject()->get_activeSelf()) << "the panel of the global name";
+    ASSERT_NE(shop->m_lastMessage, nullptr) << "a store that cannot restore fails the restore";
+    EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
+
+    screen->UnsubscribeStoreEvents();
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
 }
 
 TEST_F(ShopScreen, SaleTimeLeftShowsDaysAndHoursOrHoursAlone)
