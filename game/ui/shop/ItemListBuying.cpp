@@ -26,6 +26,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/screens/ModalPanel.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -72,6 +73,15 @@ struct BalanceTest : rt::Object
     void Ctor() {}
     bool Affordable() { return GameProgress::GetBalance() >= m_price; }
 };
+// The popup of a restore panel (it opens and closes with its events, input lock and back key), or null.
+ModalPanel* RestorePopup(TE::GameObject* panel)
+{
+    if (!BuyAlive(panel))
+        return nullptr;
+    auto* popup = panel->GetComponent<ModalPanel>();
+    return BuyAlive(popup) ? popup : nullptr;
+}
+
 } // namespace shop_buying
 
 using namespace shop_buying;
@@ -306,18 +316,18 @@ void ItemListScreen::OnRestoreFinished(bool success)
 
 void ItemListScreen::ShowRestorePanel()
 {
-    if (BuyAlive(m_restorePanel))
-        m_restorePanel->SetActive(true);
+    if (ModalPanel* popup = RestorePopup(m_restorePanel))
+        popup->Open();
 }
 
 void ItemListScreen::ConfirmRestore()
 {
     if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
         shop->Restore();
-    if (BuyAlive(m_restorePanel))
-        m_restorePanel->SetActive(false);
-    if (TE::GameObject* global = TE::GameObject::Find(BuyS(kRestorePanelName)); BuyAlive(global))
-        global->SetActive(false);
+    if (ModalPanel* popup = RestorePopup(m_restorePanel))
+        popup->Close();
+    if (ModalPanel* global = RestorePopup(TE::GameObject::Find(BuyS(kRestorePanelName))))
+        global->Close();
 }
 
 void ItemListScreen::OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::String* secondText,

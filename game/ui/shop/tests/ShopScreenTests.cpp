@@ -27,6 +27,7 @@
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/ScreenServices.h"
+#include "game/ui/screens/ModalPanel.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/RedeemCodePad.h"
 #include "game/ui/shop/ShopItemView.h"
@@ -321,7 +322,8 @@ void OnCommand(UICommandEvent event)
 // The store's events as the screen handles them: any purchase press subscribes the handlers once (a name
 // that is no product does nothing else); a store purchase is bracketed by the overlay (UI commands 58 and
 // 59) and a failed one only hides it; a failed restore shows the store's error, a good one nothing; the
-// restore buttons show the restore panel and, confirming, hide it and the panel of the global name.
+// restore buttons open the restore panel's popup and, confirming, close it and the popup of the global
+// name (an object without a popup is left alone).
 TEST_F(ShopScreen, TheStoresEventsBracketThePurchaseAndAFailedRestoreShowsTheStoreError)
 {
     auto* shop = gametest::Create<ShopManager>();
@@ -354,16 +356,23 @@ TEST_F(ShopScreen, TheStoresEventsBracketThePurchaseAndAFailedRestoreShowsTheSto
     ASSERT_NE(shop->m_lastMessage, nullptr);
     EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
 
-    screen->m_restorePanel = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_restorePanel = gametest::Create<ModalPanel>()->get_gameObject();
     screen->m_restorePanel->SetActive(false);
-    auto* global = gametest::Create<gametest::Plain>();
+    auto* global = gametest::Create<ModalPanel>();
     gametest::Place(global, ItemListScreen::kRestorePanelName, nullptr);
+    auto* plain = gametest::Create<gametest::Plain>();
+    gametest::Place(plain, "Plain", nullptr);
     screen->ShowRestorePanel();
     EXPECT_TRUE(screen->m_restorePanel->get_activeSelf());
     shop->m_lastMessage = nullptr;
     screen->ConfirmRestore();
     EXPECT_FALSE(screen->m_restorePanel->get_activeSelf());
     EXPECT_FALSE(global->get_gameObject()->get_activeSelf()) << "the panel of the global name";
+    // Only a popup opens and closes: a plain object as the restore panel is left alone.
+    screen->m_restorePanel = plain->get_gameObject();
+    screen->ShowRestorePanel();
+    screen->ConfirmRestore();
+    EXPECT_TRUE(plain->get_gameObject()->get_activeSelf());
     ASSERT_NE(shop->m_lastMessage, nullptr) << "a store that cannot restore fails the restore";
     EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
 
