@@ -2,7 +2,7 @@
 // screen to the right; the earlier slide destroyed after its fade-out, the last one staying at its stop,
 // then the continue button; a show seen before shows the button at once; at most one cue a frame even
 // when several are due; a touch shows the button; a narrow screen moves it and the slides' stop left;
-// continuing a show of kind 6 or more only marks it seen.
+// the extra panel shows only without option 8; continuing a show of kind 6 or more only marks it seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/BuildConfig.h"
 #include "game/level/AtlasQuadSprite.h"
 #include "game/level/SlideShowSequence.h"
 #include "game/services/InputLockRegistry.h"
@@ -189,6 +190,28 @@ TEST_F(SlideShowTest, ANarrowScreenMovesTheButtonAndTheSlidesStopLeft)
         const float width = 1024.0f * 20.0f / 768.0f;
         EXPECT_FLOAT_EQ(X(slide), -0.15f * width - (c.narrow ? 2.5f : 0.0f)) << "where the slide stops";
     }
+}
+
+// The extra panel's buttons: showing it does nothing in a build with option 8; otherwise it shows, and
+// hiding it hides it.
+TEST_F(SlideShowTest, TheExtraPanelShowsOnlyWithoutOptionEight)
+{
+    for (bool option8 : {false, true})
+    {
+        SCOPED_TRACE(option8);
+        auto* config = gametest::Create<BuildConfig>();
+        config->m_data = rt::NewObject<BuildConfigData>();
+        config->m_data->m_option08 = option8;
+        Singleton<BuildConfig>::s_instance = config;
+        m_show->m_extraPanel = gametest::Create<gametest::Plain>()->get_gameObject();
+        m_show->m_extraPanel->SetActive(false);
+        m_show->ShowPanel();
+        EXPECT_EQ(m_show->m_extraPanel->get_activeSelf(), !option8);
+        m_show->m_extraPanel->SetActive(true);
+        m_show->HidePanel();
+        EXPECT_FALSE(m_show->m_extraPanel->get_activeSelf());
+    }
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(SlideShowTest, AShowOfKindSixOrMoreIsOnlyMarkedSeen)
