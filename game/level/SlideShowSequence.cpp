@@ -235,12 +235,15 @@ void SlideShowSequence::Continue()
         LoadEpisodeScene();
         return;
     }
+    // The mark's key is the one the show read: a level started below changes the session's identifier.
+    rt::String* seenKey = SeenKey();
+    const bool seenBefore = GameProgress::GetInt(seenKey, 0, 1, nullptr) == 1;
     BuildConfig* config = slide_show::Config();
     if (hasSession)
         switch (m_kind)
         {
         case 0:
-            if (SeenValue() == 1)
+            if (seenBefore)
                 LoadEpisodeScene();
             else
                 session->StartLevel(0);
@@ -266,7 +269,7 @@ void SlideShowSequence::Continue()
         case 4: session->LoadFixedScene(false); break;
         default: break; // 6 and above: only marked seen
         }
-    GameProgress::SetInt(SeenKey(), 1, 1);
+    GameProgress::SetInt(seenKey, 1, 1);
 }
 
 void SlideShowSequence::OpenLink()

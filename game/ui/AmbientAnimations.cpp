@@ -1,5 +1,6 @@
 #include "game/ui/AmbientAnimations.h"
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
@@ -7,6 +8,7 @@
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -36,6 +38,39 @@ void RandomSpinner::Update()
 {
     m_angles.z += m_speed * TE::Time::get_unscaledDeltaTime();
     get_transform()->set_rotation(TE::Quaternion::Euler(m_angles));
+}
+
+void ambient::RandomIntervalAnimation::Start()
+{
+    StartCoroutine(Loop());
+}
+
+rt::Iterator ambient::RandomIntervalAnimation::Loop()
+{
+    for (;;)
+    {
+        const float r = TE::Random::get_value();
+        co_yield rt::NewObject<TE::WaitForSeconds>(m_minInterval + r * (m_maxInterval - m_minInterval));
+        if (rt::StringIsNullOrEmpty(m_clipName))
+            continue;
+        auto* animation = get_gameObject()->GetComponent<TE::Animation>();
+        if (TE::Object::op_Implicit(animation) && !animation->IsPlaying(m_clipName))
+            animation->Play(m_clipName);
+    }
+}
+
+void ambient::RandomIntervalAnimation::RegisterClass(rt::Image* image)
+{
+    using R = RandomIntervalAnimation;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, kNamespace, "RandomIntervalAnimation",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .TORVO_RT_FIELD(R, m_clipName, F)
+        .TORVO_RT_FIELD(R, m_minInterval, F)
+        .TORVO_RT_FIELD(R, m_maxInterval, F)
+        .constructor<&R::Ctor>()
+        .TORVO_RT_METHOD(R, Start)
+        .TORVO_RT_METHOD(R, Loop);
 }
 
 void SharedRandomVariant::RegisterClass(rt::Image* image)
@@ -68,4 +103,5 @@ void RegisterAmbientAnimationClasses(rt::Image* image)
 {
     SharedRandomVariant::RegisterClass(image);
     RandomSpinner::RegisterClass(image);
+    ambient::RandomIntervalAnimation::RegisterClass(image);
 }

@@ -393,6 +393,9 @@ void FormattedTextLabel::Awake()
 
 void FormattedTextLabel::SetFormatted(rt::String* format, rt::String* key, rt::Array<rt::Object*>* arguments)
 {
+    // A label of a dialog made inactive has not woken yet: it finds its mesh here.
+    if (!TE::Object::op_Implicit(m_textMesh))
+        m_textMesh = GetComponent<TE::TextMesh>();
     if (!TE::Object::op_Implicit(m_textMesh))
         return;
     m_format = format;

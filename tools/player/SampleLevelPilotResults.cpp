@@ -2,7 +2,10 @@
 // a cake race's finish and its result screen, the results screen's marks and button, and the stars.
 #include "tools/player/SampleLevelPilotState.h"
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "game/audio/AudioManager.h"
+#include "game/level/parts/WindFan.h"
 #include "game/level/results/PromoPanelHost.h"
 #include "game/ui/DialogWindow.h"
 #include "tools/player/ScreenFramesProbe.h"
@@ -92,6 +95,25 @@ void SampleLevelPilot::ReachGoal()
         if (LevelManager* level = FindLevel(); level != nullptr)
             std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
                         level->m_collectedCount == 1 ? "" : "s");
+    if (auto* fan = TE::Object::FindObjectOfType<WindFan>(); TE::Object::op_Implicit(fan))
+    {
+        // The fan's loop is a tracked sound: its marker on the fan is silent, the sound's one voice plays.
+        TE::AudioSource* voice = nullptr;
+        if (AudioManager* audio = AudioManager::get_Instance();
+            TE::Object::op_Implicit(audio) && TE::Object::op_Implicit(fan->m_loopInstance))
+            for (int32_t i = 0; i < audio->m_trackedSounds->get_Count(); ++i)
+                if (TrackedSound* sound = audio->m_trackedSounds->get_Item(i);
+                    sound->m_prefab == fan->m_loopSound && TE::Object::op_Implicit(sound->m_voice))
+                    voice = sound->m_voice->GetComponent<TE::AudioSource>();
+        if (TE::Object::op_Implicit(voice))
+            std::printf("SampleLevelPilot: at the goal the wind fan hums: its loop %s %s, %s, at volume "
+                        "%.2f\n",
+                        rt::StringToUtf8(voice->get_clip()->get_name()).c_str(),
+                        voice->get_loop() ? "looping" : "once",
+                        voice->get_isPlaying() ? "playing" : "stopped", voice->get_volume());
+        else
+            std::printf("SampleLevelPilot: at the goal the wind fan is silent\n");
+    }
     if (auto* bird = TE::Object::FindObjectOfType<Bird>(); TE::Object::op_Implicit(bird))
     {
         const TE::Vector3 at = bird->get_transform()->get_position();

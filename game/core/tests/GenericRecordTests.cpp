@@ -95,6 +95,14 @@ TEST_F(ComponentLookupTest, GetOrAddAddsOnlyWhenMissing)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->get_gameObject(), panel->get_gameObject());
     EXPECT_EQ(GetOrAddComponent<gametest::Plain>(panel), added);
+    EXPECT_EQ(panel->get_gameObject()->GetComponents<gametest::Plain>()->Length(), 1) << "nothing added";
+    // A destroyed component counts as none: a new one takes its place.
+    gametest::Destroy(added);
+    gametest::Plain* fresh = GetOrAddComponent<gametest::Plain>(panel);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, added);
+    EXPECT_TRUE(TorvoEngine::Object::op_Implicit(fresh));
+    added = fresh;
     gametest::Place(panel, "Named", nullptr);
     EXPECT_EQ(FindComponentByName<gametest::Plain>(rt::StringNew("Named")), added);
     EXPECT_EQ(FindComponentByName<gametest::Plain>(rt::StringNew("Unnamed")), nullptr);

@@ -25,6 +25,7 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelNeighbours.h"
+#include "game/level/SlideShowSequence.h"
 #include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
@@ -1116,5 +1117,65 @@ TEST(PlainParts, AcceptAStackedPartAndKeepTheBaseAnswersOtherwise)
     EXPECT_FALSE(part->CanBeActivated());
     EXPECT_TRUE(part->IsPlacementValid());
     gametest::ResetEngine();
+}
+// Continuing the story slide show by its kind: 0 starts level 0 (a show seen before goes to the episode
+// instead), 2 starts the session's level, 3 the next level while there is one (else the episode), 5 and
+// 1/4 their fixed scenes, 6 or more nothing; at the episode's end every kind but 0 and 5 goes to the
+// episode and leaves the show unmarked. Every other continue marks the show seen.
+TEST_F(GameSessionTest, TheStoryContinuesByItsKind)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t kind;
+        int32_t levelIndex;
+        int32_t levelKind;
+        bool seenBefore, endScene;
+        const char* scene; // the scene asked for (null: none)
+        int32_t levelAfter;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"kind 0, first show", 0, 2, 0, false, false, game::kSceneLevel, 0, true},
+        {"kind 0, seen before", 0, 2, 0, true, false, "Episode", 2, true},
+        {"kind 2", 2, 1, 0, false, false, game::kSceneLevel, 1, true},
+        {"kind 3 with a next level", 3, 1, 0, false, false, game::kSceneLevel, 2, true},
+        {"kind 3 at the last level", 3, 3, 0, false, false, "Episode", 3, true},
+        {"kind 3 with the return flag", 3, 1, 0, false, true, "Episode", 1, true},
+        {"kind 5", 5, 1, 0, false, false, game::kSceneMode1, 1, true},
+        {"kind 1", 1, 1, 0, false, false, game::kSceneHome, 1, true},
+        {"kind 4", 4, 1, 0, false, false, game::kSceneHome, 1, true},
+        {"kind 6", 6, 1, 0, false, false, nullptr, 1, true},
+        {"kind 2 at the episode's end", 2, 2, 1, false, false, "Episode", 2, false},
+        {"kind 0 at the episode's end", 0, 2, 1, false, false, game::kSceneLevel, 0, true},
+    };
+    m_session->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (int i = 0; i < 4; ++i)
+        m_session->m_levels->Add(rt::NewObject<LevelReference>(
+            S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
+    m_session->m_returnScene = S("Episode");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SceneLoader::s_isLoading = false;
+        m_loader->m_sceneName = nullptr;
+        m_session->m_levelIndex = c.levelIndex;
+        m_session->m_levelKind = c.levelKind;
+        m_session->m_endSceneFlag = c.endScene;
+        // The show's seen mark is kept under the level's identifier while a level is played.
+        m_session->m_mode = 4;
+        m_session->m_currentLevelName = S("Story");
+        rt::String* key = SlideShowSequence::SeenKey();
+        GameProgress::SetInt(key, c.seenBefore ? 1 : 0, 1);
+        auto* show = gametest::Create<SlideShowSequence>();
+        show->m_kind = c.kind;
+        show->Continue();
+        rt::String* asked = m_loader->m_sceneName;
+        EXPECT_EQ(asked == nullptr ? std::string("(none)") : rt::StringToUtf8(asked),
+                  c.scene == nullptr ? std::string("(none)") : std::string(c.scene));
+        EXPECT_EQ(m_session->m_levelIndex, c.levelAfter);
+        EXPECT_EQ(GameProgress::GetInt(key, 0, 1, nullptr), c.marked || c.seenBefore ? 1 : 0);
+    }
+    SceneLoader::s_isLoading = false;
 }
 } // namespace session_tests

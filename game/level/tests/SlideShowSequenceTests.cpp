@@ -1,7 +1,8 @@
 // The story slide show on the test engine (a 1334 x 750 screen, 0.1 s frames): every slide laid out off
 // screen to the right; the earlier slide destroyed after its fade-out, the last one staying at its stop,
 // then the continue button; a show seen before shows the button at once; at most one cue a frame even
-// when several are due; continuing a show of kind 6 or more only marks it seen.
+// when several are due; a touch shows the button; a narrow screen moves it and the slides' stop left;
+// the extra panel shows only without option 8; continuing a show of kind 6 or more only marks it seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +17,10 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/BuildConfig.h"
 #include "game/level/AtlasQuadSprite.h"
 #include "game/level/SlideShowSequence.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 
 namespace slide_show_tests
@@ -137,6 +140,78 @@ TEST_F(SlideShowTest, AtMostOneCueStartsAFrameEvenWhenSeveralAreDue)
     m_show->Tick();
     EXPECT_EQ(m_show->m_cueIndex, 2);
     EXPECT_NEAR(m_show->m_clock, 0.2f, 1e-6f);
+}
+
+// A touch shows the continue button at once; only a pressed pointer does.
+TEST_F(SlideShowTest, ATouchShowsTheContinueButton)
+{
+    auto* input = gametest::Create<InputLockRegistry>();
+    InputLockRegistry::s_instance = input;
+    ASSERT_GT(input->m_targets->get_Count(), 0);
+    PointerRecord* touch = input->m_targets->get_Item(0);
+    m_button->SetActive(false);
+    m_show->Tick();
+    EXPECT_FALSE(m_button->get_activeSelf()) << "no touch";
+    touch->wentDown = true;
+    m_show->Tick();
+    EXPECT_TRUE(m_button->get_activeSelf());
+    touch->wentDown = false;
+    InputLockRegistry::s_instance = nullptr;
+}
+
+// On a screen narrower than 4:3 the continue button moves 2.5 to the left and the slides stop 2.5 further
+// left; a 4:3 screen is not narrow.
+TEST_F(SlideShowTest, ANarrowScreenMovesTheButtonAndTheSlidesStopLeft)
+{
+    struct Case
+    {
+        int width, height;
+        bool narrow;
+    };
+    const Case cases[] = {{1000, 800, true}, {1024, 768, false}, {1334, 750, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        gametest::Engine().screenWidth = c.width;
+        gametest::Engine().screenHeight = c.height;
+        EXPECT_EQ(SlideShowSequence::IsNarrowScreen(), c.narrow);
+        auto* show = gametest::Create<SlideShowSequence>();
+        show->m_slides = rt::NewObject<rt::List<SlideShowSlide*>>();
+        show->m_cues = rt::NewObject<rt::List<SlideShowCue*>>();
+        TE::GameObject* button = gametest::Create<gametest::Plain>()->get_gameObject();
+        gametest::NativeOf(button)->position = TE::Vector3{4.0f, -3.0f, 0.0f};
+        show->m_continueButton = button;
+        m_show = show;
+        TE::GameObject* slide = AddSlide();
+        show->Start();
+        EXPECT_FLOAT_EQ(gametest::NativeOf(button)->position.x, c.narrow ? 1.5f : 4.0f);
+        for (int frames = 0; !button->get_activeSelf() && frames < 2000; ++frames)
+            gametest::StepCoroutines();
+        const float width = 1024.0f * 20.0f / 768.0f;
+        EXPECT_FLOAT_EQ(X(slide), -0.15f * width - (c.narrow ? 2.5f : 0.0f)) << "where the slide stops";
+    }
+}
+
+// The extra panel's buttons: showing it does nothing in a build with option 8; otherwise it shows, and
+// hiding it hides it.
+TEST_F(SlideShowTest, TheExtraPanelShowsOnlyWithoutOptionEight)
+{
+    for (bool option8 : {false, true})
+    {
+        SCOPED_TRACE(option8);
+        auto* config = gametest::Create<BuildConfig>();
+        config->m_data = rt::NewObject<BuildConfigData>();
+        config->m_data->m_option08 = option8;
+        Singleton<BuildConfig>::s_instance = config;
+        m_show->m_extraPanel = gametest::Create<gametest::Plain>()->get_gameObject();
+        m_show->m_extraPanel->SetActive(false);
+        m_show->ShowPanel();
+        EXPECT_EQ(m_show->m_extraPanel->get_activeSelf(), !option8);
+        m_show->m_extraPanel->SetActive(true);
+        m_show->HidePanel();
+        EXPECT_FALSE(m_show->m_extraPanel->get_activeSelf());
+    }
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(SlideShowTest, AShowOfKindSixOrMoreIsOnlyMarkedSeen)

@@ -83,10 +83,13 @@ void PartControlScreen::Start()
             MatchButtons(running->get_PartGroups());
     const bool alternative =
         TE::Object::op_Implicit(level) && rt::As<CakeRaceMode>(level->get_GameModeData()) != nullptr;
-    // The debug controls stay only in debug-option builds in the normal mode.
+    // The debug controls stay only in debug-option builds in the normal mode while the level's mode
+    // flag is off.
     BuildConfig* config = BuildConfig::get_Instance();
-    const bool debugBuild = !TE::Object::RtIsNull(config) && config->get_Option04();
-    if (!(debugBuild && !alternative))
+    const bool debugBuild =
+        !TE::Object::RtIsNull(config) && config->m_data != nullptr && config->get_Option04();
+    const bool modeFlag = TE::Object::op_Implicit(level) && level->m_modeFlag;
+    if (!(debugBuild && !alternative && !modeFlag))
     {
         SetActive(m_debugControlA, false);
         SetActive(m_debugControlB, false);

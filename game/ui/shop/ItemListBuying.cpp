@@ -18,12 +18,15 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/screens/ModalPanel.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -47,6 +50,22 @@ GameData* BuyData()
     return rt::As<GameData>(GameBehaviour::get_GameData());
 }
 
+// The catalogue record's text of a coin product (what the purchase dialog calls the item); empty when
+// the catalogue has no record for it.
+rt::String* CatalogueItemText(int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    ItemCatalog* catalogue = ItemCatalog::get_Instance();
+    if (TE::Object::RtIsNull(shop) || TE::Object::RtIsNull(catalogue) || catalogue->m_catalog == nullptr)
+        return rt::StringEmpty();
+    rt::String* id = shop->CatalogueEntryName(product);
+    ItemCatalogEntry* entry = nullptr;
+    if (id == nullptr || !catalogue->m_catalog->TryGetValue(id, &entry) || entry == nullptr ||
+        entry->m_name == nullptr)
+        return rt::StringEmpty();
+    return entry->m_name;
+}
+
 // The balance test of one coin price.
 struct BalanceTest : rt::Object
 {
@@ -54,6 +73,15 @@ struct BalanceTest : rt::Object
     void Ctor() {}
     bool Affordable() { return GameProgress::GetBalance() >= m_price; }
 };
+// The popup of a restore panel (it opens and closes with its events, input lock and back key), or null.
+ModalPanel* RestorePopup(TE::GameObject* panel)
+{
+    if (!BuyAlive(panel))
+        return nullptr;
+    auto* popup = panel->GetComponent<ModalPanel>();
+    return BuyAlive(popup) ? popup : nullptr;
+}
+
 } // namespace shop_buying
 
 using namespace shop_buying;
@@ -212,13 +240,21 @@ void ItemListScreen::OpenSpecialOffer()
         m_specialOfferDialog = made->GetComponent<DialogWindow>();
         if (BuyAlive(m_specialOfferDialog))
         {
+            // Every formatted label under the offer's text tells the offer's amount in its own words.
             if (TE::Transform* offer = made->get_transform()->Find(BuyS(kOfferTextChild)); BuyAlive(offer))
-                if (auto* mesh = offer->get_gameObject()->GetComponent<TE::TextMesh>(); BuyAlive(mesh))
+            {
+                ShopManager* shop = ShopManager::get_Instance();
+                const int32_t amount = TE::Object::RtIsNull(shop) ? 0 : shop->GetAmount(42);
+                rt::Array<TE::Component*>* labels = offer->get_gameObject()->GetComponentsInChildren(
+                    TE::TypeOf<FormattedTextLabel>(), true);
+                for (int32_t i = 0; labels != nullptr && i < labels->Length(); ++i)
                 {
-                    ShopManager* shop = ShopManager::get_Instance();
-                    const int32_t amount = TE::Object::RtIsNull(shop) ? 0 : shop->GetAmount(42);
-                    mesh->set_text(BuyS((std::string(kOfferTextKey) + " " + std::to_string(amount)).c_str()));
+                    auto* arguments = rt::NewArray<rt::Object*>(1);
+                    (*arguments)[0] = rt::BoxValue<int32_t>(amount);
+                    rt::Cast<FormattedTextLabel>((*labels)[i])
+                        ->SetFormatted(BuyS(kOfferFormat), BuyS(kOfferTextKey), arguments);
                 }
+            }
             m_specialOfferDialog->SetText(GetPriceText(42));
             m_specialOfferDialog->SetConfirmedHandler(
                 rt::NewDelegate<DialogNotification, &ItemListScreen::OnSpecialOfferConfirmed>(this));
@@ -280,18 +316,18 @@ void ItemListScreen::OnRestoreFinished(bool success)
 
 void ItemListScreen::ShowRestorePanel()
 {
-    if (BuyAlive(m_restorePanel))
-        m_restorePanel->SetActive(true);
+    if (ModalPanel* popup = RestorePopup(m_restorePanel))
+        popup->Open();
 }
 
 void ItemListScreen::ConfirmRestore()
 {
     if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
         shop->Restore();
-    if (BuyAlive(m_restorePanel))
-        m_restorePanel->SetActive(false);
-    if (TE::GameObject* global = TE::GameObject::Find(BuyS(kRestorePanelName)); BuyAlive(global))
-        global->SetActive(false);
+    if (ModalPanel* popup = RestorePopup(m_restorePanel))
+        popup->Close();
+    if (ModalPanel* global = RestorePopup(TE::GameObject::Find(BuyS(kRestorePanelName))))
+        global->Close();
 }
 
 void ItemListScreen::OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::String* secondText,
@@ -307,7 +343,7 @@ void ItemListScreen::OpenPurchaseDialog(rt::String* name, rt::String* icon, rt::
     GameData* data = BuyData();
     m_dialogSimple = false;
     ShowPurchaseDialog(data != nullptr ? data->m_purchaseDialogPrefab : nullptr, name, icon, secondText,
-                       GetProductDescriptionKey(product), BuyS(shop::KindName(product)), price, amount,
+                       GetProductDescriptionKey(product), CatalogueItemText(product), price, amount,
                        rt::NewDelegate<AffordableTest, &BalanceTest::Affordable>(test), finished);
 }
 
@@ -323,7 +359,7 @@ void ItemListScreen::OpenSimplePurchaseDialog(rt::String* name)
     GameData* data = BuyData();
     ShowPurchaseDialog(data != nullptr ? data->m_simplePurchaseDialogPrefab : nullptr, name,
                        rt::StringEmpty(), rt::StringEmpty(), GetProductDescriptionKey(product),
-                       BuyS(shop::KindName(product)), price, 0,
+                       CatalogueItemText(product), price, 0,
                        rt::NewDelegate<AffordableTest, &BalanceTest::Affordable>(test), nullptr);
     m_dialogSimple = true;
 }

@@ -78,7 +78,7 @@ struct ItemListScreen : GameBehaviour
     static constexpr const char* kStoreUnavailableKey = "SHOP_STORE_UNAVAILABLE";
     static constexpr const char* kStoreErrorKey = "SHOP_STORE_ERROR";
     static constexpr const char* kOfferTextChild = "OfferText";
-    static constexpr const char* kOfferFormat = "{0}";
+    static constexpr const char* kOfferFormat = "{1} {0}";
     static constexpr const char* kOfferTextKey = "SHOP_OFFER_TEXT";
     static constexpr const char* kRestorePanelName = "RestorePanel";
     static constexpr const char* kSpecialOfferMethod = "OpenSpecialOffer";

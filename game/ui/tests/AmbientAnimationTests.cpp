@@ -1,12 +1,15 @@
 // The ambient components: every shared-variant component shows the same variant number (0 before any
 // draw), one whose list is shorter than the shared number leaves its variants as they are, and a start
 // draws the next number within the list; a spinner with equal bounds turns at exactly that speed by the
-// unscaled frame time, also while the game's time is stopped.
+// unscaled frame time, also while the game's time is stopped; the clip replayer waits within its bounds
+// and leaves a clip that is still playing alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
@@ -102,5 +105,62 @@ TEST(Ambient, ASpinnerWithEqualBoundsTurnsAtThatSpeedByTheUnscaledTime)
     gametest::Engine().timeScale = 1.0f;
     gametest::Engine().deltaTime = 0.02f;
     gametest::PutBackBodies();
+}
+} // namespace ambient_tests
+
+namespace ambient_tests
+{
+std::vector<std::string> g_played;
+bool g_clipPlaying = false;
+
+// With the default bounds the waits run from 2 s (a draw of 0) to 5 s (a draw of 1); each wait ends in
+// a play of the clip unless the clip is still playing.
+TEST(Ambient, TheClipReplaysAfterWaitsWithinItsBoundsAndAPlayingClipIsLeftAlone)
+{
+    gametest::ResetEngine();
+    using Id = TE::icall::Id;
+    static const float draws[] = {0.0f, 1.0f, 0.5f, 0.0f};
+    static int drawn = 0;
+    drawn = 0;
+    g_played.clear();
+    g_clipPlaying = false;
+    gametest::ReplaceBody<Id::Random_get_value>([]() -> float { return draws[drawn++ % 4]; });
+    gametest::ReplaceBody<Id::Animation_IsPlaying>([](TE::Animation*, rt::String*) -> bool
+                                                   { return g_clipPlaying; });
+    gametest::ReplaceBody<Id::Animation_Play>(
+        [](TE::Animation*, rt::String* name, TE::PlayMode) -> bool
+        {
+            g_played.push_back(rt::StringToUtf8(name));
+            return true;
+        });
+    gametest::Engine().timedWaits = true;
+    gametest::Engine().deltaTime = 0.25f;
+    auto* replayer = gametest::Create<ambient::RandomIntervalAnimation>();
+    EXPECT_FLOAT_EQ(replayer->m_minInterval, 2.0f);
+    EXPECT_FLOAT_EQ(replayer->m_maxInterval, 5.0f);
+    replayer->m_clipName = RT_STR("wave");
+    gametest::AddSibling(replayer, rt::ClassOf<TE::Animation>());
+    replayer->Start();
+    // The frames at which the clip has been played: 2 s, then 5 s later, then 3.5 s later.
+    struct Step
+    {
+        float until;
+        size_t plays;
+    };
+    const Step steps[] = {{1.75f, 0}, {2.0f, 1}, {6.75f, 1}, {7.0f, 2}, {10.25f, 2}, {10.5f, 3}};
+    for (const Step& step : steps)
+    {
+        while (gametest::Engine().time + 1e-4f < step.until)
+            gametest::AdvanceFrame();
+        EXPECT_EQ(g_played.size(), step.plays) << "at " << step.until << " s";
+    }
+    EXPECT_EQ(g_played.front(), "wave");
+    // A clip still playing when the next wait (2 s) ends is not started again.
+    g_clipPlaying = true;
+    while (gametest::Engine().time + 1e-4f < 12.5f)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(g_played.size(), 3u);
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
 }
 } // namespace ambient_tests

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
@@ -330,6 +331,44 @@ TEST_F(WindFanForces, TheFanBlowsABodyUpWhileItRunsAndSpinsDownWithinTwoSeconds)
     EXPECT_TRUE(std::fabs(restY) < 1e-3f || std::fabs(restY - 180.0f) < 1e-3f ||
                 std::fabs(restY - 360.0f) < 1e-3f)
         << restY;
+}
+
+// An always-on fan with no start delay starts with the level and never stops; above speed 10 its blade
+// turns at the rate of 10 (100 degrees a frame) and a stop spins it down from 10; a body that leaves the
+// volume is no longer pushed.
+TEST_F(WindFanForces, AnAlwaysOnFanNeverStopsAndItsBladeTurnsAtTheRateOfTenAtMost)
+{
+    WindFan* fan = Fan();
+    fan->m_alwaysOn = true;
+    fan->m_startDelay = 0.0f;
+    TE::GameObject* inside = Make("Inside", TE::Vector3{0, 3, 0});
+    inside->set_tag(rt::StringNew(WindFan::kLooseTag));
+    TE::Rigidbody* body = Body(inside, 1.0f);
+    Frame();
+    State(WindFan::kStartState);
+    EXPECT_EQ(fan->get_Phase(), WindFan::kSpinUp) << "started at once";
+    EXPECT_TRUE(fan->m_bodies->Contains(body));
+    body->set_position(TE::Vector3{30, 3, 0});
+    inside->get_transform()->set_position(TE::Vector3{30, 3, 0});
+    Frame();
+    Frame();
+    EXPECT_FALSE(fan->m_bodies->Contains(body)) << "out of the volume";
+    for (int32_t frame = 0; frame < 200; ++frame)
+        Frame();
+    EXPECT_EQ(fan->get_Phase(), WindFan::kRunning) << "long past its run time";
+    EXPECT_TRUE(fan->m_running);
+    EXPECT_FLOAT_EQ(fan->m_speed, 20.0f);
+    TE::Transform* blade = fan->m_blade->get_transform();
+    const float before = blade->get_localEulerAngles().y;
+    Frame();
+    const float turned = std::fmod(blade->get_localEulerAngles().y - before + 360.0f, 360.0f);
+    EXPECT_NEAR(turned, 100.0f, 1e-2f);
+
+
+    State(WindFan::kBuildingState);
+    ASSERT_NE(fan->m_spinDownCurve, nullptr);
+    EXPECT_FLOAT_EQ(fan->m_spinDownCurve->Evaluate(0.0f), 10.0f) << "the spin-down starts from 10";
+    EXPECT_FALSE(fan->m_running);
 }
 
 // Aiming turns the fan about z so that its axis points at the point, stretches its box to reach it and

@@ -522,6 +522,9 @@ TEST_F(PartButtonTest, AButtonWithoutItsOwnPressSoundTakesTheGameDatasPartButton
 }
 } // namespace part_button_tests
 
+#include "game/flow/BuildConfig.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/ui/ChildLayouts.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -567,5 +570,63 @@ TEST_F(PartButtonTest, TheScreenRelaysOutTheRowOfItsModeControlsAtTheEndOfItsFir
         gametest::StepCoroutines();
         EXPECT_EQ(g_layouts, withGrid ? 1 : 0);
     }
+}
+// The screen's extra controls at start: the debug pair stays only in a debug-option build, in the normal
+// mode, while the level's mode flag is off; the editor control only in the editor in the normal mode;
+// the mode controls follow the mode (also without a running vehicle); the platform control goes outside
+// the editor on a device of another platform variant.
+TEST_F(PartButtonTest, TheScreenShowsItsExtraControlsWhereTheyBelong)
+{
+    struct Case
+    {
+        const char* what;
+        bool debugOption, alternative, modeFlag, editor;
+        int32_t platform;
+        bool debugKept, editorKept, platformKept;
+    };
+    const Case cases[] = {
+        {"a debug build in the normal mode", true, false, false, false, 0, true, false, true},
+        {"a debug build with the mode flag on", true, false, true, false, 0, false, false, true},
+        {"a debug build in the alternative mode", true, true, false, false, 0, false, false, true},
+        {"a build without the debug option", false, false, false, false, 0, false, false, true},
+        {"the editor in the normal mode", false, false, false, true, 1, false, true, true},
+        {"the editor in the alternative mode", false, true, false, true, 0, false, false, true},
+        {"a device of another platform variant", true, false, false, false, 1, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* config = gametest::Create<BuildConfig>();
+        config->m_data = rt::NewObject<BuildConfigData>();
+        config->m_data->m_option04 = c.debugOption;
+        Singleton<BuildConfig>::s_instance = config;
+        auto* level = gametest::Create<LevelManager>();
+        level->m_gameMode = c.alternative ? rt::NewObject<CakeRaceMode>() : rt::NewObject<LevelGameMode>();
+        level->m_modeFlag = c.modeFlag;
+        GameBehaviour::s_levelController = level;
+        gametest::Engine().isEditor = c.editor;
+        DeviceInfo::s_activePlatform = c.platform;
+        auto* screen = gametest::Create<PartControlScreen>();
+        auto control = [] { return gametest::Create<PartButton>()->get_gameObject(); };
+        screen->m_debugControlA = control();
+        screen->m_debugControlB = control();
+        screen->m_editorControl = control();
+        screen->m_platformControl = control();
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            (*screen->m_modeControls)[i] = control();
+            (*screen->m_modeControls)[i]->SetActive(i == 1 ? !c.alternative : c.alternative);
+        }
+        screen->Start();
+        EXPECT_EQ(screen->m_debugControlA->get_activeSelf(), c.debugKept);
+        EXPECT_EQ(screen->m_debugControlB->get_activeSelf(), c.debugKept);
+        EXPECT_EQ(screen->m_editorControl->get_activeSelf(), c.editorKept);
+        EXPECT_EQ(screen->m_platformControl->get_activeSelf(), c.platformKept);
+        EXPECT_EQ((*screen->m_modeControls)[0]->get_activeSelf(), !c.alternative);
+        EXPECT_EQ((*screen->m_modeControls)[1]->get_activeSelf(), c.alternative);
+        EXPECT_EQ((*screen->m_modeControls)[2]->get_activeSelf(), !c.alternative);
+    }
+    Singleton<BuildConfig>::s_instance = nullptr;
+    DeviceInfo::s_activePlatform = 0;
 }
 } // namespace part_button_tests

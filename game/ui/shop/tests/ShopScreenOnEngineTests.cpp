@@ -2,12 +2,17 @@
 // in between: the parts it found at the first refresh are kept only while they still stand, so a label
 // put in place of the priced one gets the price, a sale tag added to the view is hidden, and a marker that
 // was destroyed is made again. The currency page open without its screen follows a purchase a frame later.
+// Product 42's offer dialog is made once and its labels, not yet awake, tell the offer's amount; a coin
+// product's purchase dialog names the item by its catalogue record.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
@@ -15,7 +20,12 @@
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/GameData.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 
 namespace shop_screen_on_engine_tests
@@ -232,6 +242,82 @@ TEST_F(ShopScreenOnEngine, AnUnaffordableCoinProductOpensTheCurrencyPageSayingWh
     m_screen->Open(nullptr, S(ItemListScreen::kCurrencyPage));
     EXPECT_TRUE(pageObject->get_activeSelf());
     EXPECT_EQ(Text(notice), "") << "opened by its button: nothing to explain";
+    Singleton<ItemCatalog>::s_instance = nullptr;
+}
+// Product 42's offer dialog is made once from the game data's prefab, under the screen's parent, and
+// opened at every press; each formatted label under its offer text tells the offer's amount.
+TEST_F(ShopScreenOnEngine, TheSpecialOfferDialogIsMadeOnceAndOpensAtEveryPress)
+{
+    constexpr int32_t kSpecialOffer = 42;
+    ASSERT_NE(shop::KindName(kSpecialOffer), nullptr);
+    auto* localization = Prefab("Localization")->AddComponent<LocalizationManager>(); // asleep: no tables
+    Singleton<LocalizationManager>::s_instance = localization;
+    auto* data = Make("Data")->AddComponent<GameData>();
+    TE::Object* savedData = GameBehaviour::s_gameData;
+    GameBehaviour::s_gameData = data;
+    TE::GameObject* prefab = Prefab("Offer");
+    prefab->AddComponent<DialogWindow>();
+    TE::GameObject* offerText = Make(ItemListScreen::kOfferTextChild, prefab);
+    TE::GameObject* labels[2] = {Make("Line", offerText), Make("Line", offerText)};
+    for (TE::GameObject* line : labels)
+    {
+        line->AddComponent<TE::TextMesh>();
+        line->AddComponent<FormattedTextLabel>();
+    }
+    data->m_specialOfferDialogPrefab = prefab;
+    TE::GameObject* parent = Make("Screens");
+    m_screen->get_transform()->SetParent(parent->get_transform(), false);
+
+    m_screen->BuyProduct(S(shop::KindName(kSpecialOffer)));
+    DialogWindow* first = m_screen->m_specialOfferDialog;
+    ASSERT_TRUE(TE::Object::op_Implicit(first));
+    m_made.push_back(first->get_gameObject());
+    EXPECT_TRUE(first->get_IsOpen());
+    EXPECT_EQ(first->get_transform()->get_parent(), parent->get_transform());
+    const int32_t amount = ShopManager::get_Instance()->GetAmount(kSpecialOffer);
+    std::string told = ItemListScreen::kOfferTextKey;
+    told.append(1, ' ').append(std::to_string(amount));
+    rt::Array<TE::Component*>* made = first->get_gameObject()->GetComponentsInChildren(
+        TE::TypeOf<FormattedTextLabel>(), true);
+    ASSERT_EQ(made->Length(), 2);
+    for (int32_t i = 0; i < made->Length(); ++i)
+        EXPECT_EQ(Text(rt::Cast<FormattedTextLabel>((*made)[i])->m_textMesh), told) << i;
+
+    first->Close();
+    m_screen->BuyProduct(S(shop::KindName(kSpecialOffer)));
+    EXPECT_EQ(m_screen->m_specialOfferDialog, first) << "made once";
+    EXPECT_TRUE(first->get_IsOpen()) << "opened again";
+    GameBehaviour::s_gameData = savedData;
+    Singleton<LocalizationManager>::s_instance = nullptr;
+}
+// A coin product's purchase dialog is set up from the catalogue: its price, the description key of its
+// kind and the record's text as the item's name; a name that is no product opens nothing.
+TEST_F(ShopScreenOnEngine, ThePurchaseDialogNamesTheItemByItsCatalogueRecord)
+{
+    constexpr int32_t kPowerUpPack = 3;
+    ShopManager* shop = ShopManager::get_Instance();
+    auto* catalogue = Make("Catalogue")->AddComponent<ItemCatalog>();
+    Singleton<ItemCatalog>::s_instance = catalogue;
+    rt::String* entry = shop->CatalogueEntryName(kPowerUpPack);
+    catalogue->m_catalog->set_Item(entry, rt::NewObject<ItemCatalogEntry>(entry, S("Pack"), 0, 100, nullptr));
+    auto* data = Make("Data")->AddComponent<GameData>();
+    TE::Object* savedData = GameBehaviour::s_gameData;
+    GameBehaviour::s_gameData = data;
+    TE::GameObject* prefab = Prefab("Dialog");
+    prefab->AddComponent<PurchaseDialog>();
+    data->m_purchaseDialogPrefab = prefab;
+
+    m_screen->OpenPurchaseDialog(S("NoSuchProduct"), S("icon"), S(""), 0, nullptr);
+    EXPECT_FALSE(TE::Object::op_Implicit(m_screen->m_purchaseDialog)) << "no product of that name";
+    m_screen->OpenPurchaseDialog(S(shop::KindName(kPowerUpPack)), S("icon"), S("second"), 2, nullptr);
+    PurchaseDialog* dialog = m_screen->m_purchaseDialog;
+    ASSERT_TRUE(TE::Object::op_Implicit(dialog));
+    m_made.push_back(dialog->get_gameObject());
+    EXPECT_EQ(rt::StringToUtf8(dialog->get_ItemText()), "Pack");
+    EXPECT_EQ(dialog->get_Price(), 100);
+    EXPECT_EQ(dialog->get_Amount(), 2);
+    EXPECT_EQ(rt::StringToUtf8(dialog->get_DescriptionKey()), ItemListScreen::kDescriptionKeys[0]);
+    GameBehaviour::s_gameData = savedData;
     Singleton<ItemCatalog>::s_instance = nullptr;
 }
 } // namespace shop_screen_on_engine_tests

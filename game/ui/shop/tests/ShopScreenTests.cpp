@@ -1,19 +1,23 @@
 // The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
-// the running-sale search of the configuration, the sale notifications' numbers and times, the time a
-// sale has left, the store's price text shown as text only, and the redeem keypad's typing, checking and
-// redemption rules over a shop without a ready store; where the shop stands while its screen is open, the
-// currency page going with the screen that made it, and the shop's panel closing when goods arrive.
+// the running-sale search of the configuration, the sale notifications' numbers and times, the promotion
+// dialogs on entering mode 1, the store's purchase and restore events, the time a sale has left, the
+// store's price text shown as text only, and the redeem keypad's typing, checking and redemption rules
+// over a shop without a ready store; where the shop stands while its screen is open, the currency page
+// going with the screen that made it, and the shop's panel closing when goods arrive.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleRecords.h"
@@ -24,6 +28,8 @@
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/ScreenServices.h"
+#include "game/ui/screens/ModalPanel.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/RedeemCodePad.h"
 #include "game/ui/shop/ShopItemView.h"
@@ -32,6 +38,7 @@
 
 namespace shop_screen_tests
 {
+namespace TE = TorvoEngine;
 rt::String* S(const std::string& text)
 {
     return rt::StringNew(text.c_str());
@@ -303,6 +310,136 @@ TEST_F(ShopScreen, SalesYetToBeginAreAnnouncedTwelveHoursAfterTheyStart)
         {103, kMarch1 + 4 * 86400 + 18 * 3600},
     };
     EXPECT_EQ(g_posted, expected);
+}
+
+// Entering mode 1 shows each promotion dialog at most once in 12 hours while its sales run: dialog A (sale
+// keys 3 and 4) by calendar dates, dialog B (sale keys 1 and 2) by exact times, which also switches the
+// sale indicator on whether or not it shows; the advertising overlay stays allowed only when no dialog
+// showed; another mode shows nothing.
+TEST_F(ShopScreen, PromotionsShowOnceInTwelveHoursOnEnteringModeOne)
+{
+    ServerAt(kMarch1 + 3600);
+    const std::string key1 = ItemListScreen::kSaleKeys[0], key3 = ItemListScreen::kSaleKeys[2];
+    const rt::DateTime now = rt::DateTime::get_Now();
+    auto text = [](rt::DateTime date) { return rt::StringToUtf8(date.ToString(S("yyyy-MM-dd HH:mm:ss"))); };
+    const std::string today = text(rt::DateTime::get_Today());
+    const std::string yesterday = text(rt::DateTime::get_Today().AddDays(-1.0));
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        const char* sale; // the running sale's key, or none
+        std::string lastA, lastB;
+        int shown;
+        bool indicator;
+        int32_t state; // the overlay's state afterwards (-1: not set)
+    };
+    const Case cases[] = {
+        {"mode 2 never shows a promotion", 2, "3", "", "", 0, false, -1},
+        {"no sale runs", 1, nullptr, "", "", 0, false, 1},
+        {"dialog A never shown", 1, "3", "", "", 1, false, 0},
+        {"dialog A shown today", 1, "3", today, "", 0, false, 1},
+        {"dialog A shown yesterday", 1, "3", yesterday, "", 1, false, 0},
+        {"dialog B shown 11 hours ago", 1, "1", "", text(now.AddHours(-11.0)), 0, true, 1},
+        {"dialog B shown 13 hours ago", 1, "1", "", text(now.AddHours(-13.0)), 1, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.sale == nullptr)
+            Sales({});
+        else
+            Sales({{(c.sale[0] == '3' ? key3 : key1) + "_x", "01.03.2026"}});
+        GameProgress::SetString(S(ItemListScreen::kPromoAShownKey), S(c.lastA), GameProgress::kLocal);
+        GameProgress::SetString(S(ItemListScreen::kPromoBShownKey), S(c.lastB), GameProgress::kLocal);
+        auto* access = gametest::Create<GameStateAccess>();
+        access->m_state = -1;
+        GameStateAccess::s_instance = access;
+        auto* screen = gametest::Create<ItemListScreen>();
+        screen->m_promoDialogAPrefab = rt::NewObject<TE::GameObject>(S("PromoA"));
+        screen->m_promoDialogBPrefab = rt::NewObject<TE::GameObject>(S("PromoB"));
+        screen->m_saleIndicator = rt::NewObject<TE::GameObject>(S("SaleIndicator"));
+        screen->m_saleIndicator->SetActive(false);
+        const int before = gametest::Engine().clones;
+        screen->OnGameModeChanged(c.mode);
+        EXPECT_EQ(gametest::Engine().clones - before, c.shown);
+        EXPECT_EQ(screen->m_saleIndicator->get_activeSelf(), c.indicator);
+        EXPECT_EQ(access->m_state, c.state);
+        if (c.shown == 1)
+        {
+            // Shown now: not again on the next entry.
+            screen->OnGameModeChanged(1);
+            EXPECT_EQ(gametest::Engine().clones - before, 1) << "shown again at once";
+        }
+        GameStateAccess::s_instance = nullptr;
+    }
+}
+
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
+}
+
+// The store's events as the screen handles them: any purchase press subscribes the handlers once (a name
+// that is no product does nothing else); a store purchase is bracketed by the overlay (UI commands 58 and
+// 59) and a failed one only hides it; a failed restore shows the store's error, a good one nothing; the
+// restore buttons open the restore panel's popup and, confirming, close it and the popup of the global
+// name (an object without a popup is left alone).
+TEST_F(ShopScreen, TheStoresEventsBracketThePurchaseAndAFailedRestoreShowsTheStoreError)
+{
+    auto* shop = gametest::Create<ShopManager>();
+    Singleton<ShopManager>::s_instance = shop;
+    g_commands.clear();
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
+    auto* parent = gametest::Create<gametest::Plain>();
+    auto* screen = gametest::Create<ItemListScreen>();
+    gametest::Place(screen, "Shop", parent);
+    screen->m_purchaseOverlay = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_purchaseOverlay->SetActive(false);
+
+    screen->BuyProduct(S("NoSuchProduct"));
+    EXPECT_TRUE(screen->m_storeEventsSubscribed);
+    EXPECT_TRUE(g_commands.empty()) << "nothing else";
+    screen->ShowPurchaseOverlay();
+    EXPECT_TRUE(screen->m_purchaseOverlay->get_activeSelf());
+    EXPECT_EQ(screen->m_purchaseOverlay->get_transform()->get_parent(), parent->get_transform());
+    ASSERT_NE(ShopManager::s_purchaseFailed, nullptr);
+    ShopManager::s_purchaseFailed->Invoke(5);
+    EXPECT_FALSE(screen->m_purchaseOverlay->get_activeSelf()) << "a failed purchase hides the overlay";
+    EXPECT_EQ(g_commands, (std::vector<int32_t>{58, 59}));
+
+    ASSERT_NE(ShopManager::s_restoreCompleted, nullptr);
+    shop->m_lastMessage = nullptr;
+    ShopManager::s_restoreCompleted->Invoke(true);
+    EXPECT_EQ(shop->m_lastMessage, nullptr) << "a good restore says nothing";
+    ShopManager::s_restoreCompleted->Invoke(false);
+    ASSERT_NE(shop->m_lastMessage, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
+
+    screen->m_restorePanel = gametest::Create<ModalPanel>()->get_gameObject();
+    screen->m_restorePanel->SetActive(false);
+    auto* global = gametest::Create<ModalPanel>();
+    gametest::Place(global, ItemListScreen::kRestorePanelName, nullptr);
+    auto* plain = gametest::Create<gametest::Plain>();
+    gametest::Place(plain, "Plain", nullptr);
+    screen->ShowRestorePanel();
+    EXPECT_TRUE(screen->m_restorePanel->get_activeSelf());
+    shop->m_lastMessage = nullptr;
+    screen->ConfirmRestore();
+    EXPECT_FALSE(screen->m_restorePanel->get_activeSelf());
+    EXPECT_FALSE(global->get_gameObject()->get_activeSelf()) << "the panel of the global name";
+    // Only a popup opens and closes: a plain object as the restore panel is left alone.
+    screen->m_restorePanel = plain->get_gameObject();
+    screen->ShowRestorePanel();
+    screen->ConfirmRestore();
+    EXPECT_TRUE(plain->get_gameObject()->get_activeSelf());
+    ASSERT_NE(shop->m_lastMessage, nullptr) << "a store that cannot restore fails the restore";
+    EXPECT_EQ(rt::StringToUtf8(shop->m_lastMessage), ItemListScreen::kStoreErrorKey);
+
+    screen->UnsubscribeStoreEvents();
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
 }
 
 TEST_F(ShopScreen, SaleTimeLeftShowsDaysAndHoursOrHoursAlone)
@@ -590,5 +727,71 @@ TEST_F(ShopBadges, WithoutABadgeSectionTheEarlierBadgesStay)
     screen->m_configBadges = kept;
     screen->ReadConfigBadges();
     EXPECT_EQ(screen->m_configBadges, kept);
+}
+// Placing: a target on the screen (its anchor active) gets the screen's badge, reused at every enable and
+// put 1 in front of its anchor; a target whose screen anchor is inactive or missing gets a new badge under
+// the sub-panel's mount point; a target with neither gets none.
+TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
+{
+    using Id = TorvoEngine::icall::Id;
+    using TorvoEngine::Transform, TorvoEngine::Vector3;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](Transform*, Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kBadgeSection), nullptr);
+    section->Add(S("badge/Both"), S("1"));
+    section->Add(S("badge/Sleeping"), S("0"));
+    section->Add(S("badge/Nowhere"), S("0"));
+    GameConfiguration::s_sections->set_Item(S(ItemListScreen::kBadgeSection), section);
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->m_badgeAnchorRoot = gametest::Create<gametest::Plain>()->get_gameObject();
+    screen->m_badgePrefabA = rt::NewObject<TorvoEngine::GameObject>(S("PrefabA"));
+    screen->m_badgePrefabB = rt::NewObject<TorvoEngine::GameObject>(S("PrefabB"));
+    auto anchor = [](TorvoEngine::Component* parent, const std::string& name)
+    {
+        auto* made = gametest::Create<gametest::Plain>();
+        gametest::Place(made, name.c_str(), parent);
+        return made;
+    };
+    auto* root = screen->m_badgeAnchorRoot->GetComponent<gametest::Plain>();
+    auto* both = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Both");
+    gametest::NativeOf(both->get_gameObject())->position = TorvoEngine::Vector3{3.0f, 2.0f, 0.0f};
+    auto* sleeping = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Sleeping");
+    sleeping->get_gameObject()->SetActive(false);
+    auto* panel = gametest::Create<ShopSubPanel>();
+    panel->m_badgePrefabA = rt::NewObject<TorvoEngine::GameObject>(S("PanelPrefabA"));
+    panel->m_badgePrefabB = rt::NewObject<TorvoEngine::GameObject>(S("PanelPrefabB"));
+    screen->m_subPanel = panel;
+    for (const char* target : {"Both", "Sleeping"})
+    {
+        auto* sub = anchor(panel, std::string(ItemListScreen::kSubPanelAnchorPrefix) + target);
+        const bool forBoth = std::string(target) == "Both";
+        anchor(sub, forBoth ? ItemListScreen::kBadgeNameB : ItemListScreen::kBadgeNameA);
+    }
+    TorvoEngine::GameObject* first = nullptr;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        screen->ReadConfigBadges();
+        ASSERT_EQ(screen->m_configBadges->get_Count(), 3);
+        TorvoEngine::GameObject* onScreen = (*screen->m_configBadges)[0]->m_instance;
+        ASSERT_NE(onScreen, nullptr);
+        EXPECT_EQ(onScreen->get_transform()->get_parent(), both->get_transform()) << "the screen's anchor";
+        EXPECT_EQ(rt::StringToUtf8(onScreen->get_name()), ItemListScreen::kBadgeNameB);
+        const TorvoEngine::Vector3 at = onScreen->get_transform()->get_position();
+        EXPECT_FLOAT_EQ(at.x, 3.0f);
+        EXPECT_FLOAT_EQ(at.y, 2.0f);
+        EXPECT_FLOAT_EQ(at.z, -1.0f);
+        if (pass == 0)
+            first = onScreen;
+        else
+            EXPECT_EQ(onScreen, first) << "the screen's badge is reused";
+        TorvoEngine::GameObject* inPanel = (*screen->m_configBadges)[1]->m_instance;
+        ASSERT_NE(inPanel, nullptr);
+        EXPECT_EQ(rt::StringToUtf8(inPanel->get_transform()->get_parent()->get_gameObject()->get_name()),
+                  ItemListScreen::kBadgeNameA)
+            << "under the sub-panel's mount point";
+        EXPECT_EQ((*screen->m_configBadges)[2]->m_instance, nullptr);
+    }
+    gametest::PutBackBodies();
 }
 } // namespace shop_badge_tests
