@@ -399,8 +399,8 @@ function(torvo_test_program)
   endif()
 endfunction()
 
-# Writes the group table of each engine test program (EngineTestGroup, engine/objects/tests/support/
-# EngineTestMain.h): the name and the source files of every group.
+# Writes the group table of each engine test program (TestGroup, platform/appkit/testing/TestGroups.h): the
+# name and the source files of every group.
 function(_torvo_test_group_tables)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
   foreach(_program ${_programs})
@@ -419,11 +419,11 @@ function(_torvo_test_group_tables)
     endforeach()
     set(_table ${PROJECT_BINARY_DIR}/test_groups/${_program}.cpp)
     file(CONFIGURE OUTPUT ${_table} @ONLY CONTENT "// The test groups of ${_program}, written by the build (cmake/Torvo.cmake).
-#include \"engine/objects/tests/support/EngineTestMain.h\"
+#include \"platform/appkit/testing/TestGroups.h\"
 
-const EngineTestGroup kEngineTestGroups[] = {
+const TestGroup kTestGroups[] = {
 ${_rows}};
-const int kEngineTestGroupCount = ${_count};
+const int kTestGroupCount = ${_count};
 ")
     target_sources(${_program} PRIVATE ${_table})
   endforeach()
