@@ -32,7 +32,7 @@ target_link_libraries(engine_startup PUBLIC
   engine_gi engine_animation engine_shaders_parser engine_shaders engine_textures engine_textures_procedural engine_renderloops engine_meshes_batching engine_gfx engine_objects engine_files engine_core)
 torvo_unity_library(engine_startup)
 
-torvo_test(NAME engine_player_startup_tests PROGRAM engine_player_e2e_tests LABEL e2e
+torvo_test(NAME engine_player_startup_tests PROGRAM engine_e2e_tests LABEL e2e
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
