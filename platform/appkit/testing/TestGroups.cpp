@@ -173,6 +173,14 @@ bool GroupListsFile(int group, std::string_view file)
     return false;
 }
 
+bool IsStartupOfGroup(int group, std::string_view file)
+{
+    if (group < 0 || group >= kTestGroupCount)
+        return false;
+    const std::string_view startup = kTestGroups[group].startup;
+    return startup.empty() ? GroupOfFile(file) == group : SameSourceFile(file, startup);
+}
+
 bool RegisterGroupEnvironment(const char* file, ::testing::Environment* (*make)())
 {
     EnvironmentRegistrations().push_back({file, make});

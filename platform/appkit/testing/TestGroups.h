@@ -16,12 +16,14 @@ namespace testing
 class Environment;
 }
 
-// One group of a test program: its name and its source files, relative to the source root and separated
-// by newlines.
+// One group of a test program: its name, its source files (relative to the source root, separated by
+// newlines) and the file of the start-up it shares with other groups (torvo_test STARTUP; empty when the
+// group's own files register its start-up, or none).
 struct TestGroup
 {
     const char* name;
     const char* files;
+    const char* startup;
 };
 // The groups of the program, written by the build.
 extern const TestGroup kTestGroups[];
@@ -36,6 +38,10 @@ int GroupOfFile(std::string_view file);
 
 // Whether the group lists the source file (a support file may be listed by several groups).
 bool GroupListsFile(int group, std::string_view file);
+
+// Whether the start-up a file registers is the group's: the file the group names as its start-up, or else
+// a file of the group.
+bool IsStartupOfGroup(int group, std::string_view file);
 
 // Registers a global environment of the groups that list `file`: it is set up only in a process that runs
 // the tests of one of them (TORVO_TEST_GROUP_ENVIRONMENT).

@@ -41,7 +41,7 @@ EngineTestStartup StartupOfGroup(int group)
     {
         for (const StartupRegistration& registration : StartupRegistrations())
         {
-            if (ak::testing::GroupOfFile(registration.file) == group)
+            if (ak::testing::IsStartupOfGroup(group, registration.file))
                 return registration.startup();
         }
     }
