@@ -178,7 +178,17 @@ bool IsStartupOfGroup(int group, std::string_view file)
     if (group < 0 || group >= kTestGroupCount)
         return false;
     const std::string_view startup = kTestGroups[group].startup;
-    return startup.empty() ? GroupOfFile(file) == group : SameSourceFile(file, startup);
+    if (!startup.empty())
+        return SameSourceFile(file, startup);
+    if (GroupListsFile(group, file))
+        return true;
+    // A shared start-up serves the groups that name or list it only, wherever its file lies.
+    for (int g = 0; g < kTestGroupCount; ++g)
+    {
+        if (*kTestGroups[g].startup != '\0' && SameSourceFile(file, kTestGroups[g].startup))
+            return false;
+    }
+    return GroupOfFile(file) == group;
 }
 
 bool RegisterGroupEnvironment(const char* file, ::testing::Environment* (*make)())

@@ -40,7 +40,8 @@ int GroupOfFile(std::string_view file);
 bool GroupListsFile(int group, std::string_view file);
 
 // Whether the start-up a file registers is the group's: the file the group names as its start-up, or else
-// a file of the group.
+// a file the group lists, or else a file of the group (GroupOfFile: a header next to its sources) that no
+// group names as its start-up.
 bool IsStartupOfGroup(int group, std::string_view file);
 
 // Registers a global environment of the groups that list `file`: it is set up only in a process that runs

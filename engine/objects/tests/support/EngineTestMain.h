@@ -32,11 +32,12 @@ struct EngineTestStartup
 //
 //   TORVO_ENGINE_TEST_STARTUP() { EngineTestStartup startup; ...; return startup; }
 //
-// in one of its files; a test that needs less starts less, through the same functions. The groups of one
-// layer link into one program: the build lists the groups with their source files, and the main gives
-// every process the start-up of the group whose tests it runs (platform/appkit/testing/TestGroups.h). A
-// run that selects tests of several groups runs each group in a process of its own, as separate programs
-// would.
+// in one of its files, or names a start-up file it shares with other groups (torvo_test STARTUP, as the
+// game's groups on the engine do: game/core/tests/GameOnEngineTestStartup.cpp); a test that needs less
+// starts less, through the same functions. The groups of one layer link into one program: the build lists
+// the groups with their source files, and the main gives every process the start-up of the group whose
+// tests it runs (platform/appkit/testing/TestGroups.h). A run that selects tests of several groups runs
+// each group in a process of its own, as separate programs would.
 bool RegisterEngineTestStartup(const char* file, EngineTestStartup (*startup)());
 #define TORVO_ENGINE_TEST_STARTUP()                                                                        \
     static EngineTestStartup TorvoEngineTestStartup();                                                     \
