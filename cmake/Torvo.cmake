@@ -5,20 +5,24 @@
 #       (engine/core -> engine_core) unless NAME is given.
 #   torvo_sources(TARGET t SOURCES a.cpp ...)
 #       Adds sources of a sub-folder to its module's library.
-#   torvo_test(NAME n SOURCES t.cpp ... DEPS lib ... [LABEL unit|e2e|stress] [NO_MAIN]
-#              [PROGRAM p] [DEFINITIONS d ...])
+#   torvo_test(NAME n SOURCES t.cpp ... DEPS lib ... [LABEL unit|e2e|stress] [PROGRAM p]
+#              [STARTUP s.cpp] [DEFINITIONS d ...])
 #       A group of GoogleTest sources registered with CTest and labelled. With PROGRAM, the group joins
 #       the test program p (one program per layer, one link); without it, the group is a program of its
-#       own named n (an engine test program when it links engine_testsupport). A program links gtest_main
-#       unless one of its groups brings its own main (NO_MAIN) or it is an engine test program. Every
-#       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up
-#       to TORVO_TEST_UNITY_BATCH files of one folder and one group.
-#   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN] [ENTRIES k])
+#       own named n (an engine test program when it links engine_testsupport). Every program runs over
+#       the group main (platform/appkit/testing/TestGroups.h): each process runs one group's tests with
+#       that group's start-up only, as when the group was a program of its own; the engine's programs
+#       give each group the engine start-up it registers (TORVO_ENGINE_TEST_STARTUP), the others the
+#       start-up it registers with TORVO_TEST_STARTUP (platform/appkit/testing/TestMain.h). STARTUP names
+#       a start-up file that several groups share instead of one registered in the group's own files.
+#       A unit or end-to-end group may join a program of the other label: its entries keep its own label
+#       (a stress group only joins a stress program, which ./dev tsan builds on its own). DEFINITIONS
+#       apply to the whole program (their names are the groups' own). Every test target compiles with
+#       the shared precompiled gtest/gmock header and in unity batches of up to TORVO_TEST_UNITY_BATCH
+#       files of one folder and one group.
+#   torvo_test_program(NAME p [LABEL unit|e2e|stress] [ENGINE_MAIN])
 #       Declares a test program that groups join with torvo_test(PROGRAM p). ENGINE_MAIN: the program
-#       runs on engine_testsupport's main, which gives each group the engine start-up it registers
-#       (TORVO_ENGINE_TEST_STARTUP) and runs each group's tests in processes of their own. ENTRIES: the
-#       tests of a program without ENGINE_MAIN run in k CTest entries instead of one per
-#       TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY (or TORVO_TEST_GROUP_FILES_PER_ENTRY) files.
+#       runs on engine_testsupport's main (the engine's start-up stages) instead of the plain group main.
 #   torvo_unity_library(target), torvo_unity_skip(target a.cpp ...)
 #       Compiles a library in unity batches of up to TORVO_UNITY_BATCH files of one folder (torvo_module
 #       does this for its library); the skipped sources, whose file-local names clash with a neighbour's,
@@ -221,9 +225,9 @@ function(_torvo_test_target name label timeout)
   set_property(TARGET ${name} PROPERTY TORVO_TEST_LABEL ${label})
   set_property(GLOBAL APPEND PROPERTY TORVO_TEST_PROGRAMS ${name})
   target_compile_options(${name} PRIVATE ${TORVO_TEST_WARNINGS})
-  # Every test program runs with a temporary HOME and application root of its own.
+  # Every test program runs with a temporary HOME and application root of its own, over the group main.
   target_link_libraries(${name} PRIVATE platform_appkit_testhome GTest::gmock GTest::gtest Threads::Threads
-    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_OWN_MAIN>>>:GTest::gtest_main>)
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_ENGINE_MAIN>>>:platform_appkit_testmain>)
   target_precompile_headers(${name} REUSE_FROM torvo_test_pch)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A test counts as skipped only when it says why it cannot run on this machine. The discovery adds its
@@ -249,22 +253,20 @@ endfunction()
 
 # A group of this many source files or more runs in several CTest entries, each with its share of the
 # group's tests (every Nth test), so a large group does not hold up a parallel run on its own. End-to-end
-# tests are long (a player's start-up, frames drawn on the software rasteriser), so their groups split at
-# fewer files; a program whose files hold tests that wait long says how many entries it takes
-# (torvo_test_program ENTRIES).
+# tests are long (a player's start-up, frames drawn on the software rasteriser, servers' timers), so their
+# groups split at fewer files.
 set(TORVO_TEST_GROUP_FILES_PER_ENTRY 12)
 set(TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY 6)
 # The CTest time limit of a group entry; each test the runner runs has the program's own limit.
 set(TORVO_TEST_GROUP_TIMEOUT 1800)
 
 # Registers the unit and end-to-end tests of every such test program as a few CTest entries that each run
-# many tests in one process (cmake/run-test-group.sh): one per group of an engine test program, which runs
-# the group's start-up once (TORVO_TEST_GROUP selects it), plus one for tests in files of no group; one
-# per program elsewhere; large groups and programs split into entries named NAME.KofN. The entries keep
-# the program's label; sanitizers, the skip rule and each test's time limit apply as before, and a crash
-# in one test fails that test only: the runner runs the tests after it again. With TORVO_TEST_EACH=1 in
-# ctest's environment every test is a CTest entry of its own instead (discovered when ctest runs), for
-# selecting tests by name (./dev test -R NAME sets it).
+# many tests in one process (cmake/run-test-group.sh): one per group, which runs the group's start-up once
+# (TORVO_TEST_GROUP selects it), plus one for tests in files of no group; large groups split into entries
+# named NAME.KofN. Each entry has its group's label; sanitizers, the skip rule and each test's time limit
+# apply as before, and a crash in one test fails that test only: the runner runs the tests after it again.
+# With TORVO_TEST_EACH=1 in ctest's environment every test is a CTest entry of its own instead (discovered
+# when ctest runs, with the program's label), for selecting tests by name (./dev test -R NAME sets it).
 function(_torvo_test_group_entries)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
   set(_runner ${PROJECT_SOURCE_DIR}/cmake/run-test-group.sh)
@@ -276,40 +278,26 @@ function(_torvo_test_group_entries)
     endif()
     get_property(_timeout TARGET ${_program} PROPERTY TORVO_TEST_TIMEOUT)
     get_property(_label TARGET ${_program} PROPERTY TORVO_TEST_LABEL)
-    get_property(_engine TARGET ${_program} PROPERTY TORVO_ENGINE_MAIN)
     get_property(_groups TARGET ${_program} PROPERTY TORVO_TEST_GROUPS)
     list(REMOVE_DUPLICATES _groups)
     get_target_property(_dir ${_program} SOURCE_DIR)
     get_target_property(_workdir ${_program} BINARY_DIR)
-    set(_per_entry ${TORVO_TEST_GROUP_FILES_PER_ENTRY})
-    if(_label STREQUAL "e2e")
-      set(_per_entry ${TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY})
-    endif()
-    # One row per group entry: name, group index (-2: none), shards.
+    # One row per group entry: name, group index (-1: the files of no group), shards, label.
     set(_entries)
-    if(_engine)
-      set(_index 0)
-      foreach(_group ${_groups})
-        get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
-        list(LENGTH _files _count)
-        math(EXPR _shards "(${_count} + ${_per_entry} - 1) / ${_per_entry}")
-        list(APPEND _entries "${_program}.${_group}|${_index}|${_shards}")
-        math(EXPR _index "${_index} + 1")
-      endforeach()
-      list(APPEND _entries "${_program}.ungrouped|-1|1")
-    else()
-      set(_count 0)
-      foreach(_group ${_groups})
-        get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
-        list(LENGTH _files _n)
-        math(EXPR _count "${_count} + ${_n}")
-      endforeach()
-      get_property(_shards TARGET ${_program} PROPERTY TORVO_TEST_ENTRIES)
-      if(NOT _shards)
-        math(EXPR _shards "(${_count} + ${_per_entry} - 1) / ${_per_entry}")
+    set(_index 0)
+    foreach(_group ${_groups})
+      get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
+      get_property(_group_label TARGET ${_program} PROPERTY TORVO_TEST_GROUP_LABEL_${_group})
+      set(_per_entry ${TORVO_TEST_GROUP_FILES_PER_ENTRY})
+      if(_group_label STREQUAL "e2e")
+        set(_per_entry ${TORVO_TEST_E2E_GROUP_FILES_PER_ENTRY})
       endif()
-      list(APPEND _entries "${_program}|-2|${_shards}")
-    endif()
+      list(LENGTH _files _count)
+      math(EXPR _shards "(${_count} + ${_per_entry} - 1) / ${_per_entry}")
+      list(APPEND _entries "${_program}.${_group}|${_index}|${_shards}|${_group_label}")
+      math(EXPR _index "${_index} + 1")
+    endforeach()
+    list(APPEND _entries "${_program}.ungrouped|-1|1|${_label}")
     set(_content "# The test entries of ${_program}, written by the build (cmake/Torvo.cmake).
 if(\"\$ENV{TORVO_TEST_EACH}\" STREQUAL \"1\")
   include(\"${_each}\")
@@ -321,12 +309,9 @@ endif()
       list(GET _row 0 _name)
       list(GET _row 1 _index)
       list(GET _row 2 _shards)
+      list(GET _row 3 _entry_label)
       if(_shards LESS 1)
         set(_shards 1)
-      endif()
-      set(_environment "")
-      if(NOT _index EQUAL -2)
-        set(_environment " ENVIRONMENT TORVO_TEST_GROUP=${_index}")
       endif()
       math(EXPR _last "${_shards} - 1")
       foreach(_shard RANGE ${_last})
@@ -337,8 +322,8 @@ endif()
         endif()
         string(APPEND _content "add_test([==[${_entry}]==] bash [==[${_runner}]==] [==[$<TARGET_FILE:${_program}>]==] \
   [==[${_entry}]==] ${_shard} ${_shards} [==[${_logs}]==] ${_timeout})
-set_tests_properties([==[${_entry}]==] PROPERTIES LABELS ${_label} TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
-  WORKING_DIRECTORY [==[${_workdir}]==]${_environment})
+set_tests_properties([==[${_entry}]==] PROPERTIES LABELS ${_entry_label} TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
+  WORKING_DIRECTORY [==[${_workdir}]==] ENVIRONMENT TORVO_TEST_GROUP=${_index})
 ")
       endforeach()
     endforeach()
@@ -351,7 +336,7 @@ endfunction()
 # Adds the test sources of a group to a test target, in unity batches that never mix folders or groups,
 # so files that were separate programs before never share a translation unit. The program's group table
 # lists each group's files relative to the source root.
-function(_torvo_test_sources target group)
+function(_torvo_test_sources target group label startup)
   set(_sources)
   set(_relative)
   foreach(_s ${ARGN})
@@ -375,10 +360,19 @@ function(_torvo_test_sources target group)
   target_sources(${target} PRIVATE ${_sources})
   set_property(TARGET ${target} APPEND PROPERTY TORVO_TEST_GROUPS ${group})
   set_property(TARGET ${target} PROPERTY TORVO_TEST_GROUP_FILES_${group} ${_relative})
+  set_property(TARGET ${target} PROPERTY TORVO_TEST_GROUP_LABEL_${group} ${label})
+  set(_startup_file "")
+  if(startup)
+    # A start-up shared by groups: compiled once into the program, in no group's file list.
+    get_filename_component(_abs ${startup} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    target_sources(${target} PRIVATE ${_abs})
+    file(RELATIVE_PATH _startup_file ${PROJECT_SOURCE_DIR} ${_abs})
+  endif()
+  set_property(TARGET ${target} PROPERTY TORVO_TEST_GROUP_STARTUP_${group} "${_startup_file}")
 endfunction()
 
 function(torvo_test_program)
-  cmake_parse_arguments(P "ENGINE_MAIN" "NAME;LABEL;TIMEOUT;ENTRIES" "" ${ARGN})
+  cmake_parse_arguments(P "ENGINE_MAIN" "NAME;LABEL;TIMEOUT" "" ${ARGN})
   if(NOT P_LABEL)
     set(P_LABEL unit)
   endif()
@@ -386,51 +380,45 @@ function(torvo_test_program)
     set(P_TIMEOUT ${TORVO_TEST_TIMEOUT})
   endif()
   _torvo_test_target(${P_NAME} ${P_LABEL} ${P_TIMEOUT})
-  if(P_ENTRIES)
-    if(P_ENGINE_MAIN)
-      message(FATAL_ERROR "${P_NAME}: an engine test program runs by group; ENTRIES is for other programs")
-    endif()
-    set_property(TARGET ${P_NAME} PROPERTY TORVO_TEST_ENTRIES ${P_ENTRIES})
-  endif()
   if(P_ENGINE_MAIN)
-    set_property(TARGET ${P_NAME} PROPERTY TORVO_TEST_OWN_MAIN ON)
     set_property(TARGET ${P_NAME} PROPERTY TORVO_ENGINE_MAIN ON)
     target_link_libraries(${P_NAME} PRIVATE engine_testsupport)
   endif()
 endfunction()
 
-# Writes the group table of each engine test program (EngineTestGroup, engine/objects/tests/support/
-# EngineTestMain.h): the name and the source files of every group.
+# Writes the group table of each test program (TestGroup, platform/appkit/testing/TestGroups.h): the name,
+# the source files and the shared start-up file of every group.
 function(_torvo_test_group_tables)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
   foreach(_program ${_programs})
-    get_property(_engine TARGET ${_program} PROPERTY TORVO_ENGINE_MAIN)
-    if(NOT _engine)
-      continue()
-    endif()
     get_property(_groups TARGET ${_program} PROPERTY TORVO_TEST_GROUPS)
     list(REMOVE_DUPLICATES _groups)
     set(_rows "")
     list(LENGTH _groups _count)
     foreach(_group ${_groups})
       get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
+      get_property(_startup TARGET ${_program} PROPERTY TORVO_TEST_GROUP_STARTUP_${_group})
       list(JOIN _files "\\n" _text)
-      string(APPEND _rows "    {\"${_group}\", \"${_text}\"},\n")
+      string(APPEND _rows "    {\"${_group}\", \"${_text}\", \"${_startup}\"},\n")
     endforeach()
     set(_table ${PROJECT_BINARY_DIR}/test_groups/${_program}.cpp)
     file(CONFIGURE OUTPUT ${_table} @ONLY CONTENT "// The test groups of ${_program}, written by the build (cmake/Torvo.cmake).
-#include \"engine/objects/tests/support/EngineTestMain.h\"
+#include \"platform/appkit/testing/TestGroups.h\"
 
-const EngineTestGroup kEngineTestGroups[] = {
+const TestGroup kTestGroups[] = {
 ${_rows}};
-const int kEngineTestGroupCount = ${_count};
+const int kTestGroupCount = ${_count};
 ")
     target_sources(${_program} PRIVATE ${_table})
   endforeach()
 endfunction()
 
 function(torvo_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT;PROGRAM" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT;PROGRAM;STARTUP" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  if(T_NO_MAIN)
+    message(FATAL_ERROR "${T_NAME}: every test program runs over the group main; a group's start-up goes in "
+      "TORVO_TEST_STARTUP or TORVO_ENGINE_TEST_STARTUP (cmake/Torvo.cmake)")
+  endif()
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -441,8 +429,11 @@ function(torvo_test)
     set(_target ${T_PROGRAM})
     if(TARGET ${_target})
       get_property(_label TARGET ${_target} PROPERTY TORVO_TEST_LABEL)
-      if(NOT _label STREQUAL T_LABEL)
-        message(FATAL_ERROR "${T_NAME}: label ${T_LABEL} differs from test program ${_target} (${_label})")
+      if((_label STREQUAL "stress") OR (T_LABEL STREQUAL "stress"))
+        if(NOT _label STREQUAL T_LABEL)
+          message(FATAL_ERROR "${T_NAME}: label ${T_LABEL} differs from test program ${_target} (${_label}): "
+            "stress groups and the others go in programs of their own")
+        endif()
       endif()
     else()
       _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
@@ -452,17 +443,13 @@ function(torvo_test)
     _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
     if("engine_testsupport" IN_LIST T_DEPS)
       # A program of one group over the engine test main.
-      set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
       set_property(TARGET ${_target} PROPERTY TORVO_ENGINE_MAIN ON)
     endif()
-  endif()
-  if(T_NO_MAIN)
-    set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
   endif()
   if(T_LABEL STREQUAL "stress")
     set_property(GLOBAL APPEND PROPERTY TORVO_STRESS_TESTS ${_target})
   endif()
-  _torvo_test_sources(${_target} ${T_NAME} ${T_SOURCES})
+  _torvo_test_sources(${_target} ${T_NAME} ${T_LABEL} "${T_STARTUP}" ${T_SOURCES})
   target_link_libraries(${_target} PRIVATE ${T_DEPS})
   if(T_DEFINITIONS)
     target_compile_definitions(${_target} PRIVATE ${T_DEFINITIONS})

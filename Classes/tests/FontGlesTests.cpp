@@ -3,7 +3,7 @@
 //
 // The stored atlas holds FreeType 2.12.1's rasterisation of DejaVu Sans and Droid Sans Fallback (Debian 12).
 // To regenerate it after a change of the packer, the rasteriser or the fonts, run
-//   TORVO_UPDATE_GOLDENS=1 build-asan/engine_player_e2e_tests --gtest_filter='FontOnGles.*'
+//   TORVO_UPDATE_GOLDENS=1 build-asan/engine_e2e_tests --gtest_filter='FontOnGles.*'
 // and check the new engine/text/tests/data/default_font_atlas.png by eye.
 #include <gtest/gtest.h>
 

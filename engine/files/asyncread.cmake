@@ -2,7 +2,7 @@
 # with a cache of five open files; the streamed-resource description is header-only.
 torvo_sources(TARGET engine_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/AsyncReadManager.cpp)
 
-torvo_test(NAME engine_files_asyncread_tests PROGRAM engine_files_tests
+torvo_test(NAME engine_files_asyncread_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/FilesTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/asyncread/AsyncReadManagerTests.cpp

@@ -5,7 +5,7 @@ torvo_sources(TARGET engine_gfx SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/programs/IfdefSections.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/VertexDeclaration.cpp)
 
-torvo_test(NAME engine_gfx_programs_tests PROGRAM engine_player_tests LABEL unit
+torvo_test(NAME engine_gfx_programs_tests PROGRAM engine_tests LABEL unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/GfxProgramsTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/IfdefSectionsTests.cpp

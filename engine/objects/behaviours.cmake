@@ -8,7 +8,7 @@ torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameObjectUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationPause.cpp)
 
-torvo_test(NAME engine_objects_behaviours_tests PROGRAM engine_objects_tests
+torvo_test(NAME engine_objects_behaviours_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestSupport.cpp

@@ -5,7 +5,7 @@ torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NamedObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform/TransformSerialization.cpp)
 
-torvo_test(NAME engine_objects_managers_tests PROGRAM engine_objects_tests
+torvo_test(NAME engine_objects_managers_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/ManagersTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/ManagersTestClasses.cpp

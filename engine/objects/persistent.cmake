@@ -13,7 +13,7 @@ torvo_sources(TARGET engine_objects SOURCES
 # Engine object files are found and read through the file system and the asynchronous read manager.
 target_link_libraries(engine_objects PUBLIC engine_files)
 
-torvo_test(NAME engine_objects_persistent_tests PROGRAM engine_objects_tests
+torvo_test(NAME engine_objects_persistent_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentManagerTests.cpp

@@ -9,7 +9,7 @@ torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UnloadUnusedAssets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform/RectTransform.cpp)
 
-torvo_test(NAME engine_objects_rules_tests PROGRAM engine_objects_tests
+torvo_test(NAME engine_objects_rules_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RulesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/AddComponentTests.cpp

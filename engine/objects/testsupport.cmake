@@ -8,4 +8,5 @@ add_library(engine_testsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tests/support/StoredBytes.cpp)
 target_include_directories(engine_testsupport PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_testsupport PRIVATE ${TORVO_WARNINGS})
-target_link_libraries(engine_testsupport PUBLIC engine_startup_stages engine_objects GTest::gtest)
+target_link_libraries(engine_testsupport PUBLIC engine_startup_stages engine_objects platform_appkit_testgroups
+  GTest::gtest)

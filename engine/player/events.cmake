@@ -7,9 +7,9 @@ torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GUIEventManager.cpp)
 target_link_libraries(engine_player PUBLIC engine_imgui)
 
-# A program of its own: its tests raise the global events with made-up scenes, which the scene manager
-# that the player program links (created at start-up) would receive too.
-torvo_test(NAME engine_player_events_tests
+# Its tests raise the global events with made-up scenes: the group's own start-up creates no scene manager
+# to receive them, and each group of the program runs in a process of its own.
+torvo_test(NAME engine_player_events_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/EventsTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/GlobalEventsTests.cpp

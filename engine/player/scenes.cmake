@@ -3,7 +3,7 @@ torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp)
 target_link_libraries(engine_player PUBLIC engine_camera)
 
-torvo_test(NAME engine_player_scenes_tests PROGRAM engine_player_tests
+torvo_test(NAME engine_player_scenes_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/ScenesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/RuntimeSceneManagerTests.cpp

@@ -9,7 +9,7 @@ target_link_libraries(engine_player PUBLIC engine_scripting)
 # The player settings refer to their textures as Texture2D references.
 target_link_libraries(engine_player PUBLIC engine_textures)
 
-torvo_test(NAME engine_player_settings_tests PROGRAM engine_player_tests
+torvo_test(NAME engine_player_settings_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/SettingsTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/BuildSettingsTests.cpp

@@ -32,7 +32,7 @@ target_link_libraries(engine_startup PUBLIC
   engine_gi engine_animation engine_shaders_parser engine_shaders engine_textures engine_textures_procedural engine_renderloops engine_meshes_batching engine_gfx engine_objects engine_files engine_core)
 torvo_unity_library(engine_startup)
 
-torvo_test(NAME engine_player_startup_tests PROGRAM engine_player_e2e_tests LABEL e2e
+torvo_test(NAME engine_player_startup_tests PROGRAM engine_e2e_tests LABEL e2e
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
@@ -42,7 +42,7 @@ torvo_test(NAME engine_player_startup_tests PROGRAM engine_player_e2e_tests LABE
 
 # Every subsystem's component classes registered together: it tests the engine's classes as the start-up
 # registers them, so it lives with the start-up.
-torvo_test(NAME engine_component_classes_tests PROGRAM engine_player_tests LABEL unit
+torvo_test(NAME engine_component_classes_tests PROGRAM engine_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/startup/ComponentClassesTests.cpp
   DEPS engine_text engine_meshes engine_camera engine_physics engine_physics2d engine_audio engine_particles
        engine_network engine_ui engine_animation engine_shaders engine_testsupport)

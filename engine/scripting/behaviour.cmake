@@ -14,7 +14,7 @@ add_library(engine_scripting_behaviour_testclasses STATIC
 target_compile_options(engine_scripting_behaviour_testclasses PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_scripting_behaviour_testclasses PUBLIC engine_scripting)
 
-torvo_test(NAME engine_scripting_behaviour_tests PROGRAM engine_scripting_tests LABEL unit
+torvo_test(NAME engine_scripting_behaviour_tests PROGRAM engine_tests LABEL unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/BehaviourTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/InvocationTests.cpp

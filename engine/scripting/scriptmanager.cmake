@@ -7,7 +7,7 @@ torvo_sources(TARGET engine_scripting SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ObjectReferenceTransfer.cpp)
 
-torvo_test(NAME engine_scripting_scriptmanager_tests PROGRAM engine_scripting_tests LABEL unit
+torvo_test(NAME engine_scripting_scriptmanager_tests PROGRAM engine_tests LABEL unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestClasses.cpp

@@ -5,7 +5,7 @@ torvo_sources(TARGET engine_scripting SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ComponentQueries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingObjectOperations.cpp)
 
-torvo_test(NAME engine_scripting_wrappers_tests PROGRAM engine_scripting_tests LABEL unit
+torvo_test(NAME engine_scripting_wrappers_tests PROGRAM engine_tests LABEL unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/wrappers/WrappersTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wrappers/WrappersTestClasses.cpp

@@ -28,6 +28,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/SortingOrderSetter.h"
 #include "game/services/InputLockRegistry.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 namespace
 {
@@ -45,12 +46,12 @@ void RegisterListener()
 }
 
 // Before the runtime starts: the game's module as the player registers it, and the listener class.
-const bool s_installed = []
+void InstallGameAndListener()
 {
     RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
     rt::RuntimeAddStartupRegistration(&RegisterListener);
-    return true;
-}();
+}
+TORVO_TEST_GROUP_PREPARATION(InstallGameAndListener);
 
 class GameOnEngine : public testing::Test
 {

@@ -6,7 +6,7 @@ torvo_sources(TARGET engine_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Intersection.cpp)
 
 # Links the serialization module to test the curve and gradient transfers.
-torvo_test(NAME engine_core_math_geometry_tests PROGRAM engine_core_tests
+torvo_test(NAME engine_core_math_geometry_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/AnimationCurveTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/GradientTests.cpp

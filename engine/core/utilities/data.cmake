@@ -15,7 +15,7 @@ torvo_sources(TARGET engine_core SOURCES
 
 # zlib only checks our CRC-32 here; the product does not link it for this folder.
 find_package(ZLIB REQUIRED)
-torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
+torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/DataTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DynamicArray_tests.cpp
@@ -35,4 +35,4 @@ torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
   DEPS engine_core ZLIB::ZLIB)
 # Its file-local helpers share names with the path tests' ones.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/ApplicationFolders_tests.cpp
-  TARGET_DIRECTORY engine_core_tests PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  TARGET_DIRECTORY engine_tests PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

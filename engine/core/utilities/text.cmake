@@ -13,7 +13,7 @@ torvo_sources(TARGET engine_core SOURCES
 find_library(TORVO_UUID_LIBRARY uuid REQUIRED)
 target_link_libraries(engine_core PUBLIC ${TORVO_UUID_LIBRARY})
 
-torvo_test(NAME engine_core_utilities_text_tests PROGRAM engine_core_tests
+torvo_test(NAME engine_core_utilities_text_tests PROGRAM engine_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/Logging_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/CommandLine_tests.cpp

@@ -5,6 +5,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/DownloadCache.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 #include <atomic>
 #include <cstdio>
@@ -61,7 +62,8 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new FilesEnvironment);
+// Only for the groups that list this file: a program that links them runs other groups too.
+TORVO_TEST_GROUP_ENVIRONMENT(FilesEnvironment);
 } // namespace
 
 const std::string& AppRoot()

@@ -38,6 +38,7 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 #include "tools/netservers/NetServers.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 namespace rpctest
 {
@@ -191,7 +192,12 @@ void InstallTestScripts()
 {
     rt::RuntimeAddStartupRegistration(&RegisterTestScripts);
 }
-const bool s_ModuleRegistered = (RegisterScriptRuntimeModule("network rpc test scripts", &InstallTestScripts), true);
+// The test scripts join the runtime start of this group's processes as a program's own script module.
+void RegisterTestScriptModule()
+{
+    RegisterScriptRuntimeModule("network rpc test scripts", &InstallTestScripts);
+}
+TORVO_TEST_GROUP_PREPARATION(RegisterTestScriptModule);
 } // namespace rpctest
 
 namespace

@@ -35,6 +35,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 namespace vehicletest
 {
@@ -169,8 +170,11 @@ void InstallVehicleTestClasses()
 {
     rt::RuntimeAddStartupRegistration(&RegisterVehicleTestClasses);
 }
-const bool s_ModuleRegistered =
-    (RegisterScriptRuntimeModule("vehicle test scripts", &InstallVehicleTestClasses), true);
+void RegisterVehicleTestModule()
+{
+    RegisterScriptRuntimeModule("vehicle test scripts", &InstallVehicleTestClasses);
+}
+TORVO_TEST_GROUP_PREPARATION(RegisterVehicleTestModule);
 } // namespace vehicletest
 
 namespace

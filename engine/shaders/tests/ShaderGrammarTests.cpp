@@ -6,6 +6,7 @@
 
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderErrors.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/ShaderTags.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/shaders/parser/ParserTree.h"

@@ -49,6 +49,7 @@
 #include "game/ui/UIElement.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 namespace pointer_input_tests
 {
@@ -101,11 +102,11 @@ void RegisterProbes()
         .TORVO_RT_METHOD(ActionCounter, Count);
 }
 
-const bool s_registered = []
+void RegisterProbesAtRuntimeStart()
 {
     rt::RuntimeAddStartupRegistration(&RegisterProbes);
-    return true;
-}();
+}
+TORVO_TEST_GROUP_PREPARATION(RegisterProbesAtRuntimeStart);
 
 void ScreenSize(int32_t& width, int32_t& height)
 {
@@ -135,7 +136,6 @@ class PointerInputOnEngine : public testing::Test
 protected:
     void SetUp() override
     {
-        (void)s_registered;
         // The script touches read the published touches, as the player's start-up registers them.
         RegisterTouchBindings();
         g_events.clear();

@@ -85,13 +85,17 @@ struct PhysicsRunWorld
         SetManagerPtrInContext(kPhysicsManager, manager);
         GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
         GetPxScene()->setSimulationEventCallback(manager);
+        // The manager keeps every tag for the process: each new name takes the next number no suite's world
+        // holds yet (a number taken twice would leave the name pointing at another suite's tag).
         TagManager* tagManager = GetTagManagerPtr();
         int32_t tag = 20100;
         for (const char* name : tags)
         {
-            if (tagManager->StringToTag(name) < 0)
-                tagManager->RegisterTag(tag, name);
-            ++tag;
+            if (tagManager->StringToTag(name) >= 0)
+                continue;
+            while (!tagManager->TagToString(tag).empty())
+                ++tag;
+            tagManager->RegisterTag(tag, name);
         }
         oldServices = &GetPlayerServices();
         SetPlayerServices(&clock);

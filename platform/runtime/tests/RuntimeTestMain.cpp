@@ -1,13 +1,12 @@
-// Test entry: the runtime starts once for the whole process, on the main thread.
+// The start-up of the runtime's test groups: the runtime starts once for the whole process, on the main
+// thread (the class library's tests share it: platform/runtime/lib/CMakeLists.txt).
+#include "platform/appkit/testing/TestMain.h"
 #include "platform/runtime/Runtime.h"
 
-#include <gtest/gtest.h>
-
-int main(int argc, char** argv)
+TORVO_TEST_STARTUP()
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    rt::RuntimeInit();
-    int result = RUN_ALL_TESTS();
-    rt::RuntimeShutdown();
-    return result;
+    TestStartup startup;
+    startup.beforeTests = [] { rt::RuntimeInit(); };
+    startup.afterTests = [] { rt::RuntimeShutdown(); };
+    return startup;
 }

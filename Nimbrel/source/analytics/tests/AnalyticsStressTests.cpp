@@ -12,14 +12,6 @@
 #include <thread>
 #include <vector>
 
-// The test server's HTTP library and OpenSSL are system libraries built without ThreadSanitizer (see the
-// road's stress tests); their reports are not the pipeline's.
-extern "C" const char* __tsan_default_suppressions();
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\nrace:libcrypto.so\nrace:libssl.so\n";
-}
-
 namespace
 {
 

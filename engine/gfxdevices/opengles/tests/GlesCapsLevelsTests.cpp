@@ -175,7 +175,7 @@ TEST(GlesCapsLevels, LevelFourOnAnES30DriverGivesTwo)
 
 GLES_CHILD_CASE(CapsForceClamped)
 {
-    static const char* const argv[] = {"engine_gfx_opengles_e2e_tests", "-force-clamped"};
+    static const char* const argv[] = {"engine_e2e_tests", "-force-clamped"};
     InitCommandLine(2, argv);
     ConsoleText log;
     {
@@ -194,7 +194,7 @@ GLES_CHILD_CASE(CapsForceClamped)
     }
     EXPECT_NE(log.Text().find("Context level  <OpenGL ES 2.0 (no extensions)> ;"), std::string::npos)
         << log.Text();
-    static const char* const plain[] = {"engine_gfx_opengles_e2e_tests"};
+    static const char* const plain[] = {"engine_e2e_tests"};
     InitCommandLine(1, plain);
 }
 

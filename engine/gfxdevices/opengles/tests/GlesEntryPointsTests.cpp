@@ -148,7 +148,7 @@ GLES_CHILD_CASE(EntryPointsES20)
 
 GLES_CHILD_CASE(NoExtensions)
 {
-    static const char* const argv[] = {"engine_gfx_opengles_e2e_tests", "-no-extensions"};
+    static const char* const argv[] = {"engine_e2e_tests", "-no-extensions"};
     InitCommandLine(2, argv);
     GlesTestContext gl(gles::kAPIOpenGLES3, kContextLevelES31AEP);
     ASSERT_TRUE(gl.Ok()) << gl.Error();
@@ -182,7 +182,7 @@ GLES_CHILD_CASE(KhrDebugRemoved)
 
 GLES_CHILD_CASE(ForceClamped)
 {
-    static const char* const argv[] = {"engine_gfx_opengles_e2e_tests", "-force-clamped"};
+    static const char* const argv[] = {"engine_e2e_tests", "-force-clamped"};
     InitCommandLine(2, argv);
     EXPECT_STREQ(RendererSuffix(kContextLevelES30), " <OpenGL ES 3.0 (no extensions)>");
     EXPECT_STREQ(RendererSuffix(kContextLevelGL21), " <OpenGL 2.1 (deprecated)>");

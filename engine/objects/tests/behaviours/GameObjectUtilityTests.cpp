@@ -197,7 +197,7 @@ void RecordPause(bool background)
     Calls().push_back(background ? "callback.background" : "callback.resume");
 }
 
-class LifecycleTest : public UtilityTest
+class UtilityLifecycleTest : public UtilityTest
 {
 protected:
     void SetUp() override
@@ -233,7 +233,7 @@ protected:
     GameObject* m_InactiveObject = nullptr;
 };
 
-TEST_F(LifecycleTest, PauseStatesAndNotifications)
+TEST_F(UtilityLifecycleTest, PauseStatesAndNotifications)
 {
     SetPlayerPause(kPlayerPausedInBackground, true);
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedInBackground);
@@ -255,7 +255,7 @@ TEST_F(LifecycleTest, PauseStatesAndNotifications)
     EXPECT_EQ(TakeCalls(), Names{});
 }
 
-TEST_F(LifecycleTest, RunInBackgroundResumesPlayer)
+TEST_F(UtilityLifecycleTest, RunInBackgroundResumesPlayer)
 {
     SetPlayerPause(kPlayerPausedInBackground, false);
     TakeCalls();
@@ -267,7 +267,7 @@ TEST_F(LifecycleTest, RunInBackgroundResumesPlayer)
     EXPECT_EQ(TakeCalls(), (Names{"audio.resume", "time.firstFrame", "callback.resume"}));
 }
 
-TEST_F(LifecycleTest, FocusGoesToActiveGameObjectsOnceLoaded)
+TEST_F(UtilityLifecycleTest, FocusGoesToActiveGameObjectsOnceLoaded)
 {
     SetApplicationFocus(false);
     EXPECT_EQ(TakeCalls(), (Names{"Child.Focus=0"}));
@@ -276,7 +276,7 @@ TEST_F(LifecycleTest, FocusGoesToActiveGameObjectsOnceLoaded)
     EXPECT_EQ(TakeCalls(), Names{});
 }
 
-TEST_F(LifecycleTest, QuitCanBeCancelledByAHandlerUnlessForced)
+TEST_F(UtilityLifecycleTest, QuitCanBeCancelledByAHandlerUnlessForced)
 {
     m_Listener->m_OnQuit = [&](MessageListener&) { m_Player.SetQuitRequested(false); };
     EXPECT_FALSE(RequestQuit(false));
@@ -295,7 +295,7 @@ TEST_F(LifecycleTest, QuitCanBeCancelledByAHandlerUnlessForced)
     EXPECT_EQ(TakeCalls(), Names{});
 }
 
-TEST_F(LifecycleTest, SendToAllActiveSkipsObjectsDestroyedDuringTheSends)
+TEST_F(UtilityLifecycleTest, SendToAllActiveSkipsObjectsDestroyedDuringTheSends)
 {
     GameObject* a = MakeGameObject("A");
     GameObject* b = MakeGameObject("B");

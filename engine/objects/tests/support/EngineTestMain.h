@@ -32,10 +32,12 @@ struct EngineTestStartup
 //
 //   TORVO_ENGINE_TEST_STARTUP() { EngineTestStartup startup; ...; return startup; }
 //
-// in one of its files; a test that needs less starts less, through the same functions. The groups of one
-// layer link into one program: the build lists the groups with their source files (EngineTestGroup),
-// and the main gives every process the start-up of the group whose tests it runs. A run that selects
-// tests of several groups runs each group in a process of its own, as separate programs would.
+// in one of its files, or names a start-up file it shares with other groups (torvo_test STARTUP, as the
+// game's groups on the engine do: game/core/tests/GameOnEngineTestStartup.cpp); a test that needs less
+// starts less, through the same functions. The groups of one layer link into one program: the build lists
+// the groups with their source files, and the main gives every process the start-up of the group whose
+// tests it runs (platform/appkit/testing/TestGroups.h). A run that selects tests of several groups runs
+// each group in a process of its own, as separate programs would.
 bool RegisterEngineTestStartup(const char* file, EngineTestStartup (*startup)());
 #define TORVO_ENGINE_TEST_STARTUP()                                                                        \
     static EngineTestStartup TorvoEngineTestStartup();                                                     \
@@ -45,14 +47,3 @@ bool RegisterEngineTestStartup(const char* file, EngineTestStartup (*startup)())
 
 // Runs the selected tests (gtest already initialised) with the given start-up.
 int RunEngineTests(const EngineTestStartup& startup);
-
-// One group of a test program: its name and its source files, relative to the source root and separated
-// by newlines. A group none of whose files registers a start-up starts nothing of the engine.
-struct EngineTestGroup
-{
-    const char* name;
-    const char* files;
-};
-// The groups of the program, written by the build.
-extern const EngineTestGroup kEngineTestGroups[];
-extern const int kEngineTestGroupCount;

@@ -195,7 +195,7 @@ void Reporter::ReportBundle()
     Call<Id::AssetBundleCreateRequest_set_compatibilityChecks>(request, AssetBundleCompatibilityCheck(5));
     Line("bundle request checks 5 read back %d",
          static_cast<int>(Call<Id::AssetBundleCreateRequest_get_compatibilityChecks>(request)));
-    AssetBundle* bundle = Call<Id::AssetBundleCreateRequest_get_assetBundle>(request);
+    TorvoEngine::AssetBundle* bundle = Call<Id::AssetBundleCreateRequest_get_assetBundle>(request);
     Line("bundle loaded: %s",
          bundle != nullptr ? rt::StringToUtf8(Call<Id::Object_get_name>(bundle)).c_str() : "none");
     if (bundle == nullptr)

@@ -31,6 +31,7 @@
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/MethodAttributes.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/appkit/testing/TestGroups.h"
 
 namespace guisystem_tests
 {
@@ -69,7 +70,7 @@ void RegisterComponentTestClasses()
 }
 
 // After the engine's modules (the library among them), as a program's own scripts are added.
-const bool s_installed = []
+void RegisterGuiSystemTestModule()
 {
     RegisterScriptRuntimeModule("GuiSystemTests",
                                 []
@@ -91,8 +92,8 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(
                                         &guisystem_raycaster_tests::RegisterTestClasses);
                                 });
-    return true;
-}();
+}
+TORVO_TEST_GROUP_PREPARATION(RegisterGuiSystemTestModule);
 
 class GuiSystemOnEngine : public testing::Test
 {

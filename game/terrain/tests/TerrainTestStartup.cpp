@@ -2,9 +2,7 @@
 // behaviours, script components and script assets, the rendering classes (shaders, textures, meshes and
 // renderers), the text classes, the 3D physics classes and the managers, and one runtime start with the
 // script-side engine classes, every engine module's native bodies and the game's scripts added as the player
-// adds them. Include it from exactly one source of a group.
-#pragma once
-
+// adds them. Both groups name this file as their start-up (torvo_test STARTUP).
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -34,9 +32,9 @@ void RegisterTextureClassCallbacks();
 void RegisterMeshesClassCallbacks();
 void RegisterTextClassCallbacks();
 
-namespace terrain_test
+namespace
 {
-inline void RegisterClasses()
+void RegisterClasses()
 {
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
@@ -59,7 +57,7 @@ inline void RegisterClasses()
     RegisterTextClassCallbacks();
 }
 
-inline bool AfterStart()
+bool AfterStart()
 {
     if (!script_test::StartScriptRuntimeWithManagers())
         return false;
@@ -67,14 +65,14 @@ inline bool AfterStart()
     return true;
 }
 
-inline void BeforeStop()
+void BeforeStop()
 {
     ResourceManager* resources = GetResourceManagerPtr();
     SetManagerPtrInContext(kResourceManager, nullptr);
     Object::DeleteInstance(resources);
     script_test::StopScriptRuntimeWithManagers();
 }
-} // namespace terrain_test
+} // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
 {
@@ -84,9 +82,9 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterLazyScriptCache();
         RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
     };
-    startup.registerClasses = &terrain_test::RegisterClasses;
+    startup.registerClasses = &RegisterClasses;
     startup.batchDelete = true;
-    startup.afterStart = &terrain_test::AfterStart;
-    startup.beforeStop = &terrain_test::BeforeStop;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
     return startup;
 }
