@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Classes/PlayerPrefsBindings.h"
+#include "bench/BenchSmoke.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
@@ -211,6 +212,8 @@ inline bool StartPlayer(Player& player, const PlayerOptions& options, const char
     device.backBufferSize = &SinkBackBufferSize;
     device.presentedFrame = &SinkFrame;
     device.presentedFramePixels = &SinkPixels;
+    if (benchsmoke::Running())
+        device.frameDrawn = &benchsmoke::FrameDrawn;
     SetGfxDeviceGLESOptions(device);
     // The start-up with graphics makes the job queue unless one exists.
     if (options.workers >= 0)

@@ -16,6 +16,7 @@
 // thread waiting for its fence (helping). Reported at 1 and 7 workers: the wall time from the schedule call
 // to the end of the wait (manual time), the time the schedule call itself takes (schedule_us), the time to
 // the first range a worker starts (worker_start_us) and how many threads ran ranges (threads).
+#include "bench/BenchSmoke.h"
 #include "engine/core/threads/JobQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -121,7 +122,7 @@ BENCHMARK(BM_PhysicsLikeStep)
     ->Arg(7)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
+    ->Iterations(benchsmoke::Iterations(300));
 struct OutsideWait
 {
     std::mutex mutex;
@@ -162,7 +163,7 @@ BENCHMARK(BM_ScheduleThenBlockOutside)
     ->Arg(7)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
+    ->Iterations(benchsmoke::Iterations(300));
 
 struct ParallelFor
 {
@@ -253,7 +254,7 @@ BENCHMARK(BM_ParallelForAfterGap)
     ->Args({7, 1000})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
+    ->Iterations(benchsmoke::Iterations(300));
 } // namespace
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchSmoke.h"
 #include "bench/memory_mixed.h"
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -154,8 +155,16 @@ BENCHMARK(BM_FrameTemp_Label1);
 BENCHMARK(BM_FrameTemp_Label2);
 BENCHMARK(BM_ThreadedChurn_Malloc)->Threads(4)->UseRealTime();
 BENCHMARK(BM_ThreadedChurn_Default)->Threads(4)->UseRealTime();
-BENCHMARK(BM_MixedHeap_Malloc)->Threads(1)->Threads(8)->Iterations(1000000)->UseRealTime();
-BENCHMARK(BM_MixedHeap_Default)->Threads(1)->Threads(8)->Iterations(1000000)->UseRealTime();
+BENCHMARK(BM_MixedHeap_Malloc)
+    ->Threads(1)
+    ->Threads(8)
+    ->Iterations(benchsmoke::Iterations(1000000))
+    ->UseRealTime();
+BENCHMARK(BM_MixedHeap_Default)
+    ->Threads(1)
+    ->Threads(8)
+    ->Iterations(benchsmoke::Iterations(1000000))
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bench/BenchSmoke.h"
 #include "bench/memory_mixed.h"
 
 namespace
@@ -15,6 +16,10 @@ void BM_MixedHeap_Mimalloc(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MixedHeap_Mimalloc)->Threads(1)->Threads(8)->Iterations(1000000)->UseRealTime();
+BENCHMARK(BM_MixedHeap_Mimalloc)
+    ->Threads(1)
+    ->Threads(8)
+    ->Iterations(benchsmoke::Iterations(1000000))
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

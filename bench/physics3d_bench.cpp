@@ -1,6 +1,7 @@
 // The kit's cost over Bullet: one pile of 400 unit boxes on a ground box, 500 steps of 0.02, once
 // through the kit (tasks, filter shader with cached results, contact reports every step) and once on
 // a bare btDiscreteDynamicsWorld. The goal is a ratio of at most 1.15.
+#include "bench/BenchSmoke.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
 #include <benchmark/benchmark.h>
@@ -123,7 +124,7 @@ void BM_KitPile(benchmark::State& state)
     foundation->release();
     benchmark::DoNotOptimize(g_Reports.points);
 }
-BENCHMARK(BM_KitPile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KitPile)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 // compound = true wraps each box in a one-child btCompoundShape as the kit does, which shows how
 // much of the kit's cost is the compound collision path.
@@ -198,8 +199,8 @@ void BM_BareBulletCompoundPile(benchmark::State& state)
 {
     BareBulletPile(state, true);
 }
-BENCHMARK(BM_BareBulletPile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareBulletCompoundPile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareBulletPile)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
+BENCHMARK(BM_BareBulletCompoundPile)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 } // namespace
 
 BENCHMARK_MAIN();

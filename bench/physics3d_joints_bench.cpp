@@ -3,6 +3,7 @@
 // points, goal at most 1.3; 20 four-wheel vehicles (wheels on revolute joints with motors, free spin
 // checked every step, breaking measured from joint feedback every step) stepped 300 times through the
 // kit against the same six-axis constraints on a bare btDiscreteDynamicsWorld, goal at most 1.15.
+#include "bench/BenchSmoke.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -190,7 +191,7 @@ void BM_KitVehicles(benchmark::State& state)
     material->release();
     physics->release();
 }
-BENCHMARK(BM_KitVehicles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KitVehicles)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 void BM_BulletVehicles(benchmark::State& state)
 {
@@ -264,7 +265,7 @@ void BM_BulletVehicles(benchmark::State& state)
     }
     state.counters["chassis_x"] = x;
 }
-BENCHMARK(BM_BulletVehicles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BulletVehicles)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 } // namespace
 
 BENCHMARK_MAIN();

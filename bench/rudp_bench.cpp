@@ -3,6 +3,7 @@
 // reference), both on 127.0.0.1 and serviced in the same busy loop. Records: 30 fields (10 int32, 10 float,
 // 5 uint16, 5 uint8) written and read back through BitStream's typed calls, against the same fields packed by
 // hand in network byte order.
+#include "bench/BenchSmoke.h"
 #include "platform/rudp/RakPeerInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -88,7 +89,7 @@ void BM_RudpRoundTrips(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRoundTrips);
 }
-BENCHMARK(BM_RudpRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RudpRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 void BM_EnetRoundTrips(benchmark::State& state)
 {
@@ -142,7 +143,7 @@ void BM_EnetRoundTrips(benchmark::State& state)
     enet_host_destroy(client);
     enet_host_destroy(server);
 }
-BENCHMARK(BM_EnetRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EnetRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(benchsmoke::Iterations(3));
 
 struct StateRecord
 {

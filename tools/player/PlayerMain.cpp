@@ -20,10 +20,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <set>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -245,8 +248,8 @@ PresentedFramePixels PresentedFramePixelsWanted(void*)
 // frames probe's, --screenshot's, a script's) and the run's last, its stop asked for in the frame or the
 // frame limit reached (--last-frame and the summary's centre read it). The others run every script,
 // layout and render pass and set every draw's state, without the rasteriser's work. A run that ends
-// otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn. The Metal device draws
-// every frame.
+// otherwise (Escape, a signal, a failed pilot) ends on a frame that was not drawn. The Metal device leaves
+// out its draws into the back buffer the same way; behind the render thread the main thread decides.
 // With --write-frames (the level scenarios' pictures, which name their frames by the pilot's lines "... in
 // frame F" and by number) the frames written are the drawn ones: those TORVO_WRITTEN_FRAMES lists (numbers
 // from 1, as the pilots count) and every frame in whose updates the run printed a line on its standard
@@ -289,12 +292,42 @@ bool FrameWanted()
     return static_cast<int64_t>(s_Backend->PilotRefreshes()) + interval > s_FrameLimit;
 }
 
+// Behind the render-thread client the real device begins each frame on the render thread, when the main
+// thread may have gone on into the next frame's updates and lines: the main thread answers when the client
+// records the frame's begin (RecordFrameDrawn), and the device takes the answers in the order of the
+// frames. Otherwise the device asks on the main thread itself.
+std::mutex s_FrameAnswersMutex;
+std::deque<bool> s_FrameAnswers;
+
+bool AnswerFrameDrawn()
+{
+    const bool drawn = FrameWanted();
+    ++s_FramesBegun;
+    s_FramesDrawn += drawn ? 1 : 0;
+    return drawn;
+}
+
+void RecordFrameDrawn()
+{
+    const bool drawn = AnswerFrameDrawn();
+    std::lock_guard<std::mutex> lock(s_FrameAnswersMutex);
+    s_FrameAnswers.push_back(drawn);
+}
+
 bool FrameDrawn(void*)
 {
-    s_FrameLeftUndrawn = !FrameWanted();
-    ++s_FramesBegun;
-    s_FramesDrawn += s_FrameLeftUndrawn ? 0 : 1;
-    return !s_FrameLeftUndrawn;
+    std::optional<bool> recorded;
+    {
+        std::lock_guard<std::mutex> lock(s_FrameAnswersMutex);
+        if (!s_FrameAnswers.empty())
+        {
+            recorded = s_FrameAnswers.front();
+            s_FrameAnswers.pop_front();
+        }
+    }
+    const bool drawn = recorded.has_value() ? *recorded : AnswerFrameDrawn();
+    s_FrameLeftUndrawn = !drawn;
+    return drawn;
 }
 
 void KeepLastFramePixels(const uint8_t* rgba, int32_t width, int32_t height)
@@ -814,6 +847,9 @@ void StopPlayer(bool forced)
             ReadLastFramePixels(*metal);
             std::printf("Metal device: renderer %d, %d frames presented\n", int(kGfxRendererMetal),
                         metal->PresentedFrameCount());
+            if (s_DrawStoredFramesOnly)
+                std::printf("Drawn frames: %lld of %lld (TORVO_DRAWN_FRAMES=stored)\n",
+                            (long long)s_FramesDrawn, (long long)s_FramesBegun);
             ReportLastFrame();
         }
     ReportCanvasWork();
@@ -926,6 +962,7 @@ int main(int argc, char** argv)
         s_DrawStoredFramesOnly = true;
         s_FrameLimit = options.frames;
         gfxOptions.frameDrawn = &FrameDrawn;
+        SetGfxDeviceClientFrameRecorded(&RecordFrameDrawn);
         if (!s_FrameFolder.empty())
         {
             const char* listed = std::getenv("TORVO_WRITTEN_FRAMES");
@@ -969,6 +1006,8 @@ int main(int argc, char** argv)
         metalOptions.presentedFrame = &OnPresentedFrame;
         metalOptions.presentedFrameWanted = [](void* user)
         { return PresentedFramePixelsWanted(user) == PresentedFramePixels::kWhole; };
+        if (s_DrawStoredFramesOnly)
+            metalOptions.frameDrawn = &FrameDrawn;
         SetGfxDeviceMetalOptions(metalOptions);
     }
 

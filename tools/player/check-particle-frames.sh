@@ -13,7 +13,7 @@ bundle=$4
 frames="$PWD/$bundle-frames"
 rm -rf "$frames"
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
-echo "$output" | grep -a "^particles: \|^OpenGL ES device: \|^exit code "
+echo "$output" | grep -a "^particles: \|^OpenGL ES device: \|^Drawn frames: \|^exit code "
 status=0
 for n in ${FRAMES:-120 125}; do
   actual=$(printf "%s/frame-%05d.png" "$frames" $((n - 1)))

@@ -7,7 +7,7 @@
 # TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead. TORVO_SAMPLE_FRAMES names other frames
 # ("1 60 goal" when unset): a number, "goal", or NAME=WORD for the frame of the pilot's first line that
 # holds WORD and ends in "in frame F" (stored as <stored>-NAME.png). With TORVO_DRAWN_FRAMES=stored only
-# those frames are drawn (the player's own frames of the OpenGL ES device; Metal draws every frame).
+# those frames are drawn (the player's count of the frames drawn is passed on: "Drawn frames: N of M").
 # Usage: check-sample-frames.sh <imagediff> <frame colours> <stored prefix> <check-player.sh arguments...>
 imagediff=$1 colours=$2 stored=$3
 shift 3
@@ -31,7 +31,7 @@ if [ "${TORVO_DRAWN_FRAMES:-}" = stored ]; then
   export TORVO_WRITTEN_FRAMES=$numbers
 fi
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
-echo "$output" | grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^OpenGL ES device: \|^Metal device: \|^GfxDevice: creating device client\|^exit code "
+echo "$output" | grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^OpenGL ES device: \|^Metal device: \|^Drawn frames: \|^GfxDevice: creating device client\|^exit code "
 goal=$(echo "$output" | grep -a -o -E "(goal reached|workshop done|cakerace done) at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
 if [ -z "$goal" ]; then
   echo "$output" | tail -40

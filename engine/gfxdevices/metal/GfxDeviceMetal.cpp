@@ -388,12 +388,15 @@ void GfxDeviceMetal::BeginFrame()
         m_LastFrameSeen = GetMetalFrameNumber();
     }
     m_InsideFrame = true;
+    m_LeaveOutBackBufferDraws =
+        g_Options.frameDrawn != nullptr && !g_Options.frameDrawn(g_Options.presentedFrameUser);
     AcquireCommandBuffer();
 }
 
 void GfxDeviceMetal::EndFrame()
 {
     m_VertexDeclarationCache.FlushPendingVertexDeclarations();
+    m_LeaveOutBackBufferDraws = false;
     m_InsideFrame = false;
 }
 
@@ -1233,6 +1236,10 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
                     BindTexture(stage, unit, TextureID(m_BoundTextures[stage][unit]));
         m_TexturesDirty = false;
     }
+    // A frame left undrawn encodes everything but the draws into the back buffer.
+    const bool intoBackBuffer =
+        key.colorCount > 0 ? setup.color[0] == &m_BackBufferColor : setup.depth == &m_BackBufferDepth;
+    const bool leftOut = m_LeaveOutBackBufferDraws && intoBackBuffer;
     int32_t previousBase = 0;
     for (int32_t r = 0; r < rangeCount; ++r)
     {
@@ -1256,7 +1263,10 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
             encoder->setVertexBuffer(m_DefaultAttributeBuffer.Get(), 0, 5);
         const uint32_t n = indexBuffer != nullptr ? range.indexCount : range.vertexCount;
         const MetalPrimitive primitive = MetalPrimitiveForTopology(uint32_t(range.topology), n);
-        if (indexBuffer != nullptr)
+        if (leftOut)
+        {
+        }
+        else if (indexBuffer != nullptr)
         {
             auto* ib = static_cast<IndexBufferMetal*>(indexBuffer);
             encoder->drawIndexedPrimitives(primitive.type, range.indexCount, mtl::kIndexTypeUInt16,

@@ -49,6 +49,10 @@ struct GfxDeviceMetalOptions
     void* presentedFrameUser = nullptr;
     // Asked before each hand-over: false hands a null pointer with the size (no read-back).
     bool (*presentedFrameWanted)(void* user) = nullptr;
+    // Asked at each BeginFrame (null: every frame drawn): false leaves out the frame's draws into the back
+    // buffer until its EndFrame, a frame whose picture nobody takes. Their state, pipelines and counters are
+    // set as for any draw, and draws into render textures stay.
+    bool (*frameDrawn)(void* user) = nullptr;
 };
 void SetGfxDeviceMetalOptions(const GfxDeviceMetalOptions& options);
 const GfxDeviceMetalOptions& GetGfxDeviceMetalOptions();
@@ -298,4 +302,5 @@ private:
     int32_t m_PresentedFrames = 0;
     std::unique_ptr<MetalClearResources> m_ClearResources;
     int32_t m_ShaderClears = 0;
+    bool m_LeaveOutBackBufferDraws = false; // GfxDeviceMetalOptions::frameDrawn answered false
 };

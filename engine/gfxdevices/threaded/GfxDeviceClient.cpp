@@ -56,6 +56,22 @@ void InstallGfxDeviceClient()
     SetGfxClientDeviceMaker(&CreateClientDevice);
 }
 
+namespace
+{
+void (*g_FrameRecorded)() = nullptr;
+}
+
+void SetGfxDeviceClientFrameRecorded(void (*recorded)())
+{
+    g_FrameRecorded = recorded;
+}
+
+void NotifyGfxDeviceClientFrameRecorded()
+{
+    if (g_FrameRecorded != nullptr)
+        g_FrameRecorded();
+}
+
 RecordingContext::RecordingContext() : stream(new StreamBuffer()) {}
 
 RecordingContext::~RecordingContext()

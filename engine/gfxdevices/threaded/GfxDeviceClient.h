@@ -39,6 +39,13 @@ struct RecordingContext
 GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
 // Makes CreateClientDevice the device factory's client maker (the player does this at start-up).
 void InstallGfxDeviceClient();
+// Called on the thread that draws (the main thread) each time the client records a BeginFrame for the
+// worker, before it is recorded (null: nothing). The real device begins that frame later, on the render
+// thread: what the process decides here about the frame (whether it is drawn) is fixed by the order of the
+// frames, not by how far the main thread has gone on by then.
+void SetGfxDeviceClientFrameRecorded(void (*recorded)());
+// Calls that function (the client's BeginFrame does).
+void NotifyGfxDeviceClientFrameRecorded();
 
 class GfxDeviceClient : public GfxDevice
 {

@@ -1143,6 +1143,7 @@ void GfxDeviceClient::BeginFrame()
             m_Worker->WaitForPresent();
             m_PresentPending = false;
         }
+        NotifyGfxDeviceClientFrameRecorded();
         Command(kGfxCmd_BeginFrame);
     }
     else

@@ -31,6 +31,9 @@ run_args=("$@")
 [ ${#run_args[@]} -eq 0 ] && run_args=(--frames 30)
 jobs=${DAMAGE_JOBS:-6}
 limit=${DAMAGE_TIMEOUT:-60}
+# Every run reads, loads and updates all it would otherwise, and draws its last frame only (the others run
+# their render passes with the draws into the back buffer left out), as the game's damaged copies do.
+export TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored}
 work=$PWD/damaged-bundles
 pilot="SampleLevelPilot: the player stopped before the pilot was done"
 errors="error|exception|fail|corrupt|could not|cannot|unable|invalid|missing|not be loaded|unknown|mismatch|damaged|skipp|not found|out of range|broken|fixing|cleaning up|adding one|removing"
@@ -95,23 +98,23 @@ run_case() { # pristine case-folder relative-file kind offset
   rc=$?
   # LeakSanitizer's tracer crashing at the exit of a process that drew with Mesa's software rasteriser is
   # a fault of the sanitizer runtime (see ./dev): that run is made again without the leak check.
-  if grep -q "Tracer caught signal" "$dir/output"; then
+  if grep -aq "Tracer caught signal" "$dir/output"; then
     rm -rf "$dir/root"
     TORVO_APP_ROOT="$dir/root" ASAN_OPTIONS="$asan detect_leaks=0" \
       UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1 print_stacktrace=1}" \
       timeout -k 5 "$limit" "$player" --bundle "$dir/bundle" "${run_args[@]}" >"$dir/output" 2>&1
     rc=$?
   fi
-  if grep -qE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|UndefinedBehaviorSanitizer|SUMMARY: " \
+  if grep -aqE "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|UndefinedBehaviorSanitizer|SUMMARY: " \
     "$dir/output"; then
     verdict="FAIL sanitizer report"
   elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
     verdict="FAIL no end within $limit s"
   elif [ $rc -gt 1 ]; then
     verdict="FAIL exit code $rc"
-  elif [ $rc -eq 1 ] && ! grep -qF "$pilot" "$dir/output"; then
-    if grep -qE "(engine|gfx) intialization failed|first scene loading failed|The run failed: " "$dir/output"; then
-      verdict="ok exit 1, $(grep -vxFf "$pristine.output" "$dir/output" | grep -m1 -iE "$errors" | cut -c1-100)"
+  elif [ $rc -eq 1 ] && ! grep -aqF "$pilot" "$dir/output"; then
+    if grep -aqE "(engine|gfx) intialization failed|first scene loading failed|The run failed: " "$dir/output"; then
+      verdict="ok exit 1, $(grep -avxFf "$pristine.output" "$dir/output" | grep -a -m1 -iE "$errors" | cut -c1-100)"
     else
       verdict="FAIL exit code 1 without the engine's line"
     fi
@@ -119,7 +122,7 @@ run_case() { # pristine case-folder relative-file kind offset
     # Exit code 0, or 1 from the pilot of an unfinished run. Lines the undamaged bundle's run did not
     # print that tell of a failure.
     local logged
-    logged=$(grep -vxFf "$pristine.output" "$dir/output" | grep -m1 -iE "$errors" | cut -c1-100)
+    logged=$(grep -avxFf "$pristine.output" "$dir/output" | grep -a -m1 -iE "$errors" | cut -c1-100)
     if [ -n "$logged" ]; then
       verdict="ok exit $rc, logged: $logged"
     else
@@ -148,7 +151,7 @@ for sample in "${samples[@]}"; do
   TORVO_APP_ROOT="$work/$name/root" timeout -k 5 "$limit" "$player" --bundle "$pristine" "${run_args[@]}" \
     >"$pristine.output" 2>&1
   rc=$?
-  if [ $rc -ne 0 ] && { [ $rc -ne 1 ] || ! grep -qF "$pilot" "$pristine.output"; }; then
+  if [ $rc -ne 0 ] && { [ $rc -ne 1 ] || ! grep -aqF "$pilot" "$pristine.output"; }; then
     cat "$pristine.output"
     echo "the undamaged $name bundle ended with exit code $rc"
     exit 1

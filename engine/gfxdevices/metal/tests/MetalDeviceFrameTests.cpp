@@ -6,12 +6,14 @@
 // drawable. Each way gives the stored image (read back and on the drawable) and the stored Metal call log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/gfxdevices/metal/GfxDeviceMetal.h"
@@ -357,6 +359,57 @@ TEST_F(MetalDeviceFrame, DirectSerialAndThreadedGiveTheStoredImageAndCallLog)
         if (Updating())
             break;
     }
+}
+
+// A frame whose picture nobody takes (the player's TORVO_DRAWN_FRAMES=stored): with frameDrawn answering
+// false the device leaves out the draws into the back buffer, the clear inside the pass among them, and
+// keeps the pass's clear by its load action; every way asks once per BeginFrame, and behind the render
+// thread the client tells the process on the main thread when it records that BeginFrame.
+namespace
+{
+int32_t g_FramesAsked = 0;
+int32_t g_FramesRecorded = 0;
+std::thread::id g_RecordedOn;
+} // namespace
+
+TEST_F(MetalDeviceFrame, AFrameLeftUndrawnKeepsOnlyThePassClear)
+{
+    const char* const names[3] = {"direct", "serial", "threaded"};
+    GfxDeviceMetalOptions options = GetGfxDeviceMetalOptions();
+    options.frameDrawn = [](void*)
+    {
+        ++g_FramesAsked;
+        return false;
+    };
+    SetGfxDeviceMetalOptions(options);
+    SetGfxDeviceClientFrameRecorded(
+        []
+        {
+            ++g_FramesRecorded;
+            g_RecordedOn = std::this_thread::get_id();
+        });
+    for (int32_t mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(names[mode]);
+        g_FramesAsked = g_FramesRecorded = 0;
+        g_RecordedOn = std::thread::id();
+        const FrameRun run = DrawWith(mode);
+        ASSERT_EQ(run.readBack.rgba.size(), size_t(kSize) * kSize * 4);
+        EXPECT_EQ(g_FramesAsked, 1);
+        EXPECT_EQ(g_FramesRecorded, mode == 2 ? 1 : 0);
+        if (mode == 2)
+        {
+            EXPECT_EQ(g_RecordedOn, std::this_thread::get_id());
+        }
+        // The night blue of the pass's clear everywhere: neither quad, nor the orange clear inside the pass.
+        int32_t others = 0;
+        for (size_t i = 0; i < run.readBack.rgba.size(); i += 4)
+            if (std::abs(run.readBack.rgba[i] - 13) > 1 || std::abs(run.readBack.rgba[i + 1] - 26) > 1 ||
+                std::abs(run.readBack.rgba[i + 2] - 77) > 1)
+                ++others;
+        EXPECT_EQ(others, 0);
+    }
+    SetGfxDeviceClientFrameRecorded(nullptr);
 }
 
 TORVO_ENGINE_TEST_STARTUP()
