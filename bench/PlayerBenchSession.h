@@ -135,13 +135,15 @@ struct PlayerOptions
     std::vector<std::string> overrides; // the data builder's "key=value" overrides of the sample's lines
 };
 
-// The player's frame sink: the draw counters of each frame and, when the frame came whole, its centre.
+// The player's frame sink: the draw counters of each frame (vertices, draw calls) and, when the frame came
+// whole, its centre.
 struct FrameSink
 {
     bool wholeFrames = false;
     bool centreKept = false;
     uint8_t centre[4] = {};
     int64_t vertices = 0;
+    int32_t drawCalls = 0;
     int32_t width = 0, height = 0;
 };
 inline FrameSink g_Sink;
@@ -153,7 +155,9 @@ inline PresentedFramePixels SinkPixels(void*)
 
 inline void SinkFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 {
-    g_Sink.vertices = GetGfxDevice().GetFrameStats().GetDrawCounters().vertices;
+    const GfxDrawCounters& counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+    g_Sink.vertices = counters.vertices;
+    g_Sink.drawCalls = counters.calls;
     g_Sink.centreKept = rgba != nullptr;
     if (rgba != nullptr)
         std::memcpy(g_Sink.centre, rgba + ((size_t)(height / 2) * (size_t)width + (size_t)(width / 2)) * 4,

@@ -22,6 +22,13 @@
 // pilots, with the ads network's test videos): the title's Shop button, its pages, a store purchase, the
 // currency page and the reward video dialog, each by touches; their frames count as "shop".
 //
+// TORVO_GAME_FLOW_BENCH_RACE=1 plays the cake race instead (the title's race button, the game pilot's race
+// road): the hub's frames count as "hub", the race level's as "race_building", "race_running" and
+// "race_results".
+//
+// Each screen's median draw calls per frame are reported beside its times (the device's count of the
+// presented frame).
+//
 // TORVO_GAME_FLOW_BENCH_FRAMES bounds the refreshes (default 12000; the pilot quits before). The
 // engine's console log is kept off standard output (TORVO_GAME_FLOW_BENCH_LOG=1 prints it); the pilots'
 // lines are off too unless TORVO_GAME_FLOW_BENCH_PILOTS=1.
@@ -71,22 +78,25 @@ bool ShopShown()
 // The screen the last refresh showed (empty while the start-up's splashes are up).
 std::string ScreenOf()
 {
+    const std::string scene =
+        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name());
     if (auto* level = TE::Object::FindObjectOfType<LevelManager>(); TE::Object::op_Implicit(level))
     {
+        const std::string race = scene == "CakeRaceLevel" ? "race_" : "";
         switch (level->get_GameState())
         {
         case LevelState::Building:
-            return "building";
+            return race + "building";
         case LevelState::Running:
-            return "running";
+            return race + "running";
         case LevelState::Completed:
-            return "results";
+            return race + "results";
         default:
-            return "level_other";
+            return race + "level_other";
         }
     }
-    const std::string scene =
-        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name());
+    if (scene == "CakeRaceHub")
+        return "hub";
     if (scene == "Pack")
         return "selection";
     if (scene != "Home")
@@ -123,7 +133,7 @@ std::vector<double> EmptyFrames(int count)
 
 struct ScreenFrames
 {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, drawCalls;
 };
 
 void BM_GameFlow(benchmark::State& state)
@@ -155,6 +165,8 @@ void BM_GameFlow(benchmark::State& state)
                                  "scene2.scripted.8=Shop Pilot | none"};
             ads::torvoads::TorvoAds::SetTestAds(1.0);
         }
+        else if (EnvInt("TORVO_GAME_FLOW_BENCH_RACE", 0) != 0)
+            options.overrides = {"scene2.scripted.21.GamePilot.m_cakeRace=true", "scene2.scripted.8.active=false"};
         std::fflush(stdout);
         const int savedOut = dup(STDOUT_FILENO);
         if (!pilots && std::freopen("/dev/null", "w", stdout) == nullptr)
@@ -203,6 +215,7 @@ void BM_GameFlow(benchmark::State& state)
             }
             screens[screen].wall.push_back(wall);
             screens[screen].cpu.push_back(cpuUsed);
+            screens[screen].drawCalls.push_back(g_Sink.drawCalls);
         }
         const std::vector<double> empty = EmptyFrames(kEmptyFrames);
         const bool quit = input != nullptr && input->ShouldQuit();
@@ -218,6 +231,7 @@ void BM_GameFlow(benchmark::State& state)
             state.counters[name + "_frames"] = (double)frame.wall.size();
             state.counters[name + "_median_ms"] = Percentile(frame.wall, 0.5) * 1e3;
             state.counters[name + "_cpu_median_ms"] = Percentile(frame.cpu, 0.5) * 1e3;
+            state.counters[name + "_draw_calls"] = Percentile(frame.drawCalls, 0.5);
         }
         state.counters["engine_start_ms"] = engineStart * 1e3;
         state.counters["title_after_ms"] = titleAt * 1e3;
@@ -228,10 +242,10 @@ void BM_GameFlow(benchmark::State& state)
                     refreshes, kWidth, kHeight, quit ? "the pilot quit" : "the pilot did not quit",
                     titleAt * 1e3, titleGameTime);
         for (const auto& [name, frame] : screens)
-            std::printf("  %-11s %5zu frames, median %6.2f ms (main thread CPU %5.2f ms)\n", name.c_str(),
-                        frame.wall.size(), Percentile(frame.wall, 0.5) * 1e3,
-                        Percentile(frame.cpu, 0.5) * 1e3);
-        std::printf("  %-11s %5zu frames, median %6.2f ms\n", "empty", empty.size(),
+            std::printf("  %-13s %5zu frames, median %6.2f ms (main thread CPU %5.2f ms), %3.0f draw calls\n",
+                        name.c_str(), frame.wall.size(), Percentile(frame.wall, 0.5) * 1e3,
+                        Percentile(frame.cpu, 0.5) * 1e3, Percentile(frame.drawCalls, 0.5));
+        std::printf("  %-13s %5zu frames, median %6.2f ms\n", "empty", empty.size(),
                     Percentile(empty, 0.5) * 1e3);
         if (quiet)
             std::printf("engine log: %d records kept off the console, %d of them errors "

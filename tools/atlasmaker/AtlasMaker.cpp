@@ -222,6 +222,87 @@ bool Render(const SpriteSpec& s, const BuildOptions& options, imagediff::Image& 
                         options.stats);
 }
 
+namespace
+{
+// Rows left to right, each as tall as its tallest sprite, in `order`; false when they pass the square.
+bool PackOnShelves(const std::vector<SpriteSpec>& sprites, const std::vector<size_t>& order, int32_t size,
+                   std::vector<Placement>& placements)
+{
+    int32_t x = 0, y = 0, shelf = 0;
+    for (size_t i : order)
+    {
+        const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
+        if (x + w > size)
+        {
+            x = 0;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        if (w > size || y + h > size)
+            return false;
+        placements[i] = Placement{x, y};
+        x += w + kGap;
+        shelf = std::max(shelf, h);
+    }
+    return true;
+}
+
+// Each sprite in `order` at the lowest place (then the leftmost) on the skyline of those placed before,
+// the sprites' gaps included: the room a tall sprite's shelf leaves under its shorter neighbours is used.
+// False when one finds no place in the square.
+bool PackOnSkyline(const std::vector<SpriteSpec>& sprites, const std::vector<size_t>& order, int32_t size,
+                   std::vector<Placement>& placements)
+{
+    struct Segment
+    {
+        int32_t x, y, width;
+    };
+    std::vector<Segment> skyline{{0, 0, size}};
+    for (size_t i : order)
+    {
+        const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
+        int32_t bestX = -1, bestY = size;
+        for (size_t s = 0; s < skyline.size(); ++s)
+        {
+            const int32_t x = skyline[s].x;
+            if (x + w > size)
+                break;
+            int32_t top = 0;
+            for (size_t t = s; t < skyline.size() && skyline[t].x < x + w + kGap; ++t)
+                top = std::max(top, skyline[t].y);
+            if (top + h <= size && top < bestY)
+            {
+                bestX = x;
+                bestY = top;
+            }
+        }
+        if (bestX < 0)
+            return false;
+        placements[i] = Placement{bestX, bestY};
+        // The new segment covers the sprite and its gap; the segments it covers are cut back or dropped.
+        const int32_t end = std::min(size, bestX + w + kGap);
+        std::vector<Segment> next;
+        for (const Segment& segment : skyline)
+        {
+            const int32_t segmentEnd = segment.x + segment.width;
+            if (segmentEnd <= bestX || segment.x >= end)
+            {
+                next.push_back(segment);
+                continue;
+            }
+            if (segment.x < bestX)
+                next.push_back({segment.x, segment.y, bestX - segment.x});
+            if (next.empty() || next.back().x + next.back().width <= bestX)
+                next.push_back({bestX, bestY + h + kGap, end - bestX});
+            if (segmentEnd > end)
+                next.push_back({end, segment.y, segmentEnd - end});
+        }
+        skyline = std::move(next);
+    }
+    return true;
+}
+} // namespace
+
 bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error,
            const BuildOptions& options)
 {
@@ -241,27 +322,8 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
                 *error = "the sprites do not fit into 4096 × 4096 pixels";
             return false;
         }
-        int32_t x = 0, y = 0, shelf = 0;
-        bool fits = true;
-        for (size_t i : order)
-        {
-            const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
-            if (x + w > size)
-            {
-                x = 0;
-                y += shelf + kGap;
-                shelf = 0;
-            }
-            if (w > size || y + h > size)
-            {
-                fits = false;
-                break;
-            }
-            atlas.placements[i] = Placement{x, y};
-            x += w + kGap;
-            shelf = std::max(shelf, h);
-        }
-        if (fits)
+        if (PackOnShelves(sprites, order, size, atlas.placements) ||
+            PackOnSkyline(sprites, order, size, atlas.placements))
             break;
     }
     atlas.image.width = atlas.image.height = size;

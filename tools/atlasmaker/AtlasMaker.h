@@ -65,8 +65,9 @@ imagediff::Image Generate(const SpriteSpec& sprite);
 // The image of one sprite: its drawing rasterised, or its pattern generated. False with an error naming
 // the drawing's file when it does not draw.
 bool Render(const SpriteSpec& sprite, const BuildOptions& options, imagediff::Image& out, std::string* error);
-// Packs the sprites (tallest first, shelves, 2 pixels apart) into the smallest power-of-two square of
-// 64 to 4096 pixels that holds them, draws them and writes both tables. UVs have their origin at the
+// Packs the sprites (tallest first, 2 pixels apart) into the smallest power-of-two square of 64 to 4096
+// pixels that holds them, on shelves or, where shelves do not fit a square, each at the lowest place of
+// the skyline of those before it; draws them and writes both tables. UVs have their origin at the
 // atlas image's bottom-left corner. False when the sprites do not fit or a drawing does not draw.
 bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error,
            const BuildOptions& options = BuildOptions());

@@ -139,8 +139,12 @@ inline const BakedShaderSource kNamedShaderSources[] = {
     // linear when asked), drawn over everything in the screen's corner (the player's --gi-debug).
     {"GIDebug-TextureUV", "GIDebug-TextureUV.shader", "gidebug-texture", 0x09},
     // The GI debug view's charts over that texture: a renderer's triangles placed at their lightmap UVs
-    // (position, second and third UV) in one colour. Last, so that no other shader's path ID moves.
+    // (position, second and third UV) in one colour. After the others, so that no other shader's path ID
+    // moves.
     {"GIDebug-UV1sAsPositions", "GIDebug-UV1sAsPositions.shader", "gidebug-uvcharts", 0x31},
+    // The textured shader's opaque form, for pictures with no transparent texel (a screen's backdrop):
+    // drawn first, unblended, writing depth, so what lies behind it is not shaded at all. Last, as above.
+    {"Unlit-Opaque", "Unlit-Opaque.shader", "unlit-texture", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 // The stored record of a baked shader, or empty (with a message) when a source file is missing.

@@ -765,8 +765,24 @@ int main(int argc, char** argv)
     auto addRenderer = [&](GameObject& gameObject, const ObjectFileBuild& to,
                            const SampleObject& o) -> std::string
     {
-        Shader* shader = findShader(o.shader);
         const int32_t mesh = o.mesh == "none" ? 0 : BuiltinResourceInstanceID(o.mesh);
+        // A renderer of a shared "material.N" row: the row gives its shader, colour and texture.
+        if (!o.material.empty())
+        {
+            const auto shared = materials.find(o.material);
+            if (shared == materials.end())
+                return "no material \"" + o.material + "\" (a \"material.N\" name)";
+            if (mesh == 0 && o.mesh != "none")
+                return "no built-in mesh \"" + o.mesh + "\"";
+            MeshFilter* filter = AddSampleComponent<MeshFilter>(gameObject, to);
+            if (mesh != 0)
+                filter->SetSharedMesh(mesh);
+            MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(shared->second->GetInstanceID(), 0);
+            return std::string();
+        }
+        Shader* shader = findShader(o.shader);
         uint32_t layerID = 0;
         bool layerKnown = o.sortingLayer.empty() || o.sortingLayer == "Default";
         for (const SortingLayerEntry& layer : tags->GetSortingLayers())

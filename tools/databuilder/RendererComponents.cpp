@@ -108,10 +108,19 @@ std::optional<std::string> WriteRendererComponent(const ComponentLine& sampleLin
             texture = " | " + f.back();
             f.pop_back();
         }
+        // "mesh | @material:name": the renderer draws with the named "material.N" row, shared with the
+        // other renderers that name it, so that they batch.
+        if (texture.empty() && f.size() == 2 && Trim(f[1]).rfind("@material:", 0) == 0)
+        {
+            o.name = gameObject.GetName();
+            o.mesh = Trim(f[0]);
+            o.material = Trim(f[1]).substr(10);
+            return addRenderer(gameObject, to, o);
+        }
         if (f.size() != 3 && f.size() != 5)
             return "expected \"mesh | shader | r g b a\" or \"mesh | shader | r g b a | "
                    "sorting "
-                   "layer | order\", then \"texture name\" if wanted";
+                   "layer | order\", then \"texture name\" if wanted, or \"mesh | @material:name\"";
         const std::string line = std::string(gameObject.GetName()) + " | " + f[0] + " | " +
                                  f[1] + " | " + f[2] + " | 0 0 0 | 0 | 1 1 1 | " +
                                  (f.size() == 5 ? f[3] + " | " + f[4] : std::string(" | 0")) +

@@ -249,7 +249,8 @@ const SampleKey kSampleKeys[] = {
     {"physicmaterial.2", ""},
     // Materials in the first scene's assets file that no renderer of the sample owns, "name | shader | r g
     // b a", then optionally "| texture name" (a "texture.N" or atlas name): fields refer to one with
-    // "@material:name" (a part that draws with renderers it adds itself, such as a rope's lines).
+    // "@material:name" (a part that draws with renderers it adds itself, such as a rope's lines), and an
+    // object's "renderer = mesh | @material:name" draws with it (the renderers sharing it batch).
     {"material.1", ""},
     {"material.2", ""},
     {"material.3", ""},

@@ -32,6 +32,9 @@ struct SampleObject
     int32_t lightmap = -1; // the baked lightmap slot it draws (-1: none)
     std::string procedural; // the "procedural.N" row its material is generated from (empty: none)
     bool gi = false; // a surface of the scene's realtime GI system (a Plane.fbx or Quad.fbx)
+    // A "material.N" row the renderer shares with every renderer naming it (empty: a material of its own
+    // from the shader, colour and texture): renderers of one material batch into one draw.
+    std::string material;
 };
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
 // empty when read.

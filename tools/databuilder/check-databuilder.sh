@@ -513,6 +513,19 @@ expect_dash "material of an unknown texture" 'material.1: expected "texture name
   "material.1=Rope | Unlit-Texture | 1 1 1 1 | texture Missing"
 expect_dash "material without its shader" 'material.2: expected "name | shader | r g b a"' \
   "material.2=Rope"
+# A renderer sharing a "material.N" row: the row must be listed, the mesh known, and the short form takes
+# no other fields.
+expect_dash "renderer of an unlisted shared material" 'scripted.7.renderer: no material "Missing" (a "material.N" name)' \
+  "scripted.7.renderer=none | @material:Missing"
+expect "renderer of a shared material and an unknown mesh" 2 'scripted.7.renderer: no built-in mesh "Cube"' -- \
+  "$samples/dash.txt" "$work/out" "material.1=Rope | Unlit-Texture | 1 1 1 1 | texture Atlas" \
+  "scripted.7.renderer=Cube | @material:Rope"
+expect "renderer of a shared material and a texture" 2 'scripted.7.renderer: expected "mesh | shader | r g b a"' -- \
+  "$samples/dash.txt" "$work/out" "material.1=Rope | Unlit-Texture | 1 1 1 1 | texture Atlas" \
+  "scripted.7.renderer=none | @material:Rope | texture Atlas"
+expect "renderers of a shared material" 0 "Building" -- "$samples/dash.txt" "$work/out" \
+  "material.1=Rope | Unlit-Texture | 1 1 1 1 | texture Atlas" "scripted.7.renderer=none | @material:Rope" \
+  "scripted.9.renderer=none | @material:Rope"
 expect_dash "collider of an unknown material" 'prefab.5.collider: no physic material "Rubber"' \
   "prefab.5.collider=mesh | none | material Rubber"
 expect_dash "level file of an unknown preset" 'levelfile.1: no noise preset "Bumpy"' \

@@ -94,6 +94,7 @@
 #include "tools/player/GUIProbe.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/InputProbe.h"
+#include "tools/player/TextSizeCheck.h"
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -853,6 +854,7 @@ void StopPlayer(bool forced)
             ReportLastFrame();
         }
     ReportCanvasWork();
+    textsizes::Report();
     if (s_Windowed)
         if (const TorvoAppController* controller = GetAppController();
             controller != nullptr && controller->torvoView())
@@ -1111,6 +1113,17 @@ int main(int argc, char** argv)
                 b.At(b.Refreshes() + kWatchdogPeriod, s_Look);
             };
             headless->At(kWatchdogPeriod, s_Look);
+            // TORVO_TEXT_SIZES=1: the texts' sizes, looked at every tenth refresh.
+            if (textsizes::Wanted())
+            {
+                static std::function<void(ak::HeadlessBackend&)> s_Measure;
+                s_Measure = [](ak::HeadlessBackend& b)
+                {
+                    textsizes::Look();
+                    b.At(b.Refreshes() + 10, s_Measure);
+                };
+                headless->At(10, s_Measure);
+            }
             if (options.frames > 0)
                 headless->At(static_cast<uint64_t>(options.frames),
                              [](ak::HeadlessBackend& b) { LookAtProgress(b.Refreshes(), true, true); });

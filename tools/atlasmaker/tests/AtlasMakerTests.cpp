@@ -100,6 +100,43 @@ TEST(AtlasMaker, PacksTheSpritesAndWritesTablesTheAtlasTableReads)
     EXPECT_EQ(disc.rgba[(12 * 24 + 12) * 4 + 3], 255);
 }
 
+// Sprites whose shelves pass a square take the room a tall sprite leaves beside it: a 200 x 250 sprite and
+// four 50 x 50 ones need 512 pixels on shelves (the tall one's shelf holds one square), 256 when the
+// squares stack beside it; with a fifth square nothing fits 256. Placed apart, inside the image.
+TEST(AtlasMaker, PacksIntoTheRoomBesideATallSprite)
+{
+    const struct
+    {
+        int squares;
+        int32_t size;
+    } cases[] = {{1, 256}, {4, 256}, {5, 512}};
+    for (const auto& c : cases)
+    {
+        std::string description = "tall 200 250 #ff0000 solid\n";
+        for (int i = 0; i < c.squares; ++i)
+            description += "square" + std::to_string(i) + " 50 50 #00ff00 solid\n";
+        std::vector<atlasmaker::SpriteSpec> sprites;
+        std::string error;
+        ASSERT_TRUE(atlasmaker::ParseDescription(description, sprites, &error)) << error;
+        atlasmaker::Atlas atlas;
+        ASSERT_TRUE(atlasmaker::Build(sprites, atlas, &error)) << error;
+        EXPECT_EQ(atlas.image.width, c.size) << c.squares << " squares";
+        for (size_t i = 0; i < sprites.size(); ++i)
+        {
+            const auto& a = atlas.placements[i];
+            EXPECT_LE(a.x + sprites[i].width, c.size) << sprites[i].id;
+            EXPECT_LE(a.y + sprites[i].height, c.size) << sprites[i].id;
+            for (size_t j = 0; j < i; ++j)
+            {
+                const auto& b = atlas.placements[j];
+                const bool apart = a.x >= b.x + sprites[j].width + 2 || b.x >= a.x + sprites[i].width + 2 ||
+                                   a.y >= b.y + sprites[j].height + 2 || b.y >= a.y + sprites[i].height + 2;
+                EXPECT_TRUE(apart) << sprites[i].id << " and " << sprites[j].id;
+            }
+        }
+    }
+}
+
 TEST(AtlasMaker, RejectsBadDescriptions)
 {
     const char* bad[] = {"a 10\n",
