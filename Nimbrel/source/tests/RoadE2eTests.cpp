@@ -331,6 +331,21 @@ TEST_F(TimeTest, ForgedPaddedAndUnavailableAnswersAreRefused)
     }
 }
 
+TEST_F(TimeTest, ASignedTimeOfZeroSucceedsAndLeavesTheClockUnsynced)
+{
+    hxn::NetworkTime time(session());
+    ASSERT_EQ(sync(time).code, 0);
+    ASSERT_TRUE(time.isSynced());
+
+    // A later verified answer of 0 is reported as it came, and the clock reads as never synced.
+    server().setTimeAnswer(testserver::TestServer::TimeAnswer::Epoch);
+    const Result result = sync(time);
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(result.time, 0u);
+    EXPECT_FALSE(time.isSynced());
+    EXPECT_EQ(time.getTime(), 0u);
+}
+
 TEST_F(TimeTest, ADestroyedTimeServiceDeliversNothing)
 {
     bool called = false;
