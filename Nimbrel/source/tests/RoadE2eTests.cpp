@@ -1,5 +1,6 @@
 // The service road against the local test server over HTTPS: configuration, 401 refresh and resend,
 // network time, content cache and the blocking cloud client.
+#include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Exception.h"
@@ -124,6 +125,89 @@ TEST_F(RoadE2eTest, ConfigurationFetchSendsOnEveryCallUntilASuccess)
     EXPECT_EQ(config.fetch("a"), "");
     ASSERT_TRUE(nettest::waitUntil(
         [&] { return server().requests("/configuration/1.0/sessions/my").size() == before + 2; }));
+}
+
+TEST_F(RoadE2eTest, ConfigurationKeepsItsValuesThroughARefusedAnswerAndStoresWhatItIsGiven)
+{
+    const std::string kConfigPath = "/configuration/1.0/sessions/my";
+    const std::string storedKey = hxn::Configuration::kStoredKey;
+    hxn::CloudRegistryValues::removeValue(storedKey);
+    hxn::Configuration config(session());
+    struct Outcome
+    {
+        bool done = false;
+        std::string error;
+    };
+    const auto fetchAll = [&]
+    {
+        Outcome outcome;
+        config.fetchConfiguration([&] { outcome.done = true; },
+                                  [&](const std::string& message)
+                                  {
+                                      outcome.error = message;
+                                      outcome.done = true;
+                                  });
+        EXPECT_TRUE(pumpUntil([&] { return outcome.done; }));
+        return outcome;
+    };
+
+    // Nothing stored: loading changes nothing and raises nothing, and fetch still asks the server.
+    config.loadStoredConfiguration();
+    EXPECT_EQ(config.getCachedValue("a"), "");
+    const size_t before = server().requests(kConfigPath).size();
+    EXPECT_EQ(config.fetch("a"), "");
+    ASSERT_TRUE(nettest::waitUntil([&] { return server().requests(kConfigPath).size() == before + 1; }));
+    // That answer (the server's empty configuration) has been taken in once it is stored.
+    ASSERT_TRUE(nettest::waitUntil(
+        [&] { return hxn::CloudRegistryValues::getValue(storedKey) == R"({"config":{}})"; }));
+
+    const std::string first = R"({"config":{"a":"1"}, "other": [1, 2]})";
+    server().setConfigurationBody(first);
+    EXPECT_EQ(fetchAll().error, "");
+    EXPECT_EQ(config.getCachedValue("a"), "1");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), first) << "the body is kept byte for byte";
+
+    // A refused member type: the values and the stored text stay those of the first answer.
+    server().setConfigurationBody(R"({"config":{"a":"2","n":null}})");
+    EXPECT_EQ(fetchAll().error,
+              "JSON parse error when parsing session configuration: unsupported property value type");
+    EXPECT_EQ(config.getCachedValue("a"), "1");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), first);
+
+    // Fetched: an absent name is answered "" without a request.
+    const size_t fetched = server().requests(kConfigPath).size();
+    bool answered = false;
+    std::string name = "-", value = "-";
+    config.fetch(
+        "absent",
+        [&](const std::string& n, const std::string& v)
+        {
+            name = n;
+            value = v;
+            answered = true;
+        },
+        [](const std::string&) {});
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
+    EXPECT_EQ(name, "absent");
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(config.fetch("a"), "1");
+    EXPECT_EQ(server().requests(kConfigPath).size(), fetched);
+
+    // Given values replace the fetched ones and are what a later instance loads.
+    config.setConfiguration(util::JSON::parse(R"({"z":"9","on":true})"));
+    EXPECT_EQ(config.getCachedValue("a"), "");
+    EXPECT_EQ(config.getCachedValue("z"), "9");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), R"({"config":{"on":true,"z":"9"}})");
+    hxn::Configuration later(session());
+    later.loadStoredConfiguration();
+    EXPECT_EQ(later.getCachedValue("z"), "9");
+    EXPECT_EQ(later.getCachedValue("on"), "true");
+
+    // Refused given values reach the caller and change nothing.
+    EXPECT_THROW(config.setConfiguration(util::JSON::parse(R"({"z":"8","n":[]})")), hxn::Exception);
+    EXPECT_THROW(config.setConfiguration(util::JSON::parse("[1]")), util::JSON::BadType);
+    EXPECT_EQ(config.getCachedValue("z"), "9");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), R"({"config":{"on":true,"z":"9"}})");
 }
 
 class RefreshTest : public RoadE2eTest
