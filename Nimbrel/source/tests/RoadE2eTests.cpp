@@ -6,6 +6,7 @@
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/HttpClient.h"
 #include "Nimbrel/source/core/NetworkTime.h"
+#include "Nimbrel/source/core/Request.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/io/FileSystem.h"
@@ -283,6 +284,62 @@ TEST_F(RefreshTest, ASecond401ReachesTheCallerWithoutAThirdRequest)
     ASSERT_TRUE(nettest::waitUntil([&] { return outcome->done.load(); }));
     EXPECT_EQ(outcome->status, 401);
     EXPECT_EQ(server().requests("/road/1/guarded").size(), 2u);
+}
+
+TEST_F(RefreshTest, OtherStatusesReachTheCallerAtOnceWithoutARefresh)
+{
+    auto s = session("stale-token");
+    PlainService service;
+    for (const int status : {403, 404, 500, 503})
+    {
+        testserver::Response scripted;
+        scripted.status = status;
+        scripted.body = "refused";
+        server().script("GET", "/road/1/guarded", scripted);
+        server().clearRequests();
+        const size_t refreshes = server().refreshCount();
+        auto outcome = get(service, s);
+        ASSERT_TRUE(nettest::waitUntil([&] { return outcome->done.load(); })) << status;
+        EXPECT_FALSE(outcome->failed) << status;
+        EXPECT_EQ(outcome->status, status);
+        EXPECT_EQ(server().requests("/road/1/guarded").size(), 1u) << status;
+        EXPECT_EQ(server().refreshCount(), refreshes) << status;
+    }
+}
+
+TEST_F(RefreshTest, AGoneSessionSendsNothingAndAPlainCallCarriesItsQueryWithoutTheSession)
+{
+    PlainService service;
+    std::weak_ptr<hxn::IdentitySessionBase> gone;
+    {
+        std::shared_ptr<hxn::IdentitySessionBase> brief = session("token-1");
+        gone = brief;
+    }
+    ASSERT_TRUE(gone.expired());
+    std::atomic<bool> called{false};
+    service.sessionHttpGet(
+        gone, hxn::ServiceRequest("road", "1", "guarded", false),
+        [&](const net::HttpResponse&&) { called = true; }, [&](const net::HttpError&&) { called = true; });
+
+    hxn::Request plain(server().httpsUrl("/road/1/plain"));
+    plain.addParameter({"a", "1"});
+    plain.addParameter({"b", "x y"});
+    std::atomic<int> status{0};
+    service.httpGet(
+        plain, [&](const net::HttpResponse&& r) { status = r.statusCode; },
+        [&](const net::HttpError&&) { status = -1; });
+    ASSERT_TRUE(nettest::waitUntil([&] { return status.load() != 0; }));
+    const auto sent = server().requests("/road/1/plain");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "a=1&b=x%20y");
+    EXPECT_FALSE(sent[0].hasHeader("Tazel-Access-Token"));
+
+    // Sent, the first call would have left before the plain one: a little more time for it to arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server().requests("/road/1/guarded").empty());
+    for (int i = 0; i < 5; ++i)
+        hxn::Services::update();
+    EXPECT_FALSE(called.load());
 }
 
 TEST_F(RefreshTest, AStalledRefreshEndsAtItsLimitAndTheCallerGetsThe401)
