@@ -57,6 +57,11 @@ void AsyncServiceBase::stopThread()
         m_thread->join();
 }
 
+bool AsyncServiceBase::isServiceThread() const noexcept
+{
+    return m_thread && m_thread->isCurrent();
+}
+
 bool AsyncServiceBase::isStopped() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

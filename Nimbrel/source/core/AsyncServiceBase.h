@@ -56,6 +56,8 @@ public:
     // the service thread; derived services call it first in their destructors. Calling it again does
     // nothing more.
     void stopThread();
+    // True when called on the service thread (where every HTTP completion of the service runs).
+    bool isServiceThread() const noexcept;
 
     // Queue a callable for the game thread (an empty callable is not posted). A small callable travels
     // inside the queue's entry, without a heap allocation (see lang::InlineCallable).

@@ -374,6 +374,21 @@ TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
     EXPECT_EQ(session->getAccessTokenString(), "");
 }
 
+TEST_F(SessionE2eTest, ASessionDroppedRightAfterItsRenewalGoesCleanly)
+{
+    // The renewal's answer thread may still hold the session for a moment after the synchronous form
+    // returned: the last reference can go there, and the session must not wait for that thread itself.
+    server().addRefreshToken("rt-drop", "p-drop");
+    for (int i = 0; i < 100; ++i)
+    {
+        auto session = std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl("")), "tok",
+                                                      "rt-drop", 60);
+        session->updateAccessToken();
+        ASSERT_NE(session->getAccessTokenString(), "") << i;
+        session.reset();
+    }
+}
+
 TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
 {
     auto other = newSession();
