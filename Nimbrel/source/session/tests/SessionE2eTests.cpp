@@ -374,6 +374,64 @@ TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
     EXPECT_EQ(session->getAccessTokenString(), "");
 }
 
+TEST(AccessTokenTest, TimeLeftIsNeverNegative)
+{
+    const int64_t now = lang::uptimeMillis();
+    const hxn::AccessToken never("t", 0);
+    EXPECT_TRUE(never.isExpired());
+    EXPECT_EQ(never.getExpiresIn(), 0);
+    EXPECT_EQ(hxn::AccessToken("t", now - 5000).getExpiresIn(), 0);
+    const hxn::AccessToken later("t", now + 5000);
+    EXPECT_FALSE(later.isExpired());
+    EXPECT_GT(later.getExpiresIn(), 0);
+    EXPECT_LE(later.getExpiresIn(), 5000);
+}
+
+TEST_F(SessionE2eTest, ARefreshRenewsOnlyTheAccessTokenAndARefusedOneLeavesItExpiredAndEmpty)
+{
+    server().setSessionAnswer("", 60);
+    auto session = newSession();
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    const std::string playerId = session->getCurrentPlayer()->getPlayerId();
+    const int64_t sessionId = session->getSessionId();
+    const std::string refreshToken = session->getRefreshToken();
+    const std::string before = session->getAccessTokenString();
+
+    // The synchronous renewal, from a thread that is not the session's: only the access token changes.
+    session->updateAccessToken();
+    const hxn::AccessToken renewed = session->getAccessToken();
+    EXPECT_NE(renewed.getToken(), before);
+    EXPECT_FALSE(renewed.isExpired());
+    EXPECT_GT(renewed.getExpiresIn(), 50000);
+    EXPECT_LE(renewed.getExpiresIn(), 60000);
+    EXPECT_EQ(session->getCurrentPlayer()->getPlayerId(), playerId);
+    EXPECT_EQ(session->getSessionId(), sessionId);
+    EXPECT_EQ(session->getRefreshToken(), refreshToken);
+    {
+        util::RegistryAccessor access;
+        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(),
+                  refreshToken);
+    }
+
+    // A refresh answered 401: ErrorUnauthorized on the game thread, the token expired and empty.
+    server().scriptCloudAnswers(Route::SessionRefresh, {{401, R"({"error":"invalid_grant"})", 0, false}});
+    std::optional<int> refused;
+    session->updateAccessToken([](const hxn::AccessToken&) { ADD_FAILURE(); },
+                               [&](hxn::Session::ErrorCode code) { refused = int(code); });
+    ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, hxn::Session::ErrorUnauthorized);
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getAccessToken().getExpiresIn(), 0);
+    EXPECT_EQ(session->getAccessTokenString(), "");
+    EXPECT_EQ(session->getRefreshToken(), refreshToken);
+
+    // The synchronous form returns after a refused refresh too, the token still expired.
+    server().setRefreshSucceeds(false);
+    session->updateAccessToken();
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getAccessTokenString(), "");
+}
+
 TEST_F(SessionE2eTest, ASessionDroppedRightAfterItsRenewalGoesCleanly)
 {
     // The renewal's answer thread may still hold the session for a moment after the synchronous form
@@ -387,6 +445,49 @@ TEST_F(SessionE2eTest, ASessionDroppedRightAfterItsRenewalGoesCleanly)
         ASSERT_NE(session->getAccessTokenString(), "") << i;
         session.reset();
     }
+}
+
+TEST_F(SessionE2eTest, WithoutARefreshTokenOrAnAttachCallbackTheRenewalFailsWithSevenOnTheGameThread)
+{
+    roadtest::LogRecorder log;
+    hxn::Session session(roadtest::parametersFor(server().httpsUrl("")), "tok", "", 60);
+    ASSERT_FALSE(session.getAccessToken().isExpired());
+    std::optional<int> failed;
+    session.updateAccessToken([](const hxn::AccessToken&) { ADD_FAILURE(); },
+                              [&](hxn::Session::ErrorCode code) { failed = int(code); });
+    EXPECT_FALSE(failed.has_value()) << "reported on a later pump, not inside the call";
+    ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
+    EXPECT_EQ(*failed, hxn::Session::ErrorUnknown);
+    EXPECT_TRUE(session.getAccessToken().isExpired());
+    EXPECT_TRUE(log.has("Session", "updateAccessToken() error: 7 (refreshToken is empty)"));
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 0u);
+}
+
+TEST_F(SessionE2eTest, AnAttachedRenewalAsksTheCallbackEachTimeAndIgnoresARefreshToken)
+{
+    auto session = newSession();
+    int calls = 0;
+    session->attach(
+        [&]
+        {
+            ++calls;
+            return std::string(R"({"accessToken":"att-)") + std::to_string(calls) +
+                   R"(","accessTokenExpiresIn":30,"player":{"id":"pa"},"refreshToken":"not-kept"})";
+        },
+        [](hxn::Session::ErrorCode) { ADD_FAILURE(); });
+    ASSERT_TRUE(pumpUntil([&] { return session->getInitializationStatus() == hxn::Session::Initialized; }));
+    std::optional<hxn::AccessToken> renewed;
+    session->updateAccessToken([&](const hxn::AccessToken& t) { renewed = t; },
+                               [](hxn::Session::ErrorCode) { ADD_FAILURE(); });
+    ASSERT_TRUE(pumpUntil([&] { return renewed.has_value(); }));
+    EXPECT_EQ(renewed->getToken(), "att-2");
+    EXPECT_GT(renewed->getExpiresIn(), 20000);
+    EXPECT_LE(renewed->getExpiresIn(), 30000);
+    session->updateAccessToken();
+    EXPECT_EQ(session->getAccessTokenString(), "att-3");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(session->getRefreshToken(), "");
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 0u);
 }
 
 TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
