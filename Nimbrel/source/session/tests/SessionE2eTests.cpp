@@ -337,6 +337,63 @@ TEST_F(SessionE2eTest, AnswerStatusesAndUnreadableBodiesGiveTheirCodes)
     EXPECT_EQ(session->getSessionId(), 0);
 }
 
+TEST_F(SessionE2eTest, RestoreAnswersTheDeviceLogLevelAndATokenOfNoLifetime)
+{
+    auto session = newSession();
+    const auto restore = [&](const std::string& token)
+    { return run([&](Outcome& o) { session->restore(token, o.success(), o.failure()); }); };
+
+    // An empty token: 7 and nothing sent.
+    EXPECT_EQ(restore("").error, std::optional<int>(hxn::Session::ErrorUnknown));
+    EXPECT_TRUE(server().cloudRequests(Route::SessionRefresh).empty());
+
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int code;
+    };
+    const Case cases[] = {
+        {{410, R"({"error":"gone"})", 0, false}, hxn::Session::ErrorGone},
+        {{401, "{}", 0, false}, hxn::Session::ErrorUnauthorized},
+        {{200, R"({"accessToken":"a","accessTokenExpiresIn":5,"refreshToken":"r"})", 0, false},
+         hxn::Session::ErrorInvalidRequest},
+        {{200, "not json", 0, false}, hxn::Session::ErrorInvalidRequest},
+    };
+    for (const Case& c : cases)
+    {
+        server().scriptCloudAnswers(Route::SessionRefresh, {c.answer});
+        EXPECT_EQ(restore("rt-kept").error, std::optional<int>(c.code))
+            << c.answer.status << " " << c.answer.body;
+        EXPECT_EQ(session->getInitializationStatus(), hxn::Session::NotInitialized);
+    }
+
+    // A lifetime of 0 makes the token expired at once; "DEBUG" switches the device's server logging on.
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    server().scriptCloudAnswers(
+        Route::SessionRefresh,
+        {{200,
+          R"({"accessToken":"a0","accessTokenExpiresIn":0,"deviceLogLevel":"DEBUG","player":{"id":"p7"},)"
+          R"("refreshToken":"rt-next","sessionId":12})",
+          0, false}});
+    ASSERT_TRUE(restore("rt-kept").succeeded);
+    EXPECT_EQ(session->getAccessTokenString(), "a0");
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getRefreshToken(), "rt-next");
+    EXPECT_EQ(session->getSessionId(), 12);
+    EXPECT_TRUE(logger.isEnabled());
+    EXPECT_EQ(logger.getLevel(), int(lang::log::DEBUG));
+
+    // The next answer without "deviceLogLevel" switches it off again: no level takes a record.
+    server().scriptCloudAnswers(Route::SessionRefresh,
+                                {{200, R"({"accessToken":"a1","accessTokenExpiresIn":60})", 0, false}});
+    session->updateAccessToken();
+    EXPECT_EQ(session->getAccessTokenString(), "a1");
+    EXPECT_EQ(logger.getLevel(), 0);
+    const size_t buffered = logger.getBufferedCount();
+    LANG_LOG("Game", lang::log::ERROR, "a record after the switch-off");
+    EXPECT_LE(logger.getBufferedCount(), buffered);
+}
+
 TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
 {
     auto session = newSession();
