@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace hxn
@@ -330,29 +329,6 @@ SessionImpl::SessionImpl(const IdentitySessionParameters& parameters)
     m_appEnvironmentEncoded = base64Url(m_appEnvironment);
     m_refreshThread = std::thread([this] { m_refreshQueue->run(); });
     m_refreshThreadId = m_refreshThread.get_id();
-}
-
-std::shared_ptr<SessionImpl> SessionImpl::create(const IdentitySessionParameters& parameters)
-{
-    return std::shared_ptr<SessionImpl>(new SessionImpl(parameters),
-                                        [](SessionImpl* impl)
-                                        {
-                                            if (impl->isOwnThread())
-                                            {
-                                                // Its destruction joins this very thread.
-                                                try
-                                                {
-                                                    std::thread([impl] { delete impl; }).detach();
-                                                    return;
-                                                }
-                                                catch (const std::system_error&)
-                                                {
-                                                    // No thread to hand it to: kept rather than joined here.
-                                                    return;
-                                                }
-                                            }
-                                            delete impl;
-                                        });
 }
 
 bool SessionImpl::isOwnThread() const noexcept
@@ -966,13 +942,14 @@ void SessionImpl::findPlayers(Session::IdType type, const std::vector<std::strin
 // ---------------------------------------------------------------------------------------------------------
 // Session
 
-Session::Session(const IdentitySessionParameters& parameters) : m_impl(SessionImpl::create(parameters))
+Session::Session(const IdentitySessionParameters& parameters)
+    : m_impl(core::makeSharedService<SessionImpl>(parameters))
 {
 }
 
 Session::Session(IdentitySessionParameters parameters, std::string accessToken, std::string refreshToken,
                  int64_t expiresInSeconds)
-    : m_impl(SessionImpl::create(parameters))
+    : m_impl(core::makeSharedService<SessionImpl>(parameters))
 {
     m_impl->openWithTokens(accessToken, refreshToken, expiresInSeconds);
 }

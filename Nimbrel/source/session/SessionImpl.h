@@ -34,11 +34,9 @@ public:
 
     explicit SessionImpl(const IdentitySessionParameters& parameters);
     ~SessionImpl() override;
-    // A new inner session whose last reference, when it goes on one of the session's own answer threads
-    // (which its destruction stops and joins), hands the destruction to a thread of its own.
-    static std::shared_ptr<SessionImpl> create(const IdentitySessionParameters& parameters);
-    // True on the refresh thread or the service thread.
-    bool isOwnThread() const noexcept;
+    // The refresh thread and the service thread: made with core::makeSharedService, the session is never
+    // destroyed on them.
+    bool isOwnThread() const noexcept override;
 
     std::vector<std::string> getHttpHeaders() override;
     std::string getPlayerId() override;
