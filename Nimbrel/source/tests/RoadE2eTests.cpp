@@ -211,6 +211,26 @@ TEST_F(RoadE2eTest, ConfigurationKeepsItsValuesThroughARefusedAnswerAndStoresWha
     EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), R"({"config":{"on":true,"z":"9"}})");
 }
 
+TEST_F(RoadE2eTest, ADestroyedConfigurationDeliversNothing)
+{
+    server().setConfigurationBody(R"({"config":{"a":"1"}})");
+    bool called = false;
+    {
+        hxn::Configuration config(session());
+        const size_t before = server().requests("/configuration/1.0/sessions/my").size();
+        config.fetchConfiguration([&] { called = true; }, [&](const std::string&) { called = true; });
+        config.fetch("a", [&](const std::string&, const std::string&) { called = true; },
+                     [&](const std::string&) { called = true; });
+        // Both answers handled and posted, none pumped, when the service goes.
+        ASSERT_TRUE(nettest::waitUntil(
+            [&] { return server().requests("/configuration/1.0/sessions/my").size() >= before + 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (int i = 0; i < 5; ++i)
+        hxn::Services::update();
+    EXPECT_FALSE(called);
+}
+
 class RefreshTest : public RoadE2eTest
 {
 protected:
