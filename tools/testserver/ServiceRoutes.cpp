@@ -86,7 +86,9 @@ void TestServer::installServiceRoutes()
                   std::string key = state->timeKey;
                   if (key.size() < 32)
                       key.append(32 - key.size(), state->keyFiller);
-                  const uint64_t now = state->fixedTime ? state->fixedTime : uint64_t(std::time(nullptr));
+                  const uint64_t now = state->timeAnswer == TimeAnswer::Epoch ? 0
+                                       : state->fixedTime                    ? state->fixedTime
+                                                                             : uint64_t(std::time(nullptr));
                   std::string signature =
                       signTime(key, state->timeAnswer == TimeAnswer::Forged ? now + 1 : now);
                   if (state->timeAnswer != TimeAnswer::Padded)

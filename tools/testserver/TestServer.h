@@ -182,7 +182,8 @@ public:
         Signed,     // the signature the SDK expects
         Forged,     // a signature of another time
         Padded,     // the right signature with its '=' padding kept
-        Unavailable // 503 with an HTML body
+        Unavailable, // 503 with an HTML body
+        Epoch       // time 0, rightly signed
     };
     // The shared secret; shorter than 32 characters it is padded with the filler (default '=').
     void setTimeKey(std::string secret);

@@ -9,6 +9,9 @@
 #include "Vortel/modules/lang/Thread.h"
 #include "Vortel/modules/net/HttpTypes.h"
 
+#include <system_error>
+#include <thread>
+
 namespace hxn::core
 {
 
@@ -55,6 +58,30 @@ void AsyncServiceBase::stopThread()
     m_httpQueue.stop();
     if (m_thread && m_thread->isJoinable())
         m_thread->join();
+}
+
+bool AsyncServiceBase::isServiceThread() const noexcept
+{
+    return m_thread && m_thread->isCurrent();
+}
+
+void destroySharedService(AsyncServiceBase* service) noexcept
+{
+    if (service == nullptr)
+        return;
+    if (service->isOwnThread())
+    {
+        try
+        {
+            std::thread([service] { delete service; }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to hand it to: kept rather than joined from inside.
+        }
+        return;
+    }
+    delete service;
 }
 
 bool AsyncServiceBase::isStopped() const

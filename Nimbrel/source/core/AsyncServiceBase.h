@@ -56,6 +56,11 @@ public:
     // the service thread; derived services call it first in their destructors. Calling it again does
     // nothing more.
     void stopThread();
+    // True when called on the service thread (where every HTTP completion of the service runs).
+    bool isServiceThread() const noexcept;
+    // True on any thread the service's destruction stops and joins: the service thread, and those a
+    // derived service adds.
+    virtual bool isOwnThread() const noexcept { return isServiceThread(); }
 
     // Queue a callable for the game thread (an empty callable is not posted). A small callable travels
     // inside the queue's entry, without a heap allocation (see lang::InlineCallable).
@@ -126,5 +131,16 @@ private:
     mutable std::atomic<HookOwnerToken*> m_hookOwner{nullptr}; // the current cell's token, for postEvent
     bool m_synchronizedCallbacks;
 };
+
+// Destroys a service made by makeSharedService. Its last reference may go on one of its own threads (an
+// answer that holds it while the owner lets go); its destruction joins that thread, so it is then handed
+// to a thread of its own.
+void destroySharedService(AsyncServiceBase* service) noexcept;
+
+template <class Service, class... Args> std::shared_ptr<Service> makeSharedService(Args&&... args)
+{
+    return std::shared_ptr<Service>(new Service(std::forward<Args>(args)...),
+                                    [](Service* service) { destroySharedService(service); });
+}
 
 } // namespace hxn::core

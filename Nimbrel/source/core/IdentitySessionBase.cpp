@@ -62,6 +62,12 @@ bool AccessToken::isExpired() const noexcept
     return lang::uptimeMillis() >= m_expiresAt;
 }
 
+int64_t AccessToken::getExpiresIn() const noexcept
+{
+    const int64_t left = m_expiresAt - lang::uptimeMillis();
+    return left > 0 ? left : 0;
+}
+
 RefreshableSession::~RefreshableSession() = default;
 
 IdentityAuth::IdentityAuth(const util::JSON& response)

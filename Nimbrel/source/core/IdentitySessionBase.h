@@ -54,6 +54,8 @@ public:
     int64_t getExpiresAt() const noexcept { return m_expiresAt; }
     // True when the uptime is at or past the expiry.
     bool isExpired() const noexcept;
+    // Milliseconds left until the expiry; 0 once it has passed, never negative.
+    int64_t getExpiresIn() const noexcept;
 
 private:
     std::string m_token;

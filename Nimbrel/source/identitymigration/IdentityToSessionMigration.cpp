@@ -81,7 +81,7 @@ bool isSuccess(int status)
 // IdentityToSessionMigration
 
 IdentityToSessionMigration::IdentityToSessionMigration(const IdentitySessionParameters& parameters)
-    : m_impl(std::make_shared<IdentityToSessionMigrationImpl>(parameters))
+    : m_impl(core::makeSharedService<IdentityToSessionMigrationImpl>(parameters))
 {
 }
 

@@ -331,6 +331,11 @@ SessionImpl::SessionImpl(const IdentitySessionParameters& parameters)
     m_refreshThreadId = m_refreshThread.get_id();
 }
 
+bool SessionImpl::isOwnThread() const noexcept
+{
+    return std::this_thread::get_id() == m_refreshThreadId || isServiceThread();
+}
+
 SessionImpl::~SessionImpl()
 {
     if (ServerLogger::hasInstance())
@@ -937,13 +942,14 @@ void SessionImpl::findPlayers(Session::IdType type, const std::vector<std::strin
 // ---------------------------------------------------------------------------------------------------------
 // Session
 
-Session::Session(const IdentitySessionParameters& parameters) : m_impl(std::make_shared<SessionImpl>(parameters))
+Session::Session(const IdentitySessionParameters& parameters)
+    : m_impl(core::makeSharedService<SessionImpl>(parameters))
 {
 }
 
 Session::Session(IdentitySessionParameters parameters, std::string accessToken, std::string refreshToken,
                  int64_t expiresInSeconds)
-    : m_impl(std::make_shared<SessionImpl>(parameters))
+    : m_impl(core::makeSharedService<SessionImpl>(parameters))
 {
     m_impl->openWithTokens(accessToken, refreshToken, expiresInSeconds);
 }

@@ -34,6 +34,9 @@ public:
 
     explicit SessionImpl(const IdentitySessionParameters& parameters);
     ~SessionImpl() override;
+    // The refresh thread and the service thread: made with core::makeSharedService, the session is never
+    // destroyed on them.
+    bool isOwnThread() const noexcept override;
 
     std::vector<std::string> getHttpHeaders() override;
     std::string getPlayerId() override;

@@ -1,10 +1,12 @@
 // The service road against the local test server over HTTPS: configuration, 401 refresh and resend,
 // network time, content cache and the blocking cloud client.
+#include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/HttpClient.h"
 #include "Nimbrel/source/core/NetworkTime.h"
+#include "Nimbrel/source/core/Request.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/io/FileSystem.h"
@@ -126,6 +128,109 @@ TEST_F(RoadE2eTest, ConfigurationFetchSendsOnEveryCallUntilASuccess)
         [&] { return server().requests("/configuration/1.0/sessions/my").size() == before + 2; }));
 }
 
+TEST_F(RoadE2eTest, ConfigurationKeepsItsValuesThroughARefusedAnswerAndStoresWhatItIsGiven)
+{
+    const std::string kConfigPath = "/configuration/1.0/sessions/my";
+    const std::string storedKey = hxn::Configuration::kStoredKey;
+    hxn::CloudRegistryValues::removeValue(storedKey);
+    hxn::Configuration config(session());
+    struct Outcome
+    {
+        bool done = false;
+        std::string error;
+    };
+    const auto fetchAll = [&]
+    {
+        Outcome outcome;
+        config.fetchConfiguration([&] { outcome.done = true; },
+                                  [&](const std::string& message)
+                                  {
+                                      outcome.error = message;
+                                      outcome.done = true;
+                                  });
+        EXPECT_TRUE(pumpUntil([&] { return outcome.done; }));
+        return outcome;
+    };
+
+    // Nothing stored: loading changes nothing and raises nothing, and fetch still asks the server.
+    config.loadStoredConfiguration();
+    EXPECT_EQ(config.getCachedValue("a"), "");
+    const size_t before = server().requests(kConfigPath).size();
+    EXPECT_EQ(config.fetch("a"), "");
+    ASSERT_TRUE(nettest::waitUntil([&] { return server().requests(kConfigPath).size() == before + 1; }));
+    // That answer (the server's empty configuration) has been taken in once it is stored.
+    ASSERT_TRUE(nettest::waitUntil(
+        [&] { return hxn::CloudRegistryValues::getValue(storedKey) == R"({"config":{}})"; }));
+
+    const std::string first = R"({"config":{"a":"1"}, "other": [1, 2]})";
+    server().setConfigurationBody(first);
+    EXPECT_EQ(fetchAll().error, "");
+    EXPECT_EQ(config.getCachedValue("a"), "1");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), first) << "the body is kept byte for byte";
+
+    // A refused member type: the values and the stored text stay those of the first answer.
+    server().setConfigurationBody(R"({"config":{"a":"2","n":null}})");
+    EXPECT_EQ(fetchAll().error,
+              "JSON parse error when parsing session configuration: unsupported property value type");
+    EXPECT_EQ(config.getCachedValue("a"), "1");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), first);
+
+    // Fetched: an absent name is answered "" without a request.
+    const size_t fetched = server().requests(kConfigPath).size();
+    bool answered = false;
+    std::string name = "-", value = "-";
+    config.fetch(
+        "absent",
+        [&](const std::string& n, const std::string& v)
+        {
+            name = n;
+            value = v;
+            answered = true;
+        },
+        [](const std::string&) {});
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
+    EXPECT_EQ(name, "absent");
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(config.fetch("a"), "1");
+    EXPECT_EQ(server().requests(kConfigPath).size(), fetched);
+
+    // Given values replace the fetched ones and are what a later instance loads.
+    config.setConfiguration(util::JSON::parse(R"({"z":"9","on":true})"));
+    EXPECT_EQ(config.getCachedValue("a"), "");
+    EXPECT_EQ(config.getCachedValue("z"), "9");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), R"({"config":{"on":true,"z":"9"}})");
+    hxn::Configuration later(session());
+    later.loadStoredConfiguration();
+    EXPECT_EQ(later.getCachedValue("z"), "9");
+    EXPECT_EQ(later.getCachedValue("on"), "true");
+
+    // Refused given values reach the caller and change nothing.
+    EXPECT_THROW(config.setConfiguration(util::JSON::parse(R"({"z":"8","n":[]})")), hxn::Exception);
+    EXPECT_THROW(config.setConfiguration(util::JSON::parse("[1]")), util::JSON::BadType);
+    EXPECT_EQ(config.getCachedValue("z"), "9");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue(storedKey), R"({"config":{"on":true,"z":"9"}})");
+}
+
+TEST_F(RoadE2eTest, ADestroyedConfigurationDeliversNothing)
+{
+    server().setConfigurationBody(R"({"config":{"a":"1"}})");
+    bool called = false;
+    {
+        hxn::Configuration config(session());
+        const size_t before = server().requests("/configuration/1.0/sessions/my").size();
+        config.fetchConfiguration([&] { called = true; }, [&](const std::string&) { called = true; });
+        config.fetch("a", [&](const std::string&, const std::string&) { called = true; },
+                     [&](const std::string&) { called = true; });
+        // Both answers handled and posted, none pumped, when the service goes.
+        ASSERT_TRUE(nettest::waitUntil(
+            [&] { return server().requests("/configuration/1.0/sessions/my").size() >= before + 2; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (int i = 0; i < 5; ++i)
+        hxn::Services::update();
+    EXPECT_FALSE(called);
+}
+
 class RefreshTest : public RoadE2eTest
 {
 protected:
@@ -199,6 +304,62 @@ TEST_F(RefreshTest, ASecond401ReachesTheCallerWithoutAThirdRequest)
     ASSERT_TRUE(nettest::waitUntil([&] { return outcome->done.load(); }));
     EXPECT_EQ(outcome->status, 401);
     EXPECT_EQ(server().requests("/road/1/guarded").size(), 2u);
+}
+
+TEST_F(RefreshTest, OtherStatusesReachTheCallerAtOnceWithoutARefresh)
+{
+    auto s = session("stale-token");
+    PlainService service;
+    for (const int status : {403, 404, 500, 503})
+    {
+        testserver::Response scripted;
+        scripted.status = status;
+        scripted.body = "refused";
+        server().script("GET", "/road/1/guarded", scripted);
+        server().clearRequests();
+        const size_t refreshes = server().refreshCount();
+        auto outcome = get(service, s);
+        ASSERT_TRUE(nettest::waitUntil([&] { return outcome->done.load(); })) << status;
+        EXPECT_FALSE(outcome->failed) << status;
+        EXPECT_EQ(outcome->status, status);
+        EXPECT_EQ(server().requests("/road/1/guarded").size(), 1u) << status;
+        EXPECT_EQ(server().refreshCount(), refreshes) << status;
+    }
+}
+
+TEST_F(RefreshTest, AGoneSessionSendsNothingAndAPlainCallCarriesItsQueryWithoutTheSession)
+{
+    PlainService service;
+    std::weak_ptr<hxn::IdentitySessionBase> gone;
+    {
+        std::shared_ptr<hxn::IdentitySessionBase> brief = session("token-1");
+        gone = brief;
+    }
+    ASSERT_TRUE(gone.expired());
+    std::atomic<bool> called{false};
+    service.sessionHttpGet(
+        gone, hxn::ServiceRequest("road", "1", "guarded", false),
+        [&](const net::HttpResponse&&) { called = true; }, [&](const net::HttpError&&) { called = true; });
+
+    hxn::Request plain(server().httpsUrl("/road/1/plain"));
+    plain.addParameter({"a", "1"});
+    plain.addParameter({"b", "x y"});
+    std::atomic<int> status{0};
+    service.httpGet(
+        plain, [&](const net::HttpResponse&& r) { status = r.statusCode; },
+        [&](const net::HttpError&&) { status = -1; });
+    ASSERT_TRUE(nettest::waitUntil([&] { return status.load() != 0; }));
+    const auto sent = server().requests("/road/1/plain");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "a=1&b=x%20y");
+    EXPECT_FALSE(sent[0].hasHeader("Tazel-Access-Token"));
+
+    // Sent, the first call would have left before the plain one: a little more time for it to arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server().requests("/road/1/guarded").empty());
+    for (int i = 0; i < 5; ++i)
+        hxn::Services::update();
+    EXPECT_FALSE(called.load());
 }
 
 TEST_F(RefreshTest, AStalledRefreshEndsAtItsLimitAndTheCallerGetsThe401)
@@ -329,6 +490,21 @@ TEST_F(TimeTest, ForgedPaddedAndUnavailableAnswersAreRefused)
         EXPECT_FALSE(time.isSynced());
         EXPECT_EQ(time.getTime(), 0u);
     }
+}
+
+TEST_F(TimeTest, ASignedTimeOfZeroSucceedsAndLeavesTheClockUnsynced)
+{
+    hxn::NetworkTime time(session());
+    ASSERT_EQ(sync(time).code, 0);
+    ASSERT_TRUE(time.isSynced());
+
+    // A later verified answer of 0 is reported as it came, and the clock reads as never synced.
+    server().setTimeAnswer(testserver::TestServer::TimeAnswer::Epoch);
+    const Result result = sync(time);
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(result.time, 0u);
+    EXPECT_FALSE(time.isSynced());
+    EXPECT_EQ(time.getTime(), 0u);
 }
 
 TEST_F(TimeTest, ADestroyedTimeServiceDeliversNothing)

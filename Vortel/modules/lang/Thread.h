@@ -22,6 +22,8 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     bool isJoinable() const noexcept { return m_thread.joinable(); }
+    // True when called on this thread.
+    bool isCurrent() const noexcept { return m_thread.get_id() == std::this_thread::get_id(); }
     // Joins when joinable, otherwise nothing.
     void join();
 

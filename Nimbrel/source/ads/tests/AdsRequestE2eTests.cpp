@@ -90,6 +90,11 @@ TEST_F(AdsConfigE2eTest, InstallTrackerListsTheGamesThatOpen)
             EXPECT_EQ(storedInstallRecord(), before);
     }
 
+    // A list of no games empties it.
+    server().scriptCloudAnswers(Route::AdsGameList, {{200, R"({"gameCount":0,"ttl":1})"}});
+    EXPECT_EQ(refreshedList(next), "");
+    EXPECT_EQ(next.getInstalledApps(), "");
+
     // A list longer than a hundred games is read only that far.
     std::string many = R"({"gameCount":150)";
     for (int i = 0; i < 150; ++i)

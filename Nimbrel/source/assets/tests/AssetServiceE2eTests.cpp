@@ -183,6 +183,32 @@ TEST_F(AssetServiceE2eTest, LoadsWithProgressThenServesFromTheCache)
     EXPECT_EQ(assets->liveLoadCount(), 0u) << "every load released after its report";
 }
 
+TEST_F(AssetServiceE2eTest, AnEmptyListLoadsEveryAssetAndAnEmptyAnswerSucceedsWithNothing)
+{
+    const std::string a = content(300, 'a');
+    const std::string b = content(500, 'b');
+    server().addAsset("a.bin", a);
+    server().addAsset("b.bin", b);
+    const Outcome all = load({});
+    ASSERT_TRUE(all.paths) << all.message;
+    EXPECT_EQ(*all.paths, (Assets::PathMap{{"a.bin", cached("a.bin")}, {"b.bin", cached("b.bin")}}));
+    EXPECT_EQ(server().cloudRequests(Route::AssetMetadata).back().query, "") << "no names: every asset";
+    EXPECT_EQ(readFile(cached("a.bin")), a);
+    EXPECT_EQ(readFile(cached("b.bin")), b);
+    ASSERT_EQ(all.progress.size(), 2u);
+    EXPECT_EQ(all.progress[1].total, double(a.size() + b.size()));
+
+    // An answer that lists nothing and names no failure: success with no path and no download.
+    server().clearRequests();
+    server().scriptCloudAnswers(Route::AssetMetadata,
+                                {{200, R"({"assets":[],"failedAssets":[]})", 0, false}});
+    const Outcome none = load({"a.bin"});
+    ASSERT_TRUE(none.paths) << none.message;
+    EXPECT_TRUE(none.paths->empty());
+    EXPECT_TRUE(none.progress.empty());
+    EXPECT_TRUE(cdnGets().empty());
+}
+
 TEST_F(AssetServiceE2eTest, ResumesAfterAProbeAndACutAndSurvivesHostileResumes)
 {
     const std::string a = content(50000, 'r');

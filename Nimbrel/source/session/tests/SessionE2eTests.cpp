@@ -337,6 +337,63 @@ TEST_F(SessionE2eTest, AnswerStatusesAndUnreadableBodiesGiveTheirCodes)
     EXPECT_EQ(session->getSessionId(), 0);
 }
 
+TEST_F(SessionE2eTest, RestoreAnswersTheDeviceLogLevelAndATokenOfNoLifetime)
+{
+    auto session = newSession();
+    const auto restore = [&](const std::string& token)
+    { return run([&](Outcome& o) { session->restore(token, o.success(), o.failure()); }); };
+
+    // An empty token: 7 and nothing sent.
+    EXPECT_EQ(restore("").error, std::optional<int>(hxn::Session::ErrorUnknown));
+    EXPECT_TRUE(server().cloudRequests(Route::SessionRefresh).empty());
+
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int code;
+    };
+    const Case cases[] = {
+        {{410, R"({"error":"gone"})", 0, false}, hxn::Session::ErrorGone},
+        {{401, "{}", 0, false}, hxn::Session::ErrorUnauthorized},
+        {{200, R"({"accessToken":"a","accessTokenExpiresIn":5,"refreshToken":"r"})", 0, false},
+         hxn::Session::ErrorInvalidRequest},
+        {{200, "not json", 0, false}, hxn::Session::ErrorInvalidRequest},
+    };
+    for (const Case& c : cases)
+    {
+        server().scriptCloudAnswers(Route::SessionRefresh, {c.answer});
+        EXPECT_EQ(restore("rt-kept").error, std::optional<int>(c.code))
+            << c.answer.status << " " << c.answer.body;
+        EXPECT_EQ(session->getInitializationStatus(), hxn::Session::NotInitialized);
+    }
+
+    // A lifetime of 0 makes the token expired at once; "DEBUG" switches the device's server logging on.
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    server().scriptCloudAnswers(
+        Route::SessionRefresh,
+        {{200,
+          R"({"accessToken":"a0","accessTokenExpiresIn":0,"deviceLogLevel":"DEBUG","player":{"id":"p7"},)"
+          R"("refreshToken":"rt-next","sessionId":12})",
+          0, false}});
+    ASSERT_TRUE(restore("rt-kept").succeeded);
+    EXPECT_EQ(session->getAccessTokenString(), "a0");
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getRefreshToken(), "rt-next");
+    EXPECT_EQ(session->getSessionId(), 12);
+    EXPECT_TRUE(logger.isEnabled());
+    EXPECT_EQ(logger.getLevel(), int(lang::log::DEBUG));
+
+    // The next answer without "deviceLogLevel" switches it off again: no level takes a record.
+    server().scriptCloudAnswers(Route::SessionRefresh,
+                                {{200, R"({"accessToken":"a1","accessTokenExpiresIn":60})", 0, false}});
+    session->updateAccessToken();
+    EXPECT_EQ(session->getAccessTokenString(), "a1");
+    EXPECT_EQ(logger.getLevel(), 0);
+    const size_t buffered = logger.getBufferedCount();
+    LANG_LOG("Game", lang::log::ERROR, "a record after the switch-off");
+    EXPECT_LE(logger.getBufferedCount(), buffered);
+}
+
 TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
 {
     auto session = newSession();
@@ -372,6 +429,122 @@ TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
     EXPECT_EQ(*refused, hxn::Session::ErrorInvalidRequest);
     EXPECT_TRUE(session->getAccessToken().isExpired());
     EXPECT_EQ(session->getAccessTokenString(), "");
+}
+
+TEST(AccessTokenTest, TimeLeftIsNeverNegative)
+{
+    const int64_t now = lang::uptimeMillis();
+    const hxn::AccessToken never("t", 0);
+    EXPECT_TRUE(never.isExpired());
+    EXPECT_EQ(never.getExpiresIn(), 0);
+    EXPECT_EQ(hxn::AccessToken("t", now - 5000).getExpiresIn(), 0);
+    const hxn::AccessToken later("t", now + 5000);
+    EXPECT_FALSE(later.isExpired());
+    EXPECT_GT(later.getExpiresIn(), 0);
+    EXPECT_LE(later.getExpiresIn(), 5000);
+}
+
+TEST_F(SessionE2eTest, ARefreshRenewsOnlyTheAccessTokenAndARefusedOneLeavesItExpiredAndEmpty)
+{
+    server().setSessionAnswer("", 60);
+    auto session = newSession();
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    const std::string playerId = session->getCurrentPlayer()->getPlayerId();
+    const int64_t sessionId = session->getSessionId();
+    const std::string refreshToken = session->getRefreshToken();
+    const std::string before = session->getAccessTokenString();
+
+    // The synchronous renewal, from a thread that is not the session's: only the access token changes.
+    session->updateAccessToken();
+    const hxn::AccessToken renewed = session->getAccessToken();
+    EXPECT_NE(renewed.getToken(), before);
+    EXPECT_FALSE(renewed.isExpired());
+    EXPECT_GT(renewed.getExpiresIn(), 50000);
+    EXPECT_LE(renewed.getExpiresIn(), 60000);
+    EXPECT_EQ(session->getCurrentPlayer()->getPlayerId(), playerId);
+    EXPECT_EQ(session->getSessionId(), sessionId);
+    EXPECT_EQ(session->getRefreshToken(), refreshToken);
+    {
+        util::RegistryAccessor access;
+        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(),
+                  refreshToken);
+    }
+
+    // A refresh answered 401: ErrorUnauthorized on the game thread, the token expired and empty.
+    server().scriptCloudAnswers(Route::SessionRefresh, {{401, R"({"error":"invalid_grant"})", 0, false}});
+    std::optional<int> refused;
+    session->updateAccessToken([](const hxn::AccessToken&) { ADD_FAILURE(); },
+                               [&](hxn::Session::ErrorCode code) { refused = int(code); });
+    ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, hxn::Session::ErrorUnauthorized);
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getAccessToken().getExpiresIn(), 0);
+    EXPECT_EQ(session->getAccessTokenString(), "");
+    EXPECT_EQ(session->getRefreshToken(), refreshToken);
+
+    // The synchronous form returns after a refused refresh too, the token still expired.
+    server().setRefreshSucceeds(false);
+    session->updateAccessToken();
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getAccessTokenString(), "");
+}
+
+TEST_F(SessionE2eTest, ASessionDroppedRightAfterItsRenewalGoesCleanly)
+{
+    // The renewal's answer thread may still hold the session for a moment after the synchronous form
+    // returned: the last reference can go there, and the session must not wait for that thread itself.
+    server().addRefreshToken("rt-drop", "p-drop");
+    for (int i = 0; i < 100; ++i)
+    {
+        auto session = std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl("")), "tok",
+                                                      "rt-drop", 60);
+        session->updateAccessToken();
+        ASSERT_NE(session->getAccessTokenString(), "") << i;
+        session.reset();
+    }
+}
+
+TEST_F(SessionE2eTest, WithoutARefreshTokenOrAnAttachCallbackTheRenewalFailsWithSevenOnTheGameThread)
+{
+    roadtest::LogRecorder log;
+    hxn::Session session(roadtest::parametersFor(server().httpsUrl("")), "tok", "", 60);
+    ASSERT_FALSE(session.getAccessToken().isExpired());
+    std::optional<int> failed;
+    session.updateAccessToken([](const hxn::AccessToken&) { ADD_FAILURE(); },
+                              [&](hxn::Session::ErrorCode code) { failed = int(code); });
+    EXPECT_FALSE(failed.has_value()) << "reported on a later pump, not inside the call";
+    ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
+    EXPECT_EQ(*failed, hxn::Session::ErrorUnknown);
+    EXPECT_TRUE(session.getAccessToken().isExpired());
+    EXPECT_TRUE(log.has("Session", "updateAccessToken() error: 7 (refreshToken is empty)"));
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 0u);
+}
+
+TEST_F(SessionE2eTest, AnAttachedRenewalAsksTheCallbackEachTimeAndIgnoresARefreshToken)
+{
+    auto session = newSession();
+    int calls = 0;
+    session->attach(
+        [&]
+        {
+            ++calls;
+            return std::string(R"({"accessToken":"att-)") + std::to_string(calls) +
+                   R"(","accessTokenExpiresIn":30,"player":{"id":"pa"},"refreshToken":"not-kept"})";
+        },
+        [](hxn::Session::ErrorCode) { ADD_FAILURE(); });
+    ASSERT_TRUE(pumpUntil([&] { return session->getInitializationStatus() == hxn::Session::Initialized; }));
+    std::optional<hxn::AccessToken> renewed;
+    session->updateAccessToken([&](const hxn::AccessToken& t) { renewed = t; },
+                               [](hxn::Session::ErrorCode) { ADD_FAILURE(); });
+    ASSERT_TRUE(pumpUntil([&] { return renewed.has_value(); }));
+    EXPECT_EQ(renewed->getToken(), "att-2");
+    EXPECT_GT(renewed->getExpiresIn(), 20000);
+    EXPECT_LE(renewed->getExpiresIn(), 30000);
+    session->updateAccessToken();
+    EXPECT_EQ(session->getAccessTokenString(), "att-3");
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(session->getRefreshToken(), "");
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 0u);
 }
 
 TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)

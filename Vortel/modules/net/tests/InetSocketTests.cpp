@@ -10,7 +10,9 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -112,6 +114,34 @@ TEST(InetSocket, ARefusedPortFailsCleanly)
         EXPECT_EQ(-1, socket.getDescriptor());
         EXPECT_EQ("Trying to send to unconnected socket", socketFailureOf([&] { socket.send("x", 1); }));
     }
+}
+
+TEST(InetSocket, ATimeoutConnectToAPeerThatNeverAnswersEndsAtItsTimeout)
+{
+    // A listener whose accept queue is full drops every further connection request unanswered.
+    int port = 0;
+    const int listener = nettest::listenOnLoopback(0, port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, ::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    net::InetSocket socket;
+    socket.setTimeout(500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("Could not connect to host 127.0.0.1",
+              socketFailureOf([&] { socket.connect("127.0.0.1", port); }));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), 450);
+    EXPECT_LT(waited.count(), 5000);
+    EXPECT_FALSE(socket.isConnected());
+    EXPECT_EQ(-1, socket.getDescriptor());
+    ::close(queued);
+    ::close(listener);
 }
 
 TEST(InetSocket, MisuseIsReported)
