@@ -92,6 +92,7 @@ TEST_F(ToggleConnector, ItShowsAnArmTowardEachConnectedSide)
         {1, {{0, 1}}, kRight}, // turned a quarter: +y is its relative direction 0
         {4, {}, kDown},        // diagonal and nothing connected: the straight down arm
         {4, {{1, 0}}, kDiagRight},
+        {4, {{-1, 0}}, kDiagLeft},
         {5, {{-1, 0}}, kDiagUp},  // relative 1 (and 5) toward -x
         {5, {{1, 0}}, kDiagDown}, // relative 3 (and 7) toward +x: no straight down arm
     };
