@@ -360,6 +360,21 @@ TEST_F(Explosive, ABodyWithoutCollidersOrAColliderWithoutABodyTakesNoPush)
     for (const auto& entry : g_partForces)
         EXPECT_TRUE(entry.second.empty());
 }
+// Without its vehicle the explosion stops at the vehicle's count with the null-reference error, already
+// marked exploded: a second trigger does nothing, and nothing was pushed.
+TEST_F(Explosive, WithoutItsVehicleItStopsWithTheNullReferenceErrorAndStaysExploded)
+{
+    std::vector<Collider*> colliders;
+    Rigidbody* owner = Body(Vector3{2, 0, 0}, 0, &colliders);
+    g_inBlast = {colliders[0]};
+    bomb->m_contraption = nullptr;
+    EXPECT_THROW(bomb->Explode(), rt::ManagedException);
+    EXPECT_TRUE(bomb->m_exploded);
+    EXPECT_NO_THROW(bomb->Explode());
+    EXPECT_TRUE(g_partForces[NativeOf(owner)].empty());
+    bomb->m_contraption = vehicle;
+}
+
 struct LeftLevelProbe : rt::Object
 {
     int32_t m_heard;
