@@ -227,6 +227,16 @@ void FullScreenAdView::OnClosed()
 {
     if (TE::Object::op_Implicit(m_modeBlocker))
         m_modeBlocker->SetActive(true);
+    // The image goes with the closed ad: its memory is given back, and the next mode change finds no
+    // texture to show again (the cached file brings it back at the next start).
+    if (TE::Transform* image = get_transform()->Find(rt::StringNew(kImageName)); TE::Object::op_Implicit(image))
+        if (auto* renderer = image->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+            if (TE::Material* material = renderer->get_sharedMaterial(); TE::Object::op_Implicit(material))
+                if (TE::Texture* texture = material->get_mainTexture(); TE::Object::op_Implicit(texture))
+                {
+                    TE::Object::Destroy(texture);
+                    TE::Resources::UnloadUnusedAssets();
+                }
     Close();
 }
 

@@ -30,6 +30,8 @@ struct FullScreenAdLayout
 struct FullScreenAdView : TorvoEngine::MonoBehaviour
 {
     static constexpr const char* kCloseButtonName = "CloseButton";
+    // The child whose material carries the ad's image.
+    static constexpr const char* kImageName = "Image";
     static constexpr const char* kHudCameraTag = "MainCamera";
     static constexpr float kTapDelay = 0.5f;
     static constexpr int32_t kShownEvent = 52;

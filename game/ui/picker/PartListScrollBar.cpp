@@ -6,17 +6,107 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
+void ScrollHandle::OnInputBody(int32_t kind, rt::Object* data)
+{
+    auto* event = rt::As<WidgetInputEvent>(data);
+    TE::Camera* camera = InputLockRegistry::FindGuiCamera();
+    TE::Transform* parent = get_transform()->get_parent();
+    if (event == nullptr || !TE::Object::op_Implicit(camera))
+        return;
+    const TE::Vector3 world = camera->ScreenToWorldPoint(event->position);
+    OnDragAt(kind, TE::Object::op_Implicit(parent) ? parent->InverseTransformPoint(world).x : world.x);
+}
+
+void ScrollHandle::OnDragAt(int32_t kind, float x)
+{
+    switch (kind)
+    {
+    case InputLockRegistry::kEventPress:
+        m_dragging = true;
+        m_heldFrame = TE::Time::get_frameCount();
+        if (m_dragBegan != nullptr)
+            m_dragBegan->Invoke();
+        break;
+    case InputLockRegistry::kEventHeld:
+    {
+        if (!m_dragging)
+            return;
+        m_heldFrame = TE::Time::get_frameCount();
+        TE::Transform* t = get_transform();
+        const TE::Vector3 at = t->get_localPosition();
+        t->set_localPosition(TE::Vector3{x, at.y, -1.0f});
+        if (m_draggedTo != nullptr)
+            m_draggedTo->Invoke(x);
+        break;
+    }
+    case InputLockRegistry::kEventClick:
+        if (m_dragging)
+            EndDrag();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScrollHandle::LateUpdate()
+{
+    // The held press reaches the handle every frame it lasts, wherever the pointer is.
+    if (m_dragging && TE::Time::get_frameCount() > m_heldFrame)
+        EndDrag();
+}
+
+void ScrollHandle::EndDrag()
+{
+    m_dragging = false;
+    if (m_dragEnded != nullptr)
+        m_dragEnded->Invoke();
+}
+
+void ScrollHandle::add_DraggedTo(PickerScrollEvent* handler)
+{
+    rt::EventAdd(m_draggedTo, handler);
+}
+void ScrollHandle::remove_DraggedTo(PickerScrollEvent* handler)
+{
+    rt::EventRemove(m_draggedTo, handler);
+}
+void ScrollHandle::add_DragBegan(GameAction* handler)
+{
+    rt::EventAdd(m_dragBegan, handler);
+}
+void ScrollHandle::remove_DragBegan(GameAction* handler)
+{
+    rt::EventRemove(m_dragBegan, handler);
+}
+void ScrollHandle::add_DragEnded(GameAction* handler)
+{
+    rt::EventAdd(m_dragEnded, handler);
+}
+void ScrollHandle::remove_DragEnded(GameAction* handler)
+{
+    rt::EventRemove(m_dragEnded, handler);
+}
+
 void PartListScrollBar::OnEnable()
 {
+    if (auto* handle = rt::As<ScrollHandle>(m_handleDragger); TE::Object::op_Implicit(handle))
+    {
+        handle->add_DragBegan(rt::NewDelegate<GameAction, &PartListScrollBar::OnHandleDragBegan>(this));
+        handle->add_DraggedTo(rt::NewDelegate<PickerScrollEvent, &PartListScrollBar::OnHandleDragged>(this));
+        handle->add_DragEnded(rt::NewDelegate<GameAction, &PartListScrollBar::OnHandleDragEnded>(this));
+    }
     if (!TE::Object::op_Implicit(m_list))
         return;
     rt::EventAdd(m_list->ScrollPositionChanged,
@@ -26,6 +116,12 @@ void PartListScrollBar::OnEnable()
 
 void PartListScrollBar::OnDisable()
 {
+    if (auto* handle = rt::As<ScrollHandle>(m_handleDragger); TE::Object::op_Implicit(handle))
+    {
+        handle->remove_DragBegan(rt::NewDelegate<GameAction, &PartListScrollBar::OnHandleDragBegan>(this));
+        handle->remove_DraggedTo(rt::NewDelegate<PickerScrollEvent, &PartListScrollBar::OnHandleDragged>(this));
+        handle->remove_DragEnded(rt::NewDelegate<GameAction, &PartListScrollBar::OnHandleDragEnded>(this));
+    }
     if (!TE::Object::op_Implicit(m_list))
         return;
     rt::EventRemove(m_list->ScrollPositionChanged,
@@ -106,8 +202,33 @@ void PartListScrollBar::OnMarkerPressed(int32_t id)
         m_list->ScrollTo(entry->m_ratio);
 }
 
+void ScrollHandle::RegisterClass(rt::Image* image)
+{
+    using H = ScrollHandle;
+    constexpr uint32_t F = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<H, HudElement>(image, game::kGameNamespace, "ScrollHandle",
+                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .TORVO_RT_FIELD(H, m_draggedTo, F)
+        .TORVO_RT_FIELD(H, m_dragBegan, F)
+        .TORVO_RT_FIELD(H, m_dragEnded, F)
+        .TORVO_RT_FIELD(H, m_dragging, F)
+        .TORVO_RT_FIELD(H, m_heldFrame, F)
+        .constructor<&H::Ctor>()
+        .method<&H::OnInputBody>("OnInput", V)
+        .TORVO_RT_METHOD(H, OnDragAt)
+        .TORVO_RT_METHOD(H, LateUpdate)
+        .TORVO_RT_METHOD(H, add_DraggedTo)
+        .TORVO_RT_METHOD(H, remove_DraggedTo)
+        .TORVO_RT_METHOD(H, add_DragBegan)
+        .TORVO_RT_METHOD(H, remove_DragBegan)
+        .TORVO_RT_METHOD(H, add_DragEnded)
+        .TORVO_RT_METHOD(H, remove_DragEnded);
+}
+
 void PartListScrollBar::RegisterClass(rt::Image* image)
 {
+    ScrollHandle::RegisterClass(image);
     using B = PartListScrollBar;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/ui/UIElement.h"
 #include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
@@ -11,6 +12,39 @@ struct GameObject;
 struct Transform;
 } // namespace TorvoEngine
 struct PartListScreen;
+struct PickerScrollEvent;
+struct GameAction;
+
+// The handle of a scroll bar: pressed, it follows the pointer along its parent's x (at local z -1) until
+// the press ends, telling its listeners where it was dragged to (local x), that a drag began and that it
+// ended. A press released away from the handle ends the drag too.
+struct ScrollHandle : HudElement
+{
+    PickerScrollEvent* m_draggedTo;
+    GameAction* m_dragBegan;
+    GameAction* m_dragEnded;
+    bool m_dragging;
+    // The last frame on which the running press reached the handle.
+    int32_t m_heldFrame;
+
+    void Ctor() { HudElement::Ctor(); }
+    void OnInputBody(int32_t kind, rt::Object* data);
+    // The same with the pointer already at the parent's local x (kind 0 press, 5 held, 1 release).
+    void OnDragAt(int32_t kind, float x);
+    // A press that ended off the handle (no release reached it) ends the drag a frame later.
+    void LateUpdate();
+    void add_DraggedTo(PickerScrollEvent* handler);
+    void remove_DraggedTo(PickerScrollEvent* handler);
+    void add_DragBegan(GameAction* handler);
+    void remove_DragBegan(GameAction* handler);
+    void add_DragEnded(GameAction* handler);
+    void remove_DragEnded(GameAction* handler);
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    void EndDrag();
+};
 
 // A marker and its scroll ratio.
 struct PickerMarkerEntry : rt::Object

@@ -15,12 +15,16 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/level/camera/CameraLevelLink.h"
 #include "game/level/props/ExplosiveLevelProp.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace explosive_tests
 {
@@ -355,5 +359,66 @@ TEST_F(Explosive, ABodyWithoutCollidersOrAColliderWithoutABodyTakesNoPush)
     bomb->Explode();
     for (const auto& entry : g_partForces)
         EXPECT_TRUE(entry.second.empty());
+}
+// Without its vehicle the explosion stops at the vehicle's count with the null-reference error, already
+// marked exploded: a second trigger does nothing, and nothing was pushed.
+TEST_F(Explosive, WithoutItsVehicleItStopsWithTheNullReferenceErrorAndStaysExploded)
+{
+    std::vector<Collider*> colliders;
+    Rigidbody* owner = Body(Vector3{2, 0, 0}, 0, &colliders);
+    g_inBlast = {colliders[0]};
+    bomb->m_contraption = nullptr;
+    EXPECT_THROW(bomb->Explode(), rt::ManagedException);
+    EXPECT_TRUE(bomb->m_exploded);
+    EXPECT_NO_THROW(bomb->Explode());
+    EXPECT_TRUE(g_partForces[NativeOf(owner)].empty());
+    bomb->m_contraption = vehicle;
+}
+
+struct LeftLevelProbe : rt::Object
+{
+    int32_t m_heard;
+    void OnLeft(ExplosiveLeftLevelEvent*) { ++m_heard; }
+};
+
+// Past 1.1 widths right of the level's start or 0.1 widths left of it, every frame of the explosive tells
+// that it left the level; inside (the edges included) nothing is said.
+TEST_F(Explosive, EveryFrameOutsideTheLevelsExtentTellsThatTheExplosiveLeftIt)
+{
+    auto* level = gametest::Create<LevelManager>();
+    level->m_gameMode = rt::NewObject<LevelGameMode>();
+    level->m_gameMode->m_cameraLimits = LevelCameraLimits::Make(10.0f, 0.0f, 100.0f, 50.0f);
+    GameBehaviour::s_levelController = level;
+    static const bool registered = []
+    {
+        rt::ClassBuilder<LeftLevelProbe>(rt::ImageGetOrCreate("ExplosiveTests.dll"), "ExplosiveTests",
+                                         "LeftLevelProbe")
+            .TORVO_RT_FIELD(LeftLevelProbe, m_heard, rt::FieldAttr::Public)
+            .TORVO_RT_METHOD(LeftLevelProbe, OnLeft);
+        return true;
+    }();
+    (void)registered;
+    auto* probe = rt::NewObject<LeftLevelProbe>();
+    EventManager::AddListener<ExplosiveLeftLevelEvent>(
+        EventManager::Handler<ExplosiveLeftLevelEvent, &LeftLevelProbe::OnLeft>(probe));
+    struct Case
+    {
+        float x;
+        int32_t heard;
+    } cases[] = {{50.0f, 0}, {120.0f, 0}, {120.5f, 1}, {0.0f, 0}, {-0.5f, 1}, {300.0f, 1}};
+    for (const Case& c : cases)
+    {
+        probe->m_heard = 0;
+        NativeOf(bomb->get_gameObject())->position = Vector3{c.x, 0, 0};
+        bomb->Update();
+        EXPECT_EQ(probe->m_heard, c.heard) << c.x;
+    }
+    probe->m_heard = 0;
+    bomb->Update();
+    bomb->Update();
+    EXPECT_EQ(probe->m_heard, 2) << "told on every frame it is outside";
+    EventManager::RemoveListener<ExplosiveLeftLevelEvent>(
+        EventManager::Handler<ExplosiveLeftLevelEvent, &LeftLevelProbe::OnLeft>(probe));
+    GameBehaviour::s_levelController = nullptr;
 }
 } // namespace explosive_tests

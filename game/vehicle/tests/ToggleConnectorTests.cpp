@@ -92,6 +92,7 @@ TEST_F(ToggleConnector, ItShowsAnArmTowardEachConnectedSide)
         {1, {{0, 1}}, kRight}, // turned a quarter: +y is its relative direction 0
         {4, {}, kDown},        // diagonal and nothing connected: the straight down arm
         {4, {{1, 0}}, kDiagRight},
+        {4, {{-1, 0}}, kDiagLeft},
         {5, {{-1, 0}}, kDiagUp},  // relative 1 (and 5) toward -x
         {5, {{1, 0}}, kDiagDown}, // relative 3 (and 7) toward +x: no straight down arm
     };
@@ -111,16 +112,21 @@ TEST_F(ToggleConnector, ItShowsAnArmTowardEachConnectedSide)
 TEST_F(ToggleConnector, EachPressFlipsTheStateThroughTheGroupAndTheExtensionTarget)
 {
     ToggleConnectorPart* p = Make(0);
+    audio->Ctor();
+    AudioManager::s_instance = audio;
+    rt::As<GameData>(GameBehaviour::s_gameData)->m_toggleSound = rt::NewObject<GameObject>(RT_STR("Toggle"));
     EXPECT_TRUE(p->CanBeActivated());
     EXPECT_EQ(p->IsToggle(), 1);
     p->OnPress();
     EXPECT_TRUE(p->IsActive());
     EXPECT_TRUE(props->get_Active());
     EXPECT_FLOAT_EQ(p->m_extensionTarget, 3.0f);
+    EXPECT_EQ(audio->m_positionedSources->get_Count(), 1) << "the toggle sound at the part";
     p->OnPress();
     EXPECT_FALSE(p->IsActive());
     EXPECT_FALSE(props->get_Active());
     EXPECT_FLOAT_EQ(p->m_extensionTarget, 0.001f);
+    EXPECT_EQ(audio->m_positionedSources->get_Count(), 2) << "and again on the second press";
 }
 
 TEST_F(ToggleConnector, TheExtensionApproachesItsTargetAtThirtyPerSecond)

@@ -1,10 +1,12 @@
 // Switchable area props on the player's engine: the collider child a prop makes for itself, the radii
 // and enabled flags of its trigger colliders on and off, the grow and shrink animation along the
-// curves (0.3 s), the bones hidden 100 units along z, the callbacks, and two quick switches.
+// curves (0.3 s), the bones hidden 100 units along z, the callbacks, and two quick switches; and the
+// breakable prop's collider copies, one per solid collider with a fresh collider of its shape each run.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/interfaces/TimeManager.h"
@@ -25,6 +27,7 @@
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
@@ -780,5 +783,65 @@ TEST_F(PropRun, ACollisionEffectReactsToItsLayersAboveItsSpeedOutsideItsCooldown
     advance(5.0);
     trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
     EXPECT_EQ(spawned(), 0) << "disabled";
+}
+// A breakable prop with a box on itself, a sphere and a capsule on children and a trigger child: each
+// solid collider gets one child copy named by its index with a collider of its own class and shape; the
+// trigger gets none. Every run fits a fresh collider to the source's shape at that time, and once the
+// frame ends each copy holds exactly one.
+TEST_F(PropRun, ABreakablePropsColliderCopiesFollowTheShapesOfItsSolidColliders)
+{
+    TE::GameObject* root = Make("Crate");
+    root->AddComponent<TE::Rigidbody>();
+    auto* box = root->AddComponent<TE::BoxCollider>();
+    box->set_size(TE::Vector3{2, 1, 1});
+    box->set_center(TE::Vector3{0, 0.5f, 0});
+    auto* sphere = Make("Ball", root->get_transform())->AddComponent<TE::SphereCollider>();
+    sphere->set_radius(0.7f);
+    auto* capsule = Make("Post", root->get_transform())->AddComponent<TE::CapsuleCollider>();
+    capsule->set_radius(0.2f);
+    capsule->set_height(3.0f);
+    capsule->set_direction(2);
+    Make("Sensor", root->get_transform())->AddComponent<TE::BoxCollider>()->set_isTrigger(true);
+    auto* prop = root->AddComponent<BreakableProp>();
+    prop->m_makeColliderCopies = true;
+    Step();
+    prop->RebuildColliderCopies();
+    Step();
+    ASSERT_NE(prop->m_colliderCopies, nullptr);
+    ASSERT_EQ(prop->m_colliderCopies->get_Count(), 3) << "the trigger is not copied";
+    auto copyOf = [&](int32_t i) { return prop->m_colliderCopies->get_Item(i)->get_gameObject(); };
+    auto one = [&](int32_t i) -> TE::Collider*
+    {
+        rt::Array<TE::Collider*>* found = copyOf(i)->GetComponents<TE::Collider>();
+        EXPECT_EQ(found->Length(), 1) << "copy " << i;
+        return found->Length() > 0 ? (*found)[0] : nullptr;
+    };
+    const TE::Collider* sources[3] = {box, sphere, capsule};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(prop->m_sourceColliders->get_Item(i), sources[i]);
+        EXPECT_EQ(rt::StringToUtf8(copyOf(i)->get_name()), std::string(BreakableProp::kCopyPrefix) + std::to_string(i));
+        EXPECT_EQ(copyOf(i)->get_transform()->get_parent(), prop->m_sourceColliders->get_Item(i)->get_transform());
+    }
+    auto* boxCopy = rt::As<TE::BoxCollider>(one(0));
+    ASSERT_NE(boxCopy, nullptr);
+    EXPECT_EQ(boxCopy->get_size(), (TE::Vector3{2, 1, 1}));
+    EXPECT_EQ(boxCopy->get_center(), (TE::Vector3{0, 0.5f, 0}));
+    auto* sphereCopy = rt::As<TE::SphereCollider>(one(1));
+    ASSERT_NE(sphereCopy, nullptr);
+    EXPECT_FLOAT_EQ(sphereCopy->get_radius(), 0.7f);
+    auto* capsuleCopy = rt::As<TE::CapsuleCollider>(one(2));
+    ASSERT_NE(capsuleCopy, nullptr);
+    EXPECT_FLOAT_EQ(capsuleCopy->get_height(), 3.0f);
+    EXPECT_EQ(capsuleCopy->get_direction(), 2);
+    // The next run refits them to the shapes as they are then.
+    sphere->set_radius(1.5f);
+    prop->RebuildColliderCopies();
+    Step();
+    ASSERT_EQ(prop->m_colliderCopies->get_Count(), 3) << "made once";
+    sphereCopy = rt::As<TE::SphereCollider>(one(1));
+    ASSERT_NE(sphereCopy, nullptr);
+    EXPECT_FLOAT_EQ(sphereCopy->get_radius(), 1.5f);
+    EXPECT_NE(rt::As<TE::BoxCollider>(one(0)), nullptr);
 }
 } // namespace

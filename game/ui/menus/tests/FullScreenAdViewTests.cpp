@@ -1,13 +1,18 @@
 // The full-screen ad: its layout (a texture larger than the screen shrinks to fit, then 768 / screen
 // height), the close button kept on screen, the modes that allow it, the impression with UI event 52, a
 // tap ignored in the first half second and then reported as a click, and the close with the placement
-// hidden and UI event 53.
+// hidden and UI event 53; the closed ad's image destroyed, so a later mode change does not show it again.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameSession.h"
@@ -140,5 +145,54 @@ TEST_F(FullScreenAdShowTest, ShowingTracksAndSendsFiftyTwoATapWaitsHalfASecondCl
     m_view->OnClosed();
     EXPECT_EQ(g_calls.back(), "hide interstitial");
     EXPECT_EQ(g_uiEvents, (std::vector<int32_t>{52, 53}));
+}
+// The image's engine side: one material per renderer, its main texture, the unloads asked for.
+std::map<gametest::NativeObject*, TE::Material*> g_materials;
+std::map<gametest::NativeObject*, TE::Texture*> g_mainTextures;
+int g_unloads = 0;
+
+TEST_F(FullScreenAdShowTest, TheClosedAdsImageIsDestroyedAndTheNextModeChangeDoesNotShowItAgain)
+{
+    using TE::icall::Id;
+    g_materials.clear();
+    g_mainTextures.clear();
+    g_unloads = 0;
+    gametest::ReplaceBody<Id::Renderer_get_sharedMaterial>(
+        [](TE::Renderer* r) -> TE::Material*
+        {
+            TE::Material*& m = g_materials[gametest::NativeOf(r)];
+            if (m == nullptr)
+                m = static_cast<TE::Material*>(gametest::CreateAsset(rt::ClassOf<TE::Material>(), "Ad"));
+            return m;
+        });
+    gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) -> int32_t { return 1; });
+    gametest::ReplaceBody<Id::Material_GetTexture>([](TE::Material* m, int32_t) -> TE::Texture*
+                                                   { return g_mainTextures[gametest::NativeOf(m)]; });
+    gametest::ReplaceBody<Id::Material_SetTexture>([](TE::Material* m, int32_t, TE::Texture* t)
+                                                   { g_mainTextures[gametest::NativeOf(m)] = t; });
+    gametest::ReplaceBody<Id::Resources_UnloadUnusedAssets>([]() -> TE::AsyncOperation*
+                                                            { return ++g_unloads, nullptr; });
+    auto* image = rt::NewObject<TE::GameObject>(rt::StringNew(FullScreenAdView::kImageName));
+    image->get_transform()->set_parent(m_view->get_transform());
+    image->AddComponent<TE::Renderer>();
+    AdState::s_adTexture =
+        static_cast<TE::Texture2D*>(gametest::CreateAsset(rt::ClassOf<TE::Texture2D>(), "interstitial"));
+    m_session->m_mode = 3;
+    m_view->Awake(); // the ad is there: its image goes on the quad and it shows after the frame
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    ASSERT_EQ(g_calls, std::vector<std::string>{"track interstitial 0"});
+    ASSERT_TRUE(m_view->get_gameObject()->get_activeSelf());
+    m_view->OnClosed();
+    EXPECT_FALSE(TE::Object::op_Implicit(AdState::GetAdTexture())) << "the closed ad's image is destroyed";
+    EXPECT_EQ(g_unloads, 1);
+    EXPECT_FALSE(m_view->get_gameObject()->get_activeSelf());
+    // A mode that allows ads comes again: the closed ad stays closed.
+    m_view->OnGameModeEvent(CurrentModeEvent{3});
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"track interstitial 0", "hide interstitial"}));
+    EXPECT_FALSE(m_view->get_gameObject()->get_activeSelf());
+    m_view->OnDestroy();
 }
 } // namespace full_screen_ad_tests

@@ -21,6 +21,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/parts/CollectibleProgress.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/BackgroundCover.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/FeaturedPartProvider.h"
@@ -416,6 +417,51 @@ TEST_F(PartPicker, TheScrollBarsHandleFollowsTheBoardAndScrollsIt)
     EXPECT_FLOAT_EQ(handle->get_localPosition().x, 5.0f) << "settling: the handle stays";
     bar->OnListScrolled(0.5f);
     EXPECT_FLOAT_EQ(handle->get_localPosition().x, 0.0f) << "settled: it follows again";
+}
+
+int32_t g_frame = 0;
+
+// The handle's own drag reaches the bar through the handle's events: a press holds it, the drag moves it
+// along the bar and scrolls the board, the release lets the board settle; a press released off the
+// handle (no release reaches it) ends the drag on the next frame; a disabled bar no longer hears it.
+TEST_F(PartPicker, DraggingTheScrollHandleScrollsTheBoardThroughTheBarUntilThePressEnds)
+{
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Time_get_frameCount>([]() -> int32_t { return g_frame; });
+    g_frame = 1;
+    auto* bar = gametest::Create<PartListScrollBar>();
+    auto* dragger = gametest::Create<ScrollHandle>();
+    bar->m_handle = dragger->get_transform();
+    bar->m_handleDragger = dragger;
+    bar->m_width = 10.0f;
+    bar->m_list = m_picker;
+    m_picker->m_snapPositions = rt::NewObject<rt::List<float>>();
+    m_picker->m_contentWidth = 100.0f;
+    bar->OnEnable();
+    dragger->OnDragAt(InputLockRegistry::kEventPress, 0.0f);
+    dragger->OnDragAt(InputLockRegistry::kEventHeld, 8.0f);
+    EXPECT_FLOAT_EQ(dragger->get_transform()->get_localPosition().x, 5.0f) << "kept on the bar";
+    EXPECT_FLOAT_EQ(dragger->get_transform()->get_localPosition().z, -1.0f);
+    EXPECT_FLOAT_EQ(m_picker->m_targetX, m_picker->MinScrollX()) << "ratio 1: the right end";
+    bar->OnListScrolled(0.25f);
+    EXPECT_FLOAT_EQ(dragger->get_transform()->get_localPosition().x, 5.0f) << "held: the board does not move it";
+    dragger->LateUpdate();
+    EXPECT_TRUE(bar->m_handleDragging) << "held on this frame";
+    dragger->OnDragAt(InputLockRegistry::kEventClick, 8.0f);
+    EXPECT_FALSE(bar->m_handleDragging);
+    EXPECT_TRUE(bar->m_settling) << "released: the board settles first";
+    // A press released away from the handle.
+    bar->OnListDragStarted();
+    dragger->OnDragAt(InputLockRegistry::kEventPress, 0.0f);
+    EXPECT_TRUE(bar->m_handleDragging);
+    ++g_frame;
+    dragger->LateUpdate();
+    EXPECT_FALSE(bar->m_handleDragging) << "no press reached it on this frame";
+    EXPECT_TRUE(bar->m_settling);
+    // Disabled, the bar hears nothing more.
+    bar->OnDisable();
+    bar->m_settling = false;
+    dragger->OnDragAt(InputLockRegistry::kEventPress, 0.0f);
+    EXPECT_FALSE(bar->m_handleDragging);
 }
 
 struct ClosedProbe : rt::Object
