@@ -2,6 +2,8 @@
 
 #include "engine/animation/bindings/GenericPropertyBinding.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/interfaces/IEnlighten.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
@@ -23,7 +25,17 @@ constexpr int32_t kMaterialClassID = 21;
 constexpr uint16_t kFirstNonLightmappedIndex = 0xFFFE;
 constexpr float kReceiveShadowsThreshold = 0.001f;
 
-RealtimeEmissionUpdate s_EmissionUpdate = nullptr;
+// The GI module's own update of the renderer's system, when a GI module runs.
+void UpdateEmissionInGI(Renderer& renderer, const float color[4])
+{
+    IEnlighten* gi = GetEnlightenModule();
+    if (gi == nullptr)
+        return;
+    const float colour[4] = {color[0], color[1], color[2], color[3]};
+    gi->UpdateRendererEmission(renderer, colour);
+}
+
+RealtimeEmissionUpdate s_EmissionUpdate = &UpdateEmissionInGI;
 RendererAnimationBinding* s_SlotBinding = nullptr;
 RendererMaterialAnimationBinding* s_PropertyBinding = nullptr;
 GenericPropertyBinding* s_GenericBinding = nullptr;
@@ -285,7 +297,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     sheet.ComputeHashes();
 
     if (component != 2 || renderer->m_LightmapIndexDynamic >= kFirstNonLightmappedIndex ||
-        s_EmissionUpdate == nullptr || !name.IsValid() || std::strcmp(name.GetName(), "_EmissionColor") != 0)
+        !name.IsValid() || std::strcmp(name.GetName(), "_EmissionColor") != 0)
         return;
     float color[4] = {};
     if (sheet.GetVector(name, color))
@@ -294,7 +306,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
 
 void SetRealtimeEmissionUpdate(RealtimeEmissionUpdate update)
 {
-    s_EmissionUpdate = update;
+    s_EmissionUpdate = update != nullptr ? update : &UpdateEmissionInGI;
 }
 
 void InstallRendererAnimationBindings()

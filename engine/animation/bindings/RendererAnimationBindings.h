@@ -65,7 +65,8 @@ uint32_t GetRendererBoundValue(const BoundCurve& bound);
 
 // The real-time global illumination runtime's emission update: after an animated blue (third) component
 // of "_EmissionColor" on a renderer with a dynamic lightmap, it gets the renderer and the sheet's full
-// colour. The runtime installs it when it is present; this player has none, so nothing is called.
+// colour. By default it goes to the engine's GI module (GetEnlightenModule) when one is running;
+// setting null restores that default.
 using RealtimeEmissionUpdate = void (*)(Renderer& renderer, const float color[4]);
 void SetRealtimeEmissionUpdate(RealtimeEmissionUpdate update);
 

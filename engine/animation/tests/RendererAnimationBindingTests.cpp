@@ -9,6 +9,8 @@
 #include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/interfaces/IEnlighten.h"
+#include "engine/interfaces/ModuleInterfaces.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
@@ -265,6 +267,39 @@ TEST(RendererAnimationBindingTest, OnlyTheThirdEmissionComponentOnADynamicLightm
         EXPECT_FLOAT_EQ(g_EmissionCalls[0].color[2], 0.5f);
     }
     SetRealtimeEmissionUpdate(nullptr);
+}
+
+// Without an update of its own installed, an animated emission colour reaches the engine's GI module.
+TEST(RendererAnimationBindingTest, AnAnimatedEmissionReachesTheRunningGIModule)
+{
+    struct EmissionGI final : IEnlighten
+    {
+        std::vector<EmissionCall> calls;
+        bool UpdateRendererEmission(BaseRenderer& renderer, const float (&colour)[4]) override
+        {
+            calls.push_back({static_cast<Renderer*>(&renderer), {colour[0], colour[1], colour[2], colour[3]}});
+            return true;
+        }
+        bool QueueRendererMaterialUpdate(int32_t) override { return false; }
+        void OnSceneLoaded(int32_t) override {}
+        void SyncSceneData(const std::string&) override {}
+        void QueueAllMaterialUpdates() override {}
+        void PostRenderCamera(Camera&) override {}
+    } gi;
+    IEnlighten* const previous = GetEnlightenModule();
+    LitRenderer lamp;
+    SetRealtimeEmissionUpdate(nullptr);
+    lamp.renderer->m_LightmapIndexDynamic = 3;
+    BoundCurve bound;
+    ASSERT_EQ(lamp.Bind("material._EmissionColor.b", false, bound), kBoundFloatValue);
+    SetEnlightenModule(nullptr);
+    SetCurveFloatValue(bound, 0.25f); // no GI module: nothing to tell
+    SetEnlightenModule(&gi);
+    SetCurveFloatValue(bound, 0.5f);
+    SetEnlightenModule(previous);
+    ASSERT_EQ(gi.calls.size(), 1u);
+    EXPECT_EQ(gi.calls[0].renderer, lamp.renderer);
+    EXPECT_FLOAT_EQ(gi.calls[0].color[2], 0.5f);
 }
 
 TEST(RendererAnimationBindingTest, ReceiveShadowsFollowsTheCurveAroundATinyThreshold)

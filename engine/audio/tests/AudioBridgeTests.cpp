@@ -1212,3 +1212,82 @@ TEST_F(AudioBridgeTest, ARefusedSampleRateFallsBackToTheKitsRate)
     EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
+
+// The handle rules on one resource: a loaded instance is shared only when it is marked shareable and
+// the request does not force a new one; an empty handle reads state 0, length and rate 0 and plays
+// nothing; the last handle of a sound still opening keeps it on the loading list; a disposed
+// instance refuses to play.
+TEST_F(AudioBridgeTest, SoundHandlesShareDisposeAndAnswerOnlyWhenLoaded)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    AudioClip* clip = MakeClip(4410, 0.5f, Rate(), 32, false);
+    const FMOD_MODE mode = clip->GetMode();
+    const StreamedResource& resource = clip->GetResource();
+    const int loaded = sounds->GetLoadedCount();
+    const int loadingBefore = sounds->GetLoadingCount();
+
+    SoundHandle empty;
+    EXPECT_EQ(empty.GetLoadState(), SoundHandle::kLoadStateNone);
+    EXPECT_EQ(empty.GetLengthMS(), 0.0f);
+    EXPECT_EQ(empty.GetFrequency(), 0.0f);
+    EXPECT_FALSE(empty.CreateChannel(false).IsValid());
+
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool forceNew;
+        bool shared;
+    } cases[] = {{"shareable", kHandleShareable, false, true},
+                 {"shareable, forced new", kHandleShareable, true, false},
+                 {"not shareable", 0, false, false},
+                 {"per channel", kHandleSoundPerChannel, false, false}};
+    for (const Case& c : cases)
+    {
+        SoundHandle first = sounds->GetHandle(resource, -1, mode, c.flags, nullptr, false);
+        ASSERT_EQ(first.GetLoadState(), SoundHandle::kLoadStateLoaded) << c.name;
+        EXPECT_NEAR(first.GetLengthMS(), 4410.0f * 1000.0f / float(Rate()), 1.0f) << c.name;
+        EXPECT_EQ(first.GetFrequency(), float(Rate())) << c.name;
+        SoundHandle second = sounds->GetHandle(resource, -1, mode, c.flags, nullptr, c.forceNew);
+        EXPECT_EQ(first.GetInstance() == second.GetInstance(), c.shared) << c.name;
+        // A request for another sub-sound never shares.
+        SoundHandle other = sounds->GetHandle(resource, 0, mode, c.flags, nullptr, false);
+        EXPECT_NE(first.GetInstance(), other.GetInstance()) << c.name;
+        first.Release();
+        second.Release();
+        other.Release();
+        EXPECT_EQ(sounds->GetLoadedCount(), loaded) << c.name;
+        Frame();
+        EXPECT_EQ(sounds->GetDisposedCount(), 0) << c.name;
+    }
+
+    // Still opening: releasing the last handle leaves it alone, and it reads 0 for length and rate.
+    FMOD::Testing::holdOpens(Kit(), true);
+    SoundHandle loading = sounds->GetHandle(resource, -1, mode | FMOD_NONBLOCKING, 0, nullptr, false);
+    ASSERT_EQ(loading.GetLoadState(), SoundHandle::kLoadStateLoadingContainer);
+    EXPECT_EQ(loading.GetLengthMS(), 0.0f);
+    EXPECT_EQ(loading.GetFrequency(), 0.0f);
+    loading.Release();
+    EXPECT_EQ(sounds->GetLoadingCount(), loadingBefore + 1);
+    EXPECT_EQ(sounds->GetDisposedCount(), 0);
+    FMOD::Testing::holdOpens(Kit(), false);
+    for (int i = 0; i < 2000 && sounds->GetLoadingCount() != loadingBefore; ++i)
+    {
+        usleep(1000);
+        Frame();
+    }
+    EXPECT_EQ(sounds->GetLoadingCount(), loadingBefore);
+    EXPECT_EQ(sounds->GetLoadedCount(), loaded + 1);
+
+    // Disposed while a handle still reaches it: playing it is refused with an error.
+    LogCapture log;
+    SoundHandle kept = sounds->GetHandle(resource, -1, mode, 0, nullptr, false);
+    sounds->DisposeSound(kept.GetInstance());
+    EXPECT_FALSE(kept.CreateChannel(false).IsValid());
+    EXPECT_EQ(log.Count("Error: Trying to play disposed sound!"), 1u);
+    kept.Release();
+    sounds->FlushDisposedSounds();
+    EXPECT_EQ(sounds->GetDisposedCount(), 0);
+}

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Light.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
@@ -346,6 +347,48 @@ TEST_F(GIFixtureSolve, LightsAreKnownByTheirDigests)
     ASSERT_EQ(m_Manager->GetLights().Size(), 1u);
     EXPECT_FALSE(m_Manager->GetLights().Contains(before));
     EXPECT_EQ(m_Manager->GetUpdateManager()->GetLightCount(), 1u);
+}
+
+// An emissive colour set on a mapped renderer goes, linear, into its system's emission buffer and is sent
+// with the next update without the albedo being recomputed; an unmapped renderer changes nothing.
+TEST_F(GIFixtureSolve, ARenderersEmissiveColourReachesItsSystemsEmissionBuffer)
+{
+    struct StandInRenderer final : BaseRenderer
+    {
+        int32_t id;
+        explicit StandInRenderer(int32_t instanceID) : BaseRenderer(0), id(instanceID) {}
+        int32_t GetRendererInstanceID() const override { return id; }
+        void UpdateTransformInfo() override {}
+    };
+    MapFixtureScene();
+    EnlightenSceneMapping& mapping = m_Lightmaps->GetEnlightenSceneMapping();
+    EnlightenRendererInformation record;
+    record.renderer = 77;
+    record.systemId = 0;
+    record.instanceHash.bytes[0] = 0x33;
+    mapping.m_Renderers.push_back(record);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    m_Manager->SyncSceneData(m_Folder);
+    m_Manager->Update();
+    m_Manager->GetUpdateManager()->Flush();
+    const int32_t sent = m_Manager->GetAlbedoUpdateCount();
+
+    StandInRenderer unmapped(78);
+    const float colour[4] = {0.5f, 1.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(m_Manager->UpdateRendererEmission(unmapped, colour));
+    StandInRenderer mapped(77);
+    ASSERT_TRUE(m_Manager->UpdateRendererEmission(mapped, colour));
+    gi::RadiosityData* data = m_Manager->GetDataStore().FindSystem(m_SystemHash);
+    ASSERT_NE(data, nullptr);
+    const float* emission = static_cast<const float*>(data->GetEmissionBuffer());
+    ASSERT_NE(emission, nullptr);
+    EXPECT_NEAR(emission[0], 0.21404f, 1e-4f) << "sRGB 0.5 sent as linear";
+    EXPECT_NEAR(emission[1], 1.0f, 1e-6f);
+    EXPECT_EQ(emission[2], 0.0f);
+    RunUntilSolved(m_Manager->GetUpdateManager()->GetSolveCount());
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetAlbedoUpdateCount(), sent + 1) << "sent with the next update";
 }
 
 TEST_F(GIFixtureSolve, UnloadingTheSceneFreesEveryRecord)

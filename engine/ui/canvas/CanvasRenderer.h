@@ -64,6 +64,7 @@ public:
     bool GetCull() const { return m_Cull; }
     void EnableRectClipping(const float rect[4]);
     void DisableRectClipping();
+    bool HasRectClipping() const { return m_RectClipping; }
     void SetHasPopInstruction(bool pop);
     bool GetHasPopInstruction() const { return m_HasPopInstruction; }
 

@@ -607,6 +607,46 @@ TEST_F(Images, GraphicsFindTheirRectMaskAndAreClippedToTheIntersection)
     EXPECT_EQ(belowSorting->m_ClipParent, nullptr);
 }
 
+// A target leaving a rect mask has rect clipping off at once; the mask filters hits outside its rect
+// only while it is on; a mask with no canvas above it has an all-zero canvas rectangle.
+TEST_F(Images, ARemovedTargetIsUnclippedAtOnceAndTheMaskFiltersHitsWhileOn)
+{
+    ::GameObject* canvas = MakeCanvas();
+    auto* mask = Script(MakeObject("Mask", canvas))->AddComponent<RectMask2D>();
+    mask->get_rectTransform()->set_sizeDelta(TE::Vector2{100, 100});
+    Image* graphic = MakeGraphic("Clipped", Native(mask), 20, 20);
+    ASSERT_EQ(graphic->m_ClipParent, mask);
+    TE::Canvas::SendWillRenderCanvases();
+    auto* renderer = static_cast<UI::CanvasRenderer*>(graphic->get_CachedCanvasRenderer()->GetNativePointer());
+    EXPECT_TRUE(renderer->HasRectClipping());
+    mask->RemoveClipTarget(graphic->AsClipTarget());
+    EXPECT_FALSE(renderer->HasRectClipping()) << "before the next clipping pass";
+    EXPECT_FALSE(mask->m_ClipTargets->Contains(graphic->AsClipTarget()));
+
+    const TE::Vector3 centre = mask->get_rectTransform()->get_position();
+    struct Case
+    {
+        const char* name;
+        float dx;
+        bool enabled, accepted;
+    } cases[] = {{"inside, on", 0.0f, true, true},
+                 {"outside, on", 200.0f, true, false},
+                 {"outside, off", 200.0f, false, true}};
+    for (const Case& c : cases)
+    {
+        mask->set_enabled(c.enabled);
+        EXPECT_EQ(mask->AcceptsHit(TE::Vector2{centre.x + c.dx, centre.y}, nullptr), c.accepted) << c.name;
+    }
+
+    auto* alone = Script(MakeObject("Alone", nullptr))->AddComponent<RectMask2D>();
+    alone->get_rectTransform()->set_sizeDelta(TE::Vector2{100, 100});
+    const TE::Rect none = alone->get_CanvasRect();
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    EXPECT_EQ(none.width, 0.0f);
+    EXPECT_EQ(none.height, 0.0f);
+}
+
 TEST_F(Images, ARectMaskVisitsItsTargetsInTheOrderTheyCame)
 {
     ::GameObject* canvas = MakeCanvas();

@@ -19,6 +19,7 @@
 #include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/core/Text.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/layout/LayoutElement.h"
 #include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
 #include "platform/runtime/Delegate.h"
 
@@ -565,6 +566,66 @@ TEST_F(InputFields, TheCaretMeshIsEmptyUnlessEditingAndDisablingEndsTheEdit)
     EXPECT_FALSE(field->get_IsFocused());
     EXPECT_EQ(g_events.back(), "ended:abc") << "disabling ends the edit";
     EXPECT_EQ(field->caretMesh, nullptr);
+}
+
+// A masked composition shows asterisks too; the caret stands after the composition and tells the
+// engine where the candidate window goes; a selection over three lines draws one rectangle per line;
+// the caret object is never laid out by a layout group.
+TEST_F(InputFields, CompositionsMaskAndMoveTheCaretAndSelectionsDrawOneRectanglePerLine)
+{
+    InputField* field = MakeField();
+    field->set_caretBlinkRate(0);
+    field->set_inputType(InputEntryKind::Masked);
+    field->set_text(rt::StringNew("ab"));
+    StartEditing(field);
+    field->anchorIndex = field->focusIndex = 1;
+    m_input->SetCompositionString("XY");
+    field->RefreshLabel();
+    EXPECT_EQ(U(field->get_textGraphic()->get_text()), "****") << "the composition is masked too";
+
+    field->set_inputType(InputEntryKind::Plain);
+    field->anchorIndex = field->focusIndex = 2;
+    field->RefreshLabel();
+    EXPECT_EQ(U(field->get_textGraphic()->get_text()), "abXY");
+    Prepare();
+    m_input->m_CompositionCursorPosX = -1;
+    auto vertices = [&](std::vector<TE::Vector3>* positions)
+    {
+        auto* mesh = rt::NewObject<TE::Mesh>();
+        field->FillCaretMesh(mesh);
+        const int32_t n = mesh->get_vertexCount();
+        if (positions != nullptr)
+            for (int32_t i = 0; i < n; ++i)
+                positions->push_back(mesh->get_vertices()->Data()[i]);
+        TE::Object::DestroyImmediate(mesh);
+        return n;
+    };
+    std::vector<TE::Vector3> caret;
+    ASSERT_EQ(vertices(&caret), 4);
+    const float ppu = field->get_textGraphic()->get_pixelsPerUnit();
+    TE::TextGenerator* shown = field->get_textGraphic()->get_renderGenerator();
+    const float after = shown->get_characters()->get_Item(4).cursorPos.x / ppu;
+    EXPECT_GT(after, shown->get_characters()->get_Item(2).cursorPos.x / ppu) << "past the composed text";
+    EXPECT_NEAR(caret[0].x, after, 0.5f) << "the caret stands after the composition";
+    EXPECT_EQ(m_input->m_CompositionCursorPosX, static_cast<int32_t>(after)) << "the candidate window follows";
+    m_input->SetCompositionString("");
+
+    field->EndEditing();
+    field->set_lineMode(LineMode::MultiLineNewline);
+    field->get_textGraphic()->get_CachedRectTransform()->set_sizeDelta(TE::Vector2{200, 100});
+    field->set_text(rt::StringNew("aaaa\nbbbb\ncccc"));
+    StartEditing(field); // selects the whole string
+    Prepare();
+    ASSERT_EQ(field->get_textGraphic()->get_renderGenerator()->get_lineCount(), 3);
+    std::vector<TE::Vector3> selection;
+    ASSERT_EQ(vertices(&selection), 12) << "three lines, three rectangles";
+    EXPECT_GT(selection[0].y, selection[4].y) << "the second rectangle lies below the first";
+    EXPECT_GT(selection[4].y, selection[8].y);
+
+    ASSERT_NE(field->caretRenderer, nullptr);
+    LayoutElement* element = field->caretRenderer->get_gameObject()->GetComponent<LayoutElement>();
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->get_ignoreLayout()) << "no layout group lays the caret object out";
 }
 
 // The selection update reads the engine's queued events: key-downs edit, the select-all command

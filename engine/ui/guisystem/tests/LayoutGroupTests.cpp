@@ -661,6 +661,15 @@ TEST_F(LayoutGroupTest, AnAspectFitterDerivesOneSideOrFitsOrCoversTheParent)
     parent->set_sizeDelta(TE::Vector2{800.0f, 200.0f});
     EXPECT_FLOAT_EQ(rect->get_rect().width, 800.0f);
     EXPECT_FLOAT_EQ(rect->get_rect().height, 100.0f) << "a disabled fitter keeps the last size";
+
+    // Without a rect transform parent the parent's size is (0, 0): fitting in it gives a zero size delta.
+    TE::RectTransform* root;
+    auto* rootFitter = Make(nullptr, &root)->AddComponent<AspectRatioFitter>();
+    root->set_sizeDelta(TE::Vector2{120.0f, 60.0f});
+    rootFitter->set_aspectMode(AspectFitMode::FitInParent);
+    EXPECT_FLOAT_EQ(root->get_sizeDelta().x, 0.0f);
+    EXPECT_FLOAT_EQ(root->get_sizeDelta().y, 0.0f);
+    EXPECT_FLOAT_EQ(root->get_anchorMax().x, 1.0f);
 }
 
 TEST_F(LayoutGroupTest, AContentFitterTakesTheSizeItsContentReportsInTheLayoutPass)

@@ -449,6 +449,53 @@ TEST_F(Scrolling, ScrollbarsFollowTheContentAndHideWhenNothingScrolls)
     EXPECT_FLOAT_EQ(ContentX(view), -200.0f);
 }
 
+// Scrollbars that expand the viewport: with content that scrolls only vertically, the viewport fills
+// the scroll view less the vertical bar's width and gap, the horizontal bar hides and leaves the corner
+// free; a bar that is not a child of the scroll view turns expansion off for both.
+TEST_F(Scrolling, ExpandingScrollbarsShrinkTheViewportForTheBarThatIsNeeded)
+{
+    // The viewport is given before the first layout: the view keeps the rect it first resolved.
+    ::GameObject* go = MakeObject("Scroll View", m_canvasObject);
+    Place(go, 100, 100, 100, 100);
+    TE::RectTransform* viewport = Place(MakeObject("Viewport", go), 10, 10, 50, 50);
+    TE::RectTransform* content = Place(MakeObject("Content", Native(viewport)), 0, 0, 70, 300);
+    Scrollbar* horizontal = MakeScrollbar(ScrollbarDirection::LeftToRight);
+    Scrollbar* vertical = MakeScrollbar(ScrollbarDirection::BottomToTop);
+    auto* view = Script(go)->AddComponent<ScrollRect>();
+    view->set_viewport(viewport);
+    view->set_content(content);
+    for (Scrollbar* bar : {horizontal, vertical})
+        bar->get_transform()->SetParent(view->get_transform(), false);
+    static_cast<TE::RectTransform*>(vertical->get_transform())->set_sizeDelta(TE::Vector2{20, 100});
+    view->set_horizontalBar(horizontal);
+    view->set_verticalBar(vertical);
+    view->set_horizontalBarVisibility(ScrollbarVisibility::AutoHideAndExpandViewport);
+    view->set_verticalBarVisibility(ScrollbarVisibility::AutoHideAndExpandViewport);
+    view->set_verticalBarGap(5);
+    TE::Canvas::ForceCanvasUpdate();
+    Late(view);
+    EXPECT_TRUE(view->m_VerticalBarExpands && view->m_HorizontalBarExpands);
+    EXPECT_EQ(viewport->get_anchorMin(), (TE::Vector2{0, 0}));
+    EXPECT_EQ(viewport->get_anchorMax(), (TE::Vector2{1, 1}));
+    EXPECT_FLOAT_EQ(viewport->get_sizeDelta().x, -25.0f) << "the vertical bar's width and gap";
+    EXPECT_FLOAT_EQ(viewport->get_sizeDelta().y, 0.0f) << "nothing for the horizontal bar";
+    EXPECT_TRUE(vertical->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(horizontal->get_gameObject()->get_activeSelf()) << "nothing to scroll along x";
+    auto* bar = static_cast<TE::RectTransform*>(horizontal->get_transform());
+    EXPECT_FLOAT_EQ(bar->get_sizeDelta().x, -25.0f) << "the horizontal bar leaves the corner free";
+
+    // Setting the position it already has moves nothing and keeps the velocity.
+    view->set_velocity(TE::Vector2{3, 4});
+    view->set_verticalPosition(view->get_verticalPosition());
+    EXPECT_EQ(view->get_velocity().y, 4.0f);
+
+    vertical->get_transform()->SetParent(Script(m_canvasObject)->get_transform(), false);
+    view->set_verticalBarVisibility(ScrollbarVisibility::AutoHideAndExpandViewport); // re-caches
+    TE::Canvas::ForceCanvasUpdate();
+    EXPECT_FALSE(view->m_VerticalBarExpands);
+    EXPECT_FALSE(view->m_HorizontalBarExpands) << "one bar elsewhere turns expansion off for both";
+}
+
 TEST_F(Scrolling, AFrameOfNoTimeWhileDraggingMeasuresNoVelocity)
 {
     ScrollRect* view = MakeView(ScrollMovement::Unrestricted, 300, 100);
