@@ -128,6 +128,14 @@ while [ -s "$base.remaining" ]; do
     # batch, or the test itself once more, inside the test's own lines.
     awk -v batch="$base.batch" '
         BEGIN { while ((getline name < batch) > 0) wanted[name] = 1 }
+        # A test'"'"'s OK line, also when another thread'"'"'s output broke into it after the name (gtest writes
+        # the name and its time apart): what follows the name is no longer a wanted test'"'"'s name.
+        function okline(line, name,   i, rest) {
+            i = index(line, "[       OK ] " name)
+            if (!i) return 0
+            rest = substr(line, i + 13 + length(name))
+            return rest == "" || substr(rest, 1, 2) == " (" || !((name rest) in wanted)
+        }
         function ended(status, line,   ms) {
             if (--depth > 0) return
             ms = 0
@@ -144,7 +152,7 @@ while [ -s "$base.remaining" ]; do
             cur = name; depth = 1; started = 1; reason = 0; next }
         index($0, "not on this machine: ") { if (cur != "") reason = 1; else if (!started) print "reason" }
         cur == "" { next }
-        index($0, "[       OK ] " cur " (") { ended("ok", $0); next }
+        okline($0, cur) { ended("ok", $0); next }
         index($0, "[  FAILED  ] " cur " (") || index($0, "[  FAILED  ] " cur ", where") { ended("failed", $0); next }
         index($0, "[  SKIPPED ] " cur " (") { ended(reason ? "skipped" : "unexplained", $0); next }
         END { if (cur != "") print "open", cur }' "$log" >"$base.results"

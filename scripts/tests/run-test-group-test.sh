@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs cmake/run-test-group.sh on a stand-in test program that prints gtest's lines: a failed test, a
-# crash, a hung test, a skip with and without a reason, and tests that run the program again as a child
-# (whose own gtest lines land in the same output). Each must be reported by its full name, the tests
+# crash, a hung test, a skip with and without a reason, an OK line another thread's output broke into, and
+# tests that run the program again as a child (whose own gtest lines land in the same output). Each must be reported by its full name, the tests
 # after a crash or a hang must still run, and a child's lines must not end the test that started it.
 set -u
 runner=$(cd "$(dirname "$0")/../../cmake" && pwd)/run-test-group.sh
@@ -12,7 +12,7 @@ failures=0
 # The stand-in: --gtest_list_tests lists Cases.*; --gtest_filter=A:B runs the named tests in list order.
 cat >"$work/program" <<'EOF'
 #!/usr/bin/env bash
-tests="Passes Fails Crashes AfterCrash Hangs AfterHang ChildOfAnother ChildOfItself CrashAfterChild SkipsWithReason SkipsSilently Last"
+tests="Passes Fails Crashes AfterCrash Hangs AfterHang ChildOfAnother ChildOfItself CrashAfterChild SkipsWithReason SkipsSilently Interleaved Interleaved2 Last"
 if [ "${1:-}" = --gtest_list_tests ]; then
     echo "Cases."
     for t in $tests; do echo "  $t"; done
@@ -37,6 +37,8 @@ for t in $tests; do
         CrashAfterChild) child Cases.$t; exit 3 ;;
         SkipsWithReason) echo "not on this machine: no audio device"; echo "[  SKIPPED ] Cases.$t (0 ms)" ;;
         SkipsSilently) echo "[  SKIPPED ] Cases.$t (0 ms)" ;;
+        # Another thread's line broke into the OK line after the name (gtest writes name and time apart).
+        Interleaved) echo "[       OK ] Cases.${t}Unloading 0 Unused Serialized files"; echo " (2 ms)" ;;
         *) ok $t ;;
     esac
 done
@@ -69,15 +71,16 @@ expect "a test still running after the limit is stopped" "== timed out: Cases.Ha
 expect "a child's crash inside the test that started it fails that test" "== crashed: Cases.CrashAfterChild"
 expect "a skip names its reason" "[  SKIPPED ] Cases.SkipsWithReason: not on this machine: no audio device"
 expect "a skip without a reason fails" "== skipped without a reason: Cases.SkipsSilently"
-expect "every test ran, the ones after the crash and the hang too" "== Entry: 6 passed, 5 failed, 1 skipped"
+expect "every test ran, the ones after the crash and the hang too" "== Entry: 8 passed, 5 failed, 1 skipped"
 refuse "a child's test is not one of the entry's" "Child.Case"
 refuse "a test whose child ran another test passes" "Cases.ChildOfAnother"
 refuse "a test whose child ran it too passes" "Cases.ChildOfItself"
+refuse "an OK line broken into after the name passes" "Cases.Interleaved "
 if [ "$status" -eq 0 ]; then
     echo "FAIL the entry passed although tests failed"
     failures=$((failures + 1))
 fi
-for t in Passes AfterCrash AfterHang ChildOfAnother ChildOfItself Last; do
+for t in Passes AfterCrash AfterHang ChildOfAnother ChildOfItself Interleaved Interleaved2 Last; do
     if ! grep -q " Cases.$t\$" "$work/logs/Entry.times"; then
         echo "FAIL Cases.$t has no time in Entry.times"
         failures=$((failures + 1))
