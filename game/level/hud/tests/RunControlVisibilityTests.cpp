@@ -108,9 +108,9 @@ TEST_F(RunControlVisibilityTest, TakesTheLevelsStateAtStart)
 TEST_F(RunControlVisibilityTest, ALabelHidesOnlyUnderTheResults)
 {
     constexpr StateCase kLabelStates[] = {
-        {LevelState::Building, true},      {LevelState::Running, true},        {LevelState::Completed, false},
-        {LevelState::RunPaused, true},     {LevelState::BuildPaused, true},    {LevelState::PreviewStart, true},
-        {LevelState::PreviewFlight, true}, {LevelState::BuildOverlay, true},   {LevelState::Snapshot, true},
+        {LevelState::Building, true},      {LevelState::Running, true},      {LevelState::Completed, false},
+        {LevelState::RunPaused, true},     {LevelState::BuildPaused, true},  {LevelState::PreviewStart, true},
+        {LevelState::PreviewFlight, true}, {LevelState::BuildOverlay, true}, {LevelState::Snapshot, true},
     };
     m_control->m_label = true;
     Wake();
