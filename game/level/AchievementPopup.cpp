@@ -68,9 +68,11 @@ void AchievementPopup::Start()
     if (TE::Transform* sprite = achievement_popup::Child(root, kSpritePath))
         m_iconSprite = achievement_popup::Live(sprite->GetComponent<TE::SpriteRenderer>());
     if (achievement_popup::Live(m_panel) != nullptr)
-        m_panel->get_transform()->set_position(TE::Vector3{0.0f, kPanelHeight, 0.0f});
-    // No icon is drawn before the first show: the panel waits above the view, and a tall window's view
-    // reaches that high. Show switches on the renderer that has the icon.
+        m_panel->get_transform()->set_localPosition(TE::Vector3{0.0f, kPanelHeight, kPanelDepth});
+    // No icon is drawn before the first show. The panel waits where its show starts and ends, seen by the
+    // popup's camera alone: placed at that height in the world, beside the scenes, a scene camera of a 4:3
+    // window saw its lower edge at the top of the view, the title's placeholder and all. Show switches on the
+    // renderer that has the icon.
     if (m_iconTextureRenderer != nullptr)
         m_iconTextureRenderer->set_enabled(false);
     if (m_iconSprite != nullptr)

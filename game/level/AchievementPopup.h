@@ -30,8 +30,10 @@ struct AchievementPopup : TorvoEngine::MonoBehaviour
     static constexpr const char* kSpritesPath = "AchievementIcons";
     static constexpr const char* kTexturePrefix = "AchievementIcons/Textures/";
     static constexpr const char* kClipName = "AchievementPopupShow";
-    // Where the panel waits between shows, and how often the release looks at the animation.
+    // Where the panel waits between shows (below the popup, in its camera's slice and above its view), and
+    // how often the release looks at the animation.
     static constexpr float kPanelHeight = 13.0f;
+    static constexpr float kPanelDepth = -5.0f;
     static constexpr float kReleasePoll = 0.5f;
     // Between two achievements of ShowAllAchievements.
     static constexpr float kShowAllInterval = 3.0f;

@@ -71,7 +71,24 @@ bool SlideShowSequence::IsNarrowScreen()
 
 float SlideShowSequence::Target(float width)
 {
-    return -0.15f * width - (IsNarrowScreen() ? 2.5f : 0.0f);
+    return -0.15f * width - (IsNarrowScreen() ? kNarrowShift : 0.0f);
+}
+
+void SlideShowSequence::ShiftLeft(TE::GameObject* object)
+{
+    if (!slide_show::Alive(object))
+        return;
+    TE::Transform* t = object->get_transform();
+    const TE::Vector3 at = t->get_localPosition();
+    t->set_localPosition(TE::Vector3{at.x - kNarrowShift, at.y, at.z});
+}
+
+void SlideShowSequence::ShowContinueButton(bool shown)
+{
+    if (slide_show::Alive(m_continueButton))
+        m_continueButton->SetActive(shown);
+    if (slide_show::Alive(m_hint))
+        m_hint->SetActive(!shown);
 }
 
 void SlideShowSequence::SetSlideAlpha(TE::GameObject* slide, bool activate, float alpha)
@@ -125,15 +142,11 @@ rt::Iterator SlideShowSequence::RunLayout()
         slide->m_slide->get_transform()->set_position(TE::Vector3{m_startX, 0.0f, static_cast<float>(i)});
         SetSlideAlpha(slide->m_slide, false, 0.0f);
     }
-    if (slide_show::Alive(m_continueButton))
+    ShowContinueButton(SeenValue() == 1);
+    if (IsNarrowScreen())
     {
-        m_continueButton->SetActive(SeenValue() == 1);
-        if (IsNarrowScreen())
-        {
-            TE::Transform* button = m_continueButton->get_transform();
-            const TE::Vector3 at = button->get_localPosition();
-            button->set_localPosition(TE::Vector3{at.x - 2.5f, at.y, at.z});
-        }
+        ShiftLeft(m_continueButton);
+        ShiftLeft(m_hint);
     }
     StartCoroutine(RunSlides());
     co_yield nullptr;
@@ -189,8 +202,7 @@ rt::Iterator SlideShowSequence::RunSlides()
         m_slides->set_Item(m_slideIndex, nullptr);
         ++m_slideIndex;
     }
-    if (slide_show::Alive(m_continueButton))
-        m_continueButton->SetActive(true);
+    ShowContinueButton(true);
 }
 
 void SlideShowSequence::Tick()
@@ -198,7 +210,7 @@ void SlideShowSequence::Tick()
     if (InputLockRegistry::IsInstantiated())
         if (PointerRecord* touch = InputLockRegistry::get_Instance()->GetActiveTarget();
             touch != nullptr && (touch->wentDown || touch->held) && slide_show::Alive(m_continueButton))
-            m_continueButton->SetActive(true);
+            ShowContinueButton(true);
     PlayDueCues();
     m_clock += TE::Time::get_deltaTime();
 }
@@ -335,6 +347,7 @@ void SlideShowSequence::RegisterClass(rt::Image* image)
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .TORVO_RT_FIELD(S, m_music, Pub)
         .TORVO_RT_FIELD(S, m_continueButton, Pub)
+        .TORVO_RT_FIELD(S, m_hint, Pub)
         .TORVO_RT_FIELD(S, m_stopX, P)
         .TORVO_RT_FIELD(S, m_startX, P)
         .TORVO_RT_FIELD(S, m_cueIndex, P)
@@ -352,6 +365,7 @@ void SlideShowSequence::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(S, Tick)
         .TORVO_RT_METHOD(S, PlayDueCues)
         .TORVO_RT_METHOD(S, Continue)
+        .TORVO_RT_METHOD(S, ShowContinueButton)
         .TORVO_RT_METHOD(S, OpenLink)
         .TORVO_RT_METHOD(S, ShowPanel)
         .TORVO_RT_METHOD(S, HidePanel)

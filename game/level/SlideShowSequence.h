@@ -2,7 +2,8 @@
 // after another each fades in, moves left to its stop and (all but the last, which stays) fades out and is
 // destroyed. Sound cues play on the show's clock, at most one a frame. The continue button shows at the
 // end, at once for a show seen before, or on a touch; continuing loads what follows the show by its kind
-// and marks the show seen in the player's progress.
+// and marks the show seen in the player's progress. The hint (that a touch brings the button) shows while
+// the button does not, so the player sees one way on at a time; on a narrow screen both move left.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,7 @@ struct SlideShowSequence : GameBehaviour
 
     TorvoEngine::GameObject* m_music;
     TorvoEngine::GameObject* m_continueButton;
+    TorvoEngine::GameObject* m_hint;
     float m_stopX;
     float m_startX;
     int32_t m_cueIndex;
@@ -68,6 +70,8 @@ struct SlideShowSequence : GameBehaviour
     void Tick();
     void PlayDueCues();
     void Continue();
+    // Shows the continue button (or hides it) and the hint the other way round.
+    void ShowContinueButton(bool shown);
     void OpenLink();
     void ShowPanel();
     void HidePanel();
@@ -90,5 +94,8 @@ struct SlideShowSequence : GameBehaviour
 private:
     // Where a slide stops: 15 % of its width left of the centre, 2.5 further on a narrow screen.
     static float Target(float width);
+    // How far left a narrow screen moves the slides' stop, the continue button and the hint.
+    static constexpr float kNarrowShift = 2.5f;
+    static void ShiftLeft(TorvoEngine::GameObject* object);
     void LoadEpisodeScene();
 };

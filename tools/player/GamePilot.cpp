@@ -187,7 +187,9 @@ struct GamePilot : TE::MonoBehaviour
     // The story before the episode's first level, in a scene of its own: whichever pilot pressed the
     // level, this scene's pilot watches the show through and presses its continue button once it shows,
     // which starts the level. TORVO_GAME_FLOW_STOP=story ends the run there instead (its last frame shows
-    // the story's end). False outside the story scene.
+    // the story's end); TORVO_GAME_FLOW_STOP=story-fade ends it in the story's fifth frame, the first slide
+    // half faded in (its last frame shows the picture half transparent where it meets its sides). False
+    // outside the story scene.
     bool StorySteps()
     {
         if (!m_storyLooked)
@@ -208,6 +210,14 @@ struct GamePilot : TE::MonoBehaviour
                 rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
                 m_story->m_slides != nullptr ? m_story->m_slides->get_Count() : 0,
                 shown ? "shown" : "hidden");
+        if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+            m_frames == 5 && stop != nullptr && std::strcmp(stop, "story-fade") == 0)
+        {
+            std::printf("GamePilot: stopping in the story's first fade\n");
+            s_phase = 99;
+            TE::Application::Quit();
+            return true;
+        }
         if (m_storyPressed || !shown)
             return true;
         m_storyPressed = true;

@@ -27,16 +27,18 @@ void RunControlVisibility::Start()
 {
     auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
     if (TE::Object::op_Implicit(level))
-        Show(ShowsIn(level->get_GameState()));
+        Show(ShowsIn(level->get_GameState(), m_label));
 }
 
 void RunControlVisibility::OnGameStateChanged(GameStateChangedEvent event)
 {
-    Show(ShowsIn(event.state));
+    Show(ShowsIn(event.state, m_label));
 }
 
-bool RunControlVisibility::ShowsIn(int32_t state)
+bool RunControlVisibility::ShowsIn(int32_t state, bool label)
 {
+    if (label)
+        return state != LevelState::Completed;
     return state == LevelState::Building || state == LevelState::Running;
 }
 
@@ -53,6 +55,7 @@ void RunControlVisibility::RegisterClass(rt::Image* image)
     using R = RunControlVisibility;
     rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RunControlVisibility",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .TORVO_RT_FIELD(R, m_label, rt::FieldAttr::Public)
         .TORVO_RT_METHOD(R, Awake)
         .TORVO_RT_METHOD(R, OnDestroy)
         .TORVO_RT_METHOD(R, Start)

@@ -180,8 +180,6 @@ TEST_F(AchievementPopupTest, StartFindsTheChildrenLiftsThePanelAndKeepsThePopupA
     EXPECT_EQ(m_popup->m_iconTextureRenderer, m_texture);
     EXPECT_EQ(m_popup->m_titleText, m_title);
     EXPECT_NE(m_popup->m_titleLocalizer, nullptr);
-    const Vector3 p = gametest::NativeOf(m_panel->get_gameObject())->position;
-    EXPECT_EQ(p.y, AchievementPopup::kPanelHeight);
     EXPECT_TRUE(gametest::NativeOf(m_popup->get_gameObject())->persistent);
     // Neither icon renderer draws before a show (the waiting panel is in a tall window's view).
     for (Component* renderer : {static_cast<Component*>(m_sprite), static_cast<Component*>(m_texture)})
@@ -189,6 +187,29 @@ TEST_F(AchievementPopupTest, StartFindsTheChildrenLiftsThePanelAndKeepsThePopupA
         EXPECT_EQ(g.rendererOn.count(gametest::NativeOf(renderer)), 1u);
         EXPECT_FALSE(On(renderer));
     }
+}
+
+// The waiting panel stays below the popup, in its camera's slice, where its show starts and ends: set at that
+// height in the world (beside the scenes, at depth 0) a scene camera of a 4:3 window saw its lower edge.
+TEST_F(AchievementPopupTest, ThePanelWaitsInThePopupsOwnSliceAboveItsView)
+{
+    static std::optional<Vector3> s_local;
+    static bool s_world = false;
+    s_local.reset();
+    s_world = false;
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_set_localPosition>(
+        [](Transform*, Vector3* v) { s_local = *v; });
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_set_position>(
+        [](Transform*, Vector3*) { s_world = true; });
+    m_popup->Start();
+    ASSERT_TRUE(s_local.has_value()) << "the panel is placed below the popup";
+    EXPECT_FALSE(s_world) << "not in the world's coordinates";
+    EXPECT_EQ(s_local->x, 0.0f);
+    EXPECT_EQ(s_local->y, AchievementPopup::kPanelHeight);
+    EXPECT_EQ(s_local->z, AchievementPopup::kPanelDepth);
+    // The popup's camera stands 10 units before it and sees 4.3 to 5.7 units ahead: the panel's depth.
+    EXPECT_GT(10.0f + s_local->z, 4.3f);
+    EXPECT_LT(10.0f + s_local->z, 5.7f);
 }
 
 TEST_F(AchievementPopupTest, AKeyWithAnIconSpriteShowsTheSpriteAndItsLocalisedNameAndPlaysThePanel)

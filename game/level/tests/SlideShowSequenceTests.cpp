@@ -1,8 +1,9 @@
 // The story slide show on the test engine (a 1334 x 750 screen, 0.1 s frames): every slide laid out off
 // screen to the right; the earlier slide destroyed after its fade-out, the last one staying at its stop,
-// then the continue button; a show seen before shows the button at once; at most one cue a frame even
-// when several are due; a touch shows the button; a narrow screen moves it and the slides' stop left;
-// the extra panel shows only without option 8; continuing a show of kind 6 or more only marks it seen.
+// then the continue button; a show seen before shows the button at once; the hint shows exactly while the
+// button does not, and a narrow screen moves both and the slides' stop left; at most one cue a frame even
+// when several are due; a touch shows the button; the extra panel shows only without option 8; continuing
+// a show of kind 6 or more only marks it seen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,8 @@ protected:
         m_show->m_cues = rt::NewObject<rt::List<SlideShowCue*>>();
         m_button = gametest::Create<gametest::Plain>()->get_gameObject();
         m_show->m_continueButton = m_button;
+        m_hint = gametest::Create<gametest::Plain>()->get_gameObject();
+        m_show->m_hint = m_hint;
     }
     void TearDown() override
     {
@@ -74,6 +77,7 @@ protected:
     gametest::LiveOpsProgress m_store;
     SlideShowSequence* m_show = nullptr;
     TE::GameObject* m_button = nullptr;
+    TE::GameObject* m_hint = nullptr;
 };
 
 TEST_F(SlideShowTest, TheEarlierSlideIsDestroyedTheLastStaysAtItsStopThenTheButtonShows)
@@ -124,6 +128,63 @@ TEST_F(SlideShowTest, AShowSeenBeforeShowsTheButtonAtOnce)
     GameProgress::SetInt(SlideShowSequence::SeenKey(), 1, 1);
     m_show->Start();
     EXPECT_TRUE(m_button->get_activeSelf());
+}
+
+// One way on at a time: "Tap to continue" while the button is away, the button alone once it shows (on
+// the last slide, where both stood together before).
+TEST_F(SlideShowTest, TheHintShowsOnlyWhileTheButtonDoesNot)
+{
+    AddSlide();
+    TE::GameObject* last = AddSlide();
+    m_show->Start();
+    EXPECT_FALSE(m_button->get_activeSelf());
+    EXPECT_TRUE(m_hint->get_activeSelf()) << "a first show tells how to go on";
+    int frames = 0;
+    for (; frames < 2000 && !m_button->get_activeSelf(); ++frames)
+    {
+        gametest::StepCoroutines();
+        EXPECT_NE(m_button->get_activeSelf(), m_hint->get_activeSelf()) << "frame " << frames;
+    }
+    ASSERT_LT(frames, 2000);
+    ASSERT_TRUE(TE::Object::op_Implicit(last));
+    EXPECT_FALSE(m_hint->get_activeSelf()) << "the last slide shows the button alone";
+}
+
+TEST_F(SlideShowTest, AShowSeenBeforeShowsNoHint)
+{
+    AddSlide();
+    GameProgress::SetInt(SlideShowSequence::SeenKey(), 1, 1);
+    m_show->Start();
+    EXPECT_TRUE(m_button->get_activeSelf());
+    EXPECT_FALSE(m_hint->get_activeSelf());
+}
+
+// Narrower than 4:3 the slides stop 2.5 units further left, and the button and its hint go with them;
+// at 4:3 and wider neither moves.
+TEST_F(SlideShowTest, ANarrowScreenMovesTheButtonAndTheHintTogether)
+{
+    struct Case
+    {
+        int width, height;
+        float shift;
+    };
+    for (const Case& c : {Case{900, 750, -2.5f}, Case{1000, 750, 0.0f}, Case{1334, 750, 0.0f}})
+    {
+        gametest::Engine().screenWidth = c.width;
+        gametest::Engine().screenHeight = c.height;
+        auto* show = gametest::Create<SlideShowSequence>();
+        show->m_slides = rt::NewObject<rt::List<SlideShowSlide*>>();
+        TE::GameObject* button = gametest::Create<gametest::Plain>()->get_gameObject();
+        TE::GameObject* hint = gametest::Create<gametest::Plain>()->get_gameObject();
+        gametest::NativeOf(button)->position = TE::Vector3{8.0f, -8.0f, -1.0f};
+        gametest::NativeOf(hint)->position = TE::Vector3{8.0f, -6.1f, -0.5f};
+        show->m_continueButton = button;
+        show->m_hint = hint;
+        show->Start();
+        EXPECT_FLOAT_EQ(X(button), 8.0f + c.shift) << c.width << " x " << c.height;
+        EXPECT_FLOAT_EQ(X(hint), 8.0f + c.shift) << c.width << " x " << c.height;
+        EXPECT_FLOAT_EQ(gametest::NativeOf(hint)->position.y, -6.1f);
+    }
 }
 
 TEST_F(SlideShowTest, AtMostOneCueStartsAFrameEvenWhenSeveralAreDue)

@@ -104,6 +104,28 @@ TEST_F(RunControlVisibilityTest, TakesTheLevelsStateAtStart)
     }
 }
 
+// The level's name in the HUD: shown in every state but the results, whose panel it peeked above.
+TEST_F(RunControlVisibilityTest, ALabelHidesOnlyUnderTheResults)
+{
+    constexpr StateCase kLabelStates[] = {
+        {LevelState::Building, true},      {LevelState::Running, true},      {LevelState::Completed, false},
+        {LevelState::RunPaused, true},     {LevelState::BuildPaused, true},  {LevelState::PreviewStart, true},
+        {LevelState::PreviewFlight, true}, {LevelState::BuildOverlay, true}, {LevelState::Snapshot, true},
+    };
+    m_control->m_label = true;
+    Wake();
+    for (const StateCase& c : kLabelStates)
+    {
+        EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{c.state, LevelState::Building});
+        EXPECT_EQ(Shown(), c.shown) << "state " << c.state;
+    }
+    m_level->m_gameState = LevelState::Completed;
+    m_control->Start();
+    EXPECT_FALSE(Shown()) << "a level that starts on its results";
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
+    EXPECT_TRUE(Shown()) << "a replay's building";
+}
+
 TEST_F(RunControlVisibilityTest, StopsFollowingOnceDestroyed)
 {
     Wake();
