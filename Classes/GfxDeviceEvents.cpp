@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -49,12 +50,27 @@ int32_t EnumerateRenderEvents(PluginRenderEventFunc* out, int32_t capacity)
             out[count++] = plugin.renderEvent;
     return count;
 }
+// The audio system's source of native effects: every loaded plug-in's effect definitions, in plug-in order.
+int ProvideAudioEffects(const EffectPluginDefinition** out, int capacity)
+{
+    int count = 0;
+    const int32_t plugins = GetNativePluginCount();
+    for (int32_t i = 0; i < plugins && count < capacity; ++i)
+    {
+        void** definitions = nullptr;
+        const int32_t n = GetNativePluginAudioEffects(i, &definitions);
+        for (int32_t k = 0; k < n && definitions != nullptr && count < capacity; ++k)
+            out[count++] = static_cast<const EffectPluginDefinition*>(definitions[k]);
+    }
+    return count;
+}
 } // namespace
 
 void InstallGfxDeviceEventRelays()
 {
     SetPluginDeviceEventHook(&RelayDeviceEventToPlugins);
     SetPluginRenderEventEnumerator(&EnumerateRenderEvents);
+    AddNativePluginEffectProvider(&ProvideAudioEffects);
 }
 
 void SetGfxPluginBracket(const GfxPluginBracket& bracket)

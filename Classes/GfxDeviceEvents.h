@@ -24,7 +24,8 @@ struct GfxPluginBracket
 void SetGfxPluginBracket(const GfxPluginBracket& bracket);
 
 // Points the device layer's event sender at the plug-ins (device events after the callbacks, render
-// events of SendPluginEvent). Idempotent; plug-in registration and the device creation call it.
+// events of SendPluginEvent) and the audio system's native effects at their audio effect definitions.
+// Idempotent; plug-in registration and the device creation call it.
 void InstallGfxDeviceEventRelays();
 
 // Event 0 initialise (records the renderer type), 1 shut down.
