@@ -21,7 +21,6 @@ PluginState& State()
     static PluginState* state = new PluginState();
     return *state;
 }
-GfxPluginBracket g_Bracket;
 
 // Copies the list under the lock so that a plug-in may register another one from its callback.
 std::vector<NativePluginEntry> Snapshot()
@@ -73,11 +72,6 @@ void InstallGfxDeviceEventRelays()
     AddNativePluginEffectProvider(&ProvideAudioEffects);
 }
 
-void SetGfxPluginBracket(const GfxPluginBracket& bracket)
-{
-    g_Bracket = bracket;
-}
-
 void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
 {
     (void)device;
@@ -89,18 +83,11 @@ void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
 
 void RelayRenderEvent(int32_t eventID)
 {
-    if (g_Bracket.deviceExists == nullptr || !g_Bracket.deviceExists())
+    // The device hands the graphics API to each plug-in and takes it back (SendPluginEvent).
+    if (!IsGfxDevice())
         return;
-    for (const NativePluginEntry& plugin : Snapshot())
-    {
-        if (plugin.renderEvent == nullptr)
-            continue;
-        if (g_Bracket.beginPluginEvent != nullptr)
-            g_Bracket.beginPluginEvent();
-        plugin.renderEvent(eventID);
-        if (g_Bracket.endPluginEvent != nullptr)
-            g_Bracket.endPluginEvent();
-    }
+    InstallGfxDeviceEventRelays();
+    GetGfxDevice().SendPluginEvent(eventID);
 }
 
 int32_t GetCurrentRendererType()

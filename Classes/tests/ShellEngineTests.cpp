@@ -504,18 +504,21 @@ TEST(GfxDeviceEventsTest, RendererTypeAndRelaysReachPluginsInOrder)
     entry.renderEvent = [](int32_t id) { g_Calls.push_back("render " + std::to_string(id)); };
     RegisterNativePlugin("one", "/plugins/one", entry);
     RelayRenderEvent(5); // no device: nothing
-    GfxPluginBracket bracket;
-    bracket.deviceExists = [] { return true; };
-    bracket.beginPluginEvent = [] { g_Calls.push_back("begin"); };
-    bracket.endPluginEvent = [] { g_Calls.push_back("end"); };
-    SetGfxPluginBracket(bracket);
+    // The device brackets each plug-in's call with its hand-over of the graphics API.
+    struct BracketingDevice : GfxDeviceNull
+    {
+        void BeforePluginEvent() override { g_Calls.push_back("begin"); }
+        void AfterPluginEvent() override { g_Calls.push_back("end"); }
+    };
+    BracketingDevice device;
+    SetGfxDevice(&device);
     RelayRenderEvent(5);
+    SetGfxDevice(nullptr);
     NotifyGfxDeviceEvent(nullptr, 8, 0);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"begin", "render 5", "end", "device 8 0"}));
     EXPECT_EQ(GetNativePluginCount(), 1);
     EXPECT_EQ(GetNativePluginAudioEffects(0, &definitions), 0);
     EXPECT_EQ(GetNativePluginAudioEffects(3, &definitions), 0);
-    SetGfxPluginBracket(GfxPluginBracket());
     ResetNativePluginsForTests();
 }
 
