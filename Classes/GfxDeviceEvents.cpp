@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -20,7 +21,6 @@ PluginState& State()
     static PluginState* state = new PluginState();
     return *state;
 }
-GfxPluginBracket g_Bracket;
 
 // Copies the list under the lock so that a plug-in may register another one from its callback.
 std::vector<NativePluginEntry> Snapshot()
@@ -49,17 +49,27 @@ int32_t EnumerateRenderEvents(PluginRenderEventFunc* out, int32_t capacity)
             out[count++] = plugin.renderEvent;
     return count;
 }
+// The audio system's source of native effects: every loaded plug-in's effect definitions, in plug-in order.
+int ProvideAudioEffects(const EffectPluginDefinition** out, int capacity)
+{
+    int count = 0;
+    const int32_t plugins = GetNativePluginCount();
+    for (int32_t i = 0; i < plugins && count < capacity; ++i)
+    {
+        void** definitions = nullptr;
+        const int32_t n = GetNativePluginAudioEffects(i, &definitions);
+        for (int32_t k = 0; k < n && definitions != nullptr && count < capacity; ++k)
+            out[count++] = static_cast<const EffectPluginDefinition*>(definitions[k]);
+    }
+    return count;
+}
 } // namespace
 
 void InstallGfxDeviceEventRelays()
 {
     SetPluginDeviceEventHook(&RelayDeviceEventToPlugins);
     SetPluginRenderEventEnumerator(&EnumerateRenderEvents);
-}
-
-void SetGfxPluginBracket(const GfxPluginBracket& bracket)
-{
-    g_Bracket = bracket;
+    AddNativePluginEffectProvider(&ProvideAudioEffects);
 }
 
 void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
@@ -73,18 +83,11 @@ void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
 
 void RelayRenderEvent(int32_t eventID)
 {
-    if (g_Bracket.deviceExists == nullptr || !g_Bracket.deviceExists())
+    // The device hands the graphics API to each plug-in and takes it back (SendPluginEvent).
+    if (!IsGfxDevice())
         return;
-    for (const NativePluginEntry& plugin : Snapshot())
-    {
-        if (plugin.renderEvent == nullptr)
-            continue;
-        if (g_Bracket.beginPluginEvent != nullptr)
-            g_Bracket.beginPluginEvent();
-        plugin.renderEvent(eventID);
-        if (g_Bracket.endPluginEvent != nullptr)
-            g_Bracket.endPluginEvent();
-    }
+    InstallGfxDeviceEventRelays();
+    GetGfxDevice().SendPluginEvent(eventID);
 }
 
 int32_t GetCurrentRendererType()

@@ -14,21 +14,15 @@ struct NativePluginEntry
     int32_t (*audioEffectDefinitions)(void*** definitions) = nullptr;
 };
 
-// How a render event hands the graphics API to a plug-in and takes it back.
-struct GfxPluginBracket
-{
-    bool (*deviceExists)() = nullptr;
-    void (*beginPluginEvent)() = nullptr;
-    void (*endPluginEvent)() = nullptr;
-};
-void SetGfxPluginBracket(const GfxPluginBracket& bracket);
-
 // Points the device layer's event sender at the plug-ins (device events after the callbacks, render
-// events of SendPluginEvent). Idempotent; plug-in registration and the device creation call it.
+// events of SendPluginEvent) and the audio system's native effects at their audio effect definitions.
+// Idempotent; plug-in registration and the device creation call it.
 void InstallGfxDeviceEventRelays();
 
 // Event 0 initialise (records the renderer type), 1 shut down.
 void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event);
+// A script-issued plug-in event: with a device, each plug-in's render-event function between the device's
+// hand-over of the graphics API and its taking it back; nothing without a device.
 void RelayRenderEvent(int32_t eventID);
 // The renderer type of the last device created; 4 at start. It is what the graphics plug-in interface's
 // GetRenderer answers.

@@ -18,6 +18,7 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -503,19 +504,65 @@ TEST(GfxDeviceEventsTest, RendererTypeAndRelaysReachPluginsInOrder)
     entry.renderEvent = [](int32_t id) { g_Calls.push_back("render " + std::to_string(id)); };
     RegisterNativePlugin("one", "/plugins/one", entry);
     RelayRenderEvent(5); // no device: nothing
-    GfxPluginBracket bracket;
-    bracket.deviceExists = [] { return true; };
-    bracket.beginPluginEvent = [] { g_Calls.push_back("begin"); };
-    bracket.endPluginEvent = [] { g_Calls.push_back("end"); };
-    SetGfxPluginBracket(bracket);
+    // The device brackets each plug-in's call with its hand-over of the graphics API.
+    struct BracketingDevice : GfxDeviceNull
+    {
+        void BeforePluginEvent() override { g_Calls.push_back("begin"); }
+        void AfterPluginEvent() override { g_Calls.push_back("end"); }
+    };
+    BracketingDevice device;
+    SetGfxDevice(&device);
     RelayRenderEvent(5);
+    SetGfxDevice(nullptr);
     NotifyGfxDeviceEvent(nullptr, 8, 0);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"begin", "render 5", "end", "device 8 0"}));
     EXPECT_EQ(GetNativePluginCount(), 1);
     EXPECT_EQ(GetNativePluginAudioEffects(0, &definitions), 0);
     EXPECT_EQ(GetNativePluginAudioEffects(3, &definitions), 0);
-    SetGfxPluginBracket(GfxPluginBracket());
     ResetNativePluginsForTests();
+}
+
+// A plug-in's audio effects reach the audio system's native effects once the plug-in is registered, and
+// leave them with the plug-in.
+TEST(GfxDeviceEventsTest, PluginAudioEffectsReachTheAudioSystem)
+{
+    ResetNativePluginsForTests();
+    static EffectPluginDefinition s_Effects[2] = {};
+    for (EffectPluginDefinition& effect : s_Effects)
+    {
+        effect.structSize = sizeof(EffectPluginDefinition);
+        effect.parameterStructSize = sizeof(EffectPluginParameter);
+    }
+    std::snprintf(s_Effects[0].name, sizeof(s_Effects[0].name), "Plugin Echo");
+    std::snprintf(s_Effects[1].name, sizeof(s_Effects[1].name), "Plugin Space");
+    s_Effects[1].flags = kEffectPluginSpatializer;
+    static void* s_List[2] = {&s_Effects[0], &s_Effects[1]};
+    auto names = []
+    {
+        std::vector<std::string> out;
+        for (const EffectPluginRef& ref : RefreshEffectPlugins())
+            if (const EffectPluginDefinition* definition = ref.GetDefinition())
+                if (std::string(definition->name).rfind("Plugin ", 0) == 0)
+                    out.push_back(definition->name);
+        return out;
+    };
+    EXPECT_TRUE(names().empty());
+
+    NativePluginEntry entry;
+    entry.audioEffectDefinitions = [](void*** definitions)
+    {
+        *definitions = s_List;
+        return int32_t(2);
+    };
+    RegisterNativePlugin("effects", "/plugins/effects", entry);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Plugin Echo", "Plugin Space"}));
+    std::vector<EffectPluginRef> spatializers;
+    GetSpatializerEffects(spatializers);
+    ASSERT_EQ(spatializers.size(), 1u);
+    EXPECT_STREQ(spatializers[0].GetDefinition()->name, "Plugin Space");
+
+    ResetNativePluginsForTests();
+    EXPECT_TRUE(names().empty());
 }
 
 TEST(EntryPoints, PreferredRenderingAPIsMapTheBuildList)

@@ -16,6 +16,7 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/LightSetup.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RendererScene.h"
@@ -151,7 +152,7 @@ SharedRendererScene* CameraCullingData::GetSharedRendererScene()
         sharedScene->m_Lights = activeLights;
         StartPerRendererLightLists(parameters.renderingPath, sharedScene->m_Nodes.GetNodes(),
                                    static_cast<int32_t>(sharedScene->m_Nodes.size()), sharedScene->m_Lights,
-                                   LightListFlags(), sharedScene->m_LightLists);
+                                   GetLightListFlags(GetLightmapSettingsPtr()), sharedScene->m_LightLists);
     }
     // The nodes are built: scene changes no longer reach lists in use.
     ReleaseSceneLock();

@@ -8,6 +8,7 @@
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/LightFalloff.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/math/Intersection.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -242,6 +243,17 @@ void CombineLightLists(void* userData)
     TORVO_FREE(kMemTempJobAlloc, jobs);
 }
 } // namespace
+
+LightListFlags GetLightListFlags(const LightmapSettings* settings)
+{
+    LightListFlags flags;
+    if (settings != nullptr)
+    {
+        flags.hasLightProbes = settings->HasLightProbes();
+        flags.hasLightProbeTetrahedra = settings->HasLightProbeTetrahedra();
+    }
+    return flags;
+}
 
 float GetLightImportance(const ActiveLight& light, const Vector3f& centre)
 {

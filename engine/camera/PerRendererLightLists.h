@@ -9,6 +9,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/DynamicArray.h"
 
+class LightmapSettings;
 class RenderNodeQueue;
 struct RenderNode;
 
@@ -34,6 +35,10 @@ struct LightListFlags
     bool hasLightProbeTetrahedra = false;
     bool hasLightProbes = false;
 };
+
+// The flags as the active lightmap settings give them (none without settings): a dynamic object lit
+// by light probes takes Mixed lights from the probes, not from its list.
+LightListFlags GetLightListFlags(const LightmapSettings* settings);
 
 // Returns at once (with empty lists) when there are no nodes or no lights; otherwise the results are
 // ready once output.fence is done.

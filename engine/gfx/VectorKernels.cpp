@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "engine/gfx/SkinningKernels.h"
+#include "engine/gfx/VertexTransformKernels.h"
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -18,16 +21,6 @@ inline void Apply3(const float* m, const float* v, float w, float* r)
     r[0] = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
     r[1] = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
     r[2] = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
-}
-
-inline void Multiply(const float* a, const float* b, float* out)
-{
-    float r[16];
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row)
-            r[c * 4 + row] = a[row] * b[c * 4] + a[4 + row] * b[c * 4 + 1] + a[8 + row] * b[c * 4 + 2] +
-                             a[12 + row] * b[c * 4 + 3];
-    std::memcpy(out, r, sizeof(r));
 }
 
 inline void Load3(const uint8_t* p, float* v)
@@ -56,19 +49,20 @@ void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination)
 
 void MultiplyMatrixArrays4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int32_t count)
 {
+    // The engine's one 4x4 product; through a local, so that out may be a or b.
     for (int32_t i = 0; i < count; ++i)
-        Multiply(a[i].GetPtr(), b[i].GetPtr(), out[i].GetPtr());
+    {
+        Matrix4x4f product;
+        MultiplyMatrices4x4(&a[i], &b[i], &product);
+        out[i] = product;
+    }
 }
 
 void MultiplySkinMatrices4x4(const Matrix4x4f* root, const Matrix4x4f* bones, const Matrix4x4f* bindPoses,
                              Matrix4x4f* out, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
-    {
-        float t[16];
-        Multiply(root->GetPtr(), bones[i].GetPtr(), t);
-        Multiply(t, bindPoses[i].GetPtr(), out[i].GetPtr());
-    }
+    // root x bones[i] goes to a local before out[i] is written, so out may be the bones.
+    MultiplyMatrixArrayWithBase4x4(root, bones, bindPoses, out, count);
 }
 
 size_t TransformedVertexSize(int32_t group, int32_t extraBytes)
@@ -84,27 +78,13 @@ void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, 
         return;
     const float* m = matrix.GetPtr();
 #if defined(__SSE__)
-    if (group == 1 && extraBytes == 0)
+    // The loops the mesh code's batch transforms run, with the normal right after the position.
+    if (const vertex_kernels::TransformPackedRoutine routine =
+            vertex_kernels::GetTransformPackedRoutine(group, extraBytes / 4))
     {
-        // The common case (positions and normals) with the matrix columns kept in vector registers.
-        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
-                     c3 = _mm_loadu_ps(m + 12);
-        for (const uint8_t* v = first; v < end; v += sourceStride, destination += 24)
-        {
-            float in[6];
-            std::memcpy(in, v, 24);
-            const __m128 p =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                           _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
-            const __m128 n =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
-                           _mm_mul_ps(c2, _mm_set1_ps(in[5])));
-            float out[8];
-            _mm_storeu_ps(out, p);
-            _mm_storeu_ps(out + 4, n);
-            std::memcpy(destination, out, 12);
-            std::memcpy(destination + 12, out + 4, 12);
-        }
+        const uint32_t count =
+            end > first ? static_cast<uint32_t>(static_cast<size_t>(end - first) / sourceStride) : 0u;
+        routine(m, first, sourceStride, 12, tangent, extra, count, destination);
         return;
     }
 #endif
@@ -210,55 +190,31 @@ uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uin
     return destination;
 }
 
+namespace
+{
+template <int Bones>
+void SkinPackedOfChannels(int32_t channels, const Matrix4x4f* bones, const uint8_t* in, const uint8_t* influences,
+                          uint8_t* out, int32_t count)
+{
+    if (channels == 0)
+        skinning_kernels::SkinPacked<Bones, 0>(bones, influences, in, out, count);
+    else if (channels == 1)
+        skinning_kernels::SkinPacked<Bones, 1>(bones, influences, in, out, count);
+    else
+        skinning_kernels::SkinPacked<Bones, 2>(bones, influences, in, out, count);
+}
+} // namespace
+
 void SkinVertices(int32_t bonesPerVertex, int32_t channels, const Matrix4x4f* bones, const uint8_t* first,
                   const uint8_t* end, const void* influences, uint8_t* destination)
 {
     const size_t stride = channels == 0 ? 12u : channels == 1 ? 24u : 40u;
-    const uint8_t* record = static_cast<const uint8_t*>(influences);
-    const size_t recordSize = bonesPerVertex == 1 ? 4u : bonesPerVertex == 2 ? 16u : 32u;
-    for (const uint8_t* v = first; v + stride <= end;
-         v += stride, record += recordSize, destination += stride)
-    {
-        float s[16];
-        if (bonesPerVertex == 1)
-        {
-            uint32_t index;
-            std::memcpy(&index, record, 4);
-            std::memcpy(s, bones[index].GetPtr(), sizeof(s));
-        }
-        else
-        {
-            const int32_t n = bonesPerVertex == 2 ? 2 : 4;
-            float weights[4];
-            uint32_t indices[4];
-            std::memcpy(weights, record, 4 * (size_t)n);
-            std::memcpy(indices, record + 4 * n, 4 * (size_t)n);
-            const float* b0 = bones[indices[0]].GetPtr();
-            for (int e = 0; e < 16; ++e)
-                s[e] = weights[0] * b0[e];
-            for (int32_t k = 1; k < n; ++k)
-            {
-                const float* b = bones[indices[k]].GetPtr();
-                for (int e = 0; e < 16; ++e)
-                    s[e] += weights[k] * b[e];
-            }
-        }
-        float in[4], out[3];
-        Load3(v, in);
-        Apply3(s, in, 1.0f, out);
-        std::memcpy(destination, out, 12);
-        if (channels >= 1)
-        {
-            Load3(v + 12, in);
-            Apply3(s, in, 0.0f, out);
-            std::memcpy(destination + 12, out, 12);
-        }
-        if (channels == 2)
-        {
-            std::memcpy(in, v + 24, 16);
-            Apply3(s, in, 0.0f, out);
-            std::memcpy(destination + 24, out, 12);
-            std::memcpy(destination + 36, &in[3], 4);
-        }
-    }
+    const int32_t count = end > first ? static_cast<int32_t>(static_cast<size_t>(end - first) / stride) : 0;
+    const uint8_t* records = static_cast<const uint8_t*>(influences);
+    if (bonesPerVertex == 1)
+        SkinPackedOfChannels<1>(channels, bones, first, records, destination, count);
+    else if (bonesPerVertex == 2)
+        SkinPackedOfChannels<2>(channels, bones, first, records, destination, count);
+    else if (bonesPerVertex == 4)
+        SkinPackedOfChannels<4>(channels, bones, first, records, destination, count);
 }

@@ -33,6 +33,7 @@ uint8_t* TransformSpriteVertices(int32_t member, const uint8_t* first, const uin
                                  const Matrix4x4f& matrix, uint8_t* destination, uint32_t color);
 
 // bonesPerVertex 1, 2 or 4; channels 0 positions, 1 positions and normals, 2 also tangents. Source and
-// destination share the packed layout (12, 24 or 40 bytes a vertex).
+// destination share the packed layout (12, 24 or 40 bytes a vertex) and are separate arrays: each vertex
+// but the last is stored with full vector stores that reach into the next one.
 void SkinVertices(int32_t bonesPerVertex, int32_t channels, const Matrix4x4f* bones, const uint8_t* first,
                   const uint8_t* end, const void* influences, uint8_t* destination);

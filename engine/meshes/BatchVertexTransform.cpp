@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gfx/VectorKernels.h"
+#include "engine/gfx/VertexTransformKernels.h"
 #include "engine/textures/Sprite.h"
 
 #if defined(__SSE__)
@@ -65,66 +66,6 @@ void NormalMatrix(const Matrix4x4f& world, bool inverseTranspose, float* out)
         for (int c = 0; c < 3; ++c)
             out[c * 4 + r] = cof[r][c] / det;
 }
-
-#if defined(__SSE__)
-// The packed routines: position (and normal, and tangent) read with the source stride, `Words` middle words
-// copied from the same vertex offset in the middle block.
-template <int Words, int Variant> void TransformFast(const BatchTransformInput& input, uint8_t*& output)
-{
-    const float* m = input.matrix.GetPtr();
-    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
-                 c3 = _mm_loadu_ps(m + 12);
-    const uint8_t* v = input.source;
-    const uint8_t* mid = input.middle;
-    uint8_t* out = output;
-    alignas(16) float r[4];
-    for (uint32_t i = 0; i < input.vertexCount; ++i, v += input.sourceStride)
-    {
-        float p[3];
-        std::memcpy(p, v, 12);
-        _mm_store_ps(r, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])),
-                                                         _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
-                                              _mm_mul_ps(c2, _mm_set1_ps(p[2]))),
-                                   c3));
-        std::memcpy(out, r, 12);
-        out += 12;
-        if constexpr (Variant >= 1)
-        {
-            float n[3];
-            std::memcpy(n, v + input.normalOffset, 12);
-            _mm_store_ps(r, _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(n[0])),
-                                                  _mm_mul_ps(c1, _mm_set1_ps(n[1]))),
-                                       _mm_mul_ps(c2, _mm_set1_ps(n[2]))));
-            std::memcpy(out, r, 12);
-            out += 12;
-        }
-        if constexpr (Words > 0)
-        {
-            std::memcpy(out, mid, Words * 4);
-            out += Words * 4;
-            mid += input.sourceStride;
-        }
-        if constexpr (Variant == 2)
-        {
-            float t[4];
-            std::memcpy(t, v + input.tangentOffset, 16);
-            _mm_store_ps(r, _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(t[0])),
-                                                  _mm_mul_ps(c1, _mm_set1_ps(t[1]))),
-                                       _mm_mul_ps(c2, _mm_set1_ps(t[2]))));
-            std::memcpy(out, r, 12);
-            std::memcpy(out + 12, &t[3], 4);
-            out += 16;
-        }
-    }
-    output = out;
-}
-
-typedef void (*FastRoutine)(const BatchTransformInput&, uint8_t*&);
-template <int Variant>
-constexpr FastRoutine FastRow[6] = {TransformFast<0, Variant>, TransformFast<1, Variant>,
-                                    TransformFast<2, Variant>, TransformFast<3, Variant>,
-                                    TransformFast<4, Variant>, TransformFast<5, Variant>};
-#endif
 } // namespace
 
 uint32_t BatchOutputVertexSize(const BatchTransformInput& input)
@@ -162,10 +103,11 @@ void TransformVerticesForBatch(BatchTransformInput& input)
     {
         const uint32_t words = MiddleSize(input) / 4;
         const int variant = input.normalOffset < 0 ? 0 : input.tangentOffset < 0 ? 1 : 2;
-        const FastRoutine routine = variant == 0   ? FastRow<0>[words]
-                                    : variant == 1 ? FastRow<1>[words]
-                                                   : FastRow<2>[words];
-        routine(input, input.output);
+        const vertex_kernels::TransformPackedRoutine routine =
+            vertex_kernels::GetTransformPackedRoutine(variant, static_cast<int32_t>(words));
+        routine(input.matrix.GetPtr(), input.source, input.sourceStride, input.normalOffset,
+                input.tangentOffset >= 0 ? input.source + input.tangentOffset : nullptr, input.middle,
+                input.vertexCount, input.output);
         return;
     }
 #endif

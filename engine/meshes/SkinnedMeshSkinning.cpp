@@ -15,6 +15,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/VectorKernels.h"
 #include "engine/meshes/AnimatorSkinJob.h"
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/MeshDraw.h"
@@ -135,12 +136,11 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& base, Matrix4x
     // Without a mesh (the particle system asks for the bone matrices of any renderer) no bind pose applies.
     const dynamic_array<Matrix4x4f>* bindPoses =
         m_CachedMesh != nullptr ? &m_CachedMesh->GetSharedData().m_BindPose : nullptr;
-    for (int32_t i = 0; i < count; ++i)
-    {
+    const int32_t posed =
+        bindPoses != nullptr ? std::min(count, static_cast<int32_t>(bindPoses->size())) : 0;
+    MultiplySkinMatrices4x4(&base, out, bindPoses != nullptr ? bindPoses->data() : nullptr, out, posed);
+    for (int32_t i = posed; i < count; ++i)
         out[i] = base * out[i];
-        if (bindPoses != nullptr && static_cast<size_t>(i) < bindPoses->size())
-            out[i] = out[i] * (*bindPoses)[i];
-    }
     return true;
 }
 

@@ -433,10 +433,10 @@ std::vector<std::pair<int32_t, float>> ListOf(const PerRendererLightLists& lists
 }
 
 void BuildLists(int32_t path, const TestNodes& nodes, const ActiveLights& active,
-                PerRendererLightLists& lists)
+                PerRendererLightLists& lists, const LightListFlags& flags = LightListFlags())
 {
     StartPerRendererLightLists(path, nodes.nodes.data(), static_cast<int32_t>(nodes.nodes.size()), active,
-                               LightListFlags(), lists);
+                               flags, lists);
     WaitForFence(lists.fence);
     lists.fence.Clear();
     ASSERT_EQ(nodes.nodes.size() + 1, lists.m_LightOffsets.size());
@@ -502,6 +502,60 @@ TEST(PerRendererLightLists, ImportanceOrderMixedLightsAndTheOffscreenBit)
     EXPECT_FLOAT_EQ(16.0f, first[1].second);
     EXPECT_FLOAT_EQ(10.0f, first[2].second);
     EXPECT_FLOAT_EQ(1.0f / (1.0f + 25.0f / 9.0f), first[3].second);
+}
+
+// A node without lightmaps counts as baked when light probes light it: by its probe-usage bits while the
+// probes have tetrahedra, or by its explicit probe bit while there are probes at all, and never on the
+// vertex-lit path. A baked node takes its Mixed lights from the probes, so its list leaves them out.
+TEST(PerRendererLightLists, ProbeLitNodesLeaveOutMixedLightsWhenTheSceneHasProbes)
+{
+    Lights lights;
+    lights.Add(kLightDirectional); // id 1000, realtime
+    SharedLightData& mixed = lights.Add(kLightPoint, Vector3f(0, 0, -10), 3); // id 1001
+    mixed.m_BakeIndex = 0;
+    mixed.m_BakeMode = 1;
+    TestView test;
+    ActiveLights active;
+    RunLightSetup(lights, test, active);
+
+    constexpr uint32_t kUsage = 1u << kRendererLightProbeUsageShift;
+    constexpr uint32_t kExplicit = kRendererExplicitLightProbeBit;
+    struct Case
+    {
+        int32_t path;
+        uint32_t rendererFlags;
+        bool tetrahedra, probes;
+        bool listsMixed;
+    } cases[] = {
+        {1, kUsage, false, false, true},   // no probes in the scene
+        {1, kUsage, true, true, false},    // probe usage with tetrahedra
+        {1, kUsage, false, true, true},    // probe usage needs the tetrahedra
+        {1, kExplicit, false, true, false}, // the explicit bit needs only probes
+        {1, kExplicit, true, false, true},
+        {1, 0, true, true, true},          // not probe-lit
+        {0, kUsage, true, true, true},     // the vertex-lit path never counts probes
+    };
+    for (const Case& c : cases)
+    {
+        TestNodes nodes(1);
+        nodes.Set(0, Vector3f(0, 0, -10));
+        nodes.nodes[0].rendererData.m_RendererFlags = c.rendererFlags;
+        LightListFlags flags;
+        flags.hasLightProbeTetrahedra = c.tetrahedra;
+        flags.hasLightProbes = c.probes;
+        PerRendererLightLists lists;
+        BuildLists(c.path, nodes, active, lists, flags);
+        std::vector<int32_t> ids;
+        for (const auto& entry : ListOf(lists, active, 0))
+            ids.push_back(entry.first);
+        const std::vector<int32_t> expected =
+            c.listsMixed ? std::vector<int32_t>{1000, 1001} : std::vector<int32_t>{1000};
+        EXPECT_EQ(expected, ids) << "path " << c.path << " flags " << c.rendererFlags << " tetrahedra "
+                                 << c.tetrahedra << " probes " << c.probes;
+    }
+    const LightListFlags none = GetLightListFlags(nullptr);
+    EXPECT_FALSE(none.hasLightProbes);
+    EXPECT_FALSE(none.hasLightProbeTetrahedra);
 }
 
 TEST(PerRendererLightLists, EqualImportancesKeepTheActiveLightOrder)

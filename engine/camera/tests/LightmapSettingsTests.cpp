@@ -9,6 +9,7 @@
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
+#include "engine/camera/PerRendererLightLists.h"
 #include "engine/camera/tests/LightProbeCells.h"
 #include "engine/camera/tests/RecordCorpus.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -284,6 +285,10 @@ TEST(LightmapSettings, AnAdditiveSceneWithProbesBringsThemAndASingleLoadKeepsOne
     EXPECT_EQ(probes->GetInstanceID(), active.settings->GetLightProbesID());
     EXPECT_TRUE(active.settings->HasLightProbes());
     EXPECT_TRUE(active.settings->HasLightProbeTetrahedra());
+    // The cameras' light lists read the same answers.
+    const LightListFlags flags = GetLightListFlags(active.settings);
+    EXPECT_TRUE(flags.hasLightProbes);
+    EXPECT_TRUE(flags.hasLightProbeTetrahedra);
     EXPECT_EQ(1u, active.settings->GetSceneLightmapRanges().size()) << "a scene without slots adds no range";
     DestroyObject(loaded);
     DestroyObject(probes);

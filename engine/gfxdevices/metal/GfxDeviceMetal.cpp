@@ -7,6 +7,7 @@
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/VectorKernels.h"
 #include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/gfxdevices/metal/GpuProgramMetal.h"
 #include "engine/gfxdevices/metal/MetalCaps.h"
@@ -862,14 +863,14 @@ void GfxDeviceMetal::WriteBuiltinMatrices()
             GetWorldMatrix().InvertGeneral3D(inverse);
             put(3, inverse);
         }
-        Matrix4x4f transposed = worldView;
-        transposed.Transpose();
+        Matrix4x4f transposed;
+        TransposeMatrix4x4(&worldView, &transposed);
         put(4, transposed);
         if (offsets[5] >= 0)
         {
             Matrix4x4f inverse;
             worldView.InvertFull(inverse);
-            inverse.Transpose();
+            TransposeMatrix4x4(&inverse, &inverse);
             put(5, inverse);
         }
     }

@@ -487,6 +487,7 @@ uint32_t FramebufferStateGLES::GetOrCreateFramebuffer(const AttachmentSetGLES& s
 
     // 3. Colours.
     const int32_t count = std::clamp(set.colorCount, 0, kMaxColorAttachmentsGLES);
+    bool mipLevelWarned = false;
     for (int32_t i = 0; i < count; ++i)
     {
         const RenderSurfaceGLES* c = set.color[i];
@@ -502,9 +503,12 @@ uint32_t FramebufferStateGLES::GetOrCreateFramebuffer(const AttachmentSetGLES& s
         int32_t level = set.mipLevel;
         if (level != 0 && !caps.hasRenderToMipLevels)
         {
-            ReportLogEntry(
-                "Warning: Rendering to mipmap levels other than zero is not supported on this device", 0, "",
-                __LINE__, kLogModeWarning, 0, 0);
+            // Said once for the framebuffer, however many of its colours ask for the level.
+            if (!mipLevelWarned)
+                ReportLogEntry(
+                    "Warning: Rendering to mipmap levels other than zero is not supported on this device", 0,
+                    "", __LINE__, kLogModeWarning, 0, 0);
+            mipLevelWarned = true;
             level = 0;
         }
         if (c->dimension == 3 || c->dimension == 5)

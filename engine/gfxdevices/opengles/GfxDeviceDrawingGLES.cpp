@@ -12,6 +12,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/TexturePixelHooks.h"
+#include "engine/gfx/VectorKernels.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/gfxdevices/opengles/BuffersGLES.h"
 #include "engine/gfxdevices/opengles/CapsGLES.h"
@@ -104,12 +105,12 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
     if (m_MatrixDirty & 3)
     {
         upload(kBuiltinModelView, worldView);
-        Matrix4x4f transposed = worldView;
-        transposed.Transpose();
+        Matrix4x4f transposed;
+        TransposeMatrix4x4(&worldView, &transposed);
         upload(kBuiltinTransposeModelView, transposed);
         Matrix4x4f inverse;
         worldView.InvertFull(inverse);
-        inverse.Transpose();
+        TransposeMatrix4x4(&inverse, &inverse);
         upload(kBuiltinInverseTransposeModelView, inverse);
     }
     if (m_MatrixDirty & 1)

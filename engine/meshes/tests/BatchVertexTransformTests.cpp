@@ -1,5 +1,5 @@
-// The batch vertex transformation: the vector routines and the general loops give the same bytes for
-// every layout the vector routines take, the generated channels and their order, the normal matrix, and
+// The batch vertex transformation: the vector routines, the graphics layer's vertex family and the
+// general loops give the same bytes for every layout the vector routines take, the generated channels and their order, the normal matrix, and
 // the sprite vertex writers.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/VectorKernels.h"
 #include "engine/meshes/BatchVertexTransform.h"
 #include "engine/textures/Sprite.h"
 
@@ -90,6 +91,12 @@ TEST(BatchVertexTransform, TheVectorRoutinesMatchTheGeneralLoops)
             EXPECT_EQ(a.output, fast.data() + size * kCount) << what;
             EXPECT_EQ(b.output, general.data() + size * kCount) << what;
             EXPECT_EQ(fast, general) << what;
+            // The graphics layer's vertex family is the same loop: the same bytes, and nothing past them.
+            std::vector<uint8_t> family(size * kCount + 8, 0xEE);
+            TransformVertices(variant, static_cast<int32_t>(words * 4), source.data(),
+                              source.data() + kStride * kCount, source.data() + 24, input.matrix, family.data(),
+                              kStride, source.data() + 44);
+            EXPECT_EQ(family, fast) << what;
             // The first vertex by hand: the position and the copied words.
             const Vector3f p = input.matrix.MultiplyPoint3(Read3(source.data()));
             const Vector3f got = Read3(fast.data());

@@ -490,6 +490,21 @@ TEST_F(GlesFramebuffers, MipLevelsMipmapListAndCopies)
                   1u);
         EXPECT_EQ(AttachmentParam(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL), 0);
     }
+    {
+        // Two colours at that level: still one warning for the framebuffer, both at level 0.
+        RenderSurfaceGLES second = color;
+        second.textureID = 22;
+        m_Device->InsertTexture(22, T().CreateTexture(2, kRowRGBA8, 5, 16, 16, 1), 2);
+        AttachmentSetGLES both = level2;
+        both.color[1] = &second;
+        both.colorCount = 2;
+        objects_test::LogCapture log;
+        const uint32_t fb = state.GetOrCreateFramebuffer(both);
+        EXPECT_EQ(log.CountExact(
+                      "Warning: Rendering to mipmap levels other than zero is not supported on this device"),
+                  1u);
+        EXPECT_EQ(AttachmentParam(fb, GL_COLOR_ATTACHMENT1, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL), 0);
+    }
 
     // Rendering into a surface with generated mipmaps lists it; the next draw elsewhere generates them once.
     RecordingShim shim(T());
