@@ -5,6 +5,7 @@
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Digests.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/io/PathName.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Log.h"
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -143,9 +143,16 @@ std::string getAssetPath(const std::string& name)
 
 void excludeFromBackup(const std::string& relative)
 {
+    // The platform's own mark, the one the device's backup reads; the file is the one this cache wrote
+    // under the application-data folder.
     const std::string path = io::PathName(io::getAppDataRoot(), relative).str();
-    static const char kTrue[] = "1";
-    ::setxattr(path.c_str(), "user.excluded-from-backup", kTrue, 1, 0);
+    try
+    {
+        io::setExcludeFromBackupFlag_iOS(path, true);
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 AssetFileWriter::AssetFileWriter(const std::string& absolute, const char* mode)

@@ -5,6 +5,7 @@
 #include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/IdentitySessionBase.h"
+#include "Nimbrel/source/core/Localization.h"
 #include "Nimbrel/source/core/Request.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Vortel/modules/io/PathName.h"
@@ -241,7 +242,7 @@ void AssetsImpl::performAssetsRemoval(const Assets::InfoMap& metadata, const std
     for (const std::string& entry : entries)
     {
         std::string key = entry;
-        if (key.size() > 5 && key.compare(key.size() - 5, 5, ".part") == 0)
+        if (endsWith(key, ".part"))
             key.resize(key.size() - 5);
         if (listed.count(key))
             continue;

@@ -416,6 +416,64 @@ TEST_F(RefreshTest, TheBlockingClientRefreshesAndRaisesForOtherStatuses)
     EXPECT_EQ(message, "status 404");
 }
 
+TEST_F(RefreshTest, TheBlockingClientsOtherStatusesMethodsAndFailures)
+{
+    HttpCloudClient client;
+    auto s = session();
+    // Any status from 200 to 299 is a success.
+    EXPECT_EQ(client.request(s.get(), hxn::ServiceRequest("status", "204", "x", false), hxn::HttpClient::GET)
+                  .statusCode,
+              204);
+
+    // A method code outside the table sends nothing: status 0, raised by the cloud client with code 0.
+    server().clearRequests();
+    EXPECT_EQ(
+        hxn::HttpClient::instance().send(hxn::Request(server().httpsUrl("/status/200/x")), 7).statusCode, 0);
+    int code = -1;
+    try
+    {
+        client.request(s.get(), hxn::ServiceRequest("status", "200", "x", false), 7);
+    }
+    catch (const hxn::Exception& e)
+    {
+        code = e.getErrorCode();
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(server().requests("/status/200/x").empty());
+
+    // A transport failure becomes the SDK's exception, named as such.
+    std::string message;
+    try
+    {
+        hxn::HttpClient::instance().send(hxn::Request("https://127.0.0.1:1/x"), hxn::HttpClient::GET);
+    }
+    catch (const hxn::Exception& e)
+    {
+        message = e.what();
+    }
+    EXPECT_EQ(message.rfind("HTTP Exception: ", 0), 0u) << message;
+
+    // No access token: one warning, an exception, and no request.
+    roadtest::LogRecorder log;
+    auto anonymous = session("");
+    message.clear();
+    try
+    {
+        client.post(anonymous.get(), hxn::ServiceRequest("status", "200", "x", false), false);
+    }
+    catch (const hxn::Exception& e)
+    {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "HttpCloudClient: access token is empty");
+    int warnings = 0;
+    for (const auto& e : log.entries())
+        warnings +=
+            e.tag == "HttpCloudClient" && e.message == "Failed to send http request: access token is empty.";
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(server().requests("/status/200/x").empty());
+}
+
 class TimeTest : public RoadE2eTest
 {
 protected:

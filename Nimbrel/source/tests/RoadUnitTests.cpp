@@ -514,6 +514,12 @@ TEST_F(CloudValuesTest, ValuesAreKeptInTheCloudObject)
     }
     EXPECT_EQ(hxn::CloudRegistryValues::getValue("n"), "");
     hxn::CloudRegistryValues::removeValue("n");
+    {
+        util::RegistryAccessor accessor;
+        const util::JSON* n = accessor.registry()["cloud"].tryGet("n");
+        ASSERT_NE(n, nullptr) << "only a string member is removed";
+        EXPECT_EQ(n->type(), util::JSON::Type::Number);
+    }
     hxn::CloudRegistryValues::removeValue("missing");
     hxn::CloudRegistryValues::removeValue("k");
     EXPECT_EQ(hxn::CloudRegistryValues::getValue("k"), "");

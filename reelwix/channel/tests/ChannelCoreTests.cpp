@@ -330,6 +330,13 @@ TEST_F(ChannelCoreTest, ViewReportsOutsideTheirStatesAndTheVideoKeptForAPromotio
     core->onVideoFinished(video, false, true, NAN, 10.0f);
     EXPECT_EQ("", core->getVideoId());
     EXPECT_FALSE(results.saved.empty()); // saved after every finished video
+
+    // A failed video empties the kept video and saves nothing.
+    core->onPromotionCuePoint({}, {}, "promo8", "reelwix", "name");
+    results.saved.clear();
+    core->onVideoFinished(video, true, true, 10.0f, 10.0f);
+    EXPECT_EQ("", core->getVideoId());
+    EXPECT_TRUE(results.saved.empty());
 }
 
 } // namespace

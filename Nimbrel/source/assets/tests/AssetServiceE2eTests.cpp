@@ -7,6 +7,7 @@
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Digests.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/util/Json.h"
 
@@ -162,6 +163,8 @@ TEST_F(AssetServiceE2eTest, LoadsWithProgressThenServesFromTheCache)
     EXPECT_EQ(assets->getAssetPath("a.bin"), cached("a.bin"));
     EXPECT_EQ(assets->getAssetPath("missing"), "");
     EXPECT_FALSE(exists("a.bin.tmp"));
+    EXPECT_TRUE(io::getExcludeFromBackupFlag(cached("a.bin"))) << "kept out of the device's backups";
+    EXPECT_TRUE(io::getExcludeFromBackupFlag(cached("b.bin")));
 
     ASSERT_EQ(first.progress.size(), 2u);
     EXPECT_TRUE(first.progress[0].loaded.empty()) << "the first report";
