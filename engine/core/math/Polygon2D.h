@@ -4,6 +4,10 @@
 #include "engine/core/math/Vector2.h"
 #include "engine/core/utilities/DynamicArray.h"
 
+// In a namespace of its own: the 2D physics module has a polygon class of the same name (the collider's
+// paths, engine/physics2d/PolygonCollider2D.h), and one program links both.
+namespace math2d
+{
 class Polygon2D
 {
 public:
@@ -40,3 +44,4 @@ public:
 private:
     dynamic_array<Path> m_Paths;
 };
+} // namespace math2d
