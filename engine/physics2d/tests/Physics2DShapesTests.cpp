@@ -543,3 +543,32 @@ TEST(Physics2DColliderBase, SettersRebuildOnlyOnARealChangeAndAParentChangeMoves
     EXPECT_EQ(box->GetFixtures()[0]->GetBody(), Get<Rigidbody2D>(b)->GetBody());
     EXPECT_EQ(box->GetAttachedRigidbody(false), Get<Rigidbody2D>(b));
 }
+
+// The collider's density reaches its fixtures only on a body whose mass comes from its colliders.
+TEST(Physics2DColliderBase, DensityCountsOnlyOnAnAutoMassBody)
+{
+    struct Case
+    {
+        const char* name;
+        const char* const* components;
+        bool autoMass;
+        float fixtureDensity;
+    };
+    const Case cases[] = {
+        {"ground body", kStaticBox, false, 1.0f},
+        {"body without auto mass", kBodyBox, false, 1.0f},
+        {"auto mass body", kBodyBox, true, 5.0f},
+    };
+    World2D w;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = w.Make(c.name, c.components, 0, 0);
+        if (Rigidbody2D* body = Get<Rigidbody2D>(go))
+            body->SetUseAutoMass(c.autoMass);
+        BoxCollider2D* box = Get<BoxCollider2D>(go);
+        box->SetDensity(5.0f);
+        ASSERT_EQ(box->GetFixtures().size(), 1u);
+        EXPECT_FLOAT_EQ(box->GetFixtureDensity(), c.fixtureDensity);
+    }
+}
