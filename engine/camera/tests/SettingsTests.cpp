@@ -328,3 +328,48 @@ TEST(GraphicsSettings, RoundTripAndTypeTree)
     EXPECT_STREQ("PPtr<ShaderVariantCollection>", preloaded.FirstChild().FirstChild().Next().Type());
     EXPECT_STREQ("PlatformShaderSettings", FindChild(tree.Root(), "m_ShaderSettings_Tier3").Type());
 }
+
+namespace
+{
+// A stored graphics manager of an older layout: two tiers and a deferred shader mode only.
+struct OldTierSettings
+{
+    bool useCascadedShadowMaps = true;
+    static const char* GetTypeString() { return "PlatformShaderSettings"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+        transfer.Align();
+    }
+};
+struct GraphicsWithoutTier3
+{
+    OldTierSettings m_ShaderSettings_Tier1;
+    OldTierSettings m_ShaderSettings_Tier2;
+    static const char* GetTypeString() { return "GraphicsSettings"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(7);
+        transfer.Transfer(m_ShaderSettings_Tier1, "m_ShaderSettings_Tier1");
+        transfer.Transfer(m_ShaderSettings_Tier2, "m_ShaderSettings_Tier2");
+    }
+};
+} // namespace
+
+// A field the stored layout lacks keeps the value the manager already holds.
+TEST(GraphicsSettings, MatchingReadKeepsTheFieldsTheStoredLayoutLacks)
+{
+    GraphicsWithoutTier3 old;
+    TypeTree tree;
+    const dynamic_array<uint8_t> bytes = WriteOld(old, tree, "GraphicsSettings");
+    Owned<GraphicsSettings> read;
+    read->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref = PPtr<Object>::FromInstanceID(4321);
+    ReadMatching(*read.object, tree, bytes);
+    EXPECT_TRUE(read->GetTierSettings(0).useCascadedShadowMaps);
+    EXPECT_TRUE(read->GetTierSettings(1).useCascadedShadowMaps);
+    EXPECT_FALSE(read->GetTierSettings(2).useCascadedShadowMaps);
+    EXPECT_EQ(1, read->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Mode);
+    EXPECT_EQ(4321, read->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref.GetInstanceID());
+}

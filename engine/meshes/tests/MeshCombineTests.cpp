@@ -215,3 +215,69 @@ TEST_F(MeshCombine, SkinsFollowTheirVerticesWithBoneIndicesPastTheEarlierBindPos
     EXPECT_EQ(destination->m_RootBoneNameHash, 77u);
 }
 } // namespace
+
+// Not merging, every valid input makes one sub-mesh in input order and a skipped input (null, unreadable,
+// without vertices) leaves none behind; a set of a later input wider than the earlier sets widens every
+// set after it, and components an input lacks come out 0.
+TEST_F(MeshCombine, SkippedInputsLeaveNoSubMeshAndUVSetsNeverNarrow)
+{
+    Mesh* a = MakeQuad(false, false);
+    Mesh* locked = MakeQuad(false, false);
+    locked->SetName("Locked");
+    locked->m_IsReadable = false;
+    Mesh* empty = CreateObjectOfClass<Mesh>();
+    m_Objects.push_back(empty);
+    Mesh* b = MakeQuad(false, true);
+    // c carries a three-component UV0: the destination's UV0, and so its UV1, get three components.
+    Mesh* c = CreateObjectOfClass<Mesh>();
+    m_Objects.push_back(c);
+    c->ResizeVertices(4, 0x0B);
+    c->SetChannelFormat(kShaderChannelTexCoord0, kChannelFormatFloat, 3);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        const float p[3] = {corners[v][0], corners[v][1], 0.0f};
+        const float n[3] = {0, 0, 1};
+        const float uv[3] = {1, 2, 3};
+        std::memcpy(c->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3, v).data, p, sizeof(p));
+        std::memcpy(c->GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3, v).data, n, sizeof(n));
+        std::memcpy(c->GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 3, v).data, uv,
+                    sizeof(uv));
+    }
+    {
+        SharedMeshData& data = c->GetWritableSharedData();
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        data.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
+                                  reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
+        data.m_SubMeshes[0] = SubMesh{};
+        data.m_SubMeshes[0].indexCount = 6;
+        c->RecalculateSubMeshVertexRange(0);
+        c->SetChannelsDirty(0x0B, true);
+    }
+    Mesh* destination = MakeDestination();
+    LogCapture log;
+    CombineMeshes({{a, 0, Scale(1, 1, 1)},
+                   {nullptr, 0, Scale(1, 1, 1)},
+                   {locked, 0, Scale(1, 1, 1)},
+                   {empty, 0, Scale(1, 1, 1)},
+                   {b, 0, Scale(1, 1, 1)},
+                   {c, 0, Scale(1, 1, 1)}},
+                  *destination, false, true);
+    EXPECT_EQ(log.Count("Combine mesh instance 1 is null."), 1u);
+    EXPECT_EQ(log.Count("Cannot combine mesh that does not allow access: Locked"), 1u);
+    ASSERT_EQ(destination->GetVertexCount(), 12u);
+    ASSERT_EQ(destination->GetSubMeshCount(), 3u);
+    EXPECT_EQ(Indices(*destination, 0), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(Indices(*destination, 1), (std::vector<uint16_t>{4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(Indices(*destination, 2), (std::vector<uint16_t>{8, 9, 10, 8, 10, 11}));
+    const VertexData& vertices = destination->GetSharedData().vertexData;
+    EXPECT_EQ(vertices.GetChannel(kShaderChannelTexCoord0).dimension, 3);
+    EXPECT_EQ(vertices.GetChannel(kShaderChannelTexCoord1).dimension, 3);
+    std::vector<float> uv1(36);
+    ASSERT_TRUE(destination->ExtractChannelFloats(kShaderChannelTexCoord1, 3, uv1.data()));
+    EXPECT_FLOAT_EQ(uv1[4 * 3 + 0], 9.0f); // b's own second set, its third component 0
+    EXPECT_FLOAT_EQ(uv1[4 * 3 + 2], 0.0f);
+    EXPECT_FLOAT_EQ(uv1[8 * 3 + 2], 3.0f);  // c has no second set: its first stands in
+    EXPECT_FLOAT_EQ(uv1[1 * 3 + 0], 0.25f); // a's first set stands in, third component 0
+    EXPECT_FLOAT_EQ(uv1[1 * 3 + 2], 0.0f);
+}

@@ -1,5 +1,6 @@
 // Box, circle and polygon colliders: their fit to the renderer, validation, degenerate sizes, polygon
-// paths made into convex fixtures, outlines of sprite pixels and the polygon fuzz corpus.
+// paths made into convex fixtures, outlines of sprite pixels, the polygon fuzz corpus, and the
+// collider base: the body frame its fixtures are built in and the setters that rebuild them.
 #include <gtest/gtest.h>
 
 #include "engine/physics2d/tests/Physics2DTestWorld.h"
@@ -436,4 +437,138 @@ TEST(Physics2DPolygon, WriterOutputMakesThePolygonFuzzCorpus)
             EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
             std::fclose(out);
         }
+}
+
+namespace
+{
+// Every expected vertex is one of the fixture's polygon vertices (Box2D may reorder them).
+void ExpectPolygonVertices(const Collider2D* collider, const std::vector<Vector2f>& expected)
+{
+    ASSERT_EQ(collider->GetFixtures().size(), 1u);
+    const b2Shape* shape = collider->GetFixtures()[0]->GetShape();
+    ASSERT_EQ(shape->GetType(), b2Shape::e_polygon);
+    const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(shape);
+    ASSERT_EQ(polygon->m_count, static_cast<int32>(expected.size()));
+    for (const Vector2f& v : expected)
+    {
+        bool found = false;
+        for (int32 i = 0; i < polygon->m_count && !found; ++i)
+            found = std::fabs(polygon->m_vertices[i].x - v.x) < 1e-4f &&
+                    std::fabs(polygon->m_vertices[i].y - v.y) < 1e-4f;
+        EXPECT_TRUE(found) << "vertex (" << v.x << ", " << v.y << ") missing";
+    }
+}
+
+Quaternionf AboutZ(float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    return Quaternionf(0, 0, std::sin(half), std::cos(half));
+}
+} // namespace
+
+// A collider's fixtures sit on the nearest qualifying body in that body's frame: on the ground body in
+// world space when there is none, unrotated and untranslated (but scaled) on its own object's body, and
+// in the ancestor body's frame for a child.
+TEST(Physics2DColliderBase, ShapeTransformPutsTheVerticesInTheTargetBodysFrame)
+{
+    World2D w;
+    Physics2DWorld* world = GetPhysics2DWorld();
+    ASSERT_NE(world, nullptr);
+
+    GameObject* loose = w.Make("Loose", kBoxOnly, 3, 4);
+    BoxCollider2D* looseBox = Get<BoxCollider2D>(loose);
+    looseBox->SetSize(Vector2f(2, 1));
+    ASSERT_FALSE(looseBox->GetFixtures().empty());
+    EXPECT_EQ(looseBox->GetFixtures()[0]->GetBody(), world->GetGroundBody());
+    ExpectPolygonVertices(looseBox, {{2, 3.5f}, {4, 3.5f}, {4, 4.5f}, {2, 4.5f}});
+    EXPECT_FLOAT_EQ(looseBox->GetFixtures()[0]->GetDensity(), 0.0f); // Box2D's own mass rule is unused
+
+    GameObject* body = w.Make("Body", kBodyBox, 5, 1);
+    body->GetTransform()->SetRotation(AboutZ(30));
+    body->GetTransform()->SetLocalScale(Vector3f(2, 1, 1));
+    BoxCollider2D* ownBox = Get<BoxCollider2D>(body);
+    ownBox->SetSize(Vector2f(2, 1));
+    ASSERT_FALSE(ownBox->GetFixtures().empty());
+    EXPECT_EQ(ownBox->GetFixtures()[0]->GetBody(), Get<Rigidbody2D>(body)->GetBody());
+    ExpectPolygonVertices(ownBox, {{-2, -0.5f}, {2, -0.5f}, {2, 0.5f}, {-2, 0.5f}});
+
+    GameObject* parent = w.Make("Parent", kBodyOnly, 0, 2);
+    parent->GetTransform()->SetRotation(AboutZ(30));
+    GameObject* child = w.Make("Child", kBoxOnly, 0, 0, parent->GetTransform());
+    // Made at the world's identity rotation under the rotated parent: its local pose is set here.
+    child->GetTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    child->GetTransform()->SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    BoxCollider2D* childBox = Get<BoxCollider2D>(child);
+    childBox->SetSize(Vector2f(2, 1));
+    ASSERT_FALSE(childBox->GetFixtures().empty());
+    EXPECT_EQ(childBox->GetFixtures()[0]->GetBody(), Get<Rigidbody2D>(parent)->GetBody());
+    ExpectPolygonVertices(childBox, {{0, -0.5f}, {2, -0.5f}, {2, 0.5f}, {0, 0.5f}});
+}
+
+// Fixtures are made again only when something that shapes them changed, and a new parent body takes
+// them at once.
+TEST(Physics2DColliderBase, SettersRebuildOnlyOnARealChangeAndAParentChangeMovesTheFixtures)
+{
+    World2D w;
+    GameObject* a = w.Make("A", kBodyOnly, 0, 0);
+    GameObject* b = w.Make("B", kBodyOnly, 10, 0);
+    GameObject* child = w.Make("Child", kBoxOnly, 0, 0, a->GetTransform());
+    BoxCollider2D* box = Get<BoxCollider2D>(child);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), Get<Rigidbody2D>(a)->GetBody());
+
+    // Box2D's allocator hands a rebuilt fixture the freed one's memory: a rebuild shows in the shape.
+    auto lowestX = [box]
+    {
+        const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(box->GetFixtures()[0]->GetShape());
+        float x = polygon->m_vertices[0].x;
+        for (int32 i = 1; i < polygon->m_count; ++i)
+            x = std::min(x, polygon->m_vertices[i].x);
+        return x;
+    };
+    EXPECT_NEAR(lowestX(), -0.5f, 1e-5f);
+    box->SetOffset(Vector2f(0.000005f, 0));
+    EXPECT_EQ(box->m_Offset.x, 0.0f);
+    box->SetOffset(Vector2f(0.1f, 0));
+    EXPECT_EQ(box->m_Offset.x, 0.1f);
+    EXPECT_NEAR(lowestX(), -0.4f, 1e-5f);
+    box->SetIsTrigger(false);
+    EXPECT_FALSE(box->GetFixtures()[0]->IsSensor());
+    box->SetIsTrigger(true);
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_TRUE(box->GetFixtures()[0]->IsSensor());
+
+    child->GetTransform()->SetParent(b->GetTransform());
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    EXPECT_EQ(box->GetFixtures()[0]->GetBody(), Get<Rigidbody2D>(b)->GetBody());
+    EXPECT_EQ(box->GetAttachedRigidbody(false), Get<Rigidbody2D>(b));
+}
+
+// The collider's density reaches its fixtures only on a body whose mass comes from its colliders.
+TEST(Physics2DColliderBase, DensityCountsOnlyOnAnAutoMassBody)
+{
+    struct Case
+    {
+        const char* name;
+        const char* const* components;
+        bool autoMass;
+        float fixtureDensity;
+    };
+    const Case cases[] = {
+        {"ground body", kStaticBox, false, 1.0f},
+        {"body without auto mass", kBodyBox, false, 1.0f},
+        {"auto mass body", kBodyBox, true, 5.0f},
+    };
+    World2D w;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = w.Make(c.name, c.components, 0, 0);
+        if (Rigidbody2D* body = Get<Rigidbody2D>(go))
+            body->SetUseAutoMass(c.autoMass);
+        BoxCollider2D* box = Get<BoxCollider2D>(go);
+        box->SetDensity(5.0f);
+        ASSERT_EQ(box->GetFixtures().size(), 1u);
+        EXPECT_FLOAT_EQ(box->GetFixtureDensity(), c.fixtureDensity);
+    }
 }
