@@ -43,11 +43,14 @@ void CollectibleObject::SetHidden(bool hidden)
 
 void CollectibleObject::SetChildrenHidden(bool hidden)
 {
-    // Every direct child carries a renderer and a collider: a missing one is the scene's error.
+    // A direct child without a renderer or a collider (an effect child) has an empty entry: it is
+    // passed over, so one bare child cannot leave a taken object half shown and still solid.
     for (int32_t i = 0; i < Deref(m_childRenderers)->get_Count(); ++i)
-        Deref(m_childRenderers->get_Item(i))->set_enabled(!hidden);
+        if (Renderer* renderer = m_childRenderers->get_Item(i); Object::op_Implicit(renderer))
+            renderer->set_enabled(!hidden);
     for (int32_t i = 0; i < Deref(m_childColliders)->get_Count(); ++i)
-        Deref(m_childColliders->get_Item(i))->set_enabled(!hidden);
+        if (Collider* collider = m_childColliders->get_Item(i); Object::op_Implicit(collider))
+            collider->set_enabled(!hidden);
 }
 
 void CollectibleObject::Collect()

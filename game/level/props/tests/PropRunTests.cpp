@@ -15,8 +15,11 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/LevelManager.h"
 #include "game/level/LevelPropDirector.h"
 #include "game/level/PropController.h"
 #include "game/level/SlingshotBands.h"
@@ -312,6 +315,52 @@ TEST_F(PropRun, ACollectibleHidesOnceAndComesBackWhereItStartedOnReset)
     EXPECT_NEAR(q.z, turned.z, 1e-6f) << "the reset keeps the rotation";
     coin->Collect();
     EXPECT_EQ(g_collectedEvents, 2);
+    EventManager::RemoveListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+}
+
+// Hiding reaches the direct children's renderers and colliders; a child lacking one (a bare effect
+// child) is passed over and the rest still hide and come back. While the level is completed (state 8)
+// a collect does nothing at all, not even the flag.
+TEST_F(PropRun, ACollectibleHidesItsChildrenAndIgnoresCollectsOnceTheLevelIsCompleted)
+{
+    g_collectedEvents = 0;
+    EventManager::AddListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+    TE::GameObject* go = Make("Gem");
+    TE::GameObject* full = Make("Shell", go->get_transform());
+    TE::Renderer* shellRenderer = full->AddComponent<TE::SpriteRenderer>();
+    auto* shellCollider = full->AddComponent<TE::BoxCollider>();
+    Make("Sparkle", go->get_transform()); // neither a renderer nor a collider
+    TE::GameObject* halfChild = Make("Rim", go->get_transform());
+    TE::Renderer* rimRenderer = halfChild->AddComponent<TE::SpriteRenderer>(); // no collider
+    auto* coin = go->AddComponent<CollectibleObject>();
+    coin->CacheParts();
+
+    TE::GameObject* levelObject = Make("Level");
+    levelObject->SetActive(false);
+    auto* level = levelObject->AddComponent<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    level->set_GameState(CollectibleObject::kCompletedState);
+    coin->Collect();
+    EXPECT_FALSE(coin->get_IsCollected()) << "a completed level takes nothing";
+    EXPECT_FALSE(coin->get_IsHidden());
+    EXPECT_EQ(g_collectedEvents, 0);
+
+    level->set_GameState(0);
+    coin->Collect();
+    EXPECT_TRUE(coin->get_IsCollected());
+    EXPECT_TRUE(coin->get_IsHidden());
+    EXPECT_EQ(g_collectedEvents, 1);
+    EXPECT_FALSE(shellRenderer->get_enabled());
+    EXPECT_FALSE(shellCollider->get_enabled());
+    EXPECT_FALSE(rimRenderer->get_enabled()) << "a child after one without parts still hides";
+
+    coin->ResetObject();
+    EXPECT_TRUE(shellRenderer->get_enabled());
+    EXPECT_TRUE(shellCollider->get_enabled());
+    EXPECT_TRUE(rimRenderer->get_enabled());
+    GameBehaviour::s_levelController = nullptr;
     EventManager::RemoveListener<ObjectCollectedEvent>(
         EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
 }
