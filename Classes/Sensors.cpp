@@ -46,6 +46,9 @@ struct AggregatedButton
 struct ControllerState
 {
     bool initialised = false;
+    // The framework is held as long as its class is: a framework installed in its place (or removed)
+    // would otherwise free the class under the pointer.
+    std::shared_ptr<ak::Framework> framework;
     ak::GameControllerClass* gcClass = nullptr;
     AggregatedButton buttons[BTN_COUNT];
     bool pauseToggles[4] = {false, false, false, false};
@@ -223,8 +226,9 @@ void UpdateGameControllers()
     if (!s.initialised)
     {
         s.initialised = true;
-        if (std::shared_ptr<ak::Framework> framework = ak::LoadFramework(ak::kGameControllerFrameworkPath))
-            s.gcClass = dynamic_cast<ak::GameControllerClass*>(framework->Class("GCController"));
+        s.framework = ak::LoadFramework(ak::kGameControllerFrameworkPath);
+        if (s.framework)
+            s.gcClass = dynamic_cast<ak::GameControllerClass*>(s.framework->Class("GCController"));
         for (int32_t n = 0; n < BTN_COUNT; ++n)
         {
             char name[32];

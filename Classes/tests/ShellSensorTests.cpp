@@ -142,6 +142,19 @@ TEST_F(SensorTest, PadButtonsBecomeJoystickKeysAndAxes)
     EXPECT_FALSE(input->GetKey(KeyCodeFromName("joystick 1 button 0")));
 }
 
+// The polled class belongs to its framework: a framework removed (or another installed in its place) after
+// the first poll must not leave the next poll calling into a freed class.
+TEST_F(SensorTest, PollsGoOnAfterTheControllerFrameworkIsRemoved)
+{
+    const int pad = Attach();
+    Frame();
+    ak::InstallFramework(ak::kGameControllerFrameworkPath, nullptr);
+    ASSERT_TRUE(ak::SetVirtualPadButton(pad, "a", true));
+    Frame();
+    EXPECT_TRUE(input->GetKey(KeyCodeFromName("joystick 1 button 14")));
+    ak::InstallGameControllerFramework();
+}
+
 TEST_F(SensorTest, AButtonBeyondTheAggregatedRecordsIsLoggedAndDropped)
 {
     ReportAggregatedJoystickButton(1, BTN_COUNT + 2, true);
