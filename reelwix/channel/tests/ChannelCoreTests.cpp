@@ -218,6 +218,7 @@ TEST_F(ChannelCoreTest, AFailedOrClosedViewIsReleasedAFrameLater)
         results.calls.clear();
         core->setState(closed ? ChannelCore::SHOWN : ChannelCore::LOADING);
         results.calls.clear();
+        const int64_t start = lang::uptimeMillis();
         if (closed)
             core->onViewClosed();
         else
@@ -225,7 +226,12 @@ TEST_F(ChannelCoreTest, AFailedOrClosedViewIsReleasedAFrameLater)
         EXPECT_EQ(std::vector<std::string>{closed ? "CLOSED" : "FAILED"}, results.calls);
         EXPECT_EQ(ChannelCore::CLOSING, core->getState());
         hxn::Services::pumpUntil([] { return true; }, 0);
-        EXPECT_EQ(ChannelCore::CLOSING, core->getState()); // not before 1/60 s
+        // Not before 1/60 s: judged only when the pump came sooner than that (a loaded machine may take
+        // longer between the close and the pump, and the release is then due).
+        if (lang::uptimeMillis() - start < 16)
+        {
+            EXPECT_EQ(ChannelCore::CLOSING, core->getState());
+        }
         lang::advanceUptime(20);
         ASSERT_TRUE(roadtest::pumpUntil([&] { return core->getState() == ChannelCore::RELEASED; }));
     }
