@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
@@ -118,6 +119,9 @@ void AudioCustomFilter::Cleanup()
 {
     if (m_DSP == nullptr)
         return;
+    // A source playing through this filter would keep the released DSP as its main channel.
+    if (m_PlayingSource != nullptr)
+        m_PlayingSource->Stop(true);
     // Returns once the mixer can no longer call this filter; no buffer lock is held here.
     TORVO_FMOD_CHECK_TEXT(kAudioCustomFilterSourcePath, m_DSP->release(), "m_DSP->release()");
     m_DSP = nullptr;

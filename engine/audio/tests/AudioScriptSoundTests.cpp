@@ -26,6 +26,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -449,6 +450,28 @@ TEST_F(AudioScriptSoundTest, ASourceWithoutAClipPlaysItsScriptFilter)
         EXPECT_EQ(log.Entries()[0].instanceID, c.sourceInstance ? other->GetInstanceID() : 0);
         bhtest::DestroyGameObject(refused);
     }
+    bhtest::DestroyGameObject(go);
+}
+
+// Destroying the script component whose filter a source plays stops that source: it lets go of the DSP the
+// filter releases, so a later Stop or Play touches nothing freed.
+TEST_F(AudioScriptSoundTest, DestroyingThePlayedFilterStopsItsSource)
+{
+    bhtest::World world;
+    GameObject* go = bhtest::NewGameObject("Speaker");
+    AddComponentByName(*go, "AudioSource", nullptr);
+    MonoBehaviour* behaviour = AddFilterScript(*go, "PlusTenth");
+    auto* source = go->QueryComponent<AudioSource>();
+    source->Reset();
+    source->Play();
+    ASSERT_NE(source->GetPlayingDSP(), nullptr);
+    ASSERT_TRUE(source->IsPlaying());
+    DestroyObject(behaviour);
+    EXPECT_EQ(source->GetPlayingDSP(), nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+    source->Stop(true);
+    source->Play();
+    EXPECT_EQ(source->GetPlayingDSP(), nullptr) << "nothing left to play";
     bhtest::DestroyGameObject(go);
 }
 
