@@ -84,10 +84,12 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
         // Without a reference: the value in its stream form; any write counts as a change.
         if (m_Reading)
         {
+            // A read that runs out of stream leaves the variable as it was.
             T read{};
-            if (!ReadValue(m_Stream, read))
+            if (ReadValue(m_Stream, read))
+                value = read;
+            else
                 m_ReadOk = false;
-            value = read;
         }
         else
         {
@@ -103,10 +105,14 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
         T result = reference;
         if (!m_Stream.ReadBit(sent))
             m_ReadOk = false;
-        else if (sent && !ReadValue(m_Stream, result))
+        else if (sent)
         {
-            m_ReadOk = false;
-            result = T{};
+            // A value cut short leaves the reference's, as a missing flag does.
+            T read{};
+            if (ReadValue(m_Stream, read))
+                result = read;
+            else
+                m_ReadOk = false;
         }
         value = result;
         Append(&value, sizeof(T));
@@ -127,11 +133,11 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
 
 void StatePacker::ReadBoolValue(bool& value)
 {
-    if (!m_Stream.ReadBit(value))
-    {
+    bool read = false;
+    if (m_Stream.ReadBit(read))
+        value = read;
+    else
         m_ReadOk = false;
-        value = false;
-    }
 }
 
 void StatePacker::SerializeBool(bool& value)

@@ -156,7 +156,9 @@ TEST(StatePackerDelta, AChangedStringIsAppendedOnceAsLengthAndBytes)
     EXPECT_EQ(sender, receiver);
 }
 
-TEST(StatePackerReading, ShortStreamsClearReadOkAndGiveZeros)
+// A read that runs out of stream clears the read-ok flag and leaves the reference's value, or without a
+// reference the variable as it was.
+TEST(StatePackerReading, ShortStreamsClearReadOkAndKeepWhatWasThere)
 {
     struct Case
     {
@@ -168,9 +170,9 @@ TEST(StatePackerReading, ShortStreamsClearReadOkAndGiveZeros)
     };
     const Case cases[] = {
         {"32 bits, no reference", 32, false, true, 0x01020304},
-        {"31 bits, no reference", 31, false, false, 0},
+        {"31 bits, no reference: the variable as it was", 31, false, false, 99},
         {"no bits, delta: the reference value", 0, true, false, 55},
-        {"flag and 31 bits, delta", 32, true, false, 0},
+        {"flag and 31 bits, delta: the reference value", 32, true, false, 55},
         {"flag and 32 bits, delta", 33, true, true, 0x01020304},
     };
     const int32_t reference = 55;
