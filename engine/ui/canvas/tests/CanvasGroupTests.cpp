@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -74,6 +75,27 @@ TEST_F(CanvasGroupTest, SetAlphaKeepsItInRangeAndAnnouncesEveryRealChange)
     group->SetAlphaInternal(4.0f);
     group->CheckConsistency();
     EXPECT_EQ(group->GetAlpha(), 1.0f);
+
+    // The hierarchy around an active group: its own re-parenting, a child added below it, and the group
+    // being switched off and on are each announced to the objects below.
+    top->SetActive(true);
+    GameObject* other = MakeObject("Other", nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"re-parented", [&] { top->GetTransform()->SetParent(other->GetTransform()); }},
+        {"a child added", [&] { MakeObject("Child", top); }},
+        {"disabled", [&] { group->SetEnabled(false); }},
+        {"enabled", [&] { group->SetEnabled(true); }},
+    };
+    for (const auto& c : changes)
+    {
+        listener->calls = 0;
+        c.change();
+        EXPECT_GE(listener->calls, 1) << c.name;
+    }
 }
 
 TEST_F(CanvasGroupTest, InheritedAlphaMultipliesTheEnabledGroupsUpToTheParentCanvas)
