@@ -5,10 +5,12 @@
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
@@ -186,5 +188,60 @@ TEST(AnimatorTest, ClearBindingsRaisesTheAnimatorEventAndWaitsForTheFence)
     DestroyJobQueue();
     if (hadQueue)
         CreateJobQueueWithWorkerCount(workers);
+}
+// The renderers below an animator decide its visible flag: culling mode 0 tracks none and stays visible;
+// modes 1 and 2 without renderers are invisible; one renderer turning invisible while another is visible
+// keeps the flag; a destroyed renderer leaves the list (the last one takes its place); a renderer added to
+// the animator's own object is tracked at once. Without a graph becoming visible runs no update.
+TEST(AnimatorTest, TheTrackedRenderersDecideTheVisibleFlag)
+{
+    SetWorldPlayingQuery([] { return true; });
+    const char* const transformOnly[] = {"Transform", nullptr};
+    const char* const withRenderer[] = {"Transform", "MeshRenderer", nullptr};
+    GameObject* root = CreateGameObject("Rig", transformOnly);
+    auto* animator = static_cast<Animator*>(AddComponent(*root, Animator::kClassID));
+    ASSERT_NE(animator, nullptr);
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_TRUE(animator->GetRenderers().empty());
+    for (int32_t mode : {Animator::kCullSkipWriteWhenInvisible, Animator::kCullSkipAllWhenInvisible})
+    {
+        animator->SetCullingMode(mode);
+        EXPECT_FALSE(animator->IsVisible()) << "mode " << mode << " without renderers";
+    }
+    GameObject* parts[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        parts[i] = CreateGameObject("Part", withRenderer);
+        parts[i]->GetTransform()->SetParent(root->GetTransform());
+    }
+    animator->SetCullingMode(Animator::kCullSkipWriteWhenInvisible);
+    ASSERT_EQ(animator->GetRenderers().size(), 3u);
+    Renderer* r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = parts[i]->QueryComponent<MeshRenderer>();
+    Renderer::FlushPendingSceneUpdates(true);
+    for (Renderer* renderer : r)
+        ASSERT_TRUE(renderer->IsInScene());
+    EXPECT_FALSE(animator->IsVisible()) << "none seen yet";
+    r[0]->BecameVisible();
+    r[1]->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    r[0]->BecameInvisible();
+    EXPECT_TRUE(animator->IsVisible()) << "another is still visible";
+    DestroyObject(parts[0]);
+    EXPECT_EQ(animator->GetRenderers(), (std::vector<Renderer*>{r[2], r[1]})) << "the last took its place";
+    r[1]->BecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+    DestroyObject(parts[1]);
+    EXPECT_EQ(animator->GetRenderers(), (std::vector<Renderer*>{r[2]}));
+
+    AddComponent(*root, MeshRenderer::kClassID);
+    ASSERT_EQ(animator->GetRenderers().size(), 2u) << "the added renderer is tracked";
+    EXPECT_EQ(animator->GetRenderers()[0], root->QueryComponent<MeshRenderer>());
+    animator->SetCullingMode(Animator::kCullAlways);
+    EXPECT_TRUE(animator->GetRenderers().empty()) << "mode 0 tracks nothing";
+    EXPECT_TRUE(animator->IsVisible());
+    DestroyObject(root);
+    SetWorldPlayingQuery(nullptr);
 }
 } // namespace animator_test
