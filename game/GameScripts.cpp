@@ -852,6 +852,7 @@ void RegisterGameClasses(rt::Image* image)
     // Desserts are collectibles: after the collectible base.
     Dessert::RegisterClass(image);
     DessertCounter::RegisterClass(image);
+    DessertCollector::RegisterClass(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);
     // The input manager's modal layers, the level's force parts and the reward machine.

@@ -6,11 +6,13 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -89,6 +91,35 @@ void Dessert::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(D, get_DessertName)
         .TORVO_RT_METHOD(D, get_Spot)
         .TORVO_RT_METHOD(D, set_Spot);
+}
+
+// --- the vehicle's dessert collector ---
+
+void DessertCollector::Awake()
+{
+    m_collider = GetComponent<TE::Collider>();
+    GameSession* session = GameSession::IsInstantiated() ? GameSession::s_instance : nullptr;
+    if (session != nullptr && session->get_IsMode4() && TE::Object::op_Implicit(m_collider))
+        m_collider->set_enabled(false);
+}
+
+void DessertCollector::OnTriggerEnter(TE::Collider* other)
+{
+    if (!TE::Object::op_Implicit(other))
+        return;
+    if (Dessert* dessert = other->get_gameObject()->GetComponent<Dessert>(); TE::Object::op_Implicit(dessert))
+        dessert->Collect();
+}
+
+void DessertCollector::RegisterClass(rt::Image* image)
+{
+    using D = DessertCollector;
+    rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DessertCollector",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .TORVO_RT_FIELD(D, m_collider, rt::FieldAttr::Private)
+        .constructor<&D::Ctor>()
+        .TORVO_RT_METHOD(D, Awake)
+        .TORVO_RT_METHOD(D, OnTriggerEnter);
 }
 
 // --- the HUD's dessert counter ---

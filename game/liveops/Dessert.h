@@ -29,6 +29,18 @@ struct Dessert : CollectibleItem
     static void RegisterClass(rt::Image* image);
 };
 
+// Sits on the vehicle and collects the desserts that touch its trigger collider. In game mode 4 its
+// collider is switched off, and the desserts there are collected by their own contact test only.
+struct DessertCollector : GameBehaviour
+{
+    TorvoEngine::Collider* m_collider;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Awake();
+    void OnTriggerEnter(TorvoEngine::Collider* other);
+    static void RegisterClass(rt::Image* image);
+};
+
 // The HUD's count of the desserts collected in this level: two texts (the number and its shadow),
 // rewritten and bumped with an animation and a particle burst once per frame in which desserts were
 // collected. It shows only in a level that holds desserts, for a player who has collected one before.

@@ -9,9 +9,11 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
@@ -223,3 +225,51 @@ TEST_F(DessertCollectionTest, TheCounterShowsOnlyAfterTheFirstDessertInALevelWit
             }
         });
 }
+
+namespace dessert_collection_tests
+{
+std::map<gametest::NativeObject*, bool> g_colliderOn;
+
+// The vehicle's dessert collector: its trigger collects a touching dessert once and ignores anything
+// else; in game mode 4 it switches its own collider off at wake-up, in other modes it leaves it on.
+TEST_F(DessertCollectionTest, TheVehiclesCollectorTakesTouchingDessertsAndIsOffInModeFour)
+{
+    g_colliderOn.clear();
+    gametest::ReplaceBody<Id::Collider_set_enabled>([](Collider* c, int32_t on)
+                                                    { g_colliderOn[gametest::NativeOf(c)] = on != 0; });
+    Listen();
+    auto* session = gametest::Create<GameSession>();
+    GameSession::s_instance = session;
+    for (int32_t mode : {4, 2})
+    {
+        SCOPED_TRACE(mode);
+        session->m_mode = mode;
+        auto* collector = gametest::Create<DessertCollector>();
+        auto* own = static_cast<Collider*>(gametest::AddSibling(collector, rt::ClassOf<BoxCollider>()));
+        collector->Awake();
+        EXPECT_EQ(collector->m_collider, own);
+        EXPECT_EQ(g_colliderOn.count(gametest::NativeOf(own)) == 1, mode == 4) << "switched only in mode 4";
+        if (mode == 4)
+        {
+            EXPECT_FALSE(g_colliderOn[gametest::NativeOf(own)]);
+        }
+    }
+    GameSession::s_instance = nullptr;
+
+    auto* collector = gametest::Create<DessertCollector>();
+    collector->Awake();
+    auto* dessert = gametest::Create<Dessert>();
+    dessert->Ctor();
+    dessert->m_dessertName = rt::StringNew("cake");
+    auto* dessertCollider = static_cast<Collider*>(gametest::AddSibling(dessert, rt::ClassOf<BoxCollider>()));
+    auto* rock = gametest::Create<GameBehaviour>();
+    auto* rockCollider = static_cast<Collider*>(gametest::AddSibling(rock, rt::ClassOf<BoxCollider>()));
+    collector->OnTriggerEnter(rockCollider);
+    collector->OnTriggerEnter(nullptr);
+    EXPECT_EQ(g_collected, 0) << "nothing but a dessert is collected";
+    collector->OnTriggerEnter(dessertCollider);
+    collector->OnTriggerEnter(dessertCollider);
+    EXPECT_EQ(g_collected, 1);
+    EXPECT_TRUE(dessert->get_IsCollected());
+}
+} // namespace dessert_collection_tests
