@@ -194,6 +194,7 @@
 #include "game/map/DebugOverlay.h"
 #include "game/map/VariantConfig.h"
 #include "game/map/MapCarousel.h"
+#include "game/map/UnlockNode.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
 #include "game/services/AdOverlayController.h"
@@ -804,6 +805,7 @@ void RegisterGameClasses(rt::Image* image)
     PartsBar::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     MapCarousel::RegisterClass(image);
+    UnlockNode::RegisterClass(image);
     DailyChallengeDialog::RegisterClass(image);
     DailyChallengeMapButton::RegisterClass(image);
     DailyChallengeCard::RegisterClass(image);
