@@ -150,13 +150,25 @@ void SerializedFile::BuildObjectIndex()
     m_IndexedCount = count;
     const int64_t first = count == 0 ? 0 : objects[0].pathID;
     m_FirstPathID = first;
+    // One pass gives each object's entry and tells whether the path IDs run on from the first. Neighbouring
+    // objects mostly share their type: the previous answer is tried first.
+    m_ObjectEntries.resize_uninitialized(count);
+    IndexedObject* const entries = m_ObjectEntries.data();
+    int32_t lastTypeID = 0;
+    SerializedType* lastType = nullptr;
     bool consecutive = true;
     for (size_t i = 0; i < count; ++i)
-        if ((uint64_t)objects[i].pathID - (uint64_t)first != (uint64_t)i)
+    {
+        const SerializedObjectInfo& info = objects[i];
+        consecutive = consecutive && (uint64_t)info.pathID - (uint64_t)first == (uint64_t)i;
+        if (i == 0 || info.typeID != lastTypeID)
         {
-            consecutive = false;
-            break;
+            lastTypeID = info.typeID;
+            auto found = m_Types.find(lastTypeID);
+            lastType = found != m_Types.end() ? &found->second : nullptr;
         }
+        entries[i] = IndexedObject{lastType, info.byteStart, info.byteSize};
+    }
     m_ConsecutivePathIDs = consecutive;
     m_ObjectSlots.clear();
     if (!m_ConsecutivePathIDs)
@@ -183,22 +195,6 @@ void SerializedFile::BuildObjectIndex()
         }
         else
             m_IndexedObjects = nullptr;
-    }
-    // Neighbouring objects mostly share their type: the previous answer is tried first.
-    m_ObjectEntries.resize_uninitialized(count);
-    IndexedObject* const entries = m_ObjectEntries.data();
-    int32_t lastTypeID = 0;
-    SerializedType* lastType = nullptr;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const SerializedObjectInfo& info = objects[i];
-        if (i == 0 || info.typeID != lastTypeID)
-        {
-            lastTypeID = info.typeID;
-            auto found = m_Types.find(lastTypeID);
-            lastType = found != m_Types.end() ? &found->second : nullptr;
-        }
-        entries[i] = IndexedObject{lastType, info.byteStart, info.byteSize};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -142,6 +143,22 @@ private:
     const uint8_t* m_Pos;
 };
 
+// What the metadata read asks of the whole table, gathered while its entries are read so that it does not
+// go over them again: whether the path IDs ascend (as lookups need) and the range of the script type
+// indices.
+struct ObjectTableSummary
+{
+    bool sorted = true;
+    // The highest script type index plus one, taken as unsigned: an index below -1 counts as a huge one, so
+    // that every index is -1 or names one of N script types exactly when this is at most N.
+    uint32_t scriptIndexBound = 0;
+};
+
+inline uint32_t ScriptIndexBound(int16_t scriptTypeIndex)
+{
+    return (uint32_t)((int32_t)scriptTypeIndex + 1);
+}
+
 // The stored bytes of an object table entry of the version, after the padding that aligns it.
 constexpr size_t ObjectRecordSize(uint32_t version)
 {
@@ -185,12 +202,12 @@ __attribute__((always_inline)) inline void ReadObjectRecord(Reader& in, uint32_t
 // entries have its layout (see ReadObjectTable), so that the loop tests no version per entry. Kept out of
 // line: the loop keeps its values in registers rather than in the frame of the whole metadata read.
 template <uint32_t kVersion>
-__attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, int32_t objectCount,
-                                                       uint32_t dataOffset, uint32_t dataEnd,
-                                                       const dynamic_array<int32_t>& recordClassIDs,
-                                                       const dynamic_array<int16_t>& recordScriptIndices,
-                                                       const dynamic_array<uint8_t>& recordStripped,
-                                                       dynamic_array<SerializedObjectInfo>& objects)
+__attribute__((noinline)) bool
+ReadObjectTableOfLayout(MetadataCursor& cursor, int32_t objectCount, uint32_t dataOffset, uint32_t dataEnd,
+                        const dynamic_array<int32_t>& recordClassIDs,
+                        const dynamic_array<int16_t>& recordScriptIndices,
+                        const dynamic_array<uint8_t>& recordStripped,
+                        dynamic_array<SerializedObjectInfo>& objects, ObjectTableSummary& summary)
 {
     constexpr uint32_t version = kVersion;
     // The fields the entry does not store (version 17 and above: from its type record), and the test of
@@ -220,6 +237,21 @@ __attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, i
         return true;
     };
     const size_t first = objects.size();
+    int64_t previousPathID = first == 0 ? std::numeric_limits<int64_t>::min() : objects[first - 1].pathID;
+    bool sorted = summary.sorted;
+    uint32_t scriptIndexBound = summary.scriptIndexBound;
+    auto note = [&](const SerializedObjectInfo& info)
+    {
+        sorted &= info.pathID >= previousPathID;
+        previousPathID = info.pathID;
+        scriptIndexBound = std::max(scriptIndexBound, ScriptIndexBound(info.scriptTypeIndex));
+    };
+    auto finish = [&](bool read)
+    {
+        summary.sorted = sorted;
+        summary.scriptIndexBound = scriptIndexBound;
+        return read;
+    };
     const size_t recordSize = ObjectRecordSize(version);
     // A table that lies whole in the metadata, in native byte order, is read straight into the array
     // without a test per value or per entry; the entries read before a refused one stay, as below. The
@@ -240,10 +272,11 @@ __attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, i
             if (!complete(info))
             {
                 objects.resize_uninitialized(first + (size_t)i);
-                return false;
+                return finish(false);
             }
+            note(info);
         }
-        return true;
+        return finish(true);
     }
     objects.reserve(first + (size_t)objectCount);
     for (int32_t i = 0; i < objectCount; ++i)
@@ -259,10 +292,11 @@ __attribute__((noinline)) bool ReadObjectTableOfLayout(MetadataCursor& cursor, i
         else
             ReadObjectRecord(cursor, version, info);
         if (cursor.Failed() || !complete(info))
-            return false;
+            return finish(false);
+        note(info);
         objects.push_back(info);
     }
-    return true;
+    return finish(true);
 }
 
 // The entries of a version's table, read by the loop of its layout: below 11 (a 32-bit path ID, two unused
@@ -272,22 +306,22 @@ bool ReadObjectTable(MetadataCursor& cursor, uint32_t version, int32_t objectCou
                      uint32_t dataEnd, const dynamic_array<int32_t>& recordClassIDs,
                      const dynamic_array<int16_t>& recordScriptIndices,
                      const dynamic_array<uint8_t>& recordStripped,
-                     dynamic_array<SerializedObjectInfo>& objects)
+                     dynamic_array<SerializedObjectInfo>& objects, ObjectTableSummary& summary)
 {
     if (version < 11)
         return ReadObjectTableOfLayout<10>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
-                                           recordScriptIndices, recordStripped, objects);
+                                           recordScriptIndices, recordStripped, objects, summary);
     if (version < 14)
         return ReadObjectTableOfLayout<13>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
-                                           recordScriptIndices, recordStripped, objects);
+                                           recordScriptIndices, recordStripped, objects, summary);
     if (version == 14)
         return ReadObjectTableOfLayout<14>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
-                                           recordScriptIndices, recordStripped, objects);
+                                           recordScriptIndices, recordStripped, objects, summary);
     if (version < 17)
         return ReadObjectTableOfLayout<16>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
-                                           recordScriptIndices, recordStripped, objects);
+                                           recordScriptIndices, recordStripped, objects, summary);
     return ReadObjectTableOfLayout<17>(cursor, objectCount, dataOffset, dataEnd, recordClassIDs,
-                                       recordScriptIndices, recordStripped, objects);
+                                       recordScriptIndices, recordStripped, objects, summary);
 }
 
 bool UsesBlobTypeTree(uint32_t version)
@@ -636,13 +670,19 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
     const int32_t objectCount = cursor.Read<int32_t>();
     if (!cursor.CountFits(objectCount, 16))
         return false;
+    // Entries held before this table (none when the metadata is read once) count as the table's own.
+    ObjectTableSummary summary;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        const SerializedObjectInfo& info = m_Objects[i];
+        summary.sorted = summary.sorted && (i == 0 || info.pathID >= m_Objects[i - 1].pathID);
+        summary.scriptIndexBound = std::max(summary.scriptIndexBound, ScriptIndexBound(info.scriptTypeIndex));
+    }
     if (!ReadObjectTable(cursor, version, objectCount, dataOffset, dataEnd, recordClassIDs,
-                         recordScriptIndices, recordStripped, m_Objects))
+                         recordScriptIndices, recordStripped, m_Objects, summary))
         return false;
     // Lookups are binary searches; a file listing its objects out of order still finds them.
-    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(),
-                        [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
-                        { return a.pathID < b.pathID; }))
+    if (!summary.sorted)
         std::stable_sort(m_Objects.begin(), m_Objects.end(),
                          [](const SerializedObjectInfo& a, const SerializedObjectInfo& b)
                          { return a.pathID < b.pathID; });
@@ -684,10 +724,9 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
             m_ScriptTypes.push_back(reference);
         }
     }
-    for (const SerializedObjectInfo& info : m_Objects)
-        if (info.scriptTypeIndex != -1 &&
-            (info.scriptTypeIndex < 0 || (size_t)info.scriptTypeIndex >= m_ScriptTypes.size()))
-            return false;
+    // Every script type index is -1 (none) or names a script type.
+    if (summary.scriptIndexBound > m_ScriptTypes.size())
+        return false;
 
     const int32_t externalCount = cursor.Read<int32_t>();
     if (!cursor.CountFits(externalCount, version >= 5 ? 20 : 1))

@@ -21,7 +21,7 @@
 #include "engine/core/memory/ThreadsafeLinearAllocator.h"
 #include "engine/core/memory/TorvoDefaultAllocator.h"
 #include "engine/core/memory/internal/MemoryInternal.h"
-#include "engine/core/memory/internal/SmallBlockHeap.h"
+#include "engine/core/memory/internal/SmallBlockHeapPages.h"
 #include "engine/core/memory/internal/ThreadTempStack.h"
 #include "engine/core/threads/Mutex.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -620,6 +620,27 @@ __attribute__((noinline, cold)) void* ReportFailedAllocation(uint64_t size, int3
 }
 } // namespace
 
+namespace
+{
+// LabeledAllocate on an active manager for a label of the fixed table other than the temporary one,
+// when the thread's small-block pages did not hand out the block. It takes LabeledAllocate's own
+// arguments, so that LabeledAllocate ends in a jump to it and saves no register on its way.
+__attribute__((noinline)) void* LabeledAllocateOfFixedLabel(uint64_t size, int32_t align, MemoryLabel label,
+                                                            uint32_t options, const char* file, int32_t line)
+{
+    BaseAllocator* allocator = Access::ForLabel(*__atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE), label);
+    SmallBlockHeap* small = allocator->GetSmallBlockHeap();
+    if (small != nullptr && align <= 16 && size <= SmallBlockHeap::kMaxRequestBytes)
+    {
+        if (void* p = small->Allocate(size))
+            return p;
+    }
+    if (void* p = allocator->Allocate(size, RoundAlignment(align))) [[likely]]
+        return p;
+    return ReportFailedAllocation(size, align, label, options, file, line);
+}
+} // namespace
+
 void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t options, const char* file,
                       int32_t line)
 {
@@ -638,12 +659,10 @@ void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t 
             SmallBlockHeap* small = allocator->GetSmallBlockHeap();
             if (small != nullptr && align <= 16 && size <= SmallBlockHeap::kMaxRequestBytes) [[likely]]
             {
-                if (void* p = small->Allocate(size)) [[likely]]
+                if (void* p = small->TryAllocateFromFreeList(size)) [[likely]]
                     return p;
             }
-            if (void* p = allocator->Allocate(size, RoundAlignment(align))) [[likely]]
-                return p;
-            return ReportFailedAllocation(size, align, label, options, file, line);
+            return LabeledAllocateOfFixedLabel(size, align, label, options, file, line);
         }
     }
     return LabeledAllocateGeneral(size, align, label, options, file, line);
@@ -694,6 +713,19 @@ __attribute__((noinline)) void LabeledFreeGeneral(void* ptr, MemoryLabel label)
 }
 } // namespace
 
+namespace
+{
+// LabeledFree's release of a block that is not a live one of the thread's own small-block pages.
+__attribute__((noinline)) void LabeledFreeOfFixedLabel(MemoryManager& m, BaseAllocator* allocator, void* ptr)
+{
+    SmallBlockHeap* small = allocator->GetSmallBlockHeap();
+    if (small != nullptr && small->DeallocateIfInChunks(ptr) == SmallBlockHeap::kReleased)
+        return;
+    if (!allocator->DeallocateIfOwned(ptr))
+        ReleaseThroughOwner(m, ptr);
+}
+} // namespace
+
 void LabeledFree(void* ptr, MemoryLabel label)
 {
     if (!ptr)
@@ -715,10 +747,9 @@ void LabeledFree(void* ptr, MemoryLabel label)
             // else (a large block, another allocator's block, a block released already) takes the
             // allocator's own release below, which answers the same for it.
             SmallBlockHeap* small = allocator->GetSmallBlockHeap();
-            if (small != nullptr && small->DeallocateIfInChunks(ptr) == SmallBlockHeap::kReleased) [[likely]]
+            if (small != nullptr && small->TryReleaseToFreeList(ptr)) [[likely]]
                 return;
-            if (!allocator->DeallocateIfOwned(ptr))
-                ReleaseThroughOwner(*m, ptr);
+            LabeledFreeOfFixedLabel(*m, allocator, ptr);
             return;
         }
     }

@@ -737,10 +737,38 @@ TEST(SerializedFileFormat, ObjectTableValuesFromTheFileAreChecked)
     EXPECT_EQ(-1, Open(writer.Write()).result);
     EXPECT_EQ(-1, Open(corruptible.Write(114, 0)).result);
     EXPECT_EQ(0, Open(corruptible.Write(114, 0, true)).result);
-    SerializedFileWriter old(16, false);
-    old.AddType(1, nullptr);
-    old.AddObject(1, 1, 1, kObjectB, sizeof(kObjectB), 3);
-    EXPECT_EQ(-1, Open(old.Write()).result);
+    // Script type indices of a version-16 table without script types: -1 (none) is the only one that reads,
+    // whichever entry holds the other, and whatever order the entries are stored in.
+    struct Case
+    {
+        const char* name;
+        int16_t first, second;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"none", -1, -1, true},
+        {"past the script types", -1, 3, false},
+        {"the first past", 0, -1, false},
+        {"below -1", -1, -2, false},
+        {"lowest value", -32768, -1, false},
+    };
+    for (const Case& c : cases)
+        for (bool descending : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (descending ? ", stored descending" : ""));
+            SerializedFileWriter old(16, false);
+            old.AddType(1, nullptr);
+            old.AddObject(descending ? 2 : 1, 1, 1, kObjectB, sizeof(kObjectB), c.first);
+            old.AddObject(descending ? 1 : 2, 1, 1, kObjectB, sizeof(kObjectB), c.second);
+            const Opened opened = Open(old.Write());
+            EXPECT_EQ(c.opens ? 0 : -1, opened.result);
+            if (c.opens)
+            {
+                ASSERT_EQ(2u, opened.file->GetObjects().size());
+                EXPECT_EQ(1, opened.file->GetObjects()[0].pathID);
+                EXPECT_EQ(2, opened.file->GetObjects()[1].pathID);
+            }
+        }
 }
 
 TEST(SerializedFileFormat, EveryTruncationAndEveryShortenedMetadataFailsCleanly)

@@ -7,35 +7,14 @@
 #include <cstring>
 
 #include "engine/core/memory/internal/HeapThreadSlots.h"
+#include "engine/core/memory/internal/SmallBlockHeapPages.h"
+
+using namespace small_block_pages;
 
 namespace
 {
-constexpr uint64_t kChunkBytes = 4ull << 20;
-constexpr uint64_t kPageBytes = 64ull << 10;
-constexpr uint32_t kPagesPerChunk = (uint32_t)(kChunkBytes / kPageBytes);
-// The first slot starts 8 bytes into its page, so that addresses (slot + 8) are 16-aligned.
-constexpr uint64_t kFirstAddressOffset = 16;
-// 16 classes of 16-byte steps up to 256, then four per doubling up to 16 KiB.
-constexpr uint32_t kClassCount = 40;
-// The header word of a released slot: odd, which no live small block's word (size << 1) is.
-constexpr uint64_t kReleasedHeader = 1;
-
 // Emptied pages a thread cache keeps before it returns them to the heap's pool.
 constexpr uint32_t kKeptFreePages = 4;
-
-// Global chunk map: address bits 22 to 46 name a chunk; two levels of 4096 x 8192 entries.
-constexpr uint32_t kMapLeafBits = 13;
-constexpr uint32_t kMapTopEntries = 4096;
-constexpr uint32_t kMapLeafEntries = 1u << kMapLeafBits;
-
-inline uint32_t ClassOf(uint64_t blockBytes)
-{
-    if (blockBytes <= 256)
-        return (uint32_t)((blockBytes + 15) >> 4) - 1;
-    const uint32_t bits = 63 - (uint32_t)__builtin_clzll(blockBytes - 1);
-    const uint32_t sub = (uint32_t)((blockBytes - 1) >> (bits - 2)) & 3;
-    return 16 + (bits - 8) * 4 + sub;
-}
 
 inline uint32_t ClassBytes(uint32_t sizeClass)
 {
@@ -46,35 +25,7 @@ inline uint32_t ClassBytes(uint32_t sizeClass)
     return (1u << bits) + (sub + 1) * (1u << (bits - 2));
 }
 
-inline void StoreHeader(void* address, uint64_t word)
-{
-    __atomic_store_n((uint64_t*)((char*)address - 8), word, __ATOMIC_RELAXED);
-}
-
-inline uint64_t LoadHeader(const void* address)
-{
-    return __atomic_load_n((const uint64_t*)((const char*)address - 8), __ATOMIC_RELAXED);
-}
-inline void*& NextFree(void* address)
-{
-    return *(void**)address;
-}
-
-std::atomic<std::atomic<SmallBlockHeap*>*> g_ChunkMap[kMapTopEntries];
 MemorySpinLock g_ChunkMapLock;
-
-// Inlined into the release and look-up paths, which run for every block.
-inline __attribute__((always_inline)) SmallBlockHeap* ChunkOwner(const void* address)
-{
-    const uint64_t index = (uint64_t)(uintptr_t)address / kChunkBytes;
-    const uint64_t top = index >> kMapLeafBits;
-    if (top >= kMapTopEntries)
-        return nullptr;
-    std::atomic<SmallBlockHeap*>* leaf = g_ChunkMap[top].load(std::memory_order_acquire);
-    if (leaf == nullptr)
-        return nullptr;
-    return leaf[index & (kMapLeafEntries - 1)].load(std::memory_order_acquire);
-}
 
 bool SetChunkOwner(const void* chunk, SmallBlockHeap* heap)
 {
@@ -98,84 +49,7 @@ bool SetChunkOwner(const void* chunk, SmallBlockHeap* heap)
 }
 } // namespace
 
-// Records of neighbouring pages usually belong to different threads, and each owner writes its
-// record on every allocation and release: one cache line per record, so that no two owners share one.
-struct alignas(64) SmallBlockHeap::Page
-{
-    // 0 while the page belongs to no size class.
-    std::atomic<uint32_t> blockBytes;
-    uint32_t capacity;
-    // floor(2^32 / blockBytes) + 1: slot index = (offset * reciprocal) >> 32 for offsets below 64 KiB.
-    uint32_t reciprocal;
-    // Slots handed out at least once (the rest has never held a block).
-    std::atomic<uint32_t> bumped;
-    // Owner only: live blocks, counting remote releases not yet collected.
-    uint32_t used;
-    uint32_t sizeClass;
-    // Owner only: set while the page is on its owner's full list.
-    std::atomic<uint32_t> full;
-    void* localFree;
-    std::atomic<void*> remoteFree;
-    std::atomic<ThreadCache*> owner;
-    Page* prev;
-    Page* next;
-};
-
-// A chunk's first page holds this header and its page records (page 0 serves no blocks).
-struct SmallBlockHeap::Chunk
-{
-    SmallBlockHeap* heap;
-    Chunk* nextChunk;
-};
-
-namespace
-{
-// Chunks are 4 MiB apart, so records at one offset in every chunk would all compete for the same
-// cache sets; the records start at one of seven offsets in the first page, chosen by the chunk's
-// address.
-constexpr uint64_t kRecordColours = 7;
-constexpr uint64_t kRecordColourBytes = 9216;
-constexpr uint64_t kFirstRecordOffset = 64;
-static_assert(sizeof(SmallBlockHeap::Chunk) <= kFirstRecordOffset, "the chunk header precedes the records");
-static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && kFirstRecordOffset % 64 == 0 &&
-                  kRecordColourBytes % 64 == 0,
-              "every page record has cache lines of its own");
-static_assert(kFirstRecordOffset + (kRecordColours - 1) * kRecordColourBytes +
-                      kPagesPerChunk * sizeof(SmallBlockHeap::Page) <=
-                  kPageBytes,
-              "the records fit the chunk's first page");
-
-inline __attribute__((always_inline)) uintptr_t RecordsStart(uintptr_t chunk)
-{
-    return chunk + kFirstRecordOffset + ((chunk / kChunkBytes) % kRecordColours) * kRecordColourBytes;
-}
-
-inline __attribute__((always_inline)) SmallBlockHeap::Page* PageRecord(uintptr_t chunk, uint32_t index)
-{
-    return (SmallBlockHeap::Page*)RecordsStart(chunk) + index;
-}
-} // namespace
-
-struct SmallBlockHeap::ThreadCache
-{
-    // Registry of the heap's caches (set before the cache is published, never changed).
-    ThreadCache* nextCache;
-    std::atomic<bool> inUse;
-    // Written only by the thread holding the cache; read by anyone. A line of its own, so that
-    // walking the registry does not take the line from its writer.
-    alignas(64) std::atomic<int64_t> usedBytes;
-    std::atomic<int64_t> count;
-    int64_t highWater;
-    // Set by remote releases into this cache's pages; taken before the full pages are searched.
-    std::atomic<uint32_t> pendingRemote;
-    Page* current[kClassCount];
-    Page* partial[kClassCount];
-    Page* fullPages[kClassCount];
-    // Emptied pages the thread keeps for its next new page (at most kKeptFreePages), so that pages
-    // which empty and refill under churn do not take the heap's pool lock each time.
-    Page* freePages;
-    uint32_t freePageCount;
-};
+std::atomic<std::atomic<SmallBlockHeap*>*> small_block_pages::g_ChunkMap[kMapTopEntries];
 
 namespace
 {
@@ -183,7 +57,8 @@ namespace
 char* PageStart(const SmallBlockHeap::Page* page)
 {
     const uintptr_t chunk = (uintptr_t)page & ~(uintptr_t)(kChunkBytes - 1);
-    const uintptr_t index = ((uintptr_t)page - RecordsStart(chunk)) / sizeof(SmallBlockHeap::Page);
+    const uintptr_t records = ((const SmallBlockHeap::Chunk*)chunk)->records;
+    const uintptr_t index = ((uintptr_t)page - records) / sizeof(SmallBlockHeap::Page);
     return (char*)(chunk + index * kPageBytes);
 }
 
@@ -353,13 +228,21 @@ void* SmallBlockHeap::Allocate(uint64_t size)
     const uint32_t sizeClass = ClassOf(size + kHeaderBytes);
     Page* page = cache->current[sizeClass];
     void* block;
-    if (page != nullptr && (block = page->localFree) != nullptr)
-    {
-        page->localFree = NextFree(block);
-        ++page->used;
-    }
-    else if (page != nullptr && page->remoteFree.load(std::memory_order_relaxed) == nullptr &&
-             page->bumped.load(std::memory_order_relaxed) < page->capacity)
+    if (page == nullptr || (block = page->localFree) == nullptr)
+        return AllocateAfterFreeList(cache, sizeClass, size);
+    page->localFree = NextFree(block);
+    ++page->used;
+    StoreHeader(block, size << 1);
+    Account(cache, (int64_t)size, 1);
+    return block;
+}
+
+void* SmallBlockHeap::AllocateAfterFreeList(ThreadCache* cache, uint32_t sizeClass, uint64_t size)
+{
+    Page* page = cache->current[sizeClass];
+    void* block;
+    if (page != nullptr && page->remoteFree.load(std::memory_order_relaxed) == nullptr &&
+        page->bumped.load(std::memory_order_relaxed) < page->capacity)
     {
         // A page still being filled hands out its next untouched slot, as the slow path would with
         // nothing released to collect.
@@ -494,6 +377,7 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
                 }
                 chunk->heap = this;
                 chunk->nextChunk = m_Chunks;
+                chunk->records = RecordsStart(start);
                 m_Chunks = chunk;
                 m_BumpChunk = chunk;
                 m_BumpPage = 1;
@@ -545,35 +429,9 @@ bool SmallBlockHeap::InAnyChunk(const void* block)
     return ChunkOwner(block) != nullptr;
 }
 
-inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::PageInChunk(const void* block)
-{
-    const uintptr_t address = (uintptr_t)block;
-    const uint32_t index = (uint32_t)((address & (kChunkBytes - 1)) / kPageBytes);
-    if (index == 0)
-        return nullptr;
-    return PageRecord(address & ~(uintptr_t)(kChunkBytes - 1), index);
-}
-
 inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
 {
     return ChunkOwner(block) == this ? PageInChunk(block) : nullptr;
-}
-
-// The slot of a live-looking address in its page, or -1 when the address is not a slot start.
-inline __attribute__((always_inline)) int64_t SmallBlockHeap::SlotIndex(const Page* page,
-                                                                        const void* block) const
-{
-    const uint32_t bytes = page->blockBytes.load(std::memory_order_acquire);
-    if (bytes == 0)
-        return -1;
-    const uint64_t offset = (uint64_t)((uintptr_t)block & (kPageBytes - 1));
-    if (offset < kFirstAddressOffset)
-        return -1;
-    const uint64_t relative = offset - kFirstAddressOffset;
-    const uint64_t index = (relative * page->reciprocal) >> 32;
-    if (index * bytes != relative || index >= page->bumped.load(std::memory_order_acquire))
-        return -1;
-    return (int64_t)index;
 }
 
 bool SmallBlockHeap::Contains(const void* block) const
@@ -583,6 +441,41 @@ bool SmallBlockHeap::Contains(const void* block) const
         return false;
     const int64_t slot = SlotIndex(page, block);
     return slot >= 0 && LoadHeader(block) != kReleasedHeader;
+}
+
+// A release by the owner into a page on its full list, or one that emptied the page: the page changes
+// lists (or goes back) as the next allocation would otherwise have it do.
+void SmallBlockHeap::SettleAfterOwnRelease(ThreadCache* cache, Page* page)
+{
+    if (page->full.load(std::memory_order_relaxed) != 0)
+    {
+        const uint32_t sizeClass = page->sizeClass;
+        Page* current = cache->current[sizeClass];
+        page->full.store(0, std::memory_order_relaxed);
+        if (current == nullptr)
+        {
+            ListRemove(cache->fullPages[sizeClass], page);
+            cache->current[sizeClass] = page;
+        }
+        else if (current->localFree == nullptr &&
+                 current->remoteFree.load(std::memory_order_relaxed) == nullptr &&
+                 current->bumped.load(std::memory_order_relaxed) >= current->capacity)
+        {
+            // The class's current page has nothing left: the next allocation would park it on the
+            // full list and take this page from the partial list's head, where it would go now.
+            // Both moves happen here at once, the current page taking this one's place in the list.
+            current->full.store(1, std::memory_order_relaxed);
+            ListReplace(cache->fullPages[sizeClass], page, current);
+            cache->current[sizeClass] = page;
+        }
+        else
+        {
+            ListRemove(cache->fullPages[sizeClass], page);
+            ListPush(cache->partial[sizeClass], page);
+        }
+    }
+    if (page->used == 0 && cache->current[page->sizeClass] != page)
+        ReleasePage(cache, page);
 }
 
 inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* page, void* block)
@@ -605,35 +498,8 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
         NextFree(block) = page->localFree;
         page->localFree = block;
         --page->used;
-        if (page->full.load(std::memory_order_relaxed) != 0)
-        {
-            const uint32_t sizeClass = page->sizeClass;
-            Page* current = cache->current[sizeClass];
-            page->full.store(0, std::memory_order_relaxed);
-            if (current == nullptr)
-            {
-                ListRemove(cache->fullPages[sizeClass], page);
-                cache->current[sizeClass] = page;
-            }
-            else if (current->localFree == nullptr &&
-                     current->remoteFree.load(std::memory_order_relaxed) == nullptr &&
-                     current->bumped.load(std::memory_order_relaxed) >= current->capacity)
-            {
-                // The class's current page has nothing left: the next allocation would park it on the
-                // full list and take this page from the partial list's head, where it would go now.
-                // Both moves happen here at once, the current page taking this one's place in the list.
-                current->full.store(1, std::memory_order_relaxed);
-                ListReplace(cache->fullPages[sizeClass], page, current);
-                cache->current[sizeClass] = page;
-            }
-            else
-            {
-                ListRemove(cache->fullPages[sizeClass], page);
-                ListPush(cache->partial[sizeClass], page);
-            }
-        }
-        if (page->used == 0 && cache->current[page->sizeClass] != page)
-            ReleasePage(cache, page);
+        if (page->full.load(std::memory_order_relaxed) != 0 || page->used == 0)
+            SettleAfterOwnRelease(cache, page);
         return true;
     }
     // Another thread's page: onto its remote list; the owner collects it when it needs blocks.

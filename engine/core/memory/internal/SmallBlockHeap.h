@@ -47,6 +47,13 @@ public:
         kReleased = 1,
     };
     ReleaseResult DeallocateIfInChunks(void* block);
+    // Allocate and DeallocateIfInChunks for a thread that has its cache already, inline
+    // (SmallBlockHeapPages.h): a block from the current page's free list, a release into one of the
+    // thread's own pages. Null / false with nothing changed for anything else (no cache yet, no released
+    // block in the current page, a new high-water mark, an address that is not a live block of this heap,
+    // another thread's page), which Allocate / DeallocateIfInChunks then take.
+    void* TryAllocateFromFreeList(uint64_t size);
+    bool TryReleaseToFreeList(void* block);
     // Resizes in place when the new size fits the block's size class; false otherwise.
     bool ResizeInPlace(void* block, uint64_t size);
 
@@ -67,6 +74,8 @@ public:
 
 private:
     ThreadCache* GetCache();
+    // The calling thread's cache if it has one already (no claim).
+    ThreadCache* PeekCache() const;
     ThreadCache* ClaimCache();
     void* AllocateSlow(ThreadCache* cache, uint32_t sizeClass);
     Page* TakePage(ThreadCache* cache, uint32_t sizeClass);
@@ -75,7 +84,10 @@ private:
     // FindPage for an address already known to lie in one of this heap's chunks.
     static Page* PageInChunk(const void* block);
     bool ReleaseInPage(Page* page, void* block);
-    int64_t SlotIndex(const Page* page, const void* block) const;
+    void SettleAfterOwnRelease(ThreadCache* cache, Page* page);
+    // The rest of an allocation whose class's current page has no released block to hand out.
+    void* AllocateAfterFreeList(ThreadCache* cache, uint32_t sizeClass, uint64_t size);
+    static int64_t SlotIndex(const Page* page, const void* block);
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
 

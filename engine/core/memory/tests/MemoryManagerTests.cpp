@@ -2,6 +2,7 @@
 // teardown. Every test that activates or tears the manager down runs in a child process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -511,6 +512,87 @@ TEST(MemoryManager, SecondReleaseOfAPageBlockIsReported)
             EXPECT_EQ(heap->GetUsedBytes(), used + 64);
             LabeledFree(keep, kMemDefault);
             EXPECT_EQ(heap->GetAllocationCount(), count);
+        });
+}
+
+// The labelled entry points take most small blocks straight from the thread's pages and put them straight
+// back. Under random replacement over every size class (pages filling, emptying and changing lists on
+// either side), the heap's counters follow each step exactly, the peak is the highest live total (one
+// thread allocates), every block keeps its bytes, and an address inside a live block or a released one is
+// reported and changes nothing.
+TEST(MemoryManager, LabelledRandomReplacementKeepsTheHeapsCountersExact)
+{
+    RunInChild(
+        []
+        {
+            Activate();
+            BaseAllocator* heap = MemoryManager::GetAllocator(kMemDefault);
+            const int32_t count0 = heap->GetAllocationCount();
+            const uint64_t used0 = heap->GetUsedBytes();
+            const uint64_t peak0 = heap->GetPeakUsedBytes();
+            struct Live
+            {
+                uint8_t* block;
+                size_t size;
+                uint8_t fill;
+            };
+            std::vector<Live> live(600, Live{nullptr, 0, 0});
+            uint32_t random = 0x2545F491u;
+            auto next = [&random]
+            {
+                random ^= random << 13;
+                random ^= random >> 17;
+                random ^= random << 5;
+                return random;
+            };
+            uint64_t used = used0, highest = used0;
+            int32_t count = count0;
+            for (int step = 0; step < 40000; ++step)
+            {
+                Live& slot = live[next() % live.size()];
+                if (slot.block != nullptr)
+                {
+                    for (size_t i = 0; i < slot.size; i += 61)
+                        ASSERT_EQ(slot.block[i], slot.fill) << "step " << step;
+                    if (step % 997 == 0)
+                    {
+                        ConsoleCapture capture;
+                        LabeledFree(slot.block + 16, kMemDefault); // inside a live block
+                        EXPECT_EQ(
+                            ConsoleCapture::Count("Invalid memory pointer was detected in LabeledFree!"), 1);
+                    }
+                    LabeledFree(slot.block, kMemDefault);
+                    if (step % 1009 == 0)
+                    {
+                        ConsoleCapture capture;
+                        LabeledFree(slot.block, kMemDefault); // released already
+                        EXPECT_EQ(
+                            ConsoleCapture::Count("Invalid memory pointer was detected in LabeledFree!"), 1);
+                    }
+                    used -= slot.size;
+                    --count;
+                    slot.block = nullptr;
+                }
+                // Mostly one of the 40 classes up to 16 KiB, now and then a block past them.
+                const size_t size = step % 211 == 0 ? 20000 + next() % 5000 : 1 + next() % (16384 - 8);
+                slot.block = (uint8_t*)LabeledAllocate(size, 16, kMemDefault, 0, "", __LINE__);
+                ASSERT_NE(slot.block, nullptr);
+                ASSERT_EQ((uintptr_t)slot.block % 16, 0u);
+                slot.size = size;
+                slot.fill = (uint8_t)(step * 7 + 1);
+                std::memset(slot.block, slot.fill, size);
+                used += size;
+                ++count;
+                highest = std::max(highest, used);
+                ASSERT_EQ(heap->GetUsedBytes(), used) << "step " << step;
+                ASSERT_EQ(heap->GetAllocationCount(), count) << "step " << step;
+            }
+            EXPECT_EQ(heap->GetPeakUsedBytes(), std::max(peak0, highest));
+            for (Live& slot : live)
+                if (slot.block != nullptr)
+                    LabeledFree(slot.block, kMemDefault);
+            EXPECT_EQ(heap->GetUsedBytes(), used0);
+            EXPECT_EQ(heap->GetAllocationCount(), count0);
         });
 }
 #endif
