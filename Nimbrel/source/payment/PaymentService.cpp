@@ -574,7 +574,7 @@ public:
         auto onFailure = [weak = weak_from_this(), done](const net::HttpError&& failure)
         {
             if (auto self = weak.lock())
-                self->postEvent([done, message = failure.message] { done(RECEIPT_UNANSWERED, message); });
+                self->postEvent([done, message = failure.message] { done(RECEIPT_UNREACHABLE, message); });
         };
         sessionHttpPost(identity, request, onResponse, onFailure);
         return kStarted;

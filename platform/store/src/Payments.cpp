@@ -312,6 +312,7 @@ void PaymentQueue::RestoreCompletedTransactions()
             t->productIdentifier = product;
             t->transactionIdentifier = newIdentifier();
             t->state = TransactionRestored;
+            addToReceipt(*t);
             s.transactions.push_back(t);
             tellUpdated(t);
         }
