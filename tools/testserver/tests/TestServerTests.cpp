@@ -4,11 +4,13 @@
 #include "platform/store/Receipt.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -514,5 +516,22 @@ TEST(TestServerReceipts, OnlyASignedReceiptHoldingThePurchaseIsAccepted)
     ASSERT_TRUE(res);
     EXPECT_EQ("{\"result\":\"OK\"}", res->body);
     second.stop();
+
+    // A state file written before the receipt check (no receipts in it) still reads.
+    std::string text;
+    {
+        std::ifstream in(folder + "/state.json");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    nlohmann::json older = nlohmann::json::parse(text);
+    older.erase("checkedReceipts");
+    older.erase("claimedTransactions");
+    std::ofstream(folder + "/state.json", std::ios::trunc) << older.dump();
+    testserver::TestServer third;
+    third.setDataFolder(folder);
+    third.start();
+    EXPECT_EQ("", third.stateProblem());
+    EXPECT_TRUE(third.checkedReceipts().empty());
+    third.stop();
     std::filesystem::remove_all(pattern);
 }
