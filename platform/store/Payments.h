@@ -129,7 +129,8 @@ private:
     PaymentQueue() = default;
 };
 
-// The app receipt file (inside the main bundle, "Receipts/receipt"); empty text when there is none.
+// The app receipt file (beside the state file, its name with ".receipt"); empty text when there is none.
+// The store writes it after each approved payment (platform/store/Receipt.h).
 std::string AppReceiptPath();
 
 class StoreStandIn
@@ -160,7 +161,8 @@ public:
     // delivering them: the connection drops before the end).
     static void SetRestorableProducts(std::set<std::string> productIdentifiers);
     static void SetRestoreFails(bool fails);
-    // Writes the app receipt (empty bytes remove it).
+    // Writes the app receipt (empty bytes remove it) and fixes it: approved payments no longer add to it
+    // (until ResetForTests).
     static void SetReceipt(const std::string& bytes);
 
     // The file that keeps the unfinished transactions over a restart.

@@ -47,6 +47,41 @@ SdkPayment::SdkPayment(const std::string& catalogJson, const std::string& provid
     : m_service(std::make_unique<hxn::Payment>(catalogJson, provider)), m_walletFile(std::move(walletFile))
 {
     LoadWallet();
+    std::weak_ptr<int> alive = m_alive;
+    m_service->setReceiptCheck(
+        [alive, this](const std::string& receipt, const std::string& storeProductId,
+                      const std::string& storeTransactionId, hxn::Payment::ReceiptCallback done)
+        {
+            if (alive.expired())
+                return;
+            CheckReceipt(receipt, storeProductId, storeTransactionId,
+                         [done](int verdict) { done(hxn::Payment::ReceiptVerdict(verdict), std::string()); });
+        });
+}
+
+void SdkPayment::CheckReceipt(const std::string& receipt, const std::string& storeProductId,
+                              const std::string& storeTransactionId, std::function<void(int verdict)> done)
+{
+    // Offline, and online while there is no session or the services cannot be reached, the game plays
+    // offline: the store's purchase is taken as the store reported it. A services server that answers
+    // decides; one that answers with a fault (a 5xx) leaves the purchase waiting, checked again.
+    hxn::Payment* online = m_offline && !m_offline() && m_codeService ? m_codeService() : nullptr;
+    const auto answered = [done, storeTransactionId](hxn::Payment::ReceiptVerdict verdict, const std::string& reason)
+    {
+        if (verdict == hxn::Payment::RECEIPT_UNREACHABLE)
+        {
+            std::printf("payment: the services are out of reach: the store purchase %s is taken as reported\n",
+                        storeTransactionId.c_str());
+            verdict = hxn::Payment::RECEIPT_VERIFIED;
+        }
+        else if (verdict != hxn::Payment::RECEIPT_VERIFIED)
+            std::printf("payment: the store purchase %s was %s: %s\n", storeTransactionId.c_str(),
+                        verdict == hxn::Payment::RECEIPT_REFUSED ? "refused" : "not checked", reason.c_str());
+        done(verdict);
+    };
+    if (online == nullptr ||
+        online->verifyReceipt(receipt, storeProductId, storeTransactionId, answered) != hxn::Payment::kStarted)
+        done(hxn::Payment::RECEIPT_VERIFIED);
 }
 
 SdkPayment::~SdkPayment()

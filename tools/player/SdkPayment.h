@@ -9,6 +9,8 @@
 // codes go to the SDK's online payment service of the services' session (the code service): a code
 // checked answers with the product it grants; a code redeemed becomes a voucher of that product here, so
 // the game's next wallet fetch delivers it. Without a code service, codes are refused as not available.
+// Online, a store purchase the services can check is accepted only once they found it in the store's
+// signed receipt.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +52,11 @@ public:
     // The online payment service codes go to (asked at each code; null: none, codes not available).
     using CodeService = std::function<hxn::Payment*()>;
     void setCodeService(CodeService service) { m_codeService = std::move(service); }
+    // Whether the game plays offline (no services server named): a purchase's store receipt is then taken
+    // as the store reported it, as it is online while there is no session or the services cannot be
+    // reached. Otherwise the services check it through the code service's session: refused, the purchase
+    // fails; answered with a fault, it waits, saved, and is checked again. Not set: offline.
+    void setOffline(std::function<bool()> offline) { m_offline = std::move(offline); }
     // Runs at each pump before the answers (the player starts the code service there once a session exists).
     void setPumpHook(std::function<void()> hook) { m_pumpHook = std::move(hook); }
 
@@ -60,6 +67,8 @@ private:
     // A purchase the store completed: its voucher is added (once per transaction) and kept.
     void AddVoucher(const std::string& transactionId, const std::string& productId);
     void LoadWallet();
+    void CheckReceipt(const std::string& receipt, const std::string& storeProductId,
+                      const std::string& storeTransactionId, std::function<void(int verdict)> done);
     void SaveWallet() const;
     // Runs on the next pump (answers are never given inside the call that asked).
     void Later(std::function<void()> answer);
@@ -71,6 +80,7 @@ private:
     TextCallback m_purchaseListener;
     CodeService m_codeService;
     std::function<void()> m_pumpHook;
+    std::function<bool()> m_offline;
     // The product of each code the code service checked (a redemption's voucher is of that product).
     std::vector<std::pair<std::string, std::string>> m_codeProducts;
     std::string ProductOfCode(const std::string& code) const;

@@ -116,6 +116,7 @@ game::Payment* MakePayment(const std::string& provider, const std::string& catal
         // not available.
         payment->setPumpHook([provider, catalog] { StartCodeService(provider, catalog); });
         payment->setCodeService([] { return OnlineServicesManager::get_SdkPayment(); });
+        payment->setOffline([] { return OnlineServicesManager::get_IsOffline(); });
         return payment;
     }
     catch (const std::exception& e)

@@ -10,7 +10,7 @@
 #   play:   one run of the game with its pilots (no outage), the server started as ./dev run starts it
 #           (also --web and --channel samples/channel): each level's result goes up as a score, and the
 #           server takes them; what the server answered of the payment service, the ads and analytics is
-#           counted.
+#           counted, and the store receipts it checked (each store purchase accepted by the server).
 #   again:  a whole run on a fresh device, the server stopped (SIGTERM) and started anew on its data
 #           folder (another port), then a second run on the same device: the second run restores the
 #           first run's player and reads back the first run's cloud save and mailbox (the server puts a
@@ -99,6 +99,19 @@ kill_server() {
   wait "$server_pid" 2>/dev/null
   case $scratch in */torvo-testserver-*) rm -rf "$scratch" ;; esac
   echo "server killed"
+}
+
+# The store receipts the servers checked (their kept state): how many checks, how many were refused, and
+# the store transactions accepted (each once, however often it was asked for).
+receipts() {
+  python3 - "$data/state.json" <<'PY'
+import json, sys
+checked = json.load(open(sys.argv[1])).get("checkedReceipts", [])
+refused = [r for r in checked if r["result"] != "OK"]
+accepted = {r["transactionId"] for r in checked if r["result"] == "OK"}
+print("store receipts at the server: %d checked, %d refused, %d store purchases accepted" %
+      (len(checked), len(refused), len(accepted)))
+PY
 }
 
 start_server 1
@@ -210,6 +223,7 @@ print("cloud copies of the progress: %d" % len(copies))
 if copies and copies[0] == local:
     print("the cloud holds the device's last progress")
 PY
+  receipts
   exit 0
 fi
 sed -n 's/^answer \([0-9]*\) \([A-Z]*\) \(.*\)/back: answered \1 \2 \3/p' "$bundle.server2.log"
@@ -248,6 +262,7 @@ if [ "$mode" = play ]; then
   echo "payment service at the server: catalog $(grep -a -c '^answer 200 GET /catalog/3.0/products$' "$log2"), wallet $(grep -a -c '^answer 200 GET /wallet/3.0/state$' "$log2")"
   echo "ads at the server: $(grep -a -c '^answer 200 POST /ads/1.0/ad$' "$log2") ad requests, $(grep -a -c '^answer 200 POST /ads/1.0/track/' "$log2") tracking reports"
   echo "analytics at the server: $(grep -a -c '^answer 200 POST /collector/1.0/events$' "$log2") uploads, $(grep -a -c '^analytics event ' "$log2") events, session started $(grep -a -c '^analytics event session_started ' "$log2")"
+  receipts
 fi
 if [ "$mode" = late ]; then
   id=$(player_after)

@@ -215,6 +215,8 @@ void TestServer::resetServiceRoutes()
         d.rewards.clear();
         d.deliveredRewards.clear();
         d.rewardGifts.clear();
+        d.checkedReceipts.clear();
+        d.claimedTransactions.clear();
         d.cloudScripts.clear();
         d.cloudRequests.clear();
         d.catalogs.clear();

@@ -48,6 +48,9 @@ struct TestServer::ServiceState
     std::map<std::string, std::pair<std::string, int>> rewards;
     std::set<std::string> deliveredRewards;
     std::vector<std::string> rewardGifts;
+    // The store receipts checked, and the player that claimed each store transaction.
+    std::vector<CheckedReceipt> checkedReceipts;
+    std::map<std::string, std::string> claimedTransactions;
 
     // The fake cloud's session state. Tokens and passwords are keyed by their SHA-256 digest (hex).
     struct IssuedToken

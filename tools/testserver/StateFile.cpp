@@ -1,6 +1,6 @@
 // The server's kept state: what the clients gave it (players and their network links, sessions, the cloud
-// storage, the leaderboard, the messaging actors, the codes redeemed, the rewards delivered and the
-// wallets) as one JSON document in the data folder, read at start and written anew after each answer
+// storage, the leaderboard, the messaging actors, the codes redeemed, the rewards delivered, the
+// wallets and the store receipts checked) as one JSON document in the data folder, read at start and written anew after each answer
 // that changed it. Scripted answers, request logs and the settings of a run are not kept: they belong to
 // the run that set them.
 #include "tools/testserver/ServiceState.h"
@@ -167,6 +167,15 @@ std::string TestServer::stateText() const
     out["redeemedCodes"] = StringSet(s.redeemedCodes);
     out["deliveredRewards"] = StringSet(s.deliveredRewards);
     out["rewardGifts"] = s.rewardGifts;
+    json receipts = json::array();
+    for (const TestServer::CheckedReceipt& r : s.checkedReceipts)
+        receipts.push_back({{"player", r.player},
+                            {"transactionId", r.transactionId},
+                            {"productId", r.productId},
+                            {"bundleId", r.bundleId},
+                            {"result", r.result}});
+    out["checkedReceipts"] = receipts;
+    out["claimedTransactions"] = StringMap(s.claimedTransactions);
     return out.dump(1);
 }
 
@@ -238,6 +247,16 @@ bool TestServer::readStateText(const std::string& text, std::string& problem)
         ReadStringSet(in.at("redeemedCodes"), read.redeemedCodes);
         ReadStringSet(in.at("deliveredRewards"), read.deliveredRewards);
         read.rewardGifts = in.at("rewardGifts").get<std::vector<std::string>>();
+        // A file written before the receipt check holds no receipts.
+        if (in.contains("checkedReceipts"))
+        {
+            for (const json& r : in.at("checkedReceipts"))
+                read.checkedReceipts.push_back(
+                    {r.at("player").get<std::string>(), r.at("transactionId").get<std::string>(),
+                     r.at("productId").get<std::string>(), r.at("bundleId").get<std::string>(),
+                     r.at("result").get<std::string>()});
+            ReadStringMap(in.at("claimedTransactions"), read.claimedTransactions);
+        }
 
         s.playerSerial = read.playerSerial;
         s.sessionSerial = read.sessionSerial;
@@ -264,6 +283,8 @@ bool TestServer::readStateText(const std::string& text, std::string& problem)
         s.redeemedCodes = std::move(read.redeemedCodes);
         s.deliveredRewards = std::move(read.deliveredRewards);
         s.rewardGifts = std::move(read.rewardGifts);
+        s.checkedReceipts = std::move(read.checkedReceipts);
+        s.claimedTransactions = std::move(read.claimedTransactions);
         return true;
     }
     catch (const json::exception& e)

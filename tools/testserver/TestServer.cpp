@@ -447,6 +447,7 @@ TestServer::TestServer() : m_impl(std::make_unique<Impl>())
     installServiceRoutes();
     installCatalogRoutes();
     installRewardRoutes();
+    installReceiptRoutes();
     route("GET", "/status/*",
           [](const Request& req, Response& res)
           {

@@ -293,7 +293,8 @@ public:
         AdsTrackLink,
         AdsTrackVideo,
         AdsTrackDownload,
-        AdsGameList
+        AdsGameList,
+        ReceiptVerify
     };
     struct CloudAnswer
     {
@@ -327,6 +328,24 @@ public:
     void setWalletVouchers(const std::string& provider, std::string vouchersArrayJson);
     // The ids consumed (by a consume that took the voucher out), oldest first.
     std::vector<std::string> walletConsumed() const;
+    // The fake cloud's store receipt check (ReceiptRoutes.cpp), guarded by the access token:
+    //   POST /receipts/1.0/verify  JSON body {"receipt": the store's app receipt in Base64, "productId",
+    //                              "transactionId": the store's ids of the purchase}
+    // answered 200 {"result"}: "OK" when the receipt is one the store on this machine signed and it holds
+    // that transaction of that product, and no other player claimed the transaction before (the same
+    // player may ask again: an answer lost on the way is asked for again); else "INVALID_RECEIPT",
+    // "UNKNOWN_TRANSACTION", "PRODUCT_MISMATCH" or "ALREADY_CLAIMED". A body of another shape is answered
+    // 400. A scripted answer goes first (and checks nothing).
+    struct CheckedReceipt
+    {
+        std::string player;
+        std::string transactionId;
+        std::string productId;
+        std::string bundleId; // of the receipt read; empty when it did not read
+        std::string result;
+    };
+    // Every receipt checked, oldest first (kept in the state file).
+    std::vector<CheckedReceipt> checkedReceipts() const;
     // The fake cloud's reward code and reward routes (CatalogRoutes.cpp), guarded by the access token;
     // each answer is a JSON object whose "result" is "OK" or the reason:
     //   GET  /codes/1.0/verify?code=<code>   {"result", "productId"} for a known code, else "INVALID_CODE"
@@ -594,6 +613,7 @@ private:
     void installCloudRoutes();
     void installCatalogRoutes();
     void installRewardRoutes();
+    void installReceiptRoutes();
     // The POST routes under /session/1/apps/ that belong to the fake cloud; false for others.
     bool handleCloudPost(const Request& req, Response& res);
     // The session routes; false for other paths.

@@ -59,6 +59,20 @@ public:
     // A redeemed code: the code sent and the voucher id. A verified reward: its id and next availability.
     using CodeCallback = std::function<void(const std::string& code, const std::string& voucherId)>;
     using RewardCallback = std::function<void(const std::string& rewardId, int nextAvailable)>;
+    // The answer of a store receipt check: the purchase is accepted; it fails; no answer came (the purchase
+    // waits, saved, and is checked again later); the services could not be reached at all (no HTTP answer:
+    // the purchase waits too, unless the game's check decides otherwise, as a game playing offline does).
+    enum ReceiptVerdict : int
+    {
+        RECEIPT_VERIFIED = 0,
+        RECEIPT_REFUSED = 1,
+        RECEIPT_UNANSWERED = 2,
+        RECEIPT_UNREACHABLE = 3
+    };
+    using ReceiptCallback = std::function<void(ReceiptVerdict, const std::string& reason)>;
+    // A check of a store purchase: the store's receipt (Base64), the store's product and transaction ids.
+    using ReceiptCheck = std::function<void(const std::string& receipt, const std::string& storeProductId,
+                                            const std::string& storeTransactionId, ReceiptCallback done)>;
     using ProductList = std::vector<Product>;
     using VoucherList = std::vector<Voucher>;
 
@@ -118,6 +132,15 @@ public:
     // the wallet's text when it failed. Set it before initialize.
     void setVoucherRecoveryListener(TextCallback consumed, ErrorCallback failed);
     void setSilentRestore();
+    // The check each purchase that carries a store receipt passes before it is accepted (none, the
+    // default: accepted as the store reported it). done must run on the game thread; it may run at once.
+    void setReceiptCheck(ReceiptCheck check);
+    // Online: asks the services whether the store receipt holds the store's purchase; done follows on the
+    // game thread: verified ("OK"), refused with the services' reason (or a 4xx status), unanswered (a 5xx,
+    // an answer that does not read) or unreachable (no HTTP answer) with the failure. 2 without a session,
+    // 3 for an empty callback.
+    int verifyReceipt(const std::string& receipt, const std::string& storeProductId,
+                      const std::string& storeTransactionId, ReceiptCallback done);
 
     // Reward codes and gifts, online in wallet mode. Every failure after sending reaches error with code 6.
     // Verifies a reward code; success receives the product it grants. 1 before initialisation, 2 without a

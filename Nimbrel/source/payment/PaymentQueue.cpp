@@ -238,21 +238,67 @@ void PaymentQueue::answerConfirm(const PaymentTransactionPtr& transaction)
 {
     const PurchaseData& data = transaction->getReceiptData();
     const auto receipt = data.find("receipt-data");
-    if (receipt != data.end())
+    if (receipt != data.end() && m_receiptCheck)
     {
-        if (m_receiptCheck && !m_receiptCheck(*transaction, receipt->second))
-        {
-            LANG_LOG("PaymentQueue", lang::log::WARNING,
-                     "receipt of transaction '%s' (%s) not verified: it stays unconfirmed",
-                     transaction->getTransactionId().c_str(),
-                     transaction->getProduct().getProductId().c_str());
+        if (std::find(m_checking.begin(), m_checking.end(), transaction) != m_checking.end())
             return;
-        }
-        // The game gets the store's receipt with the purchase.
-        if (transaction->getReceiptId().empty())
-            transaction->setReceiptId(receipt->second);
+        m_checking.push_back(transaction);
+        const std::weak_ptr<int> alive = m_alive;
+        m_receiptCheck(*transaction, receipt->second,
+                       [this, alive, transaction](ReceiptVerdict verdict)
+                       {
+                           if (alive.expired())
+                               return;
+                           postEvent(
+                               [this, alive, transaction, verdict]
+                               {
+                                   if (!alive.expired())
+                                       answerReceipt(transaction, verdict);
+                               });
+                       });
+        return;
     }
+    if (receipt != data.end() && transaction->getReceiptId().empty())
+        transaction->setReceiptId(receipt->second); // the game gets the store's receipt with the purchase
     send(transaction, "accepted", [](PaymentTransaction& t) { t.accepted(t.getStatus()); });
+}
+
+void PaymentQueue::answerReceipt(const PaymentTransactionPtr& transaction, ReceiptVerdict verdict)
+{
+    m_checking.erase(std::remove(m_checking.begin(), m_checking.end(), transaction), m_checking.end());
+    if (!contains(transaction) || transaction->getStateId() != STATE_CONFIRMING)
+        return;
+    const char* id = transaction->getTransactionId().c_str();
+    const char* product = transaction->getProduct().getProductId().c_str();
+    switch (verdict)
+    {
+    case ReceiptVerdict::Verified:
+    {
+        const PurchaseData& data = transaction->getReceiptData();
+        const auto receipt = data.find("receipt-data");
+        if (receipt != data.end() && transaction->getReceiptId().empty())
+            transaction->setReceiptId(receipt->second);
+        send(transaction, "accepted", [](PaymentTransaction& t) { t.accepted(t.getStatus()); });
+        return;
+    }
+    case ReceiptVerdict::Refused:
+        LANG_LOG("PaymentQueue", lang::log::WARNING, "receipt of transaction '%s' (%s) refused: the purchase fails",
+                 id, product);
+        send(transaction, "accepted", [](PaymentTransaction& t) { t.accepted(PURCHASE_FAILED); });
+        return;
+    case ReceiptVerdict::Unanswered:
+        LANG_LOG("PaymentQueue", lang::log::WARNING,
+                 "receipt of transaction '%s' (%s) not verified: it stays unconfirmed and is checked again", id,
+                 product);
+        postEventDelay(
+            [this, alive = std::weak_ptr<int>(m_alive), transaction]
+            {
+                if (!alive.expired() && contains(transaction) && transaction->getStateId() == STATE_CONFIRMING)
+                    answerConfirm(transaction);
+            },
+            kReceiptRetrySeconds);
+        return;
+    }
 }
 
 void PaymentQueue::onTransactionConfirm(const PaymentTransactionPtr& transaction)

@@ -38,10 +38,22 @@ class PaymentQueue : public PaymentTransactionListener,
                      public core::AsyncServiceBase
 {
 public:
-    // Checks a store receipt ("receipt-data" of the purchase) before a purchase is accepted; false keeps
-    // the transaction in Confirming, saved, so that it is asked for again at the next start.
+    // The answer of a store receipt check: the purchase is accepted; it fails (reported failed, closed and
+    // finished at the store); or no answer came (the transaction stays in Confirming, saved, and is
+    // checked again after kReceiptRetrySeconds and at the next start).
+    enum class ReceiptVerdict
+    {
+        Verified,
+        Refused,
+        Unanswered
+    };
+    using ReceiptDone = std::function<void(ReceiptVerdict)>;
+    // Checks a store receipt ("receipt-data" of the purchase) before a purchase is accepted. done may be
+    // called at once or later, on the game thread; a call after the queue is gone reaches nothing, and a
+    // transaction is never checked twice at the same time.
     using ReceiptCheck =
-        std::function<bool(const PaymentTransaction& transaction, const std::string& receipt)>;
+        std::function<void(const PaymentTransaction& transaction, const std::string& receipt, ReceiptDone done)>;
+    static constexpr float kReceiptRetrySeconds = 30.0f;
 
     PaymentQueue(PaymentQueueListener* listener, std::shared_ptr<PaymentProvider> provider,
                  core::AsyncServiceBase* owner);
@@ -82,11 +94,16 @@ private:
     void send(const PaymentTransactionPtr& transaction, const char* event,
               std::function<void(PaymentTransaction&)> deliver);
     void answerConfirm(const PaymentTransactionPtr& transaction);
+    void answerReceipt(const PaymentTransactionPtr& transaction, ReceiptVerdict verdict);
 
     PaymentQueueListener* m_listener;
     std::shared_ptr<PaymentProvider> m_provider;
     std::vector<PaymentTransactionPtr> m_transactions;
     ReceiptCheck m_receiptCheck;
+    // The transactions whose receipt check has not answered yet.
+    std::vector<PaymentTransactionPtr> m_checking;
+    // Held weakly by the checks' answers.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace hxn::payment

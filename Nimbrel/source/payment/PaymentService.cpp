@@ -42,6 +42,8 @@ constexpr const char* kCodesService = "codes";
 constexpr const char* kRewardService = "reward";
 constexpr const char* kRewardVersion = "1.0";
 constexpr const char* kCodeNotVerified = "Can't verify reward code";
+constexpr const char* kReceiptsService = "receipts";
+constexpr const char* kReceiptsVersion = "1.0";
 constexpr const char* kLogTag = "Plimb/Payment";
 constexpr const char* kLogFile = "Nimbrel/source/payment/Payment";
 } // namespace
@@ -406,6 +408,7 @@ public:
     ErrorCallback reloadError;
     std::map<std::string, PurchaseCallbacks> purchaseCallbacks;
     std::shared_ptr<payment::PaymentQueue> queue;
+    ReceiptCheck receiptCheck;
     std::shared_ptr<payment::PaymentProvider> provider;
     bool reloadingCatalog = false;
     bool restoring = false;
@@ -516,7 +519,97 @@ private:
     {
         provider = payment::getPaymentProvider(providerName, catalog);
         queue = std::make_shared<payment::PaymentQueue>(this, provider, this);
+        installReceiptCheck();
     }
+
+public:
+    // The queue checks a purchase's store receipt through the game's check, with the store's ids: the
+    // product the store reported ("product_id"), else the provider's id of the product, and the purchase
+    // id (the store's transaction id).
+    void installReceiptCheck()
+    {
+        if (!queue)
+            return;
+        if (!receiptCheck)
+        {
+            queue->setReceiptCheck({});
+            return;
+        }
+        using Verdict = payment::PaymentQueue::ReceiptVerdict;
+        queue->setReceiptCheck(
+            [check = receiptCheck](const payment::PaymentTransaction& t, const std::string& receipt,
+                                   payment::PaymentQueue::ReceiptDone done)
+            {
+                const payment::PurchaseData& data = t.getReceiptData();
+                const auto product = data.find("product_id");
+                check(receipt, product != data.end() ? product->second : t.getProduct().getProviderProductId(),
+                      t.getPurchaseId(),
+                      [done](ReceiptVerdict verdict, const std::string&)
+                      {
+                          done(verdict == RECEIPT_VERIFIED  ? Verdict::Verified
+                               : verdict == RECEIPT_REFUSED ? Verdict::Refused
+                                                            : Verdict::Unanswered);
+                      });
+            });
+    }
+
+    int verifyReceipt(const std::string& receipt, const std::string& storeProductId,
+                      const std::string& storeTransactionId, ReceiptCallback done)
+    {
+        if (!done)
+            return kEmptyCallback;
+        if (!identity)
+            return kNotAvailable;
+        util::JSON body(util::JSON::object_type{});
+        body["receipt"] = receipt;
+        body["productId"] = storeProductId;
+        body["transactionId"] = storeTransactionId;
+        ServiceRequest request(kReceiptsService, kReceiptsVersion, "verify", false);
+        request.setBody(JsonBody(body));
+        auto onResponse = [weak = weak_from_this(), done](const net::HttpResponse&& response)
+        {
+            if (auto self = weak.lock())
+                self->answerReceipt(done, response.statusCode, response.body);
+        };
+        auto onFailure = [weak = weak_from_this(), done](const net::HttpError&& failure)
+        {
+            if (auto self = weak.lock())
+                self->postEvent([done, message = failure.message] { done(RECEIPT_UNREACHABLE, message); });
+        };
+        sessionHttpPost(identity, request, onResponse, onFailure);
+        return kStarted;
+    }
+
+    // 200 with "result" "OK" verifies; another "result", or a 4xx that is not about the session or the
+    // load (401, 408, 429), refuses; anything else is no answer.
+    void answerReceipt(const ReceiptCallback& done, int status, const std::string& body) const
+    {
+        ReceiptVerdict verdict = RECEIPT_UNANSWERED;
+        std::string reason = "HTTP " + std::to_string(status);
+        if (status == 200)
+        {
+            try
+            {
+                const util::JSON root = util::JSON::parse(body);
+                if (const util::JSON* result = root.tryGetString("result"))
+                {
+                    reason = result->getString();
+                    verdict = reason == "OK" ? RECEIPT_VERIFIED : RECEIPT_REFUSED;
+                }
+                else
+                    reason = "the answer holds no result";
+            }
+            catch (const std::exception& e)
+            {
+                reason = e.what();
+            }
+        }
+        else if (status >= 400 && status < 500 && status != 401 && status != 408 && status != 429)
+            verdict = RECEIPT_REFUSED;
+        postEvent([done, verdict, reason] { done(verdict, reason); });
+    }
+
+private:
 
     void endRun()
     {
@@ -968,6 +1061,18 @@ void Payment::setSilentRestore()
 {
     if (m_impl->provider)
         m_impl->provider->setAutoConfirm();
+}
+
+void Payment::setReceiptCheck(ReceiptCheck check)
+{
+    m_impl->receiptCheck = std::move(check);
+    m_impl->installReceiptCheck();
+}
+
+int Payment::verifyReceipt(const std::string& receipt, const std::string& storeProductId,
+                           const std::string& storeTransactionId, ReceiptCallback done)
+{
+    return m_impl->verifyReceipt(receipt, storeProductId, storeTransactionId, std::move(done));
 }
 
 int Payment::verifyCode(const std::string& code, TextCallback success, ErrorCallback error)

@@ -2,11 +2,13 @@
 
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/store/Receipt.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -26,6 +28,8 @@ struct Store
     int32_t errorCode = ErrorUnknown;
     std::set<std::string> restorable;
     bool restoreFails = false;
+    // SetReceipt fixed the app receipt: approved payments leave it as it is.
+    bool receiptFixed = false;
     std::string stateFile;
     // Unfinished transactions, oldest first, and the products bought so far (restore finds them).
     std::vector<TransactionPtr> transactions;
@@ -130,6 +134,41 @@ std::string newIdentifier()
     return std::to_string(store().nextIdentifier++);
 }
 
+// The app receipt's file: beside the store's state file, so that it belongs to this machine's store (a
+// bundle is shared by every run that plays it).
+std::string receiptFile()
+{
+    return StoreStandIn::StateFile() + ".receipt";
+}
+
+void writeReceipt(const std::string& bytes)
+{
+    const std::string path = receiptFile();
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return;
+        out << bytes;
+    }
+    std::rename(temp.c_str(), path.c_str());
+}
+
+// An approved payment enters the app receipt, signed anew. A receipt this store did not sign (absent,
+// set by hand, damaged) is started afresh with the bundle's identifier.
+void addToReceipt(const PaymentTransaction& t)
+{
+    if (store().receiptFixed)
+        return;
+    std::ifstream in(receiptFile(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    receipt::Receipt kept;
+    if (!receipt::Read(bytes, kept))
+        kept = receipt::Receipt{ak::MainBundleIdentifier(), {}};
+    kept.purchases.push_back({t.transactionIdentifier, t.productIdentifier});
+    writeReceipt(receipt::Write(kept));
+}
+
 void complete(const TransactionPtr& t, bool approve, int32_t errorCode)
 {
     Store& s = store();
@@ -138,6 +177,7 @@ void complete(const TransactionPtr& t, bool approve, int32_t errorCode)
     {
         t->state = TransactionPurchased;
         s.purchased.push_back(t->productIdentifier);
+        addToReceipt(*t);
     }
     else
     {
@@ -272,6 +312,7 @@ void PaymentQueue::RestoreCompletedTransactions()
             t->productIdentifier = product;
             t->transactionIdentifier = newIdentifier();
             t->state = TransactionRestored;
+            addToReceipt(*t);
             s.transactions.push_back(t);
             tellUpdated(t);
         }
@@ -312,7 +353,7 @@ std::vector<TransactionPtr> PaymentQueue::Transactions() const
 
 std::string AppReceiptPath()
 {
-    const std::string path = ak::Bundle::Main().BundlePath() + "/Receipts/receipt";
+    const std::string path = receiptFile();
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 ? path : std::string();
 }
@@ -368,15 +409,13 @@ void StoreStandIn::SetRestoreFails(bool fails)
 
 void StoreStandIn::SetReceipt(const std::string& bytes)
 {
-    const std::string folder = ak::Bundle::Main().BundlePath() + "/Receipts";
-    const std::string path = folder + "/receipt";
+    store().receiptFixed = true;
     if (bytes.empty())
     {
-        std::remove(path.c_str());
+        std::remove(receiptFile().c_str());
         return;
     }
-    ::mkdir(folder.c_str(), 0777);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    writeReceipt(bytes);
 }
 
 void StoreStandIn::SetStateFile(const std::string& path)
@@ -402,6 +441,7 @@ void StoreStandIn::ResetForTests()
     Store& s = store();
     const std::string file = StateFile();
     std::remove(file.c_str());
+    std::remove(receiptFile().c_str());
     const std::string stateFile = s.stateFile;
     const uint64_t generation = s.generation + 1;
     s = Store();

@@ -1,11 +1,16 @@
 // The test server seen from a plain client: certificates, routes, delivery behaviours, tokens, log.
 #include "tools/testserver/TestServer.h"
 
+#include "platform/store/Receipt.h"
+
 #include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -401,6 +406,132 @@ TEST(TestServerKeptState, ASecondServerOnTheFolderSeesWhatTheFirstWasGiven)
     std::ifstream kept(folder + "/state.json.damaged");
     std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ("{\"version\": 1, \"players\": [", keptText);
+    third.stop();
+    std::filesystem::remove_all(pattern);
+}
+
+namespace
+{
+
+std::string base64(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    out.resize(size_t(n));
+    return out;
+}
+
+std::string receiptBody(const std::string& receipt, const std::string& product, const std::string& transaction)
+{
+    return "{\"receipt\":\"" + receipt + "\",\"productId\":\"" + product + "\",\"transactionId\":\"" + transaction +
+           "\"}";
+}
+
+} // namespace
+
+// The store receipt check: only a receipt the store signed, holding that transaction of that product, is
+// "OK"; each check is kept, with the transaction's claim, for the next server on the data folder.
+TEST(TestServerReceipts, OnlyASignedReceiptHoldingThePurchaseIsAccepted)
+{
+    char pattern[] = "/tmp/torvo-receipts-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    const std::string folder = std::string(pattern) + "/services";
+    const httplib::Headers token{{"Tazel-Access-Token", "tok"}};
+    const std::string good = base64(store::receipt::Write(
+        store::receipt::Receipt{"com.torvo.player", {{"1000000001", "store.gems"}, {"1000000002", "store.coins"}}}));
+    std::string forged = store::receipt::Write(store::receipt::Receipt{"com.torvo.player", {{"1000000001", "store.gems"}}});
+    forged.replace(forged.find("store.gems"), 10, "store.gold");
+    int port = 0;
+    {
+        testserver::TestServer server;
+        server.setDataFolder(folder);
+        server.setAccessToken("tok");
+        server.start();
+        port = server.httpPort();
+        httplib::Client c("127.0.0.1", port);
+        const struct
+        {
+            std::string body;
+            int status;
+            const char* result;
+        } cases[] = {
+            {receiptBody(good, "store.gems", "1000000001"), 200, "OK"},
+            {receiptBody(good, "store.gems", "1000000001"), 200, "OK"}, // asked again by the same player
+            {receiptBody(good, "store.coins", "1000000002"), 200, "OK"},
+            {receiptBody(good, "store.coins", "1000000001"), 200, "PRODUCT_MISMATCH"},
+            {receiptBody(good, "store.gems", "1000000003"), 200, "UNKNOWN_TRANSACTION"},
+            {receiptBody(base64(forged), "store.gold", "1000000001"), 200, "INVALID_RECEIPT"},
+            {receiptBody(base64("receipt"), "store.gems", "1000000001"), 200, "INVALID_RECEIPT"},
+            {receiptBody("not base64!", "store.gems", "1000000001"), 200, "INVALID_RECEIPT"},
+            {receiptBody("", "store.gems", "1000000001"), 200, "INVALID_RECEIPT"},
+            {"{\"receipt\":\"" + good + "\",\"productId\":\"store.gems\"}", 400, nullptr},
+            {"{\"receipt\":1,\"productId\":\"store.gems\",\"transactionId\":\"1\"}", 400, nullptr},
+            {"not json", 400, nullptr},
+        };
+        size_t kept = 0;
+        for (const auto& k : cases)
+        {
+            auto res = c.Post("/receipts/1.0/verify", token, k.body, "application/json");
+            ASSERT_TRUE(res);
+            EXPECT_EQ(k.status, res->status) << k.body;
+            if (k.result == nullptr)
+                continue;
+            EXPECT_EQ(std::string("{\"result\":\"") + k.result + "\"}", res->body) << k.body;
+            ++kept;
+        }
+        auto res = c.Post("/receipts/1.0/verify", httplib::Headers{{"Tazel-Access-Token", "other"}},
+                          receiptBody(good, "store.gems", "1000000001"), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(401, res->status);
+        // A scripted answer goes first and checks nothing.
+        server.scriptCloudAnswers(testserver::TestServer::CloudRoute::ReceiptVerify, {{503, "{}"}});
+        res = c.Post("/receipts/1.0/verify", token, receiptBody(good, "store.gems", "1000000001"), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(503, res->status);
+        const auto checked = server.checkedReceipts();
+        ASSERT_EQ(kept, checked.size());
+        EXPECT_EQ("player-0", checked[0].player);
+        EXPECT_EQ("1000000001", checked[0].transactionId);
+        EXPECT_EQ("store.gems", checked[0].productId);
+        EXPECT_EQ("com.torvo.player", checked[0].bundleId);
+        EXPECT_EQ("OK", checked[0].result);
+        EXPECT_EQ("", checked[5].bundleId) << "a receipt that did not read";
+        EXPECT_EQ("INVALID_RECEIPT", checked[5].result);
+        server.stop();
+    }
+    testserver::TestServer second;
+    second.setDataFolder(folder);
+    second.setHttpPort(port);
+    second.setAccessToken("tok");
+    second.start();
+    EXPECT_EQ("", second.stateProblem());
+    const auto checked = second.checkedReceipts();
+    ASSERT_EQ(9u, checked.size());
+    EXPECT_EQ("store.coins", checked[2].productId);
+    EXPECT_EQ("OK", checked[2].result);
+    // The claim is kept: the same player is answered OK again.
+    httplib::Client c("127.0.0.1", port);
+    auto res = c.Post("/receipts/1.0/verify", token, receiptBody(good, "store.gems", "1000000001"), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ("{\"result\":\"OK\"}", res->body);
+    second.stop();
+
+    // A state file written before the receipt check (no receipts in it) still reads.
+    std::string text;
+    {
+        std::ifstream in(folder + "/state.json");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    nlohmann::json older = nlohmann::json::parse(text);
+    older.erase("checkedReceipts");
+    older.erase("claimedTransactions");
+    std::ofstream(folder + "/state.json", std::ios::trunc) << older.dump();
+    testserver::TestServer third;
+    third.setDataFolder(folder);
+    third.start();
+    EXPECT_EQ("", third.stateProblem());
+    EXPECT_TRUE(third.checkedReceipts().empty());
     third.stop();
     std::filesystem::remove_all(pattern);
 }

@@ -295,35 +295,76 @@ TEST_F(PaymentQueueTest, RecoveryRecords)
 
 TEST_F(PaymentQueueTest, ReceiptCheckBeforeAcceptance)
 {
+    using Verdict = PaymentQueue::ReceiptVerdict;
     std::vector<std::string> checked;
-    bool verdict = false;
+    std::vector<PaymentQueue::ReceiptDone> answers;
     queue->setReceiptCheck(
-        [&](const PaymentTransaction&, const std::string& receipt)
+        [&](const PaymentTransaction&, const std::string& receipt, PaymentQueue::ReceiptDone done)
         {
             checked.push_back(receipt);
-            return verdict;
+            answers.push_back(std::move(done));
         });
     roadtest::LogRecorder log;
     const std::string id = queue->buy(paymenttest::product("gem"));
     report(PURCHASE_SUCCEEDED, "gem", "s-1", {{"receipt-data", "R1"}, {"product_id", "gem"}});
     pump();
     EXPECT_EQ(checked, std::vector<std::string>{"R1"});
-    EXPECT_EQ(byId(id)->getStateId(), STATE_CONFIRMING); // not accepted, still saved
-    EXPECT_TRUE(recovery().at("transactions").hasKey(id));
-    EXPECT_TRUE(reports.purchases.empty());
-
-    verdict = true;
+    // Asked again while the check runs (a restart's resume): not checked twice.
     queue->resumeTransactions();
     pump();
-    EXPECT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked.size(), 1u);
+
+    // No answer came: still in Confirming, saved, nothing reported; checked again after the delay.
+    answers.back()(Verdict::Unanswered);
+    pump();
+    EXPECT_EQ(byId(id)->getStateId(), STATE_CONFIRMING);
+    EXPECT_TRUE(recovery().at("transactions").hasKey(id));
+    EXPECT_TRUE(reports.purchases.empty());
+    EXPECT_EQ(checked.size(), 1u);
+    paymenttest::pumpSeconds(PaymentQueue::kReceiptRetrySeconds + 1.0f);
+    pump();
+    ASSERT_EQ(checked.size(), 2u);
+
+    // Verified: accepted with the receipt.
+    answers.back()(Verdict::Verified);
+    pump();
     EXPECT_EQ(reports.statuses(), "gem:0");
     EXPECT_EQ(reports.purchases[0].receiptId, "R1");
+    EXPECT_EQ(provider->finished, std::vector<std::string>{"s-1"});
+    EXPECT_FALSE(recovery().at("transactions").hasKey(id));
 
-    // A purchase without a store receipt (the simulator's) is accepted without a check.
-    report(PURCHASE_SUCCEEDED, "coin", "", {{"productId", "coin"}});
+    // Refused: the purchase fails, is closed and finished at the store.
+    const std::string forged = queue->buy(paymenttest::product("coin"));
+    report(PURCHASE_SUCCEEDED, "coin", "s-2", {{"receipt-data", "R2"}, {"product_id", "coin"}});
     pump();
-    EXPECT_EQ(checked.size(), 2u);
-    EXPECT_EQ(reports.statuses(), "gem:0 coin:0");
+    ASSERT_EQ(checked.size(), 3u);
+    answers.back()(Verdict::Refused);
+    pump();
+    EXPECT_EQ(reports.statuses(), "gem:0 coin:1");
+    EXPECT_EQ(provider->finished, (std::vector<std::string>{"s-1", "s-2"}));
+    EXPECT_FALSE(recovery().at("transactions").hasKey(forged));
+    EXPECT_TRUE(log.has("PaymentQueue", "receipt of transaction '" + forged + "' (coin) refused: the purchase fails"));
+
+    // An answer after the queue is gone reaches nothing.
+    queue->buy(paymenttest::product("gem"));
+    report(PURCHASE_SUCCEEDED, "gem", "s-3", {{"receipt-data", "R3"}, {"product_id", "gem"}});
+    pump();
+    ASSERT_EQ(checked.size(), 4u);
+    queue.reset();
+    answers.back()(Verdict::Verified);
+    pump();
+    EXPECT_EQ(reports.statuses(), "gem:0 coin:1");
+}
+
+TEST_F(PaymentQueueTest, APurchaseWithoutAStoreReceiptIsAcceptedWithoutACheck)
+{
+    size_t checks = 0;
+    queue->setReceiptCheck([&](const PaymentTransaction&, const std::string&, PaymentQueue::ReceiptDone)
+                           { ++checks; });
+    report(PURCHASE_SUCCEEDED, "coin", "", {{"productId", "coin"}}); // the simulator's purchase
+    pump();
+    EXPECT_EQ(checks, 0u);
+    EXPECT_EQ(reports.statuses(), "coin:0");
 }
 
 } // namespace
