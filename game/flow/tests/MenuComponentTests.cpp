@@ -1095,8 +1095,8 @@ protected:
         g_looks.clear();
         g_secondaryCalls = 0;
         g_pressedEvents = 0;
-        m_audio = gametest::Create<AudioManager>();
-        Singleton<AudioManager>::s_instance = m_audio;
+        m_audio = gametest::Create<GameAudioManager>();
+        Singleton<GameAudioManager>::s_instance = m_audio;
         auto* screen = static_cast<LookProbe*>(
             gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
         gametest::Place(screen, "Screen", nullptr);
@@ -1112,7 +1112,7 @@ protected:
     }
     void TearDown() override
     {
-        Singleton<AudioManager>::s_instance = nullptr;
+        Singleton<GameAudioManager>::s_instance = nullptr;
         GameTime::s_frameRealDelta = 0.0f;
         MenuComponentTest::TearDown();
     }
@@ -1142,7 +1142,7 @@ protected:
         }
         return b;
     }
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     LookProbe* m_panel = nullptr;
     PressButton* m_button = nullptr;
     TE::AudioClip* m_click = nullptr;
@@ -1576,7 +1576,7 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     gametest::InstallBuildConfig(R"({"analyticsEnabled":true})");
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
-    AssetBundleManager::s_isReady = true;
+    GameAssetBundleManager::s_isReady = true;
     auto* session = gametest::Create<GameSession>();
     session->Awake();
     auto* loader = gametest::Create<SceneLoader>();
@@ -1595,7 +1595,7 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 1u);
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
-    AssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isReady = false;
 
     const struct
     {

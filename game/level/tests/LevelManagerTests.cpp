@@ -1070,8 +1070,8 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
         GameStartup::s_isDone = c.startupDone;
         LevelDataLoader::s_isLoading = c.loading;
         OnlineServicesManager::s_isStarted = c.servicesUp;
-        AssetBundleManager::s_isReady = c.bundlesReady;
-        AssetBundleManager::s_isBusy = c.busyFrames > 0;
+        GameAssetBundleManager::s_isReady = c.bundlesReady;
+        GameAssetBundleManager::s_isBusy = c.busyFrames > 0;
         auto* level = gametest::Create<LevelManager>();
         auto* startup = gametest::Create<PageDot>();
         if (c.withStartupPrefab)
@@ -1096,7 +1096,7 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
                 {
                     if (frame > 0)
                     {
-                        AssetBundleManager::s_isBusy = frame < c.busyFrames;
+                        GameAssetBundleManager::s_isBusy = frame < c.busyFrames;
                         gametest::StepCoroutines();
                     }
                     const bool due = c.setUpFrame >= 0 && frame >= c.setUpFrame;
@@ -1111,8 +1111,8 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
     }
     GameStartup::s_isDone = startupBefore;
     OnlineServicesManager::s_isStarted = false;
-    AssetBundleManager::s_isReady = false;
-    AssetBundleManager::s_isBusy = false;
+    GameAssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isBusy = false;
     InputListenerHub::s_event2 = nullptr;
 }
 
@@ -1264,8 +1264,8 @@ TEST_F(LevelTest, TheActivationCommandsPressTheTethersThenTheGrappleOrElseTheKey
 // the hint over a completed level runs the completion step of the camera's target.
 TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirLibrarySoundsAndTheCloseCompletesTheCameraTarget)
 {
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     data->m_audioSettings = rt::NewObject<GameAudioSettings>();
     GameAudioSettings* sounds = data->m_audioSettings;
@@ -1324,7 +1324,7 @@ TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirLibrarySoundsAndTheCloseCom
         });
     LevelCameraLink::s_controller = nullptr;
     GameBehaviour::s_gameData = nullptr;
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
 }
 // A part button that counts its presses.
 struct CountingPartButton : PartButton

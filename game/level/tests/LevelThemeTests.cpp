@@ -29,8 +29,8 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
             return clone;
         });
     Override<Id::Transform_SetParent>([](Transform*, Transform*, bool) {});
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     GameBehaviour::s_gameData = data;
     data->m_themeSounds = rt::NewList<BundleAssetReference*>();
@@ -90,7 +90,7 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
                     gametest::Destroy(object);
             });
     }
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
     GameBehaviour::s_gameData = nullptr;
 }
 

@@ -921,8 +921,8 @@ protected:
         InputLockRegistry::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         AnalyticsEvents::s_sharedParameters = nullptr;
-        m_savedEntries = AssetBundleManager::s_entries;
-        AssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
+        m_savedEntries = GameAssetBundleManager::s_entries;
+        GameAssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
         Checked(
             [&]
             {
@@ -942,13 +942,13 @@ protected:
                 m_entry = rt::NewObject<BundleEntry>();
                 m_entry->Ctor(rt::StringNew(""), rt::StringNew(LevelCompleteScreen::kLevelBundle), 0,
                               rt::StringNew(""));
-                AssetBundleManager::s_entries->set_Item(rt::StringNew(LevelCompleteScreen::kLevelBundle),
+                GameAssetBundleManager::s_entries->set_Item(rt::StringNew(LevelCompleteScreen::kLevelBundle),
                                                         m_entry);
             });
     }
     void TearDown() override
     {
-        AssetBundleManager::s_entries = m_savedEntries;
+        GameAssetBundleManager::s_entries = m_savedEntries;
         AnalyticsEvents::s_sharedParameters = nullptr;
         SceneLoader::s_isLoading = false;
         InputLockRegistry::s_instance = nullptr;
