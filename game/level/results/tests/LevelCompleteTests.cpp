@@ -382,13 +382,13 @@ TEST_F(LevelComplete, TheThirdItemRisesWithItsMarkerBehindItAndChildEffectsResta
     std::vector<std::pair<std::string, bool>> switches;
     static std::vector<std::pair<std::string, bool>>* s_switches = nullptr;
     s_switches = &switches;
-    Override<Id::Transform_INTERNAL_get_rotation>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
         [](Transform*, Quaternion* q) {
             *q = Quaternion{0, 0, 0, 1};
         });
-    Override<Id::Object_Internal_CloneSingle>(
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
         [](Object*) -> Object* { return gametest::Create<PropController>()->get_gameObject(); });
-    Override<Id::GameObject_SetActive>(
+    gametest::ReplaceBody<Id::GameObject_SetActive>(
         [](GameObject* g, bool on)
         {
             gametest::NativeOf(g)->active = on;
@@ -709,7 +709,7 @@ protected:
     void SetUp() override
     {
         LevelCompleteReports::SetUp();
-        Override<Id::Transform_INTERNAL_get_rotation>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
             [](Transform*, Quaternion* q) {
                 *q = Quaternion{0, 0, 0, 1};
             });
@@ -1071,10 +1071,10 @@ TEST_F(ResultsActions, ThePromotionPanelOpensInFrontOfTheCameraInABuildThatSells
             static GameObject* s_anchor = nullptr;
             auto* camera = gametest::Create<GameBehaviour>();
             s_anchor = camera->get_gameObject();
-            Override<Id::GameObject_FindGameObjectWithTag>(
+            gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
                 [](rt::String* tag) -> GameObject*
                 { return rt::StringToUtf8(tag) == PromoPanelHost::kAnchorTag ? s_anchor : nullptr; });
-            Override<Id::Transform_INTERNAL_get_rotation>(
+            gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
                 [](Transform* t, Quaternion* q) { *q = gametest::NativeOf(t->get_gameObject())->rotation; });
             camera->get_transform()->set_position(Vector3{1, 2, -10});
             auto* host = gametest::Create<PromoPanelHost>();
