@@ -1,6 +1,6 @@
 // The game's audio manager per frame, against a hand-written loop over the same records in the same
 // binary:
-// BM_AudioFrame: `AudioManager::ReapAndUpdate` re-scoring 20 tracked emitters of 4 looping sounds (each
+// BM_AudioFrame: `GameAudioManager::ReapAndUpdate` re-scoring 20 tracked emitters of 4 looping sounds (each
 // loop's dominant emitter by listener distance over volume, its voice's volume from the others' shares),
 // then 200 one-shot requests (`CanPlaySource` through the 0.15 s throttle, then `Play`, refused once 20
 // are alive: no frame runs here, so the accepted ones are never reaped).
@@ -77,7 +77,7 @@ struct Setup
         listener->get_transform()->set_position(TE::Vector3{0.0f, 0.0f, -10.0f});
         scene.listener = rt::GCHandleNew(listener);
         auto* holder = rt::NewObject<TE::GameObject>(RT_STR("Audio"));
-        auto* manager = holder->AddComponent<::AudioManager>();
+        auto* manager = holder->AddComponent<::GameAudioManager>();
         scene.manager = rt::GCHandleNew(manager);
         auto* clip = static_cast<TE::AudioClip*>(gameaudiobench::MakeLoopClip());
         scene.clip = rt::GCHandleNew(clip);
@@ -121,7 +121,7 @@ struct Setup
 
 void BM_AudioFrame(benchmark::State& state)
 {
-    auto* manager = Held<::AudioManager>(g_scene->manager);
+    auto* manager = Held<::GameAudioManager>(g_scene->manager);
     int64_t updateBytes = 0;
     int64_t accepted = 0;
     for (auto _ : state)

@@ -1,4 +1,4 @@
-// The content hash of a downloaded bundle: AssetBundleManager::GetFileHash (the runtime's file read and
+// The content hash of a downloaded bundle: GameAssetBundleManager::GetFileHash (the runtime's file read and
 // MD5, then the hexadecimal text) against OpenSSL's EVP MD5 over the same 64 MiB read with stdio.
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,7 @@ void BM_GetFileHash(benchmark::State& state)
     for (auto _ : state)
     {
         rt::Frame frame;
-        benchmark::DoNotOptimize(AssetBundleManager::GetFileHash(rt::StringNew(path.c_str())));
+        benchmark::DoNotOptimize(GameAssetBundleManager::GetFileHash(rt::StringNew(path.c_str())));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundleSize));
 }

@@ -133,7 +133,7 @@ struct Setup
         // audio manager, the game data (no explosion sound) and the effect pool (the prop has no effect).
         auto* services = rt::NewObject<TE::GameObject>(RT_STR("Services"));
         rt::GCHandleNew(services);
-        services->AddComponent<AudioManager>();
+        services->AddComponent<GameAudioManager>();
         services->AddComponent<EffectManager>();
         auto* dataHolder = rt::NewObject<TE::GameObject>(RT_STR("Data"));
         rt::GCHandleNew(dataHolder);

@@ -47,7 +47,7 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Input_GetMouseButton,
     TorvoEngine::icall::Id::Input_GetMouseButtonDown,
     TorvoEngine::icall::Id::Input_GetMouseButtonUp,
-    // AssetBundleManager, BundleEntry, BundleAssetReference
+    // GameAssetBundleManager, BundleEntry, BundleAssetReference
     TorvoEngine::icall::Id::Application_get_streamingAssetsPath,
     TorvoEngine::icall::Id::Application_get_persistentDataPath,
     TorvoEngine::icall::Id::Application_get_isEditor,
@@ -187,7 +187,7 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_get_tag,
     // The vehicle's assembly tags its parts (game::SetTag)
     TorvoEngine::icall::Id::GameObject_set_tag,
-    // AudioManager: the mute setting, the throttle and the pause
+    // GameAudioManager: the mute setting, the throttle and the pause
     TorvoEngine::icall::Id::AudioListener_set_volume,
     TorvoEngine::icall::Id::AudioSource_get_clip,
     TorvoEngine::icall::Id::AudioSource_get_isPlaying,

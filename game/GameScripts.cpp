@@ -485,7 +485,7 @@ void RegisterGameClasses(rt::Image* image)
     OnlineServicesManager::RegisterClass(image);
     LocalAdsBannerView::RegisterClass(image);
     AdOverlayController::RegisterClass(image);
-    AssetBundleManager::RegisterClass(image);
+    GameAssetBundleManager::RegisterClass(image);
     RegisterLevelReferenceClasses(image);
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
@@ -535,7 +535,7 @@ void RegisterGameClasses(rt::Image* image)
     ForceZone::RegisterClass(image);
     RegisterSpriteClasses(image);
     // The level: its states, mode objects, build screen and level objects.
-    AudioManager::RegisterClass(image);
+    GameAudioManager::RegisterClass(image);
     MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);

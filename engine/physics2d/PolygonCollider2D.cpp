@@ -52,11 +52,6 @@ Polygon2DSpriteHooks& SpriteHooks()
     return s_Hooks;
 }
 
-bool IsFinitePoint(const Vector2f& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 void SetPolygonPathsHandler(Object* receiver, int32_t, MessageData& data)
 {
     if (const auto* paths = static_cast<const std::vector<std::vector<Vector2f>>*>(data.GetRecord()))
@@ -76,67 +71,18 @@ void PolygonCollider2DPostInitialize()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Polygon2D
+// The polygon of a sprite
 
-Polygon2D::Polygon2D()
+void GeneratePolygonFromSprite(Polygon2D& polygon, Object* sprite, const Vector2f& offset,
+                               int32_t alphaTolerance, int32_t holeDetection, float detail)
 {
-    m_Paths.push_back({Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)});
-}
-
-template <class TransferFunction> void Polygon2D::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Paths, "m_Paths");
-}
-// Instantiated for every transfer kind: other files (the script bindings) call them, and an optimised
-// build keeps no implicit instance of its own here.
-INSTANTIATE_TEMPLATE_TRANSFER(Polygon2D)
-
-bool Polygon2D::SetPath(int32_t index, const Path& points)
-{
-    if (index == 0 && m_Paths.empty())
-        m_Paths.emplace_back();
-    if (index < 0 || static_cast<size_t>(index) >= m_Paths.size())
-    {
-        ReportLogEntry("Failed setting path. Index is out of bounds.", __LINE__, kLogModeError);
-        return false;
-    }
-    if (&m_Paths[index] != &points)
-        m_Paths[index] = points;
-    return true;
-}
-
-void Polygon2D::Sanitize()
-{
-    for (Path& path : m_Paths)
-        for (Vector2f& p : path)
-            if (!IsFinitePoint(p))
-                p = Vector2f(0, 0);
-}
-
-void Polygon2D::SetToRegularPolygon(int32_t sides, const Vector2f& scale, const Vector2f& centre)
-{
-    m_Paths.clear();
-    Path path;
-    const float step = 6.2831855f / static_cast<float>(sides > 0 ? sides : 1);
-    float angle = 0.0f;
-    for (int32_t k = 0; k < sides; ++k)
-    {
-        path.emplace_back(centre.x + scale.x * std::sin(angle), centre.y + scale.y * std::cos(angle));
-        angle += step;
-    }
-    m_Paths.push_back(std::move(path));
-}
-
-void Polygon2D::GenerateFromSprite(Object* sprite, const Vector2f& offset, int32_t alphaTolerance,
-                                   int32_t holeDetection, float detail)
-{
-    m_Paths.clear();
+    polygon.Clear();
     const Polygon2DSpriteHooks& hooks = SpriteHooks();
     if (sprite == nullptr || hooks.generateOutline == nullptr)
         return;
-    hooks.generateOutline(sprite, alphaTolerance, holeDetection != 0, detail, m_Paths);
+    hooks.generateOutline(sprite, alphaTolerance, holeDetection != 0, detail, polygon.GetPaths());
     if (offset.x != 0.0f || offset.y != 0.0f)
-        for (Path& path : m_Paths)
+        for (Polygon2D::Path& path : polygon.GetPaths())
             for (Vector2f& p : path)
                 p = Vector2f(p.x + offset.x, p.y + offset.y);
 }
@@ -300,7 +246,7 @@ void PolygonCollider2D::FitToRendererBounds()
         if (Torvo::Component* renderer = go->QueryComponentExactClass(kSpriteRendererClassID))
             if (Object* sprite = hooks.resolveSprite(*renderer))
             {
-                m_Points.GenerateFromSprite(sprite, Vector2f(0, 0), 200, 1, 0.25f);
+                GeneratePolygonFromSprite(m_Points, sprite, Vector2f(0, 0), 200, 1, 0.25f);
                 if (m_Points.GetPathCount() > 0)
                     return;
             }

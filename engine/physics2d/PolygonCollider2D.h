@@ -6,43 +6,14 @@
 #include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Polygon2D.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/serialize/MathSerializeTraits.h" // the Vector2f traits the polygon's transfer needs
 #include "engine/serialize/SerializeTraits.h"
 
 class b2PolygonShape;
 class Object;
-
-// An ordered list of closed paths.
-class Polygon2D
-{
-public:
-    typedef std::vector<Vector2f> Path;
-
-    // A new polygon holds the square (-1, -1), (-1, 1), (1, 1), (1, -1).
-    Polygon2D();
-
-    size_t GetPathCount() const { return m_Paths.size(); }
-    const Path& GetPath(size_t index) const { return m_Paths[index]; }
-    const std::vector<Path>& GetPaths() const { return m_Paths; }
-    void Clear() { m_Paths.clear(); }
-    void AddPath(const Path& path) { m_Paths.push_back(path); }
-    // Index 0 on a polygon without paths creates the path; any other index outside the paths reports
-    // "Failed setting path. Index is out of bounds." and changes nothing. False then.
-    bool SetPath(int32_t index, const Path& points);
-    // Points with an infinite or NaN coordinate become (0, 0).
-    void Sanitize();
-    // One path of n points around centre, the first straight above it, running clockwise.
-    void SetToRegularPolygon(int32_t sides, const Vector2f& scale, const Vector2f& centre);
-    // The sprite's physics outline (through the hooks below) in its local units, moved by offset.
-    void GenerateFromSprite(Object* sprite, const Vector2f& offset, int32_t alphaTolerance, int32_t holeDetection,
-                            float detail);
-
-    DECLARE_SERIALIZE_NO_PPTR(Polygon2D)
-
-private:
-    std::vector<Path> m_Paths;
-};
 
 // What the sprite work provides: the sprite of a SpriteRenderer and a sprite's physics outline
 // (Sprite::GenerateOutline with extrude 0). Without them polygon colliders fit to the renderer's bounds.
@@ -54,6 +25,10 @@ struct Polygon2DSpriteHooks
 };
 void SetPolygon2DSpriteHooks(const Polygon2DSpriteHooks& hooks);
 const Polygon2DSpriteHooks& GetPolygon2DSpriteHooks();
+// The sprite's physics outline (through the hooks above) in its local units, moved by offset; no paths
+// without a sprite or an outline hook.
+void GeneratePolygonFromSprite(Polygon2D& polygon, Object* sprite, const Vector2f& offset,
+                               int32_t alphaTolerance, int32_t holeDetection, float detail);
 
 class PolygonCollider2D : public Collider2D
 {

@@ -20,7 +20,7 @@
 
 using namespace TorvoEngine;
 
-void AudioManager::Ctor()
+void GameAudioManager::Ctor()
 {
     Singleton::Ctor();
     m_trackedSounds = rt::NewList<TrackedSound*>();
@@ -35,41 +35,41 @@ void AudioManager::Ctor()
     m_clipStartTimes = rt::NewObject<rt::Dictionary<Object*, float>>();
 }
 
-void AudioManager::Awake()
+void GameAudioManager::Awake()
 {
     SetAsPersistentInstance();
     LoadSettings();
     EventManager::AddListener<PauseChangedEvent>(
-        EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+        EventManager::Handler<PauseChangedEvent, &GameAudioManager::OnPauseChanged>(this));
     EventManager::AddListener<FlowModeChangedEvent>(
-        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
+        EventManager::Handler<FlowModeChangedEvent, &GameAudioManager::OnLevelLoaded>(this));
 }
 
-void AudioManager::OnDestroy()
+void GameAudioManager::OnDestroy()
 {
     EventManager::RemoveListener<PauseChangedEvent>(
-        EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+        EventManager::Handler<PauseChangedEvent, &GameAudioManager::OnPauseChanged>(this));
     EventManager::RemoveListener<FlowModeChangedEvent>(
-        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
+        EventManager::Handler<FlowModeChangedEvent, &GameAudioManager::OnLevelLoaded>(this));
 }
 
-void AudioManager::OnEnable()
+void GameAudioManager::OnEnable()
 {
-    InputListenerHub::add_Event1(rt::NewDelegate<KeyCodeHandler, &AudioManager::OnKeyPressed>(this));
+    InputListenerHub::add_Event1(rt::NewDelegate<KeyCodeHandler, &GameAudioManager::OnKeyPressed>(this));
 }
 
-void AudioManager::OnDisable()
+void GameAudioManager::OnDisable()
 {
-    InputListenerHub::remove_Event1(rt::NewDelegate<KeyCodeHandler, &AudioManager::OnKeyPressed>(this));
+    InputListenerHub::remove_Event1(rt::NewDelegate<KeyCodeHandler, &GameAudioManager::OnKeyPressed>(this));
 }
 
-void AudioManager::OnKeyPressed(int32_t key)
+void GameAudioManager::OnKeyPressed(int32_t key)
 {
     if (key == kMuteKeyCode)
         ToggleMute();
 }
 
-void AudioManager::ToggleMute()
+void GameAudioManager::ToggleMute()
 {
     m_muted = !m_muted;
     AudioListener::set_volume(m_muted ? 0.0f : 1.0f);
@@ -81,24 +81,24 @@ void AudioManager::ToggleMute()
         handlers->Invoke(m_muted);
 }
 
-void AudioManager::LoadSettings()
+void GameAudioManager::LoadSettings()
 {
     m_muted = UserSettings::GetBool(rt::StringNew(kMuteKey), false);
     AudioListener::set_volume(m_muted ? 0.0f : 1.0f);
 }
 
-void AudioManager::SaveSettings()
+void GameAudioManager::SaveSettings()
 {
     UserSettings::SetBool(rt::StringNew(kMuteKey), m_muted);
     UserSettings::Save();
 }
 
-bool AudioManager::CanPlayClip(AudioClip* clip)
+bool GameAudioManager::CanPlayClip(AudioClip* clip)
 {
     return Object::op_Implicit(clip) && Throttle(clip);
 }
 
-bool AudioManager::CanPlaySource(GameObject* source)
+bool GameAudioManager::CanPlaySource(GameObject* source)
 {
     AudioSource* audio = Object::op_Implicit(source) ? source->GetComponent<AudioSource>() : nullptr;
     AudioClip* clip = Object::op_Implicit(audio) ? audio->get_clip() : nullptr;
@@ -107,7 +107,7 @@ bool AudioManager::CanPlaySource(GameObject* source)
     return Object::op_Implicit(source) && Throttle(source);
 }
 
-bool AudioManager::Throttle(Object* key)
+bool GameAudioManager::Throttle(Object* key)
 {
     const float now = Time::get_realtimeSinceStartup();
     // One lookup answers the question and keeps the new start time.
@@ -134,14 +134,14 @@ AudioSource* LiveSource(GameObject* object)
 }
 } // namespace
 
-void AudioManager::SetGroupMute(rt::List<GameObject*>* sources, bool mute)
+void GameAudioManager::SetGroupMute(rt::List<GameObject*>* sources, bool mute)
 {
     for (int32_t i = 0; sources != nullptr && i < sources->get_Count(); ++i)
         if (AudioSource* source = LiveSource(sources->get_Item(i)))
             source->set_mute(mute);
 }
 
-void AudioManager::SetGroupPaused(rt::List<GameObject*>* sources, bool pause)
+void GameAudioManager::SetGroupPaused(rt::List<GameObject*>* sources, bool pause)
 {
     for (int32_t i = 0; sources != nullptr && i < sources->get_Count(); ++i)
     {
@@ -159,7 +159,7 @@ void AudioManager::SetGroupPaused(rt::List<GameObject*>* sources, bool pause)
     }
 }
 
-void AudioManager::StopGroup(rt::List<GameObject*>* sources, bool stop)
+void GameAudioManager::StopGroup(rt::List<GameObject*>* sources, bool stop)
 {
     if (!stop)
         return;
@@ -171,14 +171,14 @@ void AudioManager::StopGroup(rt::List<GameObject*>* sources, bool stop)
         }
 }
 
-void AudioManager::PlayClipAtOrigin(AudioClip* clip)
+void GameAudioManager::PlayClipAtOrigin(AudioClip* clip)
 {
     if (m_muted || !CanPlayClip(clip))
         return;
     AudioSource::PlayClipAtPoint(clip, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
 }
 
-GameObject* AudioManager::CreatePersistentSource(GameObject* source)
+GameObject* GameAudioManager::CreatePersistentSource(GameObject* source)
 {
     auto* clone = rt::As<GameObject>(Object::Instantiate(Deref(source)));
     if (clone == nullptr)
@@ -190,7 +190,7 @@ GameObject* AudioManager::CreatePersistentSource(GameObject* source)
     return clone;
 }
 
-void AudioManager::DestroyPersistentSource(GameObject* source)
+void GameAudioManager::DestroyPersistentSource(GameObject* source)
 {
     if (!Object::op_Implicit(source))
         return;
@@ -200,7 +200,7 @@ void AudioManager::DestroyPersistentSource(GameObject* source)
     Object::DestroyImmediate(source);
 }
 
-void AudioManager::OnPauseChanged(PauseChangedEvent event)
+void GameAudioManager::OnPauseChanged(PauseChangedEvent event)
 {
     // The clock is told "not paused" on every run start: only a real change pauses or resumes, so a
     // resume never restarts sounds that simply finished while nothing was paused.
@@ -216,7 +216,7 @@ void AudioManager::OnPauseChanged(PauseChangedEvent event)
             own->Stop();
 }
 
-void AudioManager::OnLevelLoaded(FlowModeChangedEvent)
+void GameAudioManager::OnLevelLoaded(FlowModeChangedEvent)
 {
     // Plain one-shots play on the manager's own source, which later one-shots use too: stopped, not muted.
     if (AudioSource* own = LiveSource(get_gameObject()))
@@ -248,7 +248,7 @@ void DropDestroyed(rt::List<GameObject*>* list)
 }
 } // namespace
 
-void AudioManager::ReapAndUpdate()
+void GameAudioManager::ReapAndUpdate()
 {
     if (m_updatesSuspended)
         return;
@@ -282,7 +282,7 @@ int32_t IndexOfInstance(rt::List<GameObject*>* instances, GameObject* instance)
 }
 } // namespace
 
-int32_t AudioManager::get_LiveSourceCount()
+int32_t GameAudioManager::get_LiveSourceCount()
 {
     for (int32_t i = m_trackedInstances->get_Count() - 1; i >= 0; --i)
         if (!Object::op_Implicit(m_trackedInstances->get_Item(i)))
@@ -293,7 +293,7 @@ int32_t AudioManager::get_LiveSourceCount()
     return m_trackedInstances->get_Count();
 }
 
-GameObject* AudioManager::PlayTracked(GameObject* prefab, Transform* parent)
+GameObject* GameAudioManager::PlayTracked(GameObject* prefab, Transform* parent)
 {
     if (!Object::op_Implicit(prefab))
         return nullptr;
@@ -312,7 +312,7 @@ GameObject* AudioManager::PlayTracked(GameObject* prefab, Transform* parent)
     return emitter;
 }
 
-void AudioManager::StopTracked(GameObject* prefab, GameObject* instance)
+void GameAudioManager::StopTracked(GameObject* prefab, GameObject* instance)
 {
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
     if (instance == nullptr || i < 0)
@@ -327,7 +327,7 @@ void AudioManager::StopTracked(GameObject* prefab, GameObject* instance)
         Object::Destroy(instance);
 }
 
-void AudioManager::PlayLoop(GameObject* source, Transform* parent)
+void GameAudioManager::PlayLoop(GameObject* source, Transform* parent)
 {
     AudioSource* audio = Deref(LiveSource(source));
     audio->set_loop(true);
@@ -350,7 +350,7 @@ void AudioManager::PlayLoop(GameObject* source, Transform* parent)
         m_loopSources->Add(source);
 }
 
-void AudioManager::ReleaseSource(GameObject* source)
+void GameAudioManager::ReleaseSource(GameObject* source)
 {
     if (AudioSource* audio = LiveSource(source))
         audio->Stop();
@@ -366,7 +366,7 @@ void TrackedSound::Ctor(GameObject* prefab)
 
 GameObject* TrackedSound::AddInstance(Transform* parent)
 {
-    AudioManager* manager = AudioManager::get_Instance();
+    GameAudioManager* manager = GameAudioManager::get_Instance();
     GameObject* emitter = Deref(manager)->GetOrCreateSourceObject(m_prefab, parent);
     // A silent marker: its owner sets its volume, its place is the owner's. A prefab without an audio
     // source gives an emitter that never becomes dominant (no voice, no error).
@@ -384,16 +384,16 @@ void TrackedSound::RemoveInstance(GameObject* emitter)
 {
     if (const int32_t i = IndexOfInstance(m_emitters, emitter); i >= 0)
         m_emitters->RemoveAt(i);
-    if (AudioManager* manager = AudioManager::get_Instance())
+    if (GameAudioManager* manager = GameAudioManager::get_Instance())
         manager->ReleaseSource(emitter);
     Update();
 }
 
 GameObject* TrackedSound::FindListener()
 {
-    if (AudioManager::s_listenerTag == nullptr)
-        AudioManager::s_listenerTag = rt::StringNew(game::kMainCameraTag);
-    return GameObject::FindGameObjectWithTag(AudioManager::s_listenerTag);
+    if (GameAudioManager::s_listenerTag == nullptr)
+        GameAudioManager::s_listenerTag = rt::StringNew(game::kMainCameraTag);
+    return GameObject::FindGameObjectWithTag(GameAudioManager::s_listenerTag);
 }
 
 void TrackedSound::Update()
@@ -428,7 +428,7 @@ void TrackedSound::UpdateFor(GameObject* listener)
             bestScore = score;
         }
     }
-    AudioManager* manager = Deref(AudioManager::get_Instance());
+    GameAudioManager* manager = Deref(GameAudioManager::get_Instance());
     const bool hasVoice = TorvoEngine::Object::op_Implicit(m_voice);
     if (hasVoice && best != nullptr)
     {
@@ -448,7 +448,7 @@ void TrackedSound::UpdateFor(GameObject* listener)
         if (!hasVoice)
         {
             m_voice = rt::As<GameObject>(TorvoEngine::Object::Instantiate(m_prefab));
-            Deref(m_voice)->set_name(PrefixedName(AudioManager::kVoicePrefix, m_prefab));
+            Deref(m_voice)->set_name(PrefixedName(GameAudioManager::kVoicePrefix, m_prefab));
             manager->PlayLoop(m_voice, owner);
         }
         else if (AudioSource* voice = LiveSource(m_voice);
@@ -488,7 +488,7 @@ void TrackedSound::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(TrackedSound, Update);
 }
 
-void AudioManager::SetTrackedPitch(GameObject* instance, float pitch)
+void GameAudioManager::SetTrackedPitch(GameObject* instance, float pitch)
 {
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
     if (instance == nullptr || i < 0)
@@ -499,7 +499,7 @@ void AudioManager::SetTrackedPitch(GameObject* instance, float pitch)
         source->set_pitch(pitch);
 }
 
-float AudioManager::GetTrackedPitch(GameObject* instance)
+float GameAudioManager::GetTrackedPitch(GameObject* instance)
 {
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
     return instance != nullptr && i >= 0 ? m_trackedPitches->get_Item(i) : 0.0f;
@@ -507,7 +507,7 @@ float AudioManager::GetTrackedPitch(GameObject* instance)
 
 namespace
 {
-bool ManagerActive(AudioManager* manager)
+bool ManagerActive(GameAudioManager* manager)
 {
     GameObject* object = manager->get_gameObject();
     return Object::op_Implicit(object) && object->get_activeInHierarchy();
@@ -519,7 +519,7 @@ rt::String* PrefixedName(const char* prefix, Object* prefab)
 }
 } // namespace
 
-bool AudioManager::Play(TorvoEngine::AudioClip* clip)
+bool GameAudioManager::Play(TorvoEngine::AudioClip* clip)
 {
     // The cheap refusals first (the same answer in any order).
     if (m_muted || m_oneShotSources->get_Count() >= kMaxLiveSources || !ManagerActive(this))
@@ -541,18 +541,18 @@ bool AudioManager::Play(TorvoEngine::AudioClip* clip)
     return true;
 }
 
-rt::Iterator AudioManager::ReapOneShot(AudioClip* clip, float seconds)
+rt::Iterator GameAudioManager::ReapOneShot(AudioClip* clip, float seconds)
 {
     co_yield rt::NewObject<WaitForSeconds>(seconds);
     m_oneShotSources->Remove(clip);
 }
 
-int32_t AudioManager::get_PositionedCount()
+int32_t GameAudioManager::get_PositionedCount()
 {
     return m_positionedSources->get_Count();
 }
 
-GameObject* AudioManager::SpawnOneShotAttached(GameObject* prefab, Transform* parent)
+GameObject* GameAudioManager::SpawnOneShotAttached(GameObject* prefab, Transform* parent)
 {
     if (!ManagerActive(this) || get_PositionedCount() >= kMaxLiveSources)
         return nullptr;
@@ -565,7 +565,7 @@ GameObject* AudioManager::SpawnOneShotAttached(GameObject* prefab, Transform* pa
     return clone;
 }
 
-GameObject* AudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform* parent)
+GameObject* GameAudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform* parent)
 {
     rt::String* name = PrefixedName(kLoopPrefix, prefab);
     GameObject* source = nullptr;
@@ -588,7 +588,7 @@ GameObject* AudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform*
     return source;
 }
 
-void AudioManager::StopLoop(GameObject* source)
+void GameAudioManager::StopLoop(GameObject* source)
 {
     if (!Object::op_Implicit(source) || !source->get_activeSelf())
         return;
@@ -605,20 +605,20 @@ void AudioManager::StopLoop(GameObject* source)
     source->SetActive(false);
 }
 
-void AudioManager::StopTrackedSource(AudioSource* source)
+void GameAudioManager::StopTrackedSource(AudioSource* source)
 {
     if (Object::op_Implicit(source))
         StopLoop(source->get_gameObject());
 }
 
-rt::Iterator AudioManager::StopAfter(GameObject* source, float seconds)
+rt::Iterator GameAudioManager::StopAfter(GameObject* source, float seconds)
 {
     co_yield rt::NewObject<WaitForSeconds>(seconds);
     if (Object::op_Implicit(source))
         source->SetActive(false);
 }
 
-GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)
+GameObject* GameAudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)
 {
     if (!Object::op_Implicit(prefab) || !ManagerActive(this) || get_PositionedCount() >= kMaxLiveSources)
         return nullptr;
@@ -632,7 +632,7 @@ GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 positio
     return clone;
 }
 
-void AudioManager::StartPlaced(GameObject* clone)
+void GameAudioManager::StartPlaced(GameObject* clone)
 {
     // A placed sound sounds muted while the game is muted (it is not refused).
     if (auto* audio = clone->GetComponent<AudioSource>(); Object::op_Implicit(audio))
@@ -642,7 +642,7 @@ void AudioManager::StartPlaced(GameObject* clone)
     StartCoroutine(ReleasePlaced(clone));
 }
 
-GameObject* AudioManager::SpawnOneShot(GameObject* prefab)
+GameObject* GameAudioManager::SpawnOneShot(GameObject* prefab)
 {
     if (!Object::op_Implicit(prefab) || !ManagerActive(this) || m_muted ||
         get_SpawnedOneShotCount() >= kMaxLiveSources)
@@ -659,13 +659,13 @@ GameObject* AudioManager::SpawnOneShot(GameObject* prefab)
     return clone;
 }
 
-int32_t AudioManager::get_SpawnedOneShotCount()
+int32_t GameAudioManager::get_SpawnedOneShotCount()
 {
     DropDestroyed(m_spawnedOneShots);
     return m_spawnedOneShots->get_Count();
 }
 
-float AudioManager::ClipLength(GameObject* source)
+float GameAudioManager::ClipLength(GameObject* source)
 {
     if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
         if (AudioClip* clip = audio->get_clip(); Object::op_Implicit(clip))
@@ -673,7 +673,7 @@ float AudioManager::ClipLength(GameObject* source)
     return kNoClipLifetime;
 }
 
-rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
+rt::Iterator GameAudioManager::ReleaseOneShot(GameObject* source)
 {
     // The clone's clip plays out (in scaled game time).
     co_yield rt::NewObject<WaitForSeconds>(ClipLength(source));
@@ -683,7 +683,7 @@ rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
     Object::Destroy(source);
 }
 
-rt::Iterator AudioManager::ReleasePlaced(GameObject* source)
+rt::Iterator GameAudioManager::ReleasePlaced(GameObject* source)
 {
     co_yield rt::NewObject<WaitForSeconds>(ClipLength(source));
     if (!Object::op_Implicit(source))
@@ -702,7 +702,7 @@ GameObject* PickRandom(rt::List<GameObject*>* prefabs)
 }
 } // namespace
 
-GameObject* AudioManager::SpawnRandomAt(rt::List<GameObject*>* prefabs, Vector3 position)
+GameObject* GameAudioManager::SpawnRandomAt(rt::List<GameObject*>* prefabs, Vector3 position)
 {
     // The list's first entry stands for all of its variants in the throttle.
     if (prefabs == nullptr || prefabs->get_Count() == 0 || !CanPlaySource(prefabs->get_Item(0)))
@@ -711,7 +711,7 @@ GameObject* AudioManager::SpawnRandomAt(rt::List<GameObject*>* prefabs, Vector3 
     return prefab != nullptr ? SpawnAudioSourceAt(prefab, position) : nullptr;
 }
 
-GameObject* AudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Transform* parent)
+GameObject* GameAudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Transform* parent)
 {
     if (prefabs == nullptr || prefabs->get_Count() == 0 || !CanPlaySource(prefabs->get_Item(0)))
         return nullptr;
@@ -719,7 +719,7 @@ GameObject* AudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Tr
     return prefab != nullptr ? SpawnOneShotAttached(prefab, parent) : nullptr;
 }
 
-void AudioManager::SetSourceVolume(GameObject* source, float volume)
+void GameAudioManager::SetSourceVolume(GameObject* source, float volume)
 {
     if (!Object::op_Implicit(source))
         return;
@@ -729,7 +729,7 @@ void AudioManager::SetSourceVolume(GameObject* source, float volume)
         m_sourceVolumes->set_Item(source, volume);
 }
 
-float AudioManager::GetSourceVolume(GameObject* source)
+float GameAudioManager::GetSourceVolume(GameObject* source)
 {
     if (!Object::op_Implicit(source))
         return 1.0f;
@@ -739,13 +739,13 @@ float AudioManager::GetSourceVolume(GameObject* source)
     return m_sourceVolumes->TryGetValue(source, &volume) ? volume : 1.0f;
 }
 
-void AudioManager::RegisterClass(rt::Image* image)
+void GameAudioManager::RegisterClass(rt::Image* image)
 {
-    using A = AudioManager;
-    rt::ClassOf<Singleton<AudioManager>>();
+    using A = GameAudioManager;
+    rt::ClassOf<Singleton<GameAudioManager>>();
     rt::RegisterDelegate<MuteChangedHandler>(image, game::kGameNamespace, "MuteChangedHandler");
     TrackedSound::RegisterClass(image);
-    rt::ClassBuilder<A, Singleton<AudioManager>>(image, game::kGameNamespace, "AudioManager",
+    rt::ClassBuilder<A, Singleton<GameAudioManager>>(image, game::kGameNamespace, "AudioManager",
                                                  rt::TypeAttr::Public)
         .TORVO_RT_FIELD(A, m_trackedSounds, rt::FieldAttr::Private)
         .TORVO_RT_FIELD(A, m_trackedInstances, rt::FieldAttr::Private)

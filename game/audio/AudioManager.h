@@ -52,7 +52,9 @@ struct TrackedSound : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
-struct AudioManager : Singleton<AudioManager>
+// Scripts and scenes know it as AudioManager; in C++ it is the game's, apart from the engine's global
+// audio manager (engine/audio/AudioManager.h), which one program links with it.
+struct GameAudioManager : Singleton<GameAudioManager>
 {
     // The merged loops, one per prefab, in the order they were first asked for.
     rt::List<TrackedSound*>* m_trackedSounds;

@@ -190,10 +190,10 @@ template <class Face> struct Rules
                 if (Object::op_Implicit(self->m_voice))
                     self->m_voice->Stop();
                 self->m_voice = nullptr;
-                if (!self->m_muteVoice && AudioManager::IsInstantiated())
+                if (!self->m_muteVoice && GameAudioManager::IsInstantiated())
                 {
-                    GameObject* played =
-                        AudioManager::get_Instance()->SpawnRandomAttached(variations, self->get_transform());
+                    GameObject* played = GameAudioManager::get_Instance()->SpawnRandomAttached(
+                        variations, self->get_transform());
                     if (Object::op_Implicit(played))
                     {
                         auto* source = played->GetComponent<AudioSource>();

@@ -55,7 +55,7 @@ void GameSoundTable::LoadAll()
     if (m_notification != nullptr)
         m_notification->m_source = LoadSound(m_notification->m_reference);
     if (m_releaseReference != nullptr && !rt::StringIsNullOrEmpty(m_releaseReference->get_BundleName()))
-        AssetBundleManager::UnloadBundle(m_releaseReference->get_BundleName(), false);
+        GameAssetBundleManager::UnloadBundle(m_releaseReference->get_BundleName(), false);
 }
 
 TE::AudioSource* GameSoundTable::FindLoaded(BundleAssetReference* reference)

@@ -102,7 +102,7 @@ void MusicManager::PlayMusic(QueuedMusic* entry)
         StopMusic();
     if (!Object::op_Implicit(m_currentMusic))
     {
-        m_currentMusic = Deref(AudioManager::get_Instance())->CreatePersistentSource(track);
+        m_currentMusic = Deref(GameAudioManager::get_Instance())->CreatePersistentSource(track);
         m_currentPrefab = track;
         m_currentTrackId = track->GetInstanceID();
         AudioSource* live = Deref(SourceOf(m_currentMusic));
@@ -124,8 +124,8 @@ void MusicManager::StopMusic()
         return;
     if (AudioSource* live = SourceOf(m_currentMusic))
         m_savedPositions->set_Item(m_currentTrackId, live->get_time());
-    if (AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->DestroyPersistentSource(m_currentMusic);
+    if (GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->DestroyPersistentSource(m_currentMusic);
     else
         Object::DestroyImmediate(m_currentMusic, false);
     m_fading = false;

@@ -34,7 +34,7 @@ void Show(TE::GameObject* icon, bool on)
 
 void MuteButton::Awake()
 {
-    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+    GameAudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
     m_mutedIcon = Child(get_transform(), kMutedIconName);
     m_soundIcon = Child(get_transform(), kSoundIconName);
     Show(m_mutedIcon, false);
@@ -44,7 +44,8 @@ void MuteButton::Awake()
 
 void MuteButton::OnDestroy()
 {
-    AudioManager::remove_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+    GameAudioManager::remove_MuteChanged(
+        rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
 }
 
 void MuteButton::OnMuteChanged(bool)
@@ -54,15 +55,15 @@ void MuteButton::OnMuteChanged(bool)
 
 void MuteButton::Refresh()
 {
-    const bool muted = AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted();
+    const bool muted = GameAudioManager::IsInstantiated() && GameAudioManager::get_Instance()->get_IsMuted();
     Show(muted ? m_soundIcon : m_mutedIcon, false);
     Show(muted ? m_mutedIcon : m_soundIcon, true);
 }
 
 void MuteButton::OnPressed()
 {
-    if (AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->ToggleMute();
+    if (GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->ToggleMute();
     Refresh();
 }
 
@@ -119,9 +120,9 @@ rt::Iterator RandomIntervalSound::IntervalLoop()
         co_yield rt::NewObject<TE::WaitForSeconds>(
             RandomStreams::Range(RandomStream::Sounds, m_minInterval, m_maxInterval));
         // A refusal of the manager (inactive, muted, 20 alive) drops this play, not the loop.
-        if (!AudioManager::IsInstantiated() || !TE::Object::op_Implicit(m_source))
+        if (!GameAudioManager::IsInstantiated() || !TE::Object::op_Implicit(m_source))
             continue;
-        AudioManager* manager = AudioManager::get_Instance();
+        GameAudioManager* manager = GameAudioManager::get_Instance();
         if (m_attached)
             manager->SpawnOneShotAttached(get_gameObject(), get_transform());
         else
@@ -182,7 +183,7 @@ void TriggerZoneSound::Awake()
 {
     m_collider = GetComponent<TE::BoxCollider>();
     m_source = GetComponent<TE::AudioSource>();
-    m_manager = AudioManager::get_Instance();
+    m_manager = GameAudioManager::get_Instance();
     // A zone without its collider or source says so once (it then plays nothing).
     if (!TE::Object::op_Implicit(m_collider) || !TE::Object::op_Implicit(m_source))
         TE::Debug::LogWarning(
@@ -250,10 +251,10 @@ void LibrarySound::PlaySound()
     auto* data = rt::As<GameData>(get_GameData());
     GameAudioSettings* library = data != nullptr ? data->get_AudioSettings() : nullptr;
     TE::GameObject* prefab = library != nullptr ? library->FindSound(m_soundKey) : nullptr;
-    if (!TE::Object::op_Implicit(prefab) || !AudioManager::IsInstantiated())
+    if (!TE::Object::op_Implicit(prefab) || !GameAudioManager::IsInstantiated())
         return;
     if (auto* source = prefab->GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
-        AudioManager::get_Instance()->Play(source->get_clip());
+        GameAudioManager::get_Instance()->Play(source->get_clip());
 }
 
 void LibrarySound::RegisterClass(rt::Image* image)

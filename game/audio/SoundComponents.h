@@ -12,7 +12,7 @@ namespace TorvoEngine
 struct AudioSource;
 struct Collider;
 } // namespace TorvoEngine
-struct AudioManager;
+struct GameAudioManager;
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -76,7 +76,7 @@ struct TriggerZoneSound : TorvoEngine::MonoBehaviour
     int32_t m_targetKind;
     TorvoEngine::Component* m_collider;
     TorvoEngine::AudioSource* m_source;
-    AudioManager* m_manager;
+    GameAudioManager* m_manager;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Awake();

@@ -130,8 +130,8 @@ void SoundEffectPlayer::PlayCounterSound(TorvoEngine::GameObject*, int32_t count
     ++m_counterSounds;
     m_lastCount = count;
     m_lastDelay = delay;
-    if (TorvoEngine::Object::op_Implicit(m_counterSound) && AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->Play(m_counterSound);
+    if (TorvoEngine::Object::op_Implicit(m_counterSound) && GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->Play(m_counterSound);
     // The counter's listeners follow the running count.
     auto* event = rt::NewObject<CounterEvent>();
     event->m_count = count;

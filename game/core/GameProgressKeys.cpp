@@ -924,7 +924,7 @@ void G::UpgradeProgress()
 
 void G::RequestBundleReset()
 {
-    AssetBundleManager::RequestReset();
+    GameAssetBundleManager::RequestReset();
 }
 
 void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::MonoBehaviour>& b)

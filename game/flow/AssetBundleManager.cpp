@@ -79,18 +79,18 @@ struct DownloadGuard
 };
 } // namespace bundle_manager
 
-void AssetBundleManager::Ctor()
+void GameAssetBundleManager::Ctor()
 {
     MonoBehaviour::Ctor();
     m_definitions = rt::NewObject<rt::List<BundleSpec*>>();
 }
 
-rt::String* AssetBundleManager::Key(rt::String* bundleName, const char* suffix)
+rt::String* GameAssetBundleManager::Key(rt::String* bundleName, const char* suffix)
 {
     return rt::StringConcat(bundleName, S(suffix));
 }
 
-BundleEntry* AssetBundleManager::FindEntry(rt::String* name)
+BundleEntry* GameAssetBundleManager::FindEntry(rt::String* name)
 {
     BundleEntry* entry = nullptr;
     if (s_entries == nullptr || name == nullptr || !s_entries->TryGetValue(name, &entry))
@@ -98,7 +98,7 @@ BundleEntry* AssetBundleManager::FindEntry(rt::String* name)
     return entry;
 }
 
-rt::String* AssetBundleManager::BundleNameOf(rt::String* fileName)
+rt::String* GameAssetBundleManager::BundleNameOf(rt::String* fileName)
 {
     if (fileName == nullptr)
         return nullptr;
@@ -106,7 +106,7 @@ rt::String* AssetBundleManager::BundleNameOf(rt::String* fileName)
     return dot < 0 ? fileName : rt::StringSubstring(fileName, 0, dot);
 }
 
-rt::String* AssetBundleManager::GetFileHash(rt::String* path)
+rt::String* GameAssetBundleManager::GetFileHash(rt::String* path)
 {
     if (Empty(path) || !rt::File::Exists(path))
         return S("");
@@ -133,12 +133,12 @@ rt::String* AssetBundleManager::GetFileHash(rt::String* path)
     return S(text);
 }
 
-rt::String* AssetBundleManager::GetDownloadFolder()
+rt::String* GameAssetBundleManager::GetDownloadFolder()
 {
     return rt::Path::Combine(TE::Application::get_persistentDataPath(), S(game::kAssetDownloadFolder));
 }
 
-bool AssetBundleManager::IsAllowedBundlePath(rt::String* path)
+bool GameAssetBundleManager::IsAllowedBundlePath(rt::String* path)
 {
     if (Empty(path))
         return false;
@@ -163,7 +163,7 @@ bool AssetBundleManager::IsAllowedBundlePath(rt::String* path)
     return false;
 }
 
-bool AssetBundleManager::GetBuiltInPath(rt::String* fileName, rt::String** path, bool raw)
+bool GameAssetBundleManager::GetBuiltInPath(rt::String* fileName, rt::String** path, bool raw)
 {
     if (Empty(fileName))
     {
@@ -178,7 +178,7 @@ bool AssetBundleManager::GetBuiltInPath(rt::String* fileName, rt::String** path,
 
 // --- Start-up ---------------------------------------------------------------------------------------
 
-void AssetBundleManager::Awake()
+void GameAssetBundleManager::Awake()
 {
     rt::Frame frame;
     if (s_instance != nullptr && !TE::Object::RtIsNull(s_instance) && s_instance != this)
@@ -198,26 +198,26 @@ void AssetBundleManager::Awake()
     else
     {
         OnlineServicesManager::add_ServicesReady(
-            rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
+            rt::NewDelegate<GameAction, &GameAssetBundleManager::OnServicesReady>(this));
         OnlineServicesManager::add_ServicesFailed(
-            rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
+            rt::NewDelegate<GameAction, &GameAssetBundleManager::OnServicesFailed>(this));
     }
     TE::Object::DontDestroyOnLoad(get_gameObject());
     EventManager::AddListener<ModeChangedEvent>(
-        EventManager::Handler<ModeChangedEvent, &AssetBundleManager::OnModeChanged>(this));
+        EventManager::Handler<ModeChangedEvent, &GameAssetBundleManager::OnModeChanged>(this));
 }
 
-void AssetBundleManager::OnDestroy()
+void GameAssetBundleManager::OnDestroy()
 {
     rt::Frame frame;
     if (s_instance != this)
         return;
     OnlineServicesManager::remove_ServicesReady(
-        rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
+        rt::NewDelegate<GameAction, &GameAssetBundleManager::OnServicesReady>(this));
     OnlineServicesManager::remove_ServicesFailed(
-        rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
+        rt::NewDelegate<GameAction, &GameAssetBundleManager::OnServicesFailed>(this));
     EventManager::RemoveListener<ModeChangedEvent>(
-        EventManager::Handler<ModeChangedEvent, &AssetBundleManager::OnModeChanged>(this));
+        EventManager::Handler<ModeChangedEvent, &GameAssetBundleManager::OnModeChanged>(this));
     if (s_entries != nullptr)
         for (auto kv : *s_entries)
             kv.Value->Unload(true);
@@ -226,12 +226,12 @@ void AssetBundleManager::OnDestroy()
     s_instance = nullptr;
 }
 
-void AssetBundleManager::StartPass(bool offline)
+void GameAssetBundleManager::StartPass(bool offline)
 {
     StartCoroutine(StartupPass(offline));
 }
 
-void AssetBundleManager::OnServicesReady()
+void GameAssetBundleManager::OnServicesReady()
 {
     rt::Frame frame;
     bool offline = true;
@@ -243,7 +243,7 @@ void AssetBundleManager::OnServicesReady()
         StartCoroutine(SceneWait(true));
 }
 
-void AssetBundleManager::OnServicesFailed()
+void GameAssetBundleManager::OnServicesFailed()
 {
     rt::Frame frame;
     m_noticeShown = false;
@@ -257,7 +257,7 @@ void AssetBundleManager::OnServicesFailed()
     s_isReady = true;
 }
 
-void AssetBundleManager::StartInitialisation()
+void GameAssetBundleManager::StartInitialisation()
 {
     rt::Frame frame;
     if (InStartScene())
@@ -266,7 +266,7 @@ void AssetBundleManager::StartInitialisation()
         StartCoroutine(SceneWait(false));
 }
 
-rt::Iterator AssetBundleManager::SceneWait(bool fromServices)
+rt::Iterator GameAssetBundleManager::SceneWait(bool fromServices)
 {
     while (!InStartScene())
         co_yield nullptr;
@@ -274,7 +274,7 @@ rt::Iterator AssetBundleManager::SceneWait(bool fromServices)
     StartPass(fromServices ? false : !TE::Application::get_isEditor());
 }
 
-rt::Iterator AssetBundleManager::StartupPass(bool offline)
+rt::Iterator GameAssetBundleManager::StartupPass(bool offline)
 {
     if (m_initCount == 0 || s_entries == nullptr)
         s_entries = rt::NewObject<BundleCatalogue>();
@@ -359,23 +359,23 @@ void DownloadThroughService(const game::Assets::Names& names)
         return;
     assets->load(
         names,
-        [](const std::map<std::string, std::string>& paths) { AssetBundleManager::OnDownloaded(paths); },
+        [](const std::map<std::string, std::string>& paths) { GameAssetBundleManager::OnDownloaded(paths); },
         [](const game::Assets::Names& failed, const game::Assets::Names& missing)
-        { AssetBundleManager::OnDownloadFailed(failed, missing); },
+        { GameAssetBundleManager::OnDownloadFailed(failed, missing); },
         [](const std::map<std::string, std::string>& files, const game::Assets::Names& left, double first,
-           double second) { AssetBundleManager::OnProgress(files, left, first, second); });
+           double second) { GameAssetBundleManager::OnProgress(files, left, first, second); });
 }
 
 void NotifyProgress(int32_t total, int32_t current)
 {
-    if (AssetBundleManager::OnDownloadProgress == nullptr)
+    if (GameAssetBundleManager::OnDownloadProgress == nullptr)
         return;
     auto* info = rt::NewObject<BundleProgressInfo>();
     info->m_number1 = 1;
     info->m_number2 = 0;
     info->m_total = total;
     info->m_current = current;
-    AssetBundleManager::OnDownloadProgress->Invoke(info);
+    GameAssetBundleManager::OnDownloadProgress->Invoke(info);
 }
 
 // Entries still waiting for an answer after the timeout: a check that never came is a failed check,
@@ -392,7 +392,7 @@ void TimeOut(BundleEntry* entry)
 }
 } // namespace
 
-rt::Iterator AssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
+rt::Iterator GameAssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
 {
     m_progressTotal = files->get_Count();
     m_progressCurrent = 1;
@@ -414,10 +414,10 @@ rt::Iterator AssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
                     std::map<std::string, std::string> hashes;
                     for (const auto& [name, info] : infos)
                         hashes[name] = info.hash;
-                    AssetBundleManager::OnMetadata(hashes);
+                    GameAssetBundleManager::OnMetadata(hashes);
                 },
                 [](const game::Assets::Names& failed, const game::Assets::Names& missing)
-                { AssetBundleManager::OnMetadataFailed(failed, missing); });
+                { GameAssetBundleManager::OnMetadataFailed(failed, missing); });
         NotifyProgress(m_progressTotal, m_progressCurrent);
         BundleEntry* entry = FindEntry(BundleNameOf(file));
         const float started = TE::Time::get_realtimeSinceStartup();
@@ -437,7 +437,7 @@ rt::Iterator AssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
     ProcessBundles(false);
 }
 
-rt::Iterator AssetBundleManager::AwaitDownloadAll(rt::List<rt::String*>* files)
+rt::Iterator GameAssetBundleManager::AwaitDownloadAll(rt::List<rt::String*>* files)
 {
     const float started = TE::Time::get_realtimeSinceStartup();
     for (;;)
@@ -462,7 +462,7 @@ rt::Iterator AssetBundleManager::AwaitDownloadAll(rt::List<rt::String*>* files)
     ProcessBundles(false);
 }
 
-void AssetBundleManager::OnMetadata(const std::map<std::string, std::string>& hashes)
+void GameAssetBundleManager::OnMetadata(const std::map<std::string, std::string>& hashes)
 {
     rt::Frame frame;
     if (s_entries == nullptr)
@@ -490,7 +490,7 @@ void AssetBundleManager::OnMetadata(const std::map<std::string, std::string>& ha
         DownloadThroughService(outdated);
 }
 
-void AssetBundleManager::MarkFailed(const std::vector<std::string>& failed,
+void GameAssetBundleManager::MarkFailed(const std::vector<std::string>& failed,
                                     const std::vector<std::string>& missing, BundleState state,
                                     bool onlyPending)
 {
@@ -505,14 +505,14 @@ void AssetBundleManager::MarkFailed(const std::vector<std::string>& failed,
             }
 }
 
-void AssetBundleManager::OnMetadataFailed(const std::vector<std::string>& failed,
+void GameAssetBundleManager::OnMetadataFailed(const std::vector<std::string>& failed,
                                           const std::vector<std::string>& missing)
 {
     rt::Frame frame;
     MarkFailed(failed, missing, BundleState::CheckFailed, true);
 }
 
-void AssetBundleManager::OnDownloaded(const std::map<std::string, std::string>& paths)
+void GameAssetBundleManager::OnDownloaded(const std::map<std::string, std::string>& paths)
 {
     rt::Frame frame;
     for (const auto& [file, localPath] : paths)
@@ -554,7 +554,7 @@ void AssetBundleManager::OnDownloaded(const std::map<std::string, std::string>& 
         s_instance->ProcessBundles(false);
 }
 
-void AssetBundleManager::OnDownloadFailed(const std::vector<std::string>& failed,
+void GameAssetBundleManager::OnDownloadFailed(const std::vector<std::string>& failed,
                                           const std::vector<std::string>& missing)
 {
     rt::Frame frame;
@@ -563,7 +563,7 @@ void AssetBundleManager::OnDownloadFailed(const std::vector<std::string>& failed
         s_instance->ProcessBundles(false);
 }
 
-void AssetBundleManager::OnProgress(const std::map<std::string, std::string>& files,
+void GameAssetBundleManager::OnProgress(const std::map<std::string, std::string>& files,
                                     const std::vector<std::string>& left, double first, double second)
 {
     rt::Frame frame;
@@ -585,7 +585,7 @@ void AssetBundleManager::OnProgress(const std::map<std::string, std::string>& fi
     OnDownloadProgress->Invoke(info);
 }
 
-void AssetBundleManager::ProcessBundles(bool offline)
+void GameAssetBundleManager::ProcessBundles(bool offline)
 {
     rt::Frame frame;
     if (s_entries == nullptr)
@@ -616,8 +616,8 @@ void AssetBundleManager::ProcessBundles(bool offline)
             continue;
         if (entry->State() != BundleState::Ready)
             ++notReady;
-        StartCoroutine(LoadBundleRoutine(entry->m_name,
-                                         rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>()));
+        StartCoroutine(LoadBundleRoutine(
+            entry->m_name, rt::NewDelegate<GameAction, &GameAssetBundleManager::CheckAllLoaded>()));
         ++started;
     }
     if (missing)
@@ -632,7 +632,7 @@ void AssetBundleManager::ProcessBundles(bool offline)
         s_isReady = true;
 }
 
-void AssetBundleManager::ResetToBuiltIn()
+void GameAssetBundleManager::ResetToBuiltIn()
 {
     rt::Frame frame;
     for (int32_t i = 0; i < m_definitions->get_Count(); ++i)
@@ -683,7 +683,7 @@ void AssetBundleManager::ResetToBuiltIn()
     }
 }
 
-void AssetBundleManager::OnModeChanged(ModeChangedEvent event)
+void GameAssetBundleManager::OnModeChanged(ModeChangedEvent event)
 {
     rt::Frame frame;
     if (event.sceneName == nullptr || m_definitions == nullptr)
@@ -701,7 +701,7 @@ void AssetBundleManager::OnModeChanged(ModeChangedEvent event)
 
 // --- Loading and queries ------------------------------------------------------------------------------
 
-void AssetBundleManager::LoadBundle(rt::String* name, GameAction* onLoaded)
+void GameAssetBundleManager::LoadBundle(rt::String* name, GameAction* onLoaded)
 {
     rt::Frame frame;
     if (IsBundleLoaded(name) || s_instance == nullptr || TE::Object::RtIsNull(s_instance))
@@ -709,14 +709,14 @@ void AssetBundleManager::LoadBundle(rt::String* name, GameAction* onLoaded)
     s_instance->StartCoroutine(s_instance->LoadBundleRoutine(name, onLoaded));
 }
 
-rt::Iterator AssetBundleManager::LoadBundleRoutine(rt::String* name, GameAction* onLoaded)
+rt::Iterator GameAssetBundleManager::LoadBundleRoutine(rt::String* name, GameAction* onLoaded)
 {
     BundleEntry* entry = FindEntry(name);
     if (entry == nullptr)
         co_return;
     const bool startLoad =
         onLoaded != nullptr && entry->get_LoadAtStart() &&
-        rt::DelegateEquals(onLoaded, rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>());
+        rt::DelegateEquals(onLoaded, rt::NewDelegate<GameAction, &GameAssetBundleManager::CheckAllLoaded>());
     if (entry->get_IsLoaded())
     {
         if (onLoaded != nullptr)
@@ -764,25 +764,25 @@ rt::Iterator AssetBundleManager::LoadBundleRoutine(rt::String* name, GameAction*
     }
 }
 
-bool AssetBundleManager::IsBundleLoaded(rt::String* name)
+bool GameAssetBundleManager::IsBundleLoaded(rt::String* name)
 {
     BundleEntry* entry = FindEntry(name);
     return entry != nullptr && entry->get_IsLoaded();
 }
 
-bool AssetBundleManager::HasLocalCopy(rt::String* name)
+bool GameAssetBundleManager::HasLocalCopy(rt::String* name)
 {
     BundleEntry* entry = FindEntry(name);
     return entry != nullptr && !Empty(entry->m_path);
 }
 
-bool AssetBundleManager::IsBundleDownloading(rt::String* name)
+bool GameAssetBundleManager::IsBundleDownloading(rt::String* name)
 {
     BundleEntry* entry = FindEntry(name);
     return entry != nullptr && entry->State() == BundleState::Outdated;
 }
 
-bool AssetBundleManager::AnyBundleLoading()
+bool GameAssetBundleManager::AnyBundleLoading()
 {
     if (s_entries == nullptr)
         return false;
@@ -792,14 +792,14 @@ bool AssetBundleManager::AnyBundleLoading()
     return false;
 }
 
-void AssetBundleManager::UnloadBundle(rt::String* name, bool unloadAllLoadedObjects)
+void GameAssetBundleManager::UnloadBundle(rt::String* name, bool unloadAllLoadedObjects)
 {
     rt::Frame frame;
     if (BundleEntry* entry = FindEntry(name))
         entry->Unload(unloadAllLoadedObjects);
 }
 
-rt::String* AssetBundleManager::GetEpisodeBundleName(int32_t episodeIndex)
+rt::String* GameAssetBundleManager::GetEpisodeBundleName(int32_t episodeIndex)
 {
     static const int32_t kDefinitionOfEpisode[] = {0, 2, 3, 1, 4, 5};
     const int32_t index = episodeIndex >= 0 && episodeIndex < 6 ? kDefinitionOfEpisode[episodeIndex] : 0;
@@ -809,7 +809,7 @@ rt::String* AssetBundleManager::GetEpisodeBundleName(int32_t episodeIndex)
     return spec != nullptr ? spec->m_name : nullptr;
 }
 
-void AssetBundleManager::CheckAllLoaded()
+void GameAssetBundleManager::CheckAllLoaded()
 {
     rt::Frame frame;
     if (s_entries == nullptr)
@@ -835,7 +835,8 @@ void AssetBundleManager::CheckAllLoaded()
     }
 }
 
-TE::Object* AssetBundleManager::LoadAssetTyped(rt::String* bundleName, rt::String* assetName, rt::Class* type)
+TE::Object* GameAssetBundleManager::LoadAssetTyped(rt::String* bundleName, rt::String* assetName,
+                                                   rt::Class* type)
 {
     rt::Frame frame;
     if (Empty(bundleName) || Empty(assetName))
@@ -854,7 +855,7 @@ TE::Object* AssetBundleManager::LoadAssetTyped(rt::String* bundleName, rt::Strin
     }
 }
 
-TE::Object* AssetBundleManager::FindAssetTyped(rt::String* assetName, rt::Class* type)
+TE::Object* GameAssetBundleManager::FindAssetTyped(rt::String* assetName, rt::Class* type)
 {
     if (Empty(assetName) || s_entries == nullptr)
         return nullptr;
@@ -864,7 +865,7 @@ TE::Object* AssetBundleManager::FindAssetTyped(rt::String* assetName, rt::Class*
     return nullptr;
 }
 
-void AssetBundleManager::RetryAfterNotice()
+void GameAssetBundleManager::RetryAfterNotice()
 {
     rt::Frame frame;
     m_noticeShown = false;
@@ -875,7 +876,7 @@ void AssetBundleManager::RetryAfterNotice()
 }
 
 // The notice's texts (its text meshes, inactive ones included) with their renderers switched on or off.
-void AssetBundleManager::SetNoticeTextsVisible(bool visible)
+void GameAssetBundleManager::SetNoticeTextsVisible(bool visible)
 {
     rt::Frame frame;
     if (TE::Object::RtIsNull(m_notice))
@@ -892,7 +893,7 @@ void AssetBundleManager::SetNoticeTextsVisible(bool visible)
     }
 }
 
-rt::Iterator AssetBundleManager::ShowNotice(bool required)
+rt::Iterator GameAssetBundleManager::ShowNotice(bool required)
 {
     if (m_noticeShown)
         co_return;
@@ -918,10 +919,10 @@ rt::Iterator AssetBundleManager::ShowNotice(bool required)
     m_noticeShown = true;
 }
 
-void AssetBundleManager::RegisterClass(rt::Image* image)
+void GameAssetBundleManager::RegisterClass(rt::Image* image)
 {
     BundleLoader::RegisterClass(image);
-    using M = AssetBundleManager;
+    using M = GameAssetBundleManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t PS = rt::FieldAttr::Public;

@@ -20,11 +20,14 @@ struct ModeChangedEvent;
 
 using BundleCatalogue = rt::Dictionary<rt::String*, BundleEntry*>;
 
-struct AssetBundleManager : TorvoEngine::MonoBehaviour
+// Scripts and scenes know it as AssetBundleManager; in C++ it is the game's, apart from the engine's
+// registry of loaded bundles (engine/player/assetbundles/AssetBundleManager.h), which one program links
+// with it.
+struct GameAssetBundleManager : TorvoEngine::MonoBehaviour
 {
     static inline GameAction* OnBundlesReady = nullptr;
     static inline BundleProgressAction* OnDownloadProgress = nullptr;
-    static inline AssetBundleManager* s_instance = nullptr;
+    static inline GameAssetBundleManager* s_instance = nullptr;
     static inline BundleCatalogue* s_entries = nullptr;
     static inline bool s_isBusy = false;
     static inline bool s_isReady = false;

@@ -67,7 +67,7 @@ TorvoEngine::Object* BundleAssetReference::LoadTyped(rt::Class* type)
         TorvoEngine::Object* asset = TorvoEngine::Resources::Load(name, rt::ClassGetTypeObject(type));
         return asset != nullptr && rt::ClassIsSubclassOf(rt::ObjectGetClass(asset), type) ? asset : nullptr;
     }
-    return AssetBundleManager::LoadAssetTyped(m_bundleName, name, type);
+    return GameAssetBundleManager::LoadAssetTyped(m_bundleName, name, type);
 }
 
 void BundleTextureBinder::Start()

@@ -35,13 +35,13 @@ void BundleLoader::StartPendingLoad()
 
 bool BundleLoader::IsLoaded(rt::String* bundleName)
 {
-    return AssetBundleManager::IsBundleLoaded(bundleName);
+    return GameAssetBundleManager::IsBundleLoaded(bundleName);
 }
 
 void BundleLoader::EnsureLoaded(rt::String* bundleName)
 {
     // The manager loads a bundle only when it is not loaded yet.
-    AssetBundleManager::LoadBundle(bundleName, nullptr);
+    GameAssetBundleManager::LoadBundle(bundleName, nullptr);
 }
 
 void BundleLoader::RegisterClass(rt::Image* image)

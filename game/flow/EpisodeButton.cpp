@@ -127,7 +127,7 @@ void EpisodeButton::Start()
         switch (m_kind)
         {
         case kKindEpisode:
-            m_bundleName = AssetBundleManager::GetEpisodeBundleName(m_episodeIndex);
+            m_bundleName = GameAssetBundleManager::GetEpisodeBundleName(m_episodeIndex);
             break;
         case kKindSetB:
             m_bundleName = Str(kSetBBundle);
@@ -146,7 +146,7 @@ void EpisodeButton::Start()
         if (auto* refresh = overlay->GetComponent<EpisodeOverlay>(); TE::Object::op_Implicit(refresh))
             refresh->Refresh(false);
     }
-    const bool hasLocalCopy = AssetBundleManager::HasLocalCopy(m_bundleName);
+    const bool hasLocalCopy = GameAssetBundleManager::HasLocalCopy(m_bundleName);
     if (!hasLocalCopy && TE::Object::op_Implicit(m_missingPrefab))
     {
         // Content that is not on the device cannot be pressed.

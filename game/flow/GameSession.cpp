@@ -78,10 +78,10 @@ void GameSession::Awake()
 {
     rt::Frame frame;
     SetAsPersistentInstance();
-    if (AssetBundleManager::s_isReady)
+    if (GameAssetBundleManager::s_isReady)
         OnAssetBundlesReady();
     else
-        rt::EventAdd(AssetBundleManager::OnBundlesReady,
+        rt::EventAdd(GameAssetBundleManager::OnBundlesReady,
                      rt::NewDelegate<GameAction, &GameSession::OnAssetBundlesReady>(this));
     if (TE::Application::get_isEditor())
     {
@@ -113,13 +113,13 @@ void GameSession::OnDestroy()
         rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &GameSession::OnUICommand>(this));
     SM::SceneManager::remove_sceneLoaded(
         rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
-    rt::EventRemove(AssetBundleManager::OnBundlesReady,
+    rt::EventRemove(GameAssetBundleManager::OnBundlesReady,
                     rt::NewDelegate<GameAction, &GameSession::OnAssetBundlesReady>(this));
 }
 
 rt::Iterator GameSession::Start()
 {
-    while (!AssetBundleManager::s_isReady)
+    while (!GameAssetBundleManager::s_isReady)
         co_yield nullptr;
     if (TE::Application::get_isEditor())
         EventManager::Send<ModeChangedEvent>(ModeChangedEvent{0, m_mode, Str("")});

@@ -12,11 +12,10 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
-#include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/ScreenConstants.h"
-#include "game/render/level/LevelDataHelper.h"
+#include "game/flow/SelectionRow.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
@@ -30,16 +29,6 @@ namespace TE = TorvoEngine;
 
 namespace paged_view
 {
-TE::Transform* ChildNamed(TE::Transform* parent, const char* name)
-{
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-    {
-        TE::Transform* child = parent->GetChild(i);
-        if (rt::StringToUtf8(child->get_gameObject()->get_name()) == name)
-            return child;
-    }
-    return nullptr;
-}
 bool ActiveInHierarchy(TE::GameObject* g)
 {
     return TE::Object::op_Implicit(g) && g->get_activeInHierarchy();
@@ -88,14 +77,7 @@ void PagedSelectionView::Awake()
     if (GameSession* session = Singleton<GameSession>::get_Instance(); !TE::Object::RtIsNull(session))
         session->InstantiateStoredChoicePrefab();
     m_camera = GameBehaviour::get_MainCamera();
-    TE::Transform* container = paged_view::ChildNamed(get_transform(), game::kPagedContainerName);
-    m_container = TE::Deref(container)->get_gameObject();
-    for (int32_t i = 0; i < m_items->get_Count(); ++i)
-    {
-        auto* instance = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_items->get_Item(i)));
-        TE::Deref(instance)->get_transform()->set_parent(container);
-        m_items->set_Item(i, instance);
-    }
+    m_container = selection_row::InstantiateItems(get_transform(), game::kPagedContainerName, m_items);
     m_screenWidth = TE::Screen::get_width();
     m_screenHeight = TE::Screen::get_height();
     Layout();
@@ -106,12 +88,7 @@ void PagedSelectionView::Awake()
 
 void PagedSelectionView::Start()
 {
-    rt::String* key = rt::StringNew(game::kPagedNoticeKey);
-    if (GameProgress::GetBool(key, false, 1, nullptr))
-    {
-        GameProgress::DeleteKey(key, 1);
-        LevelDataHelper::ShowPendingNotice();
-    }
+    selection_row::ShowNoticeOnce(game::kPagedNoticeKey);
 }
 
 void PagedSelectionView::OnEnable()
@@ -312,7 +289,7 @@ void PagedSelectionView::Update()
         m_screenHeight = TE::Screen::get_height();
         GoToPage(0);
         Layout();
-        TE::Transform* dots = paged_view::ChildNamed(get_transform(), game::kPageDotsName);
+        TE::Transform* dots = selection_row::ChildNamed(get_transform(), game::kPageDotsName);
         if (m_pageCount > 1)
         {
             if (dots == nullptr || dots->get_childCount() <= 1)

@@ -29,7 +29,7 @@ constexpr const char* kEnabledField = "m_buttonEnabled";
 
 void PlaySound(TE::Object* clip)
 {
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (!TE::Object::RtIsNull(audio))
         audio->Play(rt::Cast<TE::AudioClip>(clip));
 }
@@ -378,8 +378,8 @@ void UnlockReveal::Reveal()
     TE::Animation* animation = GetComponent<TE::Animation>();
     if (TE::Object::op_Implicit(animation))
         animation->Play();
-    if (TE::Object::op_Implicit(m_sound) && AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->Play(m_sound);
+    if (TE::Object::op_Implicit(m_sound) && GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->Play(m_sound);
     if (TE::Object::op_Implicit(m_particles))
     {
         TE::AnimationClip* clip = TE::Object::op_Implicit(animation) ? animation->get_clip() : nullptr;

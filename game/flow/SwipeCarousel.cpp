@@ -11,11 +11,10 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
-#include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/ScreenConstants.h"
-#include "game/render/level/LevelDataHelper.h"
+#include "game/flow/SelectionRow.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
@@ -40,16 +39,6 @@ void AddLocalX(TE::GameObject* g, float dx)
     p.x += dx;
     T(g)->set_localPosition(p);
 }
-TE::Transform* ChildNamed(TE::Transform* parent, const char* name)
-{
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-    {
-        TE::Transform* child = parent->GetChild(i);
-        if (rt::StringToUtf8(child->get_gameObject()->get_name()) == name)
-            return child;
-    }
-    return nullptr;
-}
 } // namespace swipe_carousel
 using swipe_carousel::LocalX;
 
@@ -70,14 +59,7 @@ void SwipeCarousel::Awake()
     if (GameSession* session = Singleton<GameSession>::get_Instance(); !TE::Object::RtIsNull(session))
         session->InstantiateStoredChoicePrefab();
     m_camera = GameBehaviour::get_MainCamera();
-    TE::Transform* container = swipe_carousel::ChildNamed(get_transform(), game::kCarouselContainerName);
-    m_container = TE::Deref(container)->get_gameObject();
-    for (int32_t i = 0; i < m_items->get_Count(); ++i)
-    {
-        auto* instance = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_items->get_Item(i)));
-        TE::Deref(instance)->get_transform()->set_parent(container);
-        m_items->set_Item(i, instance);
-    }
+    m_container = selection_row::InstantiateItems(get_transform(), game::kCarouselContainerName, m_items);
     m_screenWidth = TE::Screen::get_width();
     m_screenHeight = TE::Screen::get_height();
     Layout();
@@ -85,12 +67,7 @@ void SwipeCarousel::Awake()
 
 void SwipeCarousel::Start()
 {
-    rt::String* key = rt::StringNew(game::kCarouselNoticeKey);
-    if (GameProgress::GetBool(key, false, 1, nullptr))
-    {
-        GameProgress::DeleteKey(key, 1);
-        LevelDataHelper::ShowPendingNotice();
-    }
+    selection_row::ShowNoticeOnce(game::kCarouselNoticeKey);
 }
 
 void SwipeCarousel::OnEnable()

@@ -377,7 +377,7 @@ void BuildModeController::PlayBuildSound(TE::Object* clip)
 {
     if (!TE::Object::op_Implicit(clip))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!TE::Object::RtIsNull(audio))
         audio->Play(rt::As<TE::AudioClip>(clip));
 }

@@ -33,7 +33,7 @@ rt::Iterator GameStateCueReceiver::DelayedSound()
         t += TE::Time::get_deltaTime();
     }
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (!TE::Object::op_Implicit(data) || TE::Object::RtIsNull(audio))
         co_return;
     if (auto* clip = rt::As<TE::AudioClip>(data->m_completionSoundA); TE::Object::op_Implicit(clip))

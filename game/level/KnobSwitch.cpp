@@ -137,7 +137,7 @@ void KnobSwitch::Click()
     ++m_clicks;
     if (!knob_switch::Alive(m_clickSound))
         return;
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     auto* source = m_clickSound->GetComponent<TE::AudioSource>();
     if (!TE::Object::RtIsNull(audio) && knob_switch::Alive(source))
         audio->Play(source->get_clip());

@@ -130,7 +130,7 @@ void LevelManager::StartThemeSound()
     TE::GameObject* prefab = reference != nullptr ? reference->Load<TE::GameObject>() : nullptr;
     if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(prefab->GetComponent<TE::AudioSource>()))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!TE::Object::RtIsNull(audio))
         m_themeSound = audio->GetOrCreateSourceObject(prefab, get_transform());
 }

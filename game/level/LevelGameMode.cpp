@@ -379,8 +379,8 @@ void LevelGameMode::PlayLibrarySound(TE::GameObject* (GameAudioSettings::*sound)
     auto* data = rt::As<GameData>(get_GameData());
     GameAudioSettings* sounds = data != nullptr ? data->get_AudioSettings() : nullptr;
     TE::GameObject* prefab = sounds != nullptr ? (sounds->*sound)() : nullptr;
-    if (TE::Object::op_Implicit(prefab) && AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->SpawnOneShot(prefab);
+    if (TE::Object::op_Implicit(prefab) && GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->SpawnOneShot(prefab);
 }
 
 namespace

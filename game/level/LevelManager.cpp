@@ -329,9 +329,9 @@ rt::Iterator LevelManager::WaitAndSetUp()
 {
     for (;;)
     {
-        if (OnlineServicesManager::get_IsInitialized() && AssetBundleManager::s_isReady)
+        if (OnlineServicesManager::get_IsInitialized() && GameAssetBundleManager::s_isReady)
             break;
-        if (!AssetBundleManager::get_IsBusy())
+        if (!GameAssetBundleManager::get_IsBusy())
             break;
         co_yield nullptr;
     }
@@ -340,7 +340,7 @@ rt::Iterator LevelManager::WaitAndSetUp()
 
 void LevelManager::Start()
 {
-    m_audioManager = AudioManager::get_Instance();
+    m_audioManager = GameAudioManager::get_Instance();
     if (m_defaultLayout != nullptr)
         m_layouts->Add(m_defaultLayout);
 }
@@ -873,7 +873,7 @@ bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
 
 void LevelManager::PlayCompletionSounds()
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     auto* data = rt::As<GameData>(get_GameData());
     if (TE::Object::RtIsNull(audio) || data == nullptr)
         return;
@@ -883,7 +883,7 @@ void LevelManager::PlayCompletionSounds()
 
 void LevelManager::StopThemeSound()
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (TE::Object::op_Implicit(m_themeSound) && !TE::Object::RtIsNull(audio))
         audio->StopLoop(m_themeSound);
 }
@@ -900,7 +900,7 @@ rt::Iterator LevelManager::DelayedSoundStart(float delay, TE::GameObject* prefab
     if (!TE::Object::op_Implicit(controller))
         co_return;
     StopThemeSound();
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!TE::Object::RtIsNull(audio))
         m_themeSound = audio->GetOrCreateSourceObject(prefab, controller->get_transform());
 }

@@ -14,7 +14,7 @@
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
 
-struct AudioManager;
+struct GameAudioManager;
 struct BasePart;
 struct ContraptionDatasetUnit;
 struct BuildModeController;
@@ -139,7 +139,7 @@ struct LevelManager : GameBehaviour
     bool m_storyBookEnd;
     TorvoEngine::GameObject* m_storyPage;
     TorvoEngine::GameObject* m_pendingStoryPage;
-    AudioManager* m_audioManager;
+    GameAudioManager* m_audioManager;
     TorvoEngine::Component* m_gridFrame;
     int32_t m_gridRows;
     int32_t m_gridWidth;

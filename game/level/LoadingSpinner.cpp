@@ -177,7 +177,7 @@ void StartEffects::Start()
     if (auto* particles = GetComponent<TE::ParticleSystem>(); Live(particles))
         particles->Play();
     if (auto* clip = rt::As<TE::AudioClip>(m_sound); Live(clip))
-        if (AudioManager* audio = AudioManager::get_Instance(); Live(audio))
+        if (GameAudioManager* audio = GameAudioManager::get_Instance(); Live(audio))
             audio->Play(clip);
 }
 

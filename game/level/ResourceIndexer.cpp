@@ -366,12 +366,12 @@ void RuntimeMaterialCopy::RegisterClass(rt::Image* image)
 
 void BundleTextureApplier::Awake()
 {
-    if (AssetBundleManager::s_isReady)
+    if (GameAssetBundleManager::s_isReady)
     {
         LoadTextures();
         return;
     }
-    rt::EventAdd(AssetBundleManager::OnBundlesReady,
+    rt::EventAdd(GameAssetBundleManager::OnBundlesReady,
                  rt::NewDelegate<GameAction, &BundleTextureApplier::LoadTextures>(this));
 }
 
@@ -393,7 +393,7 @@ void BundleTextureApplier::LoadTextures()
 void BundleTextureApplier::OnDestroy()
 {
     if (!TE::Application::get_isEditor())
-        rt::EventRemove(AssetBundleManager::OnBundlesReady,
+        rt::EventRemove(GameAssetBundleManager::OnBundlesReady,
                         rt::NewDelegate<GameAction, &BundleTextureApplier::LoadTextures>(this));
 }
 

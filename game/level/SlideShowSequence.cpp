@@ -151,7 +151,8 @@ rt::Iterator SlideShowSequence::RunLayout()
     StartCoroutine(RunSlides());
     co_yield nullptr;
     if (slide_show::Alive(m_music) && m_slideIndex == 0)
-        if (AudioManager* audio = Singleton<AudioManager>::get_Instance(); !TE::Object::RtIsNull(audio))
+        if (GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
+            !TE::Object::RtIsNull(audio))
             audio->SpawnOneShot(m_music);
     for (int32_t i = 0; i < m_slideIndex && i < count; ++i)
         if (m_slides->get_Item(i) != nullptr)
@@ -224,7 +225,8 @@ void SlideShowSequence::PlayDueCues()
         return;
     if (!slide_show::Alive(cue->m_sound))
         DebugHelper::Break(); // a cue without its sound
-    else if (AudioManager* audio = Singleton<AudioManager>::get_Instance(); !TE::Object::RtIsNull(audio))
+    else if (GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
+             !TE::Object::RtIsNull(audio))
         if (TE::GameObject* played = audio->SpawnOneShot(cue->m_sound); slide_show::Alive(played))
             if (auto* source = played->GetComponent<TE::AudioSource>(); slide_show::Alive(source))
                 source->set_volume(cue->m_volume);

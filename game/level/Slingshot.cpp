@@ -14,8 +14,8 @@ using namespace TorvoEngine;
 void Slingshot::Occupy()
 {
     m_occupied = true;
-    if (AudioManager::IsInstantiated() && Object::op_Implicit(m_occupySound))
-        AudioManager::get_Instance()->SpawnAudioSourceAt(m_occupySound, get_transform()->get_position());
+    if (GameAudioManager::IsInstantiated() && Object::op_Implicit(m_occupySound))
+        GameAudioManager::get_Instance()->SpawnAudioSourceAt(m_occupySound, get_transform()->get_position());
 }
 
 void Slingshot::SetPouchPosition(Vector3 relative)

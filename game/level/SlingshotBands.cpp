@@ -82,7 +82,7 @@ void SlingshotBands::Fire()
 {
     m_fired = true;
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && TE::Object::op_Implicit(audio))
         audio->SpawnOneShot(data->m_birdLaunchSound);
 }

@@ -100,7 +100,8 @@ void SnapshotCamera::CaptureFrame(TE::RenderTexture* source, TE::RenderTexture* 
     SaveToPhotoLibrary();
     ++m_takenCount;
     if (TE::Object::op_Implicit(m_shutterSound))
-        if (AudioManager* audio = Singleton<AudioManager>::get_Instance(); !TE::Object::RtIsNull(audio))
+        if (GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
+            !TE::Object::RtIsNull(audio))
             audio->SpawnOneShot(m_shutterSound);
     TE::Graphics::Blit(source, destination);
     m_flashTimer = m_flashDuration;

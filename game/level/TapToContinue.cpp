@@ -66,7 +66,7 @@ void TapToContinue::Continue()
 void TapToContinue::PlaySound()
 {
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (!TE::Object::op_Implicit(data) || TE::Object::RtIsNull(audio) || data->m_themeSounds == nullptr ||
         data->m_themeSounds->get_Count() == 0 || data->m_themeSounds->get_Item(0) == nullptr)
         return;

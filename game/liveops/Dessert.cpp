@@ -57,7 +57,7 @@ void Dessert::CollectBody()
     if (Alive(m_collectEffect))
         TE::Object::Instantiate(m_collectEffect, t->get_position(), t->get_rotation());
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && Alive(audio) && Alive(data->m_dessertCollectSound))
         audio->SpawnAudioSourceAt(data->m_dessertCollectSound, t->get_position());
     m_hidden = true;

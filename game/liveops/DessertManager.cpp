@@ -197,7 +197,7 @@ void DessertManager::PlayStateSound(int32_t expression)
         if (sound == nullptr || sound->m_state != expression)
             continue;
         const int32_t n = sound->m_clips != nullptr ? sound->m_clips->Length() : 0;
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (n == 0 || !Alive(audio))
             return;
         TE::GameObject* clip = (*sound->m_clips)[n == 1 ? 0 : TE::Random::Range(0, n)];

@@ -30,7 +30,7 @@ void PlayRandom(rt::List<TE::GameObject*>* sounds, bool toCamera)
     if (sounds == nullptr || sounds->get_Count() == 0)
         return;
     TE::GameObject* prefab = sounds->get_Item(TE::Random::Range(0, sounds->get_Count()));
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (!Alive(audio) || !Alive(prefab))
         return;
     TE::GameObject* sound = audio->SpawnOneShot(prefab);

@@ -22,7 +22,7 @@ inline void SetActive(TorvoEngine::GameObject* object, bool on)
 inline bool IsActive(TorvoEngine::GameObject* object) { return Alive(object) && object->get_activeSelf(); }
 inline void PlayOneShot(TorvoEngine::GameObject* prefab)
 {
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (Alive(audio) && Alive(prefab))
         audio->SpawnOneShot(prefab);
 }

@@ -211,7 +211,7 @@ void CollectibleItem::CollectBody()
     if (IsLiveObject(m_collectEffect))
         TE::Object::Instantiate(m_collectEffect, t->get_position(), t->get_rotation());
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && IsLiveObject(audio) && IsLiveObject(data->m_collectSound))
         audio->SpawnAudioSourceAt(data->m_collectSound, t->get_position());
     m_hidden = true;

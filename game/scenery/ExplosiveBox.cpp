@@ -110,7 +110,7 @@ void ExplosiveBox::Explode()
     if (IsLiveBoxObject(effects) && IsLiveBoxObject(m_effectPrefab))
         EffectPool::SpawnFromPrefab(effects, m_effectPrefab, true, at.x, at.y, at.z - kEffectDepth);
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && IsLiveBoxObject(audio))
         audio->SpawnAudioSourceAt(data->m_explosionSound, at);
     CountExplosion();

@@ -58,7 +58,7 @@ void NotificationEffect::OnNotification(int32_t code)
     TE::Deref(m_effect)->get_transform()->set_position(get_transform()->get_position());
     m_effect->Play();
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     GameSoundTable* sounds = data != nullptr ? data->get_SoundTable() : nullptr;
     if (sounds != nullptr && TE::Object::op_Implicit(audio))
         if (TE::AudioSource* sound = sounds->get_NotificationSound(); TE::Object::op_Implicit(sound))

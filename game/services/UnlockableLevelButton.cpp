@@ -462,7 +462,7 @@ void UnlockableLevelButton::OnUnlockDialogClosed(UICommandEvent event)
 void UnlockableLevelButton::PlayUnlockSound()
 {
     GameData* data = GameData::get_Instance();
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (TE::Object::RtIsNull(data) || TE::Object::RtIsNull(audio) || !Alive(data->m_unlockSound))
         return;
     // The sound outlives the screen the unlock reloads: a one-shot under the audio manager lives as long

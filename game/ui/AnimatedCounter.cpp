@@ -133,7 +133,7 @@ void CounterPlayRandom(rt::List<TE::Object*>* set)
 {
     if (set == nullptr || set->get_Count() == 0)
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!CounterLive(audio))
         return;
     const int32_t pick = std::min(set->get_Count() - 1, static_cast<int32_t>(TE::Random::get_value() * set->get_Count()));
@@ -483,7 +483,7 @@ void AnimatedCounter::PlayCountingSound(bool up)
         TE::GameObject* prefab = GetCountingSound();
         if (prefab == nullptr)
             return; // a counter without a counting sound counts silently
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (!CounterLive(prefab) || !CounterLive(audio))
             return;
         m_countingSound = audio->GetOrCreateSourceObject(prefab, get_transform());
@@ -497,7 +497,7 @@ void AnimatedCounter::StopCountingSound()
 {
     if (m_countingSound == nullptr || !CounterLive(m_countingSound))
         return;
-    if (AudioManager* audio = AudioManager::get_Instance(); CounterLive(audio))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); CounterLive(audio))
         audio->StopLoop(m_countingSound);
     if (auto* source = m_countingSound->GetComponent<TE::AudioSource>(); CounterLive(source))
         source->set_pitch(1.0f);

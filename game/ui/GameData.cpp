@@ -86,7 +86,7 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
 
 bool GameData::PlayPurchaseSound()
 {
-    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    GameAudioManager* audio = Singleton<GameAudioManager>::get_Instance();
     if (TorvoEngine::Object::RtIsNull(audio) || !TorvoEngine::Object::op_Implicit(m_purchaseSound))
         return false;
     if (auto* prefab = rt::As<TorvoEngine::GameObject>(m_purchaseSound))

@@ -495,7 +495,7 @@ void RMS::PlaySound(const char* name)
     if (!RmLive(m_sounds))
         return;
     TE::GameObject* prefab = m_sounds->Find(m_lastSound);
-    if (AudioManager* audio = AudioManager::get_Instance(); RmLive(audio) && RmLive(prefab))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); RmLive(audio) && RmLive(prefab))
         audio->SpawnOneShot(prefab);
 }
 
@@ -693,7 +693,7 @@ void RMS::SetTierLoopSound(int32_t index)
     m_loopSound = std::clamp(index, 0, 3);
     if (!RmLive(m_sounds) || m_sounds->get_LoopCount() == 0)
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!RmLive(audio))
         return;
     if (RmLive(m_loopSoundObject))

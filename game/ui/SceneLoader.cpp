@@ -103,16 +103,16 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
         if (level != nullptr && !rt::StringIsNullOrEmpty(level->get_SceneName()) && !callersScene)
             sceneName = m_sceneName = level->get_SceneName();
         rt::String* bundle = level != nullptr ? level->get_BundleName() : nullptr;
-        if (!rt::StringIsNullOrEmpty(bundle) && AssetBundleManager::FindEntry(bundle) != nullptr &&
-            !AssetBundleManager::IsBundleLoaded(bundle))
+        if (!rt::StringIsNullOrEmpty(bundle) && GameAssetBundleManager::FindEntry(bundle) != nullptr &&
+            !GameAssetBundleManager::IsBundleLoaded(bundle))
         {
-            AssetBundleManager::LoadBundle(bundle, nullptr);
+            GameAssetBundleManager::LoadBundle(bundle, nullptr);
             EventManager::Send<LoadingEvent>(LoadingEvent{kBundleLoadBegins});
             // A bundle that never arrives holds the load for a bounded time only.
             const float deadline = TE::Time::get_realtimeSinceStartup() + kBundleWaitSeconds;
-            while (!AssetBundleManager::IsBundleLoaded(bundle) &&
-                   AssetBundleManager::FindEntry(bundle) != nullptr &&
-                   AssetBundleManager::FindEntry(bundle)->State() == BundleState::Loading)
+            while (!GameAssetBundleManager::IsBundleLoaded(bundle) &&
+                   GameAssetBundleManager::FindEntry(bundle) != nullptr &&
+                   GameAssetBundleManager::FindEntry(bundle)->State() == BundleState::Loading)
             {
                 if (TE::Time::get_realtimeSinceStartup() >= deadline)
                 {

@@ -230,7 +230,7 @@ TE::GameObject* StoryBook::PageOnHinge(int32_t index, bool mirrored)
 void StoryBook::PlayPageSound()
 {
     auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && story_book::Alive(data) && story_book::Alive(data->m_pageTurnSound) && !TE::Object::RtIsNull(audio))
         audio->Play(rt::As<TE::AudioClip>(data->m_pageTurnSound));
 }

@@ -80,7 +80,7 @@ struct AudioCapturePilot : TE::MonoBehaviour
                     event.previousMode, mode, TE::Time::get_time());
     }
 
-    void SpeakVoice(AudioManager* audio, bool filtered)
+    void SpeakVoice(GameAudioManager* audio, bool filtered)
     {
         auto* voices = rt::NewObject<rt::List<TE::GameObject*>>();
         voices->Add(voice);
@@ -101,7 +101,7 @@ struct AudioCapturePilot : TE::MonoBehaviour
 
     void Update()
     {
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (!TE::Object::op_Implicit(audio))
             return;
         ++m_frame;

@@ -804,7 +804,8 @@ struct GamePilot : TE::MonoBehaviour
             TE::GameObject* sound = TE::GameObject::Find(rt::StringNew("Sound Button"));
             if (TE::Object::op_Implicit(sound) && Press(sound))
                 std::printf("GamePilot: the sound button pressed: sound %s, icon %s\n",
-                            AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted()
+                            GameAudioManager::IsInstantiated() &&
+                                    GameAudioManager::get_Instance()->get_IsMuted()
                                 ? "off"
                                 : "on",
                             Shown(TE::GameObject::Find(rt::StringNew("MutedIcon"))) == std::string("shown")
@@ -849,7 +850,7 @@ struct GamePilot : TE::MonoBehaviour
                         GameSession::StarsOf(rt::StringNew(level)));
         std::printf("GamePilot: kept: balance %d\n", GameProgress::GetBalance());
         std::printf("GamePilot: kept: sound %s\n",
-                    UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), false) ? "off" : "on");
+                    UserSettings::GetBool(rt::StringNew(GameAudioManager::kMuteKey), false) ? "off" : "on");
         auto* select = TE::Object::FindObjectOfType<LevelSelectScreen>();
         rt::List<TE::GameObject*>* buttons =
             TE::Object::op_Implicit(select) && TE::Object::op_Implicit(select->m_grid)

@@ -99,7 +99,7 @@ void SampleLevelPilot::ReachGoal()
     {
         // The fan's loop is a tracked sound: its marker on the fan is silent, the sound's one voice plays.
         TE::AudioSource* voice = nullptr;
-        if (AudioManager* audio = AudioManager::get_Instance();
+        if (GameAudioManager* audio = GameAudioManager::get_Instance();
             TE::Object::op_Implicit(audio) && TE::Object::op_Implicit(fan->m_loopInstance))
             for (int32_t i = 0; i < audio->m_trackedSounds->get_Count(); ++i)
                 if (TrackedSound* sound = audio->m_trackedSounds->get_Item(i);

@@ -5,36 +5,18 @@
 # player a second time on the same bundle and per-user files: the drawer's files then come from its cache
 # on disk (the server is gone). Each run ends with "exit code N".
 # Usage: check-promo.sh <testserver> <check-player.sh arguments ...>
+. "$(dirname "$0")/testserver.sh"
 server=$1
 shift
 bundle=$4
-fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --web "$PWD/$bundle/Data/Raw/promo" >"$fifo" &
-pid=$!
-exec 3<"$fifo"
-rm -f "$fifo"
-url=
-while read -r -t 20 label value <&3; do
-  if [ "$label" = http ]; then
-    url=$value
-    break
-  fi
-done
-if [ -z "$url" ]; then
-  echo "the test server printed no URL"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
-# Keep reading the server's output so it never blocks on a full pipe.
-cat <&3 >/dev/null &
-reader=$!
+start_testserver "$server" --web "$PWD/$bundle/Data/Raw/promo"
+url=$server_url
+# read_testserver
 export TORVO_PROMO_URL=$url/web/bundles/
 echo "=== first run (files from the test server)"
 bash "$(dirname "$0")/check-player.sh" "$@"
 status=$?
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-wait "$reader" 2>/dev/null
+stop_testserver
 if [ "$status" = 0 ]; then
   echo "=== second run (the test server stopped)"
   player=$2

@@ -11,6 +11,7 @@
 # push" when the SDK confirmed the first run's push registration.
 # Usage: check-services-login.sh <first|conflict|config> <testserver> <databuilder> <player> <sample.txt> <bundle>
 #        -- [player args ...]
+. "$(dirname "$0")/testserver.sh"
 mode=$1 server=$2 builder=$3 player=$4 sample=$5 bundle=$6
 shift 6
 [ "${1:-}" = "--" ] && shift
@@ -22,28 +23,12 @@ if ! "$builder" "$sample" "$bundle" >"$bundle.log" 2>&1; then
   echo "data builder failed"
   exit 1
 fi
-fifo=$(mktemp -u) && mkfifo "$fifo"
 # CHECK_APP_CONFIG: a file the server serves as the remote configuration's document.
 server_args=(--cloud)
 [ -n "${CHECK_APP_CONFIG:-}" ] && server_args+=(--app-config "$CHECK_APP_CONFIG")
-"$server" "${server_args[@]}" >"$fifo" &
-pid=$!
-exec 3<"$fifo"
-rm -f "$fifo"
-url=
-while read -r -t 20 label value <&3; do
-  if [ "$label" = http ]; then
-    url=$value
-    break
-  fi
-done
-if [ -z "$url" ]; then
-  echo "the test server printed no URL"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
-cat <&3 >/dev/null &
-reader=$!
+start_testserver "$server" "${server_args[@]}"
+url=$server_url
+read_testserver
 export TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret}
 run() { # n device [VAR=value ...]
   local n=$1 device=$2
@@ -65,9 +50,7 @@ else
   run 1 A
   run 2 A
 fi
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-kill "$reader" 2>/dev/null
+stop_testserver
 linked() { sed -n 's/^BackendProbe: identity linked at frame [0-9]*: player \([^,]*\),.*/\1/p' "$bundle.run$1.log" | tail -1; }
 first=$(linked 1) second=$(linked 2)
 if [ -n "$first" ] && [ "$first" = "$second" ]; then

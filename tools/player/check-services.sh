@@ -5,32 +5,15 @@
 # secret); the server is stopped afterwards and its closing lines (the analytics events it received among
 # them) are printed.
 # Usage: check-services.sh <testserver> <check-player.sh arguments ...>
+. "$(dirname "$0")/testserver.sh"
 server=$1
 shift
 token=services-token
-fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --token "$token" --cloud --web "$PWD/$4" >"$fifo" &
-pid=$!
-exec 3<"$fifo"
-rm -f "$fifo"
-url=
-while read -r -t 20 label value <&3; do
-  if [ "$label" = http ]; then
-    url=$value
-    break
-  fi
-done
-if [ -z "$url" ]; then
-  echo "the test server printed no URL"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
-sed -n '/^stopped after/,$p' <&3 &
-reader=$!
+start_testserver "$server" --token "$token" --cloud --web "$PWD/$4"
+url=$server_url
+read_testserver closing
 export TORVO_WEB_URL=$url TORVO_ANALYTICS_SERVER=$url TORVO_ANALYTICS_TOKEN=$token TORVO_ANALYTICS_SECRET=secret
 bash "$(dirname "$0")/check-player.sh" "$@"
 status=$?
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-wait "$reader" 2>/dev/null
+stop_testserver
 exit $status

@@ -6,6 +6,7 @@
 # (TORVO_SHOP_PART=codes) types the code key by key once the purchase manager and the code service are
 # ready, waits for the check, confirms and waits for the grant. Prints the run's output and "exit code N".
 # Usage: check-shop-codes.sh <testserver> <databuilder> <player> <shop.txt> <bundle> <code> <product>
+. "$(dirname "$0")/testserver.sh"
 server=$1 builder=$2 player=$3 sample=$4 bundle=$5 code=$6 product=$7
 rm -rf "$bundle" "$bundle".root "$bundle".keys
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
@@ -21,32 +22,13 @@ if ! "$builder" "$sample" "$bundle" "scripted.1=Services | $services OnlineServi
   echo "data builder failed"
   exit 1
 fi
-fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --cloud --reward-code "$code" "$product" >"$fifo" &
-pid=$!
-exec 3<"$fifo"
-rm -f "$fifo"
-url=
-while read -r -t 20 label value <&3; do
-  if [ "$label" = http ]; then
-    url=$value
-    break
-  fi
-done
-if [ -z "$url" ]; then
-  echo "the test server printed no URL"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
-cat <&3 >/dev/null &
-reader=$!
+start_testserver "$server" --cloud --reward-code "$code" "$product"
+url=$server_url
+read_testserver
 TORVO_SERVICES_SERVER=$url TORVO_SERVICES_SECRET=${TORVO_TESTSERVER_SECRET:-secret} TORVO_SHOP_PART=codes \
   TORVO_SHOP_CODE=$code TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_KEYCHAIN_DIR="$PWD/$bundle.keys" \
   "$player" --bundle "$bundle" --frames 100000 -batchmode 2>&1
 echo "exit code $?"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-kill "$reader" 2>/dev/null
-wait "$reader" 2>/dev/null
+stop_testserver
 # The player's own code is the "exit code" line; the reader may have ended before it was stopped.
 exit 0

@@ -7,6 +7,7 @@
 # against the same server, as a restart of the game.
 # Usage: check-timeserver.sh [--again] <testserver> <seconds> <step> <signed|forged|unavailable|stalled>
 #          <check-player.sh arguments ...>
+. "$(dirname "$0")/testserver.sh"
 again=0
 if [ "$1" = --again ]; then
   again=1
@@ -16,29 +17,12 @@ server=$1 seconds=$2 step=$3 answer=$4
 shift 4
 token=clock-token
 export TORVO_TESTSERVER_SECRET=clock-secret
-fifo=$(mktemp -u) && mkfifo "$fifo"
 # "stalled": signed answers, each held back 15 s (longer than the game waits for one).
 options=(--time-answer "$answer")
 [ "$answer" = stalled ] && options=(--time-answer signed --time-stall 15000)
-"$server" --token "$token" --time "$seconds" --time-step "$step" "${options[@]}" >"$fifo" &
-pid=$!
-exec 3<"$fifo"
-rm -f "$fifo"
-url=
-while read -r -t 20 label value <&3; do
-  if [ "$label" = http ]; then
-    url=$value
-    break
-  fi
-done
-if [ -z "$url" ]; then
-  echo "the test server printed no URL"
-  kill "$pid" 2>/dev/null
-  exit 1
-fi
-# Keep reading the server's output so it never blocks on a full pipe; only its closing line is shown.
-sed -n '/^stopped after/,$p' <&3 &
-reader=$!
+start_testserver "$server" --token "$token" --time "$seconds" --time-step "$step" "${options[@]}"
+url=$server_url
+read_testserver closing
 # The device's wall clock stands at the server's first answer, so the clock offset is the zone's alone.
 export TORVO_DEVICE_CLOCK=$seconds
 export TORVO_TIME_SERVER=$url TORVO_TIME_SERVER_TOKEN=$token TORVO_TIME_SERVER_SECRET=$TORVO_TESTSERVER_SECRET
@@ -53,7 +37,5 @@ if [ "$again" = 1 ] && [ "$status" = 0 ]; then
   TORVO_APP_ROOT="$PWD/$bundle.root" "$player" --bundle "$bundle" "$@"
   echo "exit code $?"
 fi
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-wait "$reader" 2>/dev/null
+stop_testserver
 exit $status

@@ -1,8 +1,9 @@
-# Animation curves and gradients; boxes, planes and the intersection tests.
+# Animation curves and gradients; boxes, planes, 2D polygon paths and the intersection tests.
 torvo_sources(TARGET engine_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AnimationCurve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gradient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AABB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Polygon2D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Intersection.cpp)
 
 # Links the serialization module to test the curve and gradient transfers.

@@ -428,14 +428,14 @@ TEST(StreamRoundTrip, RandomlyDamagedBytesNeverEscapeTheBuffer)
 
 TEST(PolygonTransfer, PathsRoundTripAndDescribeThemselves)
 {
-    math2d::Polygon2D written;
+    Polygon2D written;
     written.GetPaths().emplace_back();
     written.GetPaths().back().push_back(Vector2f(0.5f, 2.0f));
     dynamic_array<uint8_t> bytes = WriteValue(written);
     // Two paths: a count, then per path a count and its points.
     EXPECT_EQ(4u + (4u + 4u * 8u) + (4u + 8u), bytes.size());
 
-    math2d::Polygon2D read;
+    Polygon2D read;
     read.GetPaths().clear();
     ReadValue<StreamedBinaryReader>(bytes, read);
     ASSERT_EQ(2u, read.GetPathCount());

@@ -85,15 +85,15 @@ protected:
                         return child;
                 return nullptr;
             });
-        m_audio = gametest::Create<AudioManager>();
-        AudioManager::s_instance = m_audio;
-        m_parent = gametest::Create<AudioManager>()->get_gameObject();
-        m_prefab = gametest::Create<AudioManager>()->get_gameObject();
+        m_audio = gametest::Create<GameAudioManager>();
+        GameAudioManager::s_instance = m_audio;
+        m_parent = gametest::Create<GameAudioManager>()->get_gameObject();
+        m_prefab = gametest::Create<GameAudioManager>()->get_gameObject();
         m_prefab->set_name(rt::StringNew("Theme"));
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         gametest::ResetEngine();
         gametest::PutBackBodies();
     }
@@ -104,7 +104,7 @@ protected:
         return handle != 0 && rt::GCHandleGetTarget(handle) == parent;
     }
 
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     GameObject* m_parent = nullptr;
     GameObject* m_prefab = nullptr;
 };
@@ -120,11 +120,11 @@ TEST_F(AudioManagerTest, PlainOneShotsAreRefusedWhileInactiveMutedOrAtTwentyUnti
     m_audio->m_muted = false;
     EXPECT_EQ(m_audio->m_played, nullptr) << "refused sounds are not recorded";
 
-    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+    for (int i = 0; i < GameAudioManager::kMaxLiveSources; ++i)
         EXPECT_TRUE(m_audio->Play(clip)) << i;
     EXPECT_FALSE(m_audio->Play(clip)) << "the twenty-first while twenty are counted";
-    EXPECT_EQ(m_audio->m_played->get_Count(), AudioManager::kMaxLiveSources);
-    EXPECT_EQ(gametest::Engine().oneShots.size(), size_t(AudioManager::kMaxLiveSources))
+    EXPECT_EQ(m_audio->m_played->get_Count(), GameAudioManager::kMaxLiveSources);
+    EXPECT_EQ(gametest::Engine().oneShots.size(), size_t(GameAudioManager::kMaxLiveSources))
         << "each accepted one-shot plays through the manager's source";
     EXPECT_TRUE(Object::op_Implicit(m_audio->GetComponent<AudioSource>()));
     // The reaping step after the clip's length uncounts them.
@@ -140,11 +140,11 @@ TEST_F(AudioManagerTest, AttachedOneShotsRideOnTheParentAndIgnoreMuting)
     ASSERT_NE(clone, nullptr) << "muting refuses only plain one-shots";
     EXPECT_NE(clone, m_prefab);
     EXPECT_TRUE(IsChildOf(clone, m_parent));
-    EXPECT_EQ(NameOf(clone), std::string(AudioManager::kOneShotPrefix) + "Theme");
+    EXPECT_EQ(NameOf(clone), std::string(GameAudioManager::kOneShotPrefix) + "Theme");
     EXPECT_EQ(g_localPositions[gametest::NativeOf(clone)].x, 0.0f);
     ASSERT_EQ(g_localPositions.count(gametest::NativeOf(clone)), 1u) << "placed at local zero";
 
-    for (int i = 1; i < AudioManager::kMaxLiveSources; ++i)
+    for (int i = 1; i < GameAudioManager::kMaxLiveSources; ++i)
         ASSERT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << i;
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "twenty alive";
     gametest::Destroy(clone);
@@ -152,9 +152,9 @@ TEST_F(AudioManagerTest, AttachedOneShotsRideOnTheParentAndIgnoreMuting)
         << "a destroyed one stays listed until the reaping cycle drops it";
     // The cycle's second frame drops the first destroyed placed sound; the cycle is 11 frames long.
     m_audio->ReapAndUpdate();
-    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources);
+    EXPECT_EQ(m_audio->get_PositionedCount(), GameAudioManager::kMaxLiveSources);
     m_audio->ReapAndUpdate();
-    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources - 1);
+    EXPECT_EQ(m_audio->get_PositionedCount(), GameAudioManager::kMaxLiveSources - 1);
     EXPECT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
         << "a destroyed one no longer counts once reaped";
 
@@ -168,24 +168,24 @@ TEST_F(AudioManagerTest, TheReapingCycleDropsOneDestroyedEntryPerListEvery11Fram
     std::vector<GameObject*> loops;
     for (int i = 0; i < 3; ++i)
     {
-        auto* parent = gametest::Create<AudioManager>()->get_gameObject();
+        auto* parent = gametest::Create<GameAudioManager>()->get_gameObject();
         loops.push_back(m_audio->GetOrCreateSourceObject(m_prefab, parent->get_transform()));
     }
     for (GameObject* loop : loops)
         gametest::Destroy(loop);
     // Frame 1 of the cycle drops one; the other ten frames drop none; the next cycle one more.
     std::vector<int32_t> counts;
-    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+    for (int frame = 0; frame < 2 * GameAudioManager::kReapCycle; ++frame)
     {
         m_audio->ReapAndUpdate();
         counts.push_back(m_audio->m_loopSources->get_Count());
     }
     EXPECT_EQ(counts[0], 2);
-    EXPECT_EQ(counts[AudioManager::kReapCycle - 1], 2);
-    EXPECT_EQ(counts[AudioManager::kReapCycle], 1);
+    EXPECT_EQ(counts[GameAudioManager::kReapCycle - 1], 2);
+    EXPECT_EQ(counts[GameAudioManager::kReapCycle], 1);
     // Suspended, nothing happens.
     m_audio->set_UpdatesSuspended(true);
-    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+    for (int frame = 0; frame < 2 * GameAudioManager::kReapCycle; ++frame)
         m_audio->ReapAndUpdate();
     EXPECT_EQ(m_audio->m_loopSources->get_Count(), 1);
 }
@@ -201,7 +201,7 @@ TEST_F(AudioManagerTest, ALevelSetUpStopsAndMutesThePlacedSoundsStillListed)
     GameObject* placed = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
     ASSERT_NE(placed, nullptr);
     AudioSource* source = placed->AddComponent<AudioSource>(); // the clone's source
-    auto* handler = EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(m_audio);
+    auto* handler = EventManager::Handler<FlowModeChangedEvent, &GameAudioManager::OnLevelLoaded>(m_audio);
     EventManager::AddListener<FlowModeChangedEvent>(handler);
     EventManager::Send<FlowModeChangedEvent>(FlowModeChangedEvent{4});
     EXPECT_TRUE(s_state[gametest::NativeOf(source)].first) << "muted";
@@ -256,7 +256,7 @@ protected:
                 SetParentOf(rt::As<GameObject>(clone)->get_transform(), parent);
                 return clone;
             });
-        g_ears = gametest::Create<AudioManager>()->get_gameObject();
+        g_ears = gametest::Create<GameAudioManager>()->get_gameObject();
         gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject*
                                                                     { return g_ears; });
         g_mergedVolumes[gametest::NativeOf(m_prefab->AddComponent<AudioSource>())] = 0.4f;
@@ -264,7 +264,7 @@ protected:
     // An owner at x with its emitter at the given volume.
     GameObject* Emitter(float x, float volume)
     {
-        auto* owner = gametest::Create<AudioManager>()->get_gameObject();
+        auto* owner = gametest::Create<GameAudioManager>()->get_gameObject();
         gametest::NativeOf(owner)->position = Vector3{x, 0, 0};
         GameObject* emitter = m_audio->PlayTracked(m_prefab, owner->get_transform());
         gametest::NativeOf(emitter)->position = Vector3{x, 0, 0};
@@ -334,7 +334,7 @@ TEST_F(TrackedLoops, ATriggerZoneLoopsWhileATargetIsInsideAndPlaysAOneShotOtherw
     gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
     auto* part = gametest::Create<BasePart>();
     auto* partCollider = static_cast<Collider*>(gametest::AddSibling(part, rt::ClassOf<BoxCollider>()));
-    auto* stranger = gametest::Create<AudioManager>();
+    auto* stranger = gametest::Create<GameAudioManager>();
     auto* strangerCollider =
         static_cast<Collider*>(gametest::AddSibling(stranger, rt::ClassOf<BoxCollider>()));
     struct Case
@@ -396,7 +396,7 @@ TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
     GameObject* loop = m_audio->GetOrCreateSourceObject(m_prefab, m_parent->get_transform());
     ASSERT_NE(loop, nullptr);
     EXPECT_NE(loop, m_prefab);
-    EXPECT_EQ(NameOf(loop), std::string(AudioManager::kLoopPrefix) + "Theme");
+    EXPECT_EQ(NameOf(loop), std::string(GameAudioManager::kLoopPrefix) + "Theme");
     EXPECT_TRUE(IsChildOf(loop, m_parent));
     EXPECT_TRUE(loop->get_activeSelf());
     const int clones = gametest::Engine().clones;
@@ -412,7 +412,7 @@ TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
     EXPECT_EQ(gametest::Engine().clones, clones);
     EXPECT_TRUE(loop->get_activeSelf()) << "and started again";
 
-    GameObject* unlisted = gametest::Create<AudioManager>()->get_gameObject();
+    GameObject* unlisted = gametest::Create<GameAudioManager>()->get_gameObject();
     m_audio->StopLoop(unlisted);
     EXPECT_TRUE(unlisted->get_activeSelf()) << "an object the manager did not start is left alone";
     EXPECT_THROW(m_audio->GetOrCreateSourceObject(nullptr, m_parent->get_transform()), rt::ManagedException);
@@ -437,7 +437,7 @@ TEST_F(AudioManagerTest, TheRewardMachinePlaysItsNamedSoundsAndSwitchesItsTierLo
     sounds->m_tierLoops = rt::NewArray<GameObject*>(2);
     for (int32_t i = 0; i < 2; ++i)
     {
-        (*sounds->m_tierLoops)[i] = gametest::Create<AudioManager>()->get_gameObject();
+        (*sounds->m_tierLoops)[i] = gametest::Create<GameAudioManager>()->get_gameObject();
         (*sounds->m_tierLoops)[i]->set_name(rt::StringNew(("Tier" + std::to_string(i)).c_str()));
     }
     screen->m_sounds = sounds;
@@ -445,17 +445,18 @@ TEST_F(AudioManagerTest, TheRewardMachinePlaysItsNamedSoundsAndSwitchesItsTierLo
     screen->PlaySound("unknown");
     EXPECT_EQ(screen->m_soundsPlayed, 3);
     ASSERT_EQ(m_audio->get_SpawnedOneShotCount(), 1);
-    EXPECT_EQ(NameOf(m_audio->m_spawnedOneShots->get_Item(0)), std::string(AudioManager::kOneShotPrefix) + "Theme");
+    EXPECT_EQ(NameOf(m_audio->m_spawnedOneShots->get_Item(0)),
+              std::string(GameAudioManager::kOneShotPrefix) + "Theme");
 
     screen->SetTierLoopSound(0);
     GameObject* idle = screen->m_loopSoundObject;
     ASSERT_NE(idle, nullptr);
-    EXPECT_EQ(NameOf(idle), std::string(AudioManager::kLoopPrefix) + "Tier0");
+    EXPECT_EQ(NameOf(idle), std::string(GameAudioManager::kLoopPrefix) + "Tier0");
     EXPECT_TRUE(IsChildOf(idle, screen->get_gameObject()));
     screen->SetTierLoopSound(3);
     GameObject* top = screen->m_loopSoundObject;
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(NameOf(top), std::string(AudioManager::kLoopPrefix) + "Tier1") << "the list's last";
+    EXPECT_EQ(NameOf(top), std::string(GameAudioManager::kLoopPrefix) + "Tier1") << "the list's last";
     EXPECT_FALSE(idle->get_activeSelf()) << "the loop before stopped";
     EXPECT_TRUE(top->get_activeSelf());
     EXPECT_EQ(screen->m_loopSound, 3);
@@ -547,7 +548,7 @@ TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTh
 
     GameObject* old = m_audio->GetOrCreateSourceObject(m_prefab, level->get_transform());
     level->m_themeSound = old;
-    GameObject* next = gametest::Create<AudioManager>()->get_gameObject();
+    GameObject* next = gametest::Create<GameAudioManager>()->get_gameObject();
     next->set_name(rt::StringNew("Jingle"));
 
     // Without a level controller the delayed start does nothing after its wait.
@@ -562,7 +563,7 @@ TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTh
     gametest::StepCoroutines();
     EXPECT_FALSE(old->get_activeSelf()) << "the old theme is stopped";
     ASSERT_NE(level->m_themeSound, old);
-    EXPECT_EQ(NameOf(level->m_themeSound), std::string(AudioManager::kLoopPrefix) + "Jingle");
+    EXPECT_EQ(NameOf(level->m_themeSound), std::string(GameAudioManager::kLoopPrefix) + "Jingle");
     EXPECT_TRUE(IsChildOf(level->m_themeSound, level->get_gameObject()));
 
     level->StopThemeSound();
@@ -586,7 +587,7 @@ protected:
         AudioManagerTest::SetUp();
         g_pick = 0;
         gametest::ReplaceBody<Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return g_pick; });
-        m_second = gametest::Create<AudioManager>()->get_gameObject();
+        m_second = gametest::Create<GameAudioManager>()->get_gameObject();
         m_second->set_name(rt::StringNew("Crash"));
         m_list = rt::NewList<GameObject*>();
         m_list->Add(m_prefab);
@@ -605,7 +606,7 @@ TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessItsListStartedWithi
     g_pick = 1;
     GameObject* first = m_audio->SpawnRandomAt(m_list, Vector3{3, 4, 0});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(NameOf(first), std::string(AudioManager::kOneShotPrefix) + "Crash");
+    EXPECT_EQ(NameOf(first), std::string(GameAudioManager::kOneShotPrefix) + "Crash");
     EXPECT_TRUE(IsChildOf(first, m_audio->get_gameObject()));
     EXPECT_EQ(m_audio->GetSourceVolume(first), 1.0f);
     m_audio->SetSourceVolume(first, 0.125f);
@@ -651,7 +652,7 @@ TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliv
     m_audio->get_gameObject()->SetActive(false);
     EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "inactive";
     m_audio->get_gameObject()->SetActive(true);
-    for (int i = 1; i < AudioManager::kMaxLiveSources; ++i)
+    for (int i = 1; i < GameAudioManager::kMaxLiveSources; ++i)
         ASSERT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << i;
     EXPECT_EQ(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "twenty alive";
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
@@ -735,12 +736,12 @@ TEST_F(PlacedSoundTest, SpawnedOneShotsHaveTheirOwnPoolOfTwentyLiveClones)
     m_audio->get_gameObject()->SetActive(true);
     EXPECT_EQ(m_audio->SpawnOneShot(nullptr), nullptr);
     std::vector<GameObject*> clones;
-    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+    for (int i = 0; i < GameAudioManager::kMaxLiveSources; ++i)
     {
         clones.push_back(m_audio->SpawnOneShot(m_prefab));
         ASSERT_NE(clones.back(), nullptr) << i;
     }
-    EXPECT_EQ(NameOf(clones[0]), std::string(AudioManager::kOneShotPrefix) + NameOf(m_prefab));
+    EXPECT_EQ(NameOf(clones[0]), std::string(GameAudioManager::kOneShotPrefix) + NameOf(m_prefab));
     EXPECT_TRUE(IsChildOf(clones[0], m_audio->get_gameObject()));
     EXPECT_EQ(m_audio->SpawnOneShot(m_prefab), nullptr) << "twenty alive";
     EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "the placed sounds' pool is apart";
@@ -777,11 +778,11 @@ TEST_F(PlacedSoundTest, AStruckCarrierTargetPlaysTheTablesStrikeOnceWhileItsVisu
     data->get_SoundTable()->m_carrierStrike->m_source = m_prefab->AddComponent<AudioSource>();
     auto* target = gametest::Create<CarrierTarget>();
     target->get_transform()->set_position(Vector3{2, 5, 0});
-    target->m_visual = gametest::Create<AudioManager>()->get_gameObject();
+    target->m_visual = gametest::Create<GameAudioManager>()->get_gameObject();
     target->Strike();
     ASSERT_EQ(m_audio->get_SpawnedSources()->get_Count(), 1);
     GameObject* played = m_audio->get_SpawnedSources()->get_Item(0);
-    EXPECT_EQ(NameOf(played), std::string(AudioManager::kOneShotPrefix) + "Theme");
+    EXPECT_EQ(NameOf(played), std::string(GameAudioManager::kOneShotPrefix) + "Theme");
     EXPECT_EQ(played->get_transform()->get_position().y, 5.0f);
     EXPECT_FALSE(target->m_visual->get_activeSelf());
     target->Strike();
@@ -819,7 +820,7 @@ protected:
         g_sources.clear();
         g_listenerVolume = -1.0f;
         g_muteNotices.clear();
-        AudioManager::s_muteChanged = nullptr;
+        GameAudioManager::s_muteChanged = nullptr;
         gametest::ReplaceBody<Id::AudioListener_set_volume>([](float v) { g_listenerVolume = v; });
         gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
                                                         { g_sources[gametest::NativeOf(s)].muted = m; });
@@ -849,7 +850,7 @@ protected:
     }
     void TearDown() override
     {
-        AudioManager::s_muteChanged = nullptr;
+        GameAudioManager::s_muteChanged = nullptr;
         UserSettings::s_store = nullptr;
         AudioManagerTest::TearDown();
         std::error_code ignored;
@@ -878,7 +879,7 @@ TEST_F(AudioManagerSettingsTest, ToggleMuteSilencesTheListenerSavesTheSettingAnd
     EXPECT_EQ(g_listenerVolume, 1.0f);
     AudioSource* loop = Listed(m_audio->m_loopSources, true);
     AudioSource* placed = Listed(m_audio->m_positionedSources, true);
-    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &RecordMuteNotice>());
+    GameAudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &RecordMuteNotice>());
 
     m_audio->ToggleMute();
     EXPECT_TRUE(m_audio->get_IsMuted());
@@ -887,10 +888,10 @@ TEST_F(AudioManagerSettingsTest, ToggleMuteSilencesTheListenerSavesTheSettingAnd
     EXPECT_TRUE(State(placed).muted);
     EXPECT_FALSE(m_audio->Play(NewClip())) << "plain one-shots are refused while muted";
     UserSettings::s_store = nullptr; // read back from the file
-    EXPECT_TRUE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), false));
+    EXPECT_TRUE(UserSettings::GetBool(rt::StringNew(GameAudioManager::kMuteKey), false));
 
     // A manager that wakes later starts muted, silent at once.
-    auto* next = gametest::Create<AudioManager>();
+    auto* next = gametest::Create<GameAudioManager>();
     g_listenerVolume = -1.0f;
     next->LoadSettings();
     EXPECT_TRUE(next->get_IsMuted());
@@ -899,13 +900,13 @@ TEST_F(AudioManagerSettingsTest, ToggleMuteSilencesTheListenerSavesTheSettingAnd
     // The S key toggles back; other keys do nothing.
     m_audio->OnKeyPressed('a');
     EXPECT_TRUE(m_audio->get_IsMuted());
-    m_audio->OnKeyPressed(AudioManager::kMuteKeyCode);
+    m_audio->OnKeyPressed(GameAudioManager::kMuteKeyCode);
     EXPECT_FALSE(m_audio->get_IsMuted());
     EXPECT_EQ(g_listenerVolume, 1.0f);
     EXPECT_FALSE(State(loop).muted);
     EXPECT_FALSE(State(placed).muted);
     UserSettings::s_store = nullptr;
-    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(GameAudioManager::kMuteKey), true));
     EXPECT_EQ(g_muteNotices, (std::vector<bool>{true, false}));
 }
 
@@ -963,10 +964,10 @@ TEST_F(AudioManagerSettingsTest, TheMuteButtonShowsTheSettingsIconAndTogglesIt)
     };
     using Icons = std::pair<bool, bool>; // muted icon, sound icon
 
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
     button->Awake();
     EXPECT_EQ(shown(), (Icons{false, true})) << "without the manager: the sound icon";
-    AudioManager::s_instance = m_audio;
+    GameAudioManager::s_instance = m_audio;
     m_audio->LoadSettings();
 
     button->OnPressed();
@@ -975,7 +976,7 @@ TEST_F(AudioManagerSettingsTest, TheMuteButtonShowsTheSettingsIconAndTogglesIt)
     button->OnPressed();
     EXPECT_EQ(shown(), (Icons{false, true}));
     UserSettings::s_store = nullptr;
-    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(GameAudioManager::kMuteKey), true));
 
     m_audio->ToggleMute(); // the S key, say
     EXPECT_EQ(shown(), (Icons{true, false}));
@@ -1002,8 +1003,8 @@ TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
     auto* prefabSource = gametest::Create<AudioSource>();
     prefabSource->get_gameObject()->set_name(rt::StringNew("Motor"));
     auto* source = gametest::Create<AudioSource>();
-    gametest::Place(source, (std::string(AudioManager::kLoopPrefix) + "Motor").c_str(),
-                    m_parent->GetComponent<AudioManager>());
+    gametest::Place(source, (std::string(GameAudioManager::kLoopPrefix) + "Motor").c_str(),
+                    m_parent->GetComponent<GameAudioManager>());
     auto* fader = static_cast<VolumeFader*>(gametest::AddSibling(source, rt::ClassOf<VolumeFader>()));
     fader->m_fadeTime = 0.5f;
     g_volumes[gametest::NativeOf(source)] = 0.8f;

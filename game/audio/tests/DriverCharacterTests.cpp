@@ -122,9 +122,9 @@ protected:
         g_rates.clear();
         g_outOfBounds = 0;
         g_voices = 0;
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         audio->Ctor();
-        AudioManager::s_instance = audio;
+        GameAudioManager::s_instance = audio;
         session = gametest::Create<GameSession>();
         session->m_mode = 4;
         GameSession::s_instance = session;
@@ -152,7 +152,7 @@ protected:
     {
         EventManager::ListenerHolder<HintEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<DriverCharacter::OutOfBoundsEvent>::m_handler = nullptr;
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameSession::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         PartSuite::TearDown();
@@ -224,7 +224,7 @@ protected:
         driver->m_assignedIndex = 0;
     }
 
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     GameSession* session = nullptr;
     LevelManager* level = nullptr;
     GameData* data = nullptr;

@@ -91,9 +91,9 @@ protected:
         g_deviceMusic = false;
         MusicManager::s_systemMusicPlaying = false;
         MusicManager::s_musicPlayerQuery = [] { return g_deviceMusic; };
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         audio->Ctor();
-        AudioManager::s_instance = audio;
+        GameAudioManager::s_instance = audio;
         library = rt::NewObject<GameAudioSettings>();
         library->m_modeOneMusic = Track("Menu", 0.8f);
         library->m_modeTwoMusic = Track("Map", 0.5f);
@@ -108,7 +108,7 @@ protected:
     void TearDown() override
     {
         MusicManager::s_musicPlayerQuery = nullptr;
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         gametest::ResetEngine();
     }
     // A track prefab loaded under its name, with its source's volume.
@@ -140,7 +140,7 @@ protected:
         music->Update();
     }
 
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     GameAudioSettings* library = nullptr;
     MusicManager* music = nullptr;
 };

@@ -182,7 +182,7 @@ TEST_F(ProgressKeysTest, FirstRunAndUpgradeOfANewStore)
     EXPECT_EQ(G::GetInt(S(game::kDataVersionKey), 0, 1, nullptr), 6);
     EXPECT_EQ(rt::StringToUtf8(G::GetInstallBuild()), "1.4.0");
     EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "1.4.0");
-    EXPECT_TRUE(AssetBundleManager::s_resetRequested);
+    EXPECT_TRUE(GameAssetBundleManager::s_resetRequested);
     EXPECT_TRUE(G::GetMark(S(game::kFirstRunMarkName)));
     EXPECT_EQ(G::GetState(S(game::kFirstRunStateName)), 1);
     EXPECT_TRUE(Pending().empty()) << "zero counts are not reported";
@@ -204,14 +204,14 @@ TEST_F(ProgressKeysTest, UpgradeStepsFallThroughFromTheStoredVersion)
         G::SetInt(S(game::kDataVersionKey), c.version, 1);
         G::SetPrefixedFlag(S("2"), true);
         G::SetString(S(game::kLastBuildKey), S("1.4.0"), 1);
-        AssetBundleManager::s_resetRequested = false;
+        GameAssetBundleManager::s_resetRequested = false;
         G::UpgradeProgress();
         EXPECT_EQ(G::GetInt(S(game::kDataVersionKey), 0, 1, nullptr), c.after) << c.version;
         EXPECT_EQ(G::GetBool(S((std::string(game::kUpgradeBoolPrefix) + "2").c_str()), false, 1, nullptr),
                   c.step2)
             << c.version;
         EXPECT_EQ(G::GetPrefixedFlag(S("2")), !c.step2) << c.version;
-        EXPECT_FALSE(AssetBundleManager::s_resetRequested) << "same version text";
+        EXPECT_FALSE(GameAssetBundleManager::s_resetRequested) << "same version text";
         EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "1.4.0");
     }
 }
@@ -247,7 +247,7 @@ TEST_F(ProgressKeysTest, AMissingVersionTextCountsAsEmpty)
     G::SetString(S(game::kLastBuildKey), S("1.0"), 1);
     G::UpgradeProgress();
     EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "");
-    EXPECT_TRUE(AssetBundleManager::s_resetRequested);
+    EXPECT_TRUE(GameAssetBundleManager::s_resetRequested);
     EXPECT_EQ(gametest::LogLines().size(), 1u);
 }
 

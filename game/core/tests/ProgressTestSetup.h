@@ -33,7 +33,7 @@ inline std::filesystem::path FreshProgressFolder()
     GameProgress::s_episodeObjectNames = nullptr;
     UserSettings::s_store = nullptr;
     StatIncrementQueue::s_pending = nullptr;
-    AssetBundleManager::s_resetRequested = false;
+    GameAssetBundleManager::s_resetRequested = false;
     Singleton<BuildConfig>::s_instance = nullptr;
     OnlineServicesManager::s_cloudStorage = nullptr;
     OnlineServicesManager::s_pendingReads = nullptr;

@@ -84,10 +84,10 @@ public:
         OnlineServicesManager::s_servicesReady = OnlineServicesManager::s_servicesFailed = nullptr;
         OnlineServicesManager::s_isStarted = false;
         m_service = std::make_unique<LocalAssetService>((m_root / "server").string(),
-                                                        U(AssetBundleManager::GetDownloadFolder()));
+                                                        U(GameAssetBundleManager::GetDownloadFolder()));
         OnlineServicesManager::SetAssets(m_service.get());
         g_readyCalls = g_loadedCalls = 0;
-        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
+        rt::EventAdd(GameAssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
         gametest::LogLines().clear();
         // Two built-in bundles loaded at start, a third one on demand.
         WriteBundle(BuiltIn("episode1"), "intro.txt\n");
@@ -109,12 +109,12 @@ public:
         // notice would reach a manager that is gone).
         OnlineServicesManager::s_servicesReady = nullptr;
         OnlineServicesManager::s_servicesFailed = nullptr;
-        AssetBundleManager::OnBundlesReady = nullptr;
-        AssetBundleManager::OnDownloadProgress = nullptr;
-        AssetBundleManager::s_instance = nullptr;
-        AssetBundleManager::s_entries = nullptr;
-        AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested =
-            false;
+        GameAssetBundleManager::OnBundlesReady = nullptr;
+        GameAssetBundleManager::OnDownloadProgress = nullptr;
+        GameAssetBundleManager::s_instance = nullptr;
+        GameAssetBundleManager::s_entries = nullptr;
+        GameAssetBundleManager::s_isBusy = GameAssetBundleManager::s_isReady =
+            GameAssetBundleManager::s_resetRequested = false;
         // A manager's Awake listens to the services' answers: a later test's answer must not reach the
         // destroyed managers of this one.
         OnlineServicesManager::s_servicesReady = nullptr;
@@ -128,9 +128,9 @@ public:
     {
         WriteBundle(m_root / "server" / (name + ".bundle"), assets);
     }
-    AssetBundleManager* Manager()
+    GameAssetBundleManager* Manager()
     {
-        auto* manager = gametest::Create<AssetBundleManager>();
+        auto* manager = gametest::Create<GameAssetBundleManager>();
         for (auto [name, atStart] : {std::pair{"episode1", true}, {"episode2", true}, {"extras", false}})
         {
             auto* definition = rt::NewObject<BundleSpec>();
@@ -141,9 +141,9 @@ public:
         return manager;
     }
     // Wakes the manager and starts the services (which hand the manager its start-up pass).
-    AssetBundleManager* StartWithServices()
+    GameAssetBundleManager* StartWithServices()
     {
-        AssetBundleManager* manager = Manager();
+        GameAssetBundleManager* manager = Manager();
         manager->Awake();
         OnlineServicesManager::NotifyReady();
         return manager;
@@ -172,7 +172,7 @@ public:
     // A new run of the game over the same files and progress: a new manager, new services.
     void Restart()
     {
-        if (AssetBundleManager* old = AssetBundleManager::s_instance)
+        if (GameAssetBundleManager* old = GameAssetBundleManager::s_instance)
         {
             old->OnDestroy();
             gametest::Destroy(old);
@@ -181,12 +181,12 @@ public:
         OnlineServicesManager::s_servicesReady = OnlineServicesManager::s_servicesFailed = nullptr;
         OnlineServicesManager::s_isStarted = false;
         m_service = std::make_unique<LocalAssetService>((m_root / "server").string(),
-                                                        U(AssetBundleManager::GetDownloadFolder()));
+                                                        U(GameAssetBundleManager::GetDownloadFolder()));
         OnlineServicesManager::SetAssets(m_service.get());
         g_readyCalls = 0;
-        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
+        rt::EventAdd(GameAssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
     }
-    BundleEntry* Entry(const char* name) { return AssetBundleManager::FindEntry(S(name)); }
+    BundleEntry* Entry(const char* name) { return GameAssetBundleManager::FindEntry(S(name)); }
     BundleState StateOf(const char* name) { return Entry(name)->State(); }
     std::string Stored(const std::string& key)
     {
@@ -213,12 +213,12 @@ TEST_F(BundleCatalogueTest, ANewerServerCopyIsDownloadedAndStoredWhileTheOthersS
                   fs::copy_options::overwrite_existing);
     fs::copy_file(BuiltIn("extras"), m_root / "server" / "extras.bundle");
     StartWithServices();
-    EXPECT_TRUE(AssetBundleManager::get_IsBusy());
+    EXPECT_TRUE(GameAssetBundleManager::get_IsBusy());
     RunFrames(20);
 
     ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
     const std::string downloaded = U(Entry("episode1")->m_path);
-    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(GameAssetBundleManager::GetDownloadFolder())));
     EXPECT_TRUE(fs::exists(downloaded));
     EXPECT_EQ(Stored("episode1_bundlePath"), downloaded);
     EXPECT_EQ(Stored("episode1_bundleHash"), LocalAssetService::fileHash(downloaded));
@@ -227,13 +227,14 @@ TEST_F(BundleCatalogueTest, ANewerServerCopyIsDownloadedAndStoredWhileTheOthersS
     EXPECT_EQ(U(Entry("extras")->m_path), BuiltIn("extras").string());
     EXPECT_EQ(m_service->loadRequests(), 1);
 
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
-    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
+    EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
     EXPECT_EQ(g_readyCalls, 1);
-    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
-    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
-    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
-    EXPECT_NE(AssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("episode1"), S("new.txt")), nullptr);
+    EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode2")));
+    EXPECT_FALSE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_NE(GameAssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("episode1"), S("new.txt")),
+              nullptr);
 }
 
 // The scene's services object serves the streaming assets' server folder when nothing else set up an
@@ -259,11 +260,11 @@ TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
     }
     ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
     const std::string downloaded = U(Entry("episode1")->m_path);
-    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(GameAssetBundleManager::GetDownloadFolder())));
     EXPECT_EQ(LocalAssetService::fileHash(downloaded),
               LocalAssetService::fileHash((server / "episode1.bundle").string()));
     EXPECT_EQ(U(Entry("episode2")->m_path), BuiltIn("episode2").string());
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 
     // A service set up before (the start-up's or a test's) is kept.
     auto* second = gametest::Create<OnlineServicesManager>();
@@ -336,12 +337,12 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
             EXPECT_EQ(seen.count(c.episode1), 1u);
         }
         EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
-        EXPECT_TRUE(AssetBundleManager::s_isReady);
-        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        EXPECT_TRUE(GameAssetBundleManager::s_isReady);
+        EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
         EXPECT_EQ(g_readyCalls, 1);
         // Whatever failed, the built-in copy is the one in use and loaded.
         EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
         EXPECT_EQ(Stored("episode1_bundleHash"), "");
         if (c.logged != nullptr)
         {
@@ -370,10 +371,10 @@ TEST_F(BundleCatalogueTest, AWrongHashDeletesTheNewFileAndKeepsAGoodEarlierDownl
     EXPECT_TRUE(fs::exists(good));
     EXPECT_EQ(U(Entry("episode1")->m_path), good);
     size_t files = 0;
-    for (auto& f : fs::directory_iterator(U(AssetBundleManager::GetDownloadFolder())))
+    for (auto& f : fs::directory_iterator(U(GameAssetBundleManager::GetDownloadFolder())))
         files += f.is_regular_file();
     EXPECT_EQ(files, 1u);
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 }
 
 TEST_F(BundleCatalogueTest, WithoutAServiceOrWhenTheServicesFailTheCatalogueIsDecidedOffline)
@@ -383,7 +384,7 @@ TEST_F(BundleCatalogueTest, WithoutAServiceOrWhenTheServicesFailTheCatalogueIsDe
         SCOPED_TRACE(variant);
         TearDown();
         SetUp();
-        AssetBundleManager* manager = Manager();
+        GameAssetBundleManager* manager = Manager();
         if (variant == 0)
         {
             // No asset service, the pass started in checking form.
@@ -407,10 +408,10 @@ TEST_F(BundleCatalogueTest, WithoutAServiceOrWhenTheServicesFailTheCatalogueIsDe
         RunFrames(5);
         EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
         EXPECT_EQ(StateOf("extras"), BundleState::Ready);
-        EXPECT_TRUE(AssetBundleManager::s_isReady);
-        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        EXPECT_TRUE(GameAssetBundleManager::s_isReady);
+        EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
         EXPECT_EQ(m_service->metadataRequests(), 0);
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode2")));
     }
 }
 
@@ -421,8 +422,8 @@ TEST_F(BundleCatalogueTest, AStartUpLoadThatFailsStillEndsTheStartUp)
     StartWithServices();
     RunFrames(5);
     EXPECT_EQ(StateOf("episode2"), BundleState::None);
-    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
     EXPECT_EQ(g_readyCalls, 1);
     EXPECT_TRUE(Logged(game::kLogBundleLoadFailed));
 }
@@ -434,7 +435,7 @@ TEST_F(BundleCatalogueTest, AButtonsPendingBundleRequestStartsOnceThroughTheCata
     OnlineServicesManager::SetAssets(nullptr);
     StartWithServices();
     RunFrames(3);
-    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    ASSERT_TRUE(GameAssetBundleManager::s_isReady);
     auto* idle = gametest::Create<BundleLoader>();
     EXPECT_FALSE(idle->get_HasPendingLoad());
     idle->StartPendingLoad();
@@ -463,12 +464,12 @@ TEST_F(BundleCatalogueTest, AButtonsPendingBundleRequestStartsOnceThroughTheCata
 TEST_F(BundleCatalogueTest, AModeChangeToAMenuSceneUnloadsTheEpisodeBundles)
 {
     OnlineServicesManager::SetAssets(nullptr);
-    AssetBundleManager* manager = StartWithServices();
+    GameAssetBundleManager* manager = StartWithServices();
     RunFrames(3);
-    ASSERT_TRUE(AssetBundleManager::s_isReady);
-    AssetBundleManager::LoadBundle(S("extras"), nullptr);
+    ASSERT_TRUE(GameAssetBundleManager::s_isReady);
+    GameAssetBundleManager::LoadBundle(S("extras"), nullptr);
     RunFrames(3);
-    ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    ASSERT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
     const struct
     {
         const char* scene;
@@ -479,18 +480,18 @@ TEST_F(BundleCatalogueTest, AModeChangeToAMenuSceneUnloadsTheEpisodeBundles)
         ModeChangedEvent event{};
         event.sceneName = S(c.scene);
         EventManager::Send<ModeChangedEvent>(event);
-        EXPECT_EQ(AssetBundleManager::IsBundleLoaded(S("episode1")), c.episodesLoaded) << c.scene;
-        EXPECT_EQ(AssetBundleManager::IsBundleLoaded(S("episode2")), c.episodesLoaded) << c.scene;
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras"))) << c.scene;
+        EXPECT_EQ(GameAssetBundleManager::IsBundleLoaded(S("episode1")), c.episodesLoaded) << c.scene;
+        EXPECT_EQ(GameAssetBundleManager::IsBundleLoaded(S("episode2")), c.episodesLoaded) << c.scene;
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("extras"))) << c.scene;
     }
     EXPECT_EQ(gametest::Engine().unloadedBundles, 2);
-    AssetBundleManager::LoadBundle(S("episode1"), nullptr);
+    GameAssetBundleManager::LoadBundle(S("episode1"), nullptr);
     RunFrames(3);
-    ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    ASSERT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
     ModeChangedEvent toSelection{};
     toSelection.sceneName = S(game::kSceneSetASelect);
     EventManager::Send<ModeChangedEvent>(toSelection);
-    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_FALSE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
     manager->OnDestroy();
     const int unloaded = gametest::Engine().unloadedBundles;
     EventManager::Send<ModeChangedEvent>(toSelection);
@@ -542,7 +543,7 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
         {"a wide-glyph language", true, "ja", "RetryAfterNotice", Wrapped(message, 16, true)},
     };
     ASSERT_NE(Wrapped(message, 32, false), Wrapped(message, 16, true));
-    AssetBundleManager* manager = Manager();
+    GameAssetBundleManager* manager = Manager();
     auto* localization = gametest::Create<LocalizationManager>();
     Singleton<LocalizationManager>::s_instance = localization;
     for (const Case& c : cases)
@@ -589,37 +590,38 @@ TEST_F(BundleCatalogueTest, AnEntryWithoutALocalHashIsOutdatedWheneverTheServerK
     EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
     EXPECT_FALSE(Stored("episode1_bundlePath").empty());
     EXPECT_EQ(Stored("episode2_bundlePath"), ""); // same hash: nothing downloaded
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 }
 
 TEST_F(BundleCatalogueTest, LoadingQueriesAndAssetsOfBundles)
 {
     OnlineServicesManager::SetAssets(nullptr);
-    AssetBundleManager* manager = StartWithServices();
+    GameAssetBundleManager* manager = StartWithServices();
     RunFrames(3);
-    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    ASSERT_TRUE(GameAssetBundleManager::s_isReady);
 
     // A loaded bundle: no second routine and no call of the action.
-    AssetBundleManager::LoadBundle(S("episode1"), rt::NewDelegate<GameAction, &OnLoaded>());
+    GameAssetBundleManager::LoadBundle(S("episode1"), rt::NewDelegate<GameAction, &OnLoaded>());
     RunFrames(2);
     EXPECT_EQ(g_loadedCalls, 0);
 
     // The on-demand bundle: loading, then loaded with the action called once.
     gametest::Engine().downloadFrames = 2;
-    AssetBundleManager::LoadBundle(S("extras"), rt::NewDelegate<GameAction, &OnLoaded>());
-    EXPECT_TRUE(AssetBundleManager::AnyBundleLoading());
+    GameAssetBundleManager::LoadBundle(S("extras"), rt::NewDelegate<GameAction, &OnLoaded>());
+    EXPECT_TRUE(GameAssetBundleManager::AnyBundleLoading());
     RunFrames(4);
     EXPECT_EQ(g_loadedCalls, 1);
-    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
-    EXPECT_FALSE(AssetBundleManager::AnyBundleLoading());
+    EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_FALSE(GameAssetBundleManager::AnyBundleLoading());
     EXPECT_EQ(U(Entry("extras")->m_bundle->get_name()), "extras");
 
     // Assets: the first bundle in catalogue order that has one; references with the suffix rule.
-    auto* intro = AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt"));
+    auto* intro = GameAssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt"));
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(gametest::NativeOf(intro)->name, "intro.txt");
-    EXPECT_EQ(AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("missing.txt")), nullptr);
-    EXPECT_EQ(AssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("nothing"), S("intro.txt")), nullptr);
+    EXPECT_EQ(GameAssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("missing.txt")), nullptr);
+    EXPECT_EQ(GameAssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("nothing"), S("intro.txt")),
+              nullptr);
     auto* reference = rt::NewObject<BundleAssetReference>();
     reference->m_bundleName = S("extras");
     reference->m_assetName = S("bonus");
@@ -632,12 +634,12 @@ TEST_F(BundleCatalogueTest, LoadingQueriesAndAssetsOfBundles)
 
     // Every download was disposed; unloading forgets the bundle, a second unload does nothing.
     EXPECT_EQ(gametest::Engine().disposedDownloads, int(gametest::Engine().openedUrls.size()));
-    AssetBundleManager::UnloadBundle(S("extras"), true);
-    AssetBundleManager::UnloadBundle(S("extras"), true);
+    GameAssetBundleManager::UnloadBundle(S("extras"), true);
+    GameAssetBundleManager::UnloadBundle(S("extras"), true);
     EXPECT_EQ(gametest::Engine().unloadedBundles, 1);
-    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
-    EXPECT_TRUE(AssetBundleManager::HasLocalCopy(S("extras")));
-    EXPECT_FALSE(AssetBundleManager::HasLocalCopy(S("unknown")));
+    EXPECT_FALSE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_TRUE(GameAssetBundleManager::HasLocalCopy(S("extras")));
+    EXPECT_FALSE(GameAssetBundleManager::HasLocalCopy(S("unknown")));
 
     // A routine stopped while it waits still disposes its download.
     gametest::Engine().downloadFrames = 100;
@@ -649,17 +651,17 @@ TEST_F(BundleCatalogueTest, LoadingQueriesAndAssetsOfBundles)
     EXPECT_EQ(gametest::Engine().disposedDownloads, disposed + 1);
 
     // A second manager destroys itself and leaves the first in charge.
-    AssetBundleManager* second = Manager();
+    GameAssetBundleManager* second = Manager();
     second->Awake();
     EXPECT_TRUE(TorvoEngine::Object::RtIsNull(second));
-    EXPECT_EQ(AssetBundleManager::s_instance, manager);
+    EXPECT_EQ(GameAssetBundleManager::s_instance, manager);
 
     // Destroying the manager unloads everything and forgets the catalogue; queries stay safe.
     manager->OnDestroy();
-    EXPECT_EQ(AssetBundleManager::s_entries, nullptr);
-    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("episode1")));
-    EXPECT_FALSE(AssetBundleManager::AnyBundleLoading());
-    EXPECT_EQ(AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt")), nullptr);
+    EXPECT_EQ(GameAssetBundleManager::s_entries, nullptr);
+    EXPECT_FALSE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_FALSE(GameAssetBundleManager::AnyBundleLoading());
+    EXPECT_EQ(GameAssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt")), nullptr);
 }
 
 int g_progressOnes = 0;
@@ -675,20 +677,20 @@ TEST_F(BundleCatalogueTest, ProgressListenersSeeEachFileAndReadyOnesTwice)
     for (const char* name : {"episode1", "episode2", "extras"})
         fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
     g_progressOnes = 0;
-    rt::EventAdd(AssetBundleManager::OnDownloadProgress,
+    rt::EventAdd(GameAssetBundleManager::OnDownloadProgress,
                  rt::NewDelegate<BundleProgressAction, &OnProgressSeen>());
     StartWithServices();
     RunFrames(20);
     EXPECT_EQ(g_progressOnes, 6);
     EXPECT_EQ(m_service->loadRequests(), 0);
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 }
 
 TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWithoutAnAnswer)
 {
     for (const char* name : {"episode1", "episode2", "extras"})
         fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
-    AssetBundleManager* manager = Manager();
+    GameAssetBundleManager* manager = Manager();
     manager->m_downloadAllAtOnce = true;
     manager->Awake();
     OnlineServicesManager::NotifyReady();
@@ -697,7 +699,7 @@ TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWitho
     EXPECT_EQ(m_service->loadRequests(), 1);
     for (const char* name : {"episode1", "episode2", "extras"})
         EXPECT_FALSE(Stored(std::string(name) + "_bundlePath").empty()) << name;
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 
     // The next start downloads again; this time the service never answers.
     Restart();
@@ -709,9 +711,9 @@ TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWitho
     RunFrames(300);
     EXPECT_EQ(m_service->loadRequests(), 1);
     EXPECT_TRUE(Logged(game::kLogBundleTimedOut));
-    EXPECT_TRUE(AssetBundleManager::s_isReady);
-    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
-    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1"))); // the earlier download
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
+    EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
+    EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1"))); // the earlier download
 }
 
 // A bundle opened on demand (a level's) stays open when a later start-up pass runs, as the retry after the
@@ -731,33 +733,33 @@ TEST_F(BundleCatalogueTest, ABundleOpenedOnDemandNeitherHastensNorHoldsALaterSta
         SCOPED_TRACE(c.what);
         Restart();
         gametest::Engine().downloadFrames = 0;
-        AssetBundleManager* manager = StartWithServices();
+        GameAssetBundleManager* manager = StartWithServices();
         RunFrames(20);
-        ASSERT_TRUE(AssetBundleManager::s_isReady);
-        AssetBundleManager::LoadBundle(S("extras"), nullptr);
+        ASSERT_TRUE(GameAssetBundleManager::s_isReady);
+        GameAssetBundleManager::LoadBundle(S("extras"), nullptr);
         RunFrames(2);
-        ASSERT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+        ASSERT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
         if (c.reopenEpisode2)
         {
-            AssetBundleManager::UnloadBundle(S("episode2"), true);
+            GameAssetBundleManager::UnloadBundle(S("episode2"), true);
             gametest::Engine().downloadFrames = 5;
         }
 
         manager->RetryAfterNotice();
         bool readyEarly = false;
-        for (int i = 0; i < 40 && !AssetBundleManager::s_isReady; ++i)
+        for (int i = 0; i < 40 && !GameAssetBundleManager::s_isReady; ++i)
         {
             RunFrames(1);
-            readyEarly = readyEarly || (AssetBundleManager::s_isReady &&
-                                        !AssetBundleManager::IsBundleLoaded(S("episode2")));
+            readyEarly = readyEarly || (GameAssetBundleManager::s_isReady &&
+                                        !GameAssetBundleManager::IsBundleLoaded(S("episode2")));
         }
-        EXPECT_TRUE(AssetBundleManager::s_isReady) << "the pass never ended";
+        EXPECT_TRUE(GameAssetBundleManager::s_isReady) << "the pass never ended";
         EXPECT_FALSE(readyEarly) << "ready before episode2 was open again";
         // Each start-up load of a bundle that is open already ends the pass's loads again.
         EXPECT_GE(g_readyCalls, 2);
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode1")));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("episode2")));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
     }
 }
 
@@ -773,15 +775,15 @@ TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
     GameProgress::SetString(S("episode2_bundlePath"), S((m_root / "keep.bundle").string()), 1);
 
     Restart();
-    AssetBundleManager::RequestReset();
-    AssetBundleManager* manager = Manager();
+    GameAssetBundleManager::RequestReset();
+    GameAssetBundleManager* manager = Manager();
     manager->Awake();
     EXPECT_FALSE(fs::exists(downloaded));
     EXPECT_EQ(Stored("episode1_bundlePath"), BuiltIn("episode1").string());
     EXPECT_EQ(Stored("episode1_bundleHash"), LocalAssetService::fileHash(BuiltIn("episode1").string()));
     EXPECT_EQ(Stored("episode2_bundlePath"), "");
     EXPECT_TRUE(fs::exists(m_root / "keep.bundle"));
-    EXPECT_FALSE(AssetBundleManager::s_resetRequested);
+    EXPECT_FALSE(GameAssetBundleManager::s_resetRequested);
 }
 
 TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
@@ -795,29 +797,29 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
     EXPECT_EQ(entry->State(), BundleState::None);
     for (auto [file, name] :
          {std::pair{"episode1.bundle", "episode1"}, {"a.b.bundle", "a.b"}, {"plain", "plain"}})
-        EXPECT_EQ(U(AssetBundleManager::BundleNameOf(S(file))), name) << file;
+        EXPECT_EQ(U(GameAssetBundleManager::BundleNameOf(S(file))), name) << file;
 
-    auto* manager = gametest::Create<AssetBundleManager>();
+    auto* manager = gametest::Create<GameAssetBundleManager>();
     for (int i = 0; i < 6; ++i)
     {
         auto* definition = rt::NewObject<BundleSpec>();
         definition->m_name = S("def" + std::to_string(i));
         manager->m_definitions->Add(definition);
     }
-    AssetBundleManager::s_instance = manager;
+    GameAssetBundleManager::s_instance = manager;
     const std::pair<int, const char*> episodes[] = {{0, "def0"}, {1, "def2"}, {2, "def3"}, {3, "def1"},
                                                     {4, "def4"}, {5, "def5"}, {6, "def0"}, {-1, "def0"}};
     for (auto [episode, definition] : episodes)
-        EXPECT_EQ(U(AssetBundleManager::GetEpisodeBundleName(episode)), definition) << episode;
-    AssetBundleManager::s_instance = nullptr;
+        EXPECT_EQ(U(GameAssetBundleManager::GetEpisodeBundleName(episode)), definition) << episode;
+    GameAssetBundleManager::s_instance = nullptr;
 
     gametest::Engine().streamingAssetsPath = "/data/streaming";
     rt::String* path = nullptr;
-    EXPECT_TRUE(AssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, true));
+    EXPECT_TRUE(GameAssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, true));
     EXPECT_EQ(U(path), "/data/streaming/Bundles/e.bundle");
-    EXPECT_TRUE(AssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, false));
+    EXPECT_TRUE(GameAssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, false));
     EXPECT_EQ(U(path), "file:///data/streaming/Bundles/e.bundle");
-    EXPECT_FALSE(AssetBundleManager::GetBuiltInPath(S(""), &path, true));
+    EXPECT_FALSE(GameAssetBundleManager::GetBuiltInPath(S(""), &path, true));
     EXPECT_EQ(U(path), "");
 
     gametest::Engine().persistentDataPath = "/data/persistent";
@@ -829,7 +831,7 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
                                                   {"relative.bundle", false},
                                                   {"", false}};
     for (auto [p, allowed] : paths)
-        EXPECT_EQ(AssetBundleManager::IsAllowedBundlePath(S(p)), allowed) << p;
+        EXPECT_EQ(GameAssetBundleManager::IsAllowedBundlePath(S(p)), allowed) << p;
     gametest::ResetEngine();
 }
 

@@ -118,23 +118,6 @@ using TE::icall::Id;
 std::map<gametest::NativeObject*, bool> g_rendererOn;
 std::map<gametest::NativeObject*, TE::Quaternion> g_rotations;
 std::vector<std::string> g_clonedNames;
-std::vector<std::pair<const char*, const void*>> g_overridden;
-template <Id I> void Override(TE::icall::FnPtr<I> body)
-{
-    const char* name = TE::icall::Traits<I>::kName;
-    g_overridden.push_back({name, rt::LookupInternalCall(name)});
-    TE::icall::Register<I>(body);
-    TE::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreBodies()
-{
-    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_overridden.clear();
-    for (auto& slot : TE::icall::g_slots)
-        slot.store(nullptr);
-}
 
 EffectSprite* MakeEffect(const std::string& name, float duration)
 {
@@ -161,7 +144,7 @@ protected:
         g_rendererOn.clear();
         g_rotations.clear();
         g_clonedNames.clear();
-        Override<Id::Object_Internal_CloneSingle>(
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
             [](TE::Object* original) -> TE::Object*
             {
                 auto* source = rt::As<TE::GameObject>(original);
@@ -170,12 +153,13 @@ protected:
                 g_clonedNames.push_back(name);
                 return MakeEffect(name + "(Clone)", prefabSprite->m_duration)->get_gameObject();
             });
-        Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
-                                           { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
-        Override<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool
-                                           { return g_rendererOn[gametest::NativeOf(r->get_gameObject())]; });
-        Override<Id::Transform_INTERNAL_set_rotation>(
-            [](TE::Transform* t, TE::Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
+        gametest::ReplaceBody<Id::Renderer_set_enabled>(
+            [](TE::Renderer* r, bool on) { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
+        gametest::ReplaceBody<Id::Renderer_get_enabled>(
+            [](TE::Renderer* r) -> bool { return g_rendererOn[gametest::NativeOf(r->get_gameObject())]; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_rotation>(
+            [](TE::Transform* t, TE::Quaternion* q)
+            { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
 
         m_data = gametest::Create<GameData>();
         m_data->m_singleEffect1 = MakeEffect("E1", 0.05f)->get_gameObject();
@@ -188,7 +172,7 @@ protected:
     void TearDown() override
     {
         gametest::ResetEngine();
-        RestoreBodies();
+        gametest::PutBackBodies();
     }
     void Show(TE::GameObject* prefab, float x)
     {

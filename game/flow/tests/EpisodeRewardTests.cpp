@@ -117,7 +117,7 @@ protected:
             rt::NewObject<SecureKeyValueStore>(S((m_dir / "p.dat").string()), false, S("k"));
         InstallBodies();
         GameBehaviour::s_gameData = nullptr;
-        AssetBundleManager::s_entries = nullptr;
+        GameAssetBundleManager::s_entries = nullptr;
         ResourceIndexer::s_instance = nullptr;
         InternetReachability::s_instance = nullptr;
         InternetReachability::s_changed = nullptr;
@@ -130,7 +130,7 @@ protected:
     void TearDown() override
     {
         GameBehaviour::s_gameData = nullptr;
-        AssetBundleManager::s_entries = nullptr;
+        GameAssetBundleManager::s_entries = nullptr;
         ResourceIndexer::s_instance = nullptr;
         InternetReachability::s_instance = nullptr;
         InternetReachability::s_changed = nullptr;
@@ -171,11 +171,11 @@ protected:
     // Marks the bundle as having a local copy on the device.
     static void HaveLocalCopy(const char* bundle)
     {
-        if (AssetBundleManager::s_entries == nullptr)
-            AssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
+        if (GameAssetBundleManager::s_entries == nullptr)
+            GameAssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
         auto* entry = rt::NewObject<BundleEntry>();
         entry->Ctor(S(bundle), S("bundle"), 0, S(std::string("/data/") + bundle + ".bundle"));
-        AssetBundleManager::s_entries->set_Item(S(bundle), entry);
+        GameAssetBundleManager::s_entries->set_Item(S(bundle), entry);
     }
     template <class T> static T* Child(TE::Component* parent, const char* name)
     {

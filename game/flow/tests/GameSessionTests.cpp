@@ -108,7 +108,7 @@ protected:
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<ModeChangedEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
-        AssetBundleManager::s_isReady = true;
+        GameAssetBundleManager::s_isReady = true;
         m_input = gametest::Create<InputLockRegistry>();
         m_input->set_InputEnabled(1);
         gametest::NativeOf(m_input)->persistent = true; // the input manager lives across scenes
@@ -134,7 +134,7 @@ protected:
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
         m_progress->OnDestroy();
-        AssetBundleManager::s_isReady = false;
+        GameAssetBundleManager::s_isReady = false;
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         InputLockRegistry::s_instance = nullptr;

@@ -33,25 +33,6 @@ struct JointRecord
 std::map<gametest::NativeObject*, JointRecord> g_joints;
 std::vector<std::pair<TE::Collider*, TE::Collider*>> g_ignored;
 
-// The joint bodies, replaced for these tests and restored after.
-std::vector<std::pair<const char*, const void*>> g_overridden;
-template <Id I> void Override(TE::icall::FnPtr<I> body)
-{
-    const char* name = TE::icall::Traits<I>::kName;
-    g_overridden.push_back({name, rt::LookupInternalCall(name)});
-    TE::icall::Register<I>(body);
-    TE::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreBodies()
-{
-    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_overridden.clear();
-    for (auto& slot : TE::icall::g_slots)
-        slot.store(nullptr);
-}
-
 class JointAttachPartTest : public ::testing::Test
 {
 protected:
@@ -60,18 +41,18 @@ protected:
         gametest::ResetEngine();
         g_joints.clear();
         g_ignored.clear();
-        Override<Id::Physics_IgnoreCollision>(
+        gametest::ReplaceBody<Id::Physics_IgnoreCollision>(
             [](TE::Collider* a, TE::Collider* b, int32_t ignore)
             {
                 if (ignore != 0)
                     g_ignored.emplace_back(a, b);
             });
-        Override<Id::Joint_set_connectedBody>([](TE::Joint* j, TE::Rigidbody* r)
-                                              { g_joints[gametest::NativeOf(j)].connectedBody = r; });
-        Override<Id::Joint_set_breakForce>([](TE::Joint* j, float v)
-                                           { g_joints[gametest::NativeOf(j)].breakForce = v; });
-        Override<Id::Joint_set_enablePreprocessing>([](TE::Joint* j, int32_t v)
-                                                    { g_joints[gametest::NativeOf(j)].preprocessing = v; });
+        gametest::ReplaceBody<Id::Joint_set_connectedBody>(
+            [](TE::Joint* j, TE::Rigidbody* r) { g_joints[gametest::NativeOf(j)].connectedBody = r; });
+        gametest::ReplaceBody<Id::Joint_set_breakForce>([](TE::Joint* j, float v)
+                                                        { g_joints[gametest::NativeOf(j)].breakForce = v; });
+        gametest::ReplaceBody<Id::Joint_set_enablePreprocessing>(
+            [](TE::Joint* j, int32_t v) { g_joints[gametest::NativeOf(j)].preprocessing = v; });
         m_vehicle = gametest::Create<Contraption>(); // its joint list comes with it
         m_part = gametest::Create<JointAttachPart>();
         m_part->m_contraption = m_vehicle;
@@ -80,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        RestoreBodies();
+        gametest::PutBackBodies();
         gametest::ResetEngine();
     }
 

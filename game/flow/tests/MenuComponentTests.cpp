@@ -61,30 +61,14 @@ namespace fs = std::filesystem;
 namespace TE = TorvoEngine;
 using TE::icall::Id;
 
-// Engine bodies the menus need beyond the test engine's, replaced for one test and restored after.
-std::vector<std::pair<const char*, const void*>> g_overridden;
+// What the engine bodies the menus need beyond the test engine's record (replaced for one test with
+// gametest::ReplaceBody and put back after).
 std::vector<std::string> g_sentMessages; // "object name: message"
 std::map<gametest::NativeObject*, std::string> g_texts;
 std::map<gametest::NativeObject*, bool> g_rendererOn;
 std::map<gametest::NativeObject*, bool> g_behaviourOn;
 std::map<gametest::NativeObject*, float> g_scales;
 std::map<gametest::NativeObject*, TE::Vector3> g_localScales;
-template <Id I> void Override(TE::icall::FnPtr<I> body)
-{
-    const char* name = TE::icall::Traits<I>::kName;
-    g_overridden.push_back({name, rt::LookupInternalCall(name)});
-    TE::icall::Register<I>(body);
-    TE::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-void RestoreBodies()
-{
-    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_overridden.clear();
-    for (auto& slot : TE::icall::g_slots)
-        slot.store(nullptr);
-}
 void InstallMenuBodies()
 {
     gametest::RegisterTestBodies();
@@ -96,36 +80,36 @@ void InstallMenuBodies()
     g_behaviourOn.clear();
     g_scales.clear();
     g_localScales.clear();
-    Override<Id::Transform_INTERNAL_set_localScale>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
         [](TE::Transform* t, TE::Vector3* v)
         {
             g_scales[gametest::NativeOf(t->get_gameObject())] = v->x;
             g_localScales[gametest::NativeOf(t->get_gameObject())] = *v;
         });
-    Override<Id::Transform_INTERNAL_get_localScale>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
         [](TE::Transform* t, TE::Vector3* v)
         {
             auto found = g_localScales.find(gametest::NativeOf(t->get_gameObject()));
             *v = found != g_localScales.end() ? found->second : TE::Vector3{1, 1, 1};
         });
-    Override<Id::Object_Internal_CloneSingle>(
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
         [](TE::Object* original) -> TE::Object* {
             return TE::Object::Instantiate(original, TE::Vector3{}, TE::Quaternion{0, 0, 0, 1});
         });
-    Override<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on)
-                                        { g_behaviourOn[gametest::NativeOf(b)] = on; });
-    Override<Id::TextMesh_set_text>(
+    gametest::ReplaceBody<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on)
+                                                     { g_behaviourOn[gametest::NativeOf(b)] = on; });
+    gametest::ReplaceBody<Id::TextMesh_set_text>(
         [](TE::TextMesh* m, rt::String* t)
         { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
-    Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
-                                       { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
-    Override<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
-                                       { gametest::NativeOf(g)->active = on; });
-    Override<Id::Transform_INTERNAL_get_localPosition>(
+    gametest::ReplaceBody<Id::Renderer_set_enabled>(
+        [](TE::Renderer* r, bool on) { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
+    gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
+                                                    { gametest::NativeOf(g)->active = on; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
         [](TE::Transform* t, TE::Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
-    Override<Id::Transform_INTERNAL_set_localPosition>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
         [](TE::Transform* t, TE::Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
-    Override<Id::GameObject_SendMessage>(
+    gametest::ReplaceBody<Id::GameObject_SendMessage>(
         [](TE::GameObject* g, rt::String* message, rt::Object*, TE::SendMessageOptions)
         { g_sentMessages.push_back(gametest::NativeOf(g)->name + ": " + rt::StringToUtf8(message)); });
 }
@@ -194,7 +178,7 @@ protected:
         SocialNetworkManager::s_loginClosed = nullptr;
         SocialNetworkManager::s_lastPermissions = nullptr;
         AnalyticsEvents::s_events = AnalyticsEvents::s_nativeEvents = nullptr;
-        RestoreBodies();
+        gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
@@ -1095,8 +1079,8 @@ protected:
         g_looks.clear();
         g_secondaryCalls = 0;
         g_pressedEvents = 0;
-        m_audio = gametest::Create<AudioManager>();
-        Singleton<AudioManager>::s_instance = m_audio;
+        m_audio = gametest::Create<GameAudioManager>();
+        Singleton<GameAudioManager>::s_instance = m_audio;
         auto* screen = static_cast<LookProbe*>(
             gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
         gametest::Place(screen, "Screen", nullptr);
@@ -1112,7 +1096,7 @@ protected:
     }
     void TearDown() override
     {
-        Singleton<AudioManager>::s_instance = nullptr;
+        Singleton<GameAudioManager>::s_instance = nullptr;
         GameTime::s_frameRealDelta = 0.0f;
         MenuComponentTest::TearDown();
     }
@@ -1142,7 +1126,7 @@ protected:
         }
         return b;
     }
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     LookProbe* m_panel = nullptr;
     PressButton* m_button = nullptr;
     TE::AudioClip* m_click = nullptr;
@@ -1252,7 +1236,7 @@ protected:
     {
         PressButtonTest::SetUp();
         g_animationCalls.clear();
-        Override<Id::Animation_GetState>(
+        gametest::ReplaceBody<Id::Animation_GetState>(
             [](TE::Animation*, rt::String* name) -> TE::AnimationState*
             {
                 if (rt::StringToUtf8(name) != "Push")
@@ -1261,21 +1245,23 @@ protected:
                 state->m_NativeAddress = &g_pushState;
                 return state;
             });
-        Override<Id::AnimationState_get_clip>(
+        gametest::ReplaceBody<Id::AnimationState_get_clip>(
             [](TE::AnimationState*) -> TE::AnimationClip*
             {
                 auto* clip = static_cast<TE::AnimationClip*>(rt::ObjectNew(rt::ClassOf<TE::AnimationClip>()));
                 clip->m_NativePtr = &g_pushClip;
                 return clip;
             });
-        Override<Id::AnimationClip_get_length>([](TE::AnimationClip*) -> float { return 0.2f; });
-        Override<Id::AnimationState_set_enabled>(
+        gametest::ReplaceBody<Id::AnimationClip_get_length>([](TE::AnimationClip*) -> float { return 0.2f; });
+        gametest::ReplaceBody<Id::AnimationState_set_enabled>(
             [](TE::AnimationState*, bool on) { g_animationCalls.push_back(on ? "enable" : "disable"); });
-        Override<Id::AnimationState_set_time>(
+        gametest::ReplaceBody<Id::AnimationState_set_time>(
             [](TE::AnimationState*, float t) { g_animationCalls.push_back("time " + std::to_string(t)); });
-        Override<Id::Animation_INTERNAL_CALL_Sample>([](TE::Animation*) { g_animationCalls.push_back("sample"); });
-        Override<Id::Animation_INTERNAL_CALL_Stop>([](TE::Animation*) { g_animationCalls.push_back("stop"); });
-        Override<Id::Animation_Play>(
+        gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Sample>([](TE::Animation*)
+                                                                  { g_animationCalls.push_back("sample"); });
+        gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>([](TE::Animation*)
+                                                                { g_animationCalls.push_back("stop"); });
+        gametest::ReplaceBody<Id::Animation_Play>(
             [](TE::Animation*, rt::String* name, TE::PlayMode) -> bool
             {
                 g_animationCalls.push_back("play " + rt::StringToUtf8(name));
@@ -1414,7 +1400,7 @@ protected:
     void SetUp() override
     {
         MenuComponentTest::SetUp();
-        Override<Id::Object_Internal_CloneSingle>(
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
             [](TE::Object* original) -> TE::Object*
             {
                 auto* from = rt::Cast<TE::GameObject>(original);
@@ -1428,8 +1414,8 @@ protected:
                 gametest::NativeOf(copy->get_gameObject())->name = "Item(Clone)";
                 return copy->get_gameObject();
             });
-        Override<Id::Collider_set_enabled>([](TE::Collider* c, int32_t on)
-                                           { g_behaviourOn[gametest::NativeOf(c)] = on != 0; });
+        gametest::ReplaceBody<Id::Collider_set_enabled>([](TE::Collider* c, int32_t on)
+                                                        { g_behaviourOn[gametest::NativeOf(c)] = on != 0; });
         auto* camera = gametest::Create<TE::Camera>();
         gametest::NativeOf(camera)->orthographicSize = 10.0f;
         GameBehaviour::s_mainCamera = camera;
@@ -1576,7 +1562,7 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     gametest::InstallBuildConfig(R"({"analyticsEnabled":true})");
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
-    AssetBundleManager::s_isReady = true;
+    GameAssetBundleManager::s_isReady = true;
     auto* session = gametest::Create<GameSession>();
     session->Awake();
     auto* loader = gametest::Create<SceneLoader>();
@@ -1595,7 +1581,7 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 1u);
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
-    AssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isReady = false;
 
     const struct
     {
@@ -1617,10 +1603,10 @@ std::map<gametest::NativeObject*, TE::Color> g_colors;
 TEST_F(MenuComponentTest, APopTextFadesWithItsTimeAndReturnsHiddenToItsStart)
 {
     g_colors.clear();
-    Override<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh* m, TE::Color* c)
-                                              { *c = g_colors[gametest::NativeOf(m)]; });
-    Override<Id::TextMesh_INTERNAL_set_color>([](TE::TextMesh* m, TE::Color* c)
-                                              { g_colors[gametest::NativeOf(m)] = *c; });
+    gametest::ReplaceBody<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh* m, TE::Color* c)
+                                                           { *c = g_colors[gametest::NativeOf(m)]; });
+    gametest::ReplaceBody<Id::TextMesh_INTERNAL_set_color>([](TE::TextMesh* m, TE::Color* c)
+                                                           { g_colors[gametest::NativeOf(m)] = *c; });
     gametest::Engine().deltaTime = 0.25f;
     auto* mesh = gametest::Create<TE::TextMesh>();
     g_colors[gametest::NativeOf(mesh)] = TE::Color{1, 0.5f, 0, 0.3f};

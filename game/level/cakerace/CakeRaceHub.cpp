@@ -328,7 +328,7 @@ void CakeRaceHub::OnConnectionChecked(bool online)
 
 void CakeRaceHub::Refresh()
 {
-    if (s_autoStartRace && !AssetBundleManager::get_IsBusy())
+    if (s_autoStartRace && !GameAssetBundleManager::get_IsBusy())
     {
         StartDailyRace();
         return;
@@ -632,7 +632,7 @@ void CakeRaceHub::UseStoredSeason()
 
 bool CakeRaceHub::RewardSlotsBusy()
 {
-    return AssetBundleManager::get_IsBusy();
+    return GameAssetBundleManager::get_IsBusy();
 }
 
 void CakeRaceHub::ShowSeasonResult(int32_t league)

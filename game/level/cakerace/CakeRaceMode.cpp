@@ -534,7 +534,7 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         hud->PlayCharacterAnimation(CakeRaceHud::kFinishKey, true, false);
     if (playEndSequence)
         if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr && RaceLive(data->m_raceFinishSound))
-            if (AudioManager* audio = AudioManager::get_Instance(); RaceLive(audio))
+            if (GameAudioManager* audio = GameAudioManager::get_Instance(); RaceLive(audio))
                 audio->SpawnAudioSourceAt(data->m_raceFinishSound, TE::Vector3{0, 0, 0});
     const std::string season = rt::StringToUtf8(SeasonKey());
     auto bump = [](rt::String* counterKey) {

@@ -164,9 +164,9 @@ rt::Iterator CakeRaceResultScreen::ResultSequence()
     // The level's music stops for the jingle.
     if (auto* music = TE::Object::FindObjectOfType<MusicManager>(); Live(music))
         music->StopMusic();
-    if (m_jingles != nullptr && m_jingles->Length() >= 2 && AudioManager::IsInstantiated())
+    if (m_jingles != nullptr && m_jingles->Length() >= 2 && GameAudioManager::IsInstantiated())
         if (TE::GameObject* jingle = (*m_jingles)[m_won ? 1 : 0]; Live(jingle))
-            AudioManager::get_Instance()->GetOrCreateSourceObject(jingle, get_transform());
+            GameAudioManager::get_Instance()->GetOrCreateSourceObject(jingle, get_transform());
     Play(m_firstCharacter, m_won ? m_firstWinAnimation : m_firstLoseAnimation, false);
     co_yield nullptr;
     TextMeshHelper::SetTextOnAll(m_resultTexts, Localised(m_won ? m_winTextKey : m_loseTextKey), false);
@@ -271,8 +271,8 @@ int32_t CakeRaceResultScreen::EventIndex(rt::String* eventName)
 
 void CakeRaceResultScreen::PlaySound(TE::GameObject* prefab)
 {
-    if (Live(prefab) && AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->SpawnOneShot(prefab);
+    if (Live(prefab) && GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->SpawnOneShot(prefab);
 }
 
 void CakeRaceResultScreen::OnCharacterEvent(int32_t, rt::String*, rt::String* eventName)

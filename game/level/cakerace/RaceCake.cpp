@@ -41,7 +41,7 @@ void RaceCake::CollectBody()
     if (TE::Object::op_Implicit(m_collectEffect))
         TE::Object::Instantiate(m_collectEffect, t->get_position(), t->get_rotation());
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && TE::Object::op_Implicit(audio) && TE::Object::op_Implicit(data->m_collectSound))
         audio->SpawnAudioSourceAt(data->m_collectSound, t->get_position());
     m_collected = true;

@@ -157,9 +157,9 @@ float Bird::EmitterLoudnessAt(GameObject* object, Vector3 p)
 
 float Bird::NoiseAt(Vector3 p)
 {
-    if (!AudioManager::IsInstantiated())
+    if (!GameAudioManager::IsInstantiated())
         return 0.0f;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     float noise = 0.0f;
     for (rt::List<GameObject*>* list : {audio->get_TrackedSources(), audio->get_SpawnedSources()})
         for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
@@ -268,7 +268,7 @@ void Bird::StepSleeping(float dt)
         Play(kWakeAnimation);
         SetAlertVisible(true);
         auto* data = rt::As<GameData>(get_GameData());
-        Deref(AudioManager::get_Instance())
+        Deref(GameAudioManager::get_Instance())
             ->SpawnAudioSourceAt(Deref(data)->m_birdWakeSound, get_transform()->get_position());
     }
 }
@@ -354,7 +354,7 @@ void Bird::StepAiming(float dt)
         BodyOf(this)->set_isKinematic(false);
         SetState(Pulled);
         auto* data = rt::As<GameData>(get_GameData());
-        Deref(AudioManager::get_Instance())
+        Deref(GameAudioManager::get_Instance())
             ->SpawnAudioSourceAt(Deref(data)->m_birdLaunchSound, own->get_position());
     }
     Deref(m_slingshot)->SetPouchPosition((own->get_position() - m_slingshotPoint) - m_aimDirection * 0.45f);

@@ -76,7 +76,7 @@ void BombLauncherPart::Fire()
 {
     Transform* own = get_transform();
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager* audio = AudioManager::get_Instance(); data != nullptr && IsLive(audio))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); data != nullptr && IsLive(audio))
         audio->SpawnRandomAttached(data->m_bombLaunchSounds, own);
     m_fired = true;
     auto* copy = rt::As<GameObject>(Object::Instantiate(Deref(m_bombPrefab)));

@@ -27,7 +27,7 @@ float EnginePart::PitchFor(int32_t engineCount)
 
 void EnginePart::Start()
 {
-    m_audio = AudioManager::get_Instance();
+    m_audio = GameAudioManager::get_Instance();
     m_soundPrefab = nullptr;
     GameData* data = GameData::get_Instance();
     if (!IsLive(data))

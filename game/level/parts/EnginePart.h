@@ -9,7 +9,7 @@ namespace TorvoEngine
 {
 struct ParticleSystem;
 }
-struct AudioManager;
+struct GameAudioManager;
 
 struct EnginePart : BasePart
 {
@@ -19,7 +19,7 @@ struct EnginePart : BasePart
     bool m_broken;
     TorvoEngine::GameObject* m_soundInstance;
     TorvoEngine::GameObject* m_soundPrefab;
-    AudioManager* m_audio;
+    GameAudioManager* m_audio;
     TorvoEngine::ParticleSystem* m_effect1;
     TorvoEngine::ParticleSystem* m_effect2;
 

@@ -80,7 +80,7 @@ void WindFan::TryInitialize()
     if (m_initialized || !GameConfiguration::get_IsReady())
         return;
     m_initialized = true;
-    m_audio = AudioManager::get_Instance();
+    m_audio = GameAudioManager::get_Instance();
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     m_loopSound = Live(data) ? data->m_windFanLoop : nullptr;
     m_maxVolume = Live(m_audio) && m_loopSound != nullptr ? m_audio->GetSourceVolume(m_loopSound) : 1.0f;

@@ -18,7 +18,7 @@ struct Collider;
 struct ParticleSystem;
 struct Rigidbody;
 } // namespace TorvoEngine
-struct AudioManager;
+struct GameAudioManager;
 struct BasePart;
 
 struct WindFan : GameBehaviour
@@ -45,7 +45,7 @@ struct WindFan : GameBehaviour
     TorvoEngine::BoxCollider* m_box;
     TorvoEngine::GameObject* m_loopSound;
     TorvoEngine::GameObject* m_loopInstance;
-    AudioManager* m_audio;
+    GameAudioManager* m_audio;
     TorvoEngine::Vector3 m_farEnd;
     TorvoEngine::Vector3 m_axis;
     float m_maxVolume;

@@ -45,7 +45,7 @@ void PlayCollect(CollectibleItem* item)
     if (Live(item->m_collectEffect))
         TE::Object::Instantiate(item->m_collectEffect, t->get_position(), t->get_rotation());
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && Live(audio) && Live(data->m_collectSound))
         audio->SpawnAudioSourceAt(data->m_collectSound, t->get_position());
 }

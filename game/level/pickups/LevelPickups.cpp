@@ -157,7 +157,7 @@ void PartDisableZone::OnTriggerEnter(Collider* collider)
     if (Singleton<AchievementManager>::IsInstantiated())
         Singleton<AchievementManager>::get_Instance()->ReportProgress(rt::StringNew(kCaptureAchievement), 100.0f);
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (Live(data) && Live(audio) && Live(data->m_captureSound))
         audio->SpawnAudioSourceAt(data->m_captureSound, collider->get_transform()->get_position());
     StartCoroutine(ReenableLater(kDisableSeconds));
@@ -221,7 +221,7 @@ bool PopRoutine::MoveNext()
     case 0:
     {
         auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (Live(data) && Live(audio) && Live(data->m_bonusPopSound))
             audio->Play(rt::As<AudioClip>(data->m_bonusPopSound));
         m_t = 1.0f;

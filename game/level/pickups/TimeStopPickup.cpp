@@ -99,7 +99,7 @@ void TimeStopPickup::Collect()
             AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kFirstPickupAchievement), 100.0);
     }
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager* audio = AudioManager::get_Instance();
+    if (GameAudioManager* audio = GameAudioManager::get_Instance();
         data != nullptr && time_stop::Live(data->m_collectSound) && time_stop::Live(audio))
         audio->SpawnAudioSourceAt(data->m_collectSound, at);
     m_collected = true;

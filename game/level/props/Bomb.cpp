@@ -115,7 +115,8 @@ void Bomb::Explode()
         effects->SpawnObject(m_explosionEffect, true, shown.x, shown.y, shown.z);
     }
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager* audio = AudioManager::get_Instance(); data != nullptr && Object::op_Implicit(audio))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance();
+        data != nullptr && Object::op_Implicit(audio))
         audio->SpawnAudioSourceAt(data->m_explosionSound, at);
     StartCoroutine(EndAnimation());
     if (m_exploded != nullptr)

@@ -308,7 +308,7 @@ void CarrierTarget::Strike()
         TE::AudioSource* sound = data != nullptr && data->get_SoundTable() != nullptr
                                      ? data->get_SoundTable()->get_CarrierStrikeSound()
                                      : nullptr;
-        if (AudioManager* audio = AudioManager::get_Instance(); Alive(sound) && Alive(audio))
+        if (GameAudioManager* audio = GameAudioManager::get_Instance(); Alive(sound) && Alive(audio))
             audio->SpawnAudioSourceAt(sound->get_gameObject(), at);
     }
     if (Alive(m_visual))

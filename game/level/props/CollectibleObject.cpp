@@ -64,7 +64,7 @@ void CollectibleObject::Collect()
     if (Object::op_Implicit(m_effectPrefab))
         Object::Instantiate(m_effectPrefab, at, m_effectPrefab->get_transform()->get_rotation());
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager* audio = AudioManager::get_Instance();
+    if (GameAudioManager* audio = GameAudioManager::get_Instance();
         data != nullptr && Object::op_Implicit(data->m_collectSound) && Object::op_Implicit(audio))
         audio->SpawnAudioSourceAt(data->m_collectSound, at);
     m_collected = true;

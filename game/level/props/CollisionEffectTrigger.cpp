@@ -69,7 +69,7 @@ bool CollisionEffectTrigger::HandleContact(ContactPoint contact, Collision* coll
             Object::Instantiate(Deref(m_effectObject), point, Quaternion::get_identity());
             break;
         case kPlaySound:
-            if (AudioManager* audio = AudioManager::get_Instance();
+            if (GameAudioManager* audio = GameAudioManager::get_Instance();
                 Object::op_Implicit(m_sound) && Object::op_Implicit(audio))
                 audio->SpawnAudioSourceAt(m_sound, point);
             break;

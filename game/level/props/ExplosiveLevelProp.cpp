@@ -43,7 +43,7 @@ void ExplosiveLevelProp::ExplodeBody()
             reactor->OnExplosion();
     }
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager* audio = AudioManager::get_Instance(); data != nullptr && IsLive(audio))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); data != nullptr && IsLive(audio))
         audio->SpawnAudioSourceAt(data->m_explosionSound, at);
     // A level without its effect pool has no effects to show.
     if (auto* effects = rt::As<EffectManager>(get_EffectManager()); IsLive(effects))

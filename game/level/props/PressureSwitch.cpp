@@ -67,7 +67,7 @@ void PressureSwitch::OnTriggerExit(Collider* other)
 
 void PressureSwitch::PlaySound(GameObject* sound)
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (Object::op_Implicit(sound) && Object::op_Implicit(audio))
         audio->SpawnOneShotAttached(sound, get_transform());
 }

@@ -166,7 +166,7 @@ void CompletionRewardAnimation::OnAppearComplete(int32_t, rt::String*)
 {
     m_skeleton->remove_Complete(rt::NewDelegate<SkeletonTrackHandler, &C::OnAppearComplete>(this));
     TE::GameObject* sound = RewardSound(0);
-    if (AudioManager* audio = AudioManager::get_Instance(); Live(audio) && Live(sound))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); Live(audio) && Live(sound))
         audio->SpawnOneShot(sound);
     if (Live(m_sparkles))
         m_sparkles->Play();
@@ -208,7 +208,7 @@ void CompletionRewardAnimation::OpenStep()
         m_skeleton->SetAnimation(0, m_openAnimation, false);
     }
     TE::GameObject* sound = RewardSound(1);
-    if (AudioManager* audio = AudioManager::get_Instance(); Live(audio) && Live(sound))
+    if (GameAudioManager* audio = GameAudioManager::get_Instance(); Live(audio) && Live(sound))
         audio->SpawnOneShot(sound);
 }
 

@@ -110,7 +110,7 @@ bool RevealRoutine::MoveNext()
     case 2:
         if (m_sound != nullptr)
         {
-            TE::Deref(AudioManager::get_Instance())->Play(m_sound);
+            TE::Deref(GameAudioManager::get_Instance())->Play(m_sound);
             m_screen->LogAt("star " + std::to_string(RevealStarNumber(m_screen, m_star)) + " sound");
         }
         m_screen->StartCoroutine(m_screen->ShakeObject(16.0f));
@@ -239,7 +239,8 @@ bool JingleRoutine::MoveNext()
     {
         m_state = -1;
         m_current = nullptr;
-        if (AudioManager* audio = AudioManager::get_Instance(); RevealLive(audio) && m_jingle != nullptr)
+        if (GameAudioManager* audio = GameAudioManager::get_Instance();
+            RevealLive(audio) && m_jingle != nullptr)
         {
             audio->Play(m_jingle);
             m_screen->LogAt("result jingle");

@@ -86,7 +86,7 @@ void PlaySound(LevelCompleteScreen* screen, TE::Object* GameData::*sound, const 
 {
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     auto* clip = Live(data) ? rt::As<TE::AudioClip>(data->*sound) : nullptr;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (clip == nullptr || !Live(audio))
     {
         screen->LogAt(std::string("no ") + what + " unlock sound");

@@ -23,7 +23,6 @@ namespace achievement_popup_tests
 {
 using namespace TorvoEngine;
 using goal_tests::MeshOf;
-using goal_tests::Override;
 using gametest::NativeObject;
 using TorvoEngine::icall::Id;
 
@@ -63,8 +62,9 @@ protected:
         goal_tests::RegisterGoalBodies();
         goal_tests::g_meshes.clear();
         g = PopupEngine{};
-        Override<Id::Renderer_set_enabled>([](Renderer* r, bool on) { g.rendererOn[gametest::NativeOf(r)] = on; });
-        Override<Id::Renderer_get_material>(
+        gametest::ReplaceBody<Id::Renderer_set_enabled>([](Renderer* r, bool on)
+                                                        { g.rendererOn[gametest::NativeOf(r)] = on; });
+        gametest::ReplaceBody<Id::Renderer_get_material>(
             [](Renderer* r) -> Material*
             {
                 Material*& m = g.materials[gametest::NativeOf(r)];
@@ -72,24 +72,25 @@ protected:
                     m = static_cast<Material*>(gametest::CreateAsset(rt::ClassOf<Material>(), "Icon"));
                 return m;
             });
-        Override<Id::Shader_PropertyToID>([](rt::String*) -> int32_t { return 1; });
-        Override<Id::Material_GetTexture>([](Material* m, int32_t) -> Texture*
-                                          { return g.mainTextures[gametest::NativeOf(m)]; });
-        Override<Id::Material_SetTexture>([](Material* m, int32_t, Texture* t)
-                                          { g.mainTextures[gametest::NativeOf(m)] = t; });
-        Override<Id::SpriteRenderer_GetSprite_INTERNAL>([](SpriteRenderer* r) -> Sprite*
-                                                        { return g.sprites[gametest::NativeOf(r)]; });
-        Override<Id::SpriteRenderer_SetSprite_INTERNAL>([](SpriteRenderer* r, Sprite* s)
-                                                        { g.sprites[gametest::NativeOf(r)] = s; });
-        Override<Id::Animation_Play>(
+        gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) -> int32_t { return 1; });
+        gametest::ReplaceBody<Id::Material_GetTexture>([](Material* m, int32_t) -> Texture*
+                                                       { return g.mainTextures[gametest::NativeOf(m)]; });
+        gametest::ReplaceBody<Id::Material_SetTexture>([](Material* m, int32_t, Texture* t)
+                                                       { g.mainTextures[gametest::NativeOf(m)] = t; });
+        gametest::ReplaceBody<Id::SpriteRenderer_GetSprite_INTERNAL>(
+            [](SpriteRenderer* r) -> Sprite* { return g.sprites[gametest::NativeOf(r)]; });
+        gametest::ReplaceBody<Id::SpriteRenderer_SetSprite_INTERNAL>(
+            [](SpriteRenderer* r, Sprite* s) { g.sprites[gametest::NativeOf(r)] = s; });
+        gametest::ReplaceBody<Id::Animation_Play>(
             [](Animation* a, rt::String* name, PlayMode) -> bool
             {
                 g.played.push_back(rt::StringToUtf8(name));
                 g.playing[gametest::NativeOf(a)] = true;
                 return true;
             });
-        Override<Id::Animation_get_isPlaying>([](Animation* a) -> bool { return g.playing[gametest::NativeOf(a)]; });
-        Override<Id::Resources_LoadAll>(
+        gametest::ReplaceBody<Id::Animation_get_isPlaying>([](Animation* a) -> bool
+                                                           { return g.playing[gametest::NativeOf(a)]; });
+        gametest::ReplaceBody<Id::Resources_LoadAll>(
             [](rt::String* path, rt::Object*) -> rt::Array<Object*>*
             {
                 ++g.spriteLoads;
@@ -99,7 +100,7 @@ protected:
                     (*out)[static_cast<int32_t>(i)] = g.iconSprites[i];
                 return out;
             });
-        Override<Id::Resources_Load>(
+        gametest::ReplaceBody<Id::Resources_Load>(
             [](rt::String* path, rt::Object*) -> Object*
             {
                 const std::string p = rt::StringToUtf8(path);
@@ -111,8 +112,8 @@ protected:
                     return nullptr;
                 return gametest::CreateAsset(rt::ClassOf<Texture2D>(), "trophy");
             });
-        Override<Id::Resources_UnloadAsset>([](Object* o)
-                                            { g.unloaded.push_back(gametest::NativeOf(o)->name); });
+        gametest::ReplaceBody<Id::Resources_UnloadAsset>(
+            [](Object* o) { g.unloaded.push_back(gametest::NativeOf(o)->name); });
 
         m_achievements = gametest::InstallAchievements();
         m_achievements->table->set_FilePath(nullptr);
@@ -143,7 +144,7 @@ protected:
         LocalizationManager::s_instance = nullptr;
         gametest::RemoveAchievements();
         gametest::ResetEngine();
-        goal_tests::RestoreBodies();
+        gametest::PutBackBodies();
     }
     void Define(const char* key, const char* icon)
     {

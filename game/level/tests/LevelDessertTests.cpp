@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
-        Override<Id::Transform_INTERNAL_get_rotation>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
             [](Transform*, Quaternion* q) {
                 *q = Quaternion{0, 0, 0, 1};
             });

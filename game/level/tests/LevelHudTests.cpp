@@ -31,25 +31,25 @@ protected:
         auto* eye = gametest::Create<Camera>();
         g_eye = eye->get_gameObject();
         GameBehaviour::s_mainCamera = nullptr;
-        Override<Id::GameObject_FindGameObjectWithTag>(
+        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
             [](rt::String* tag) -> GameObject*
             { return rt::StringToUtf8(tag) == "MainCamera" ? g_eye : nullptr; });
-        Override<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
-        Override<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
-        Override<Id::Collider_set_enabled>([](Collider*, int32_t) {});
-        Override<Id::BoxCollider_INTERNAL_set_size>(
+        gametest::ReplaceBody<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
+        gametest::ReplaceBody<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
+        gametest::ReplaceBody<Id::Collider_set_enabled>([](Collider*, int32_t) {});
+        gametest::ReplaceBody<Id::BoxCollider_INTERNAL_set_size>(
             [](BoxCollider* box, Vector3* size)
             {
                 g_boxSizes[gametest::NativeOf(box->get_gameObject())] = *size;
                 g_boxes.push_back(HudBox{box, *size});
             });
-        Override<Id::Camera_INTERNAL_CALL_ScreenPointToRay>(
+        gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenPointToRay>(
             [](Camera*, Vector3* screen, Ray* out)
             {
                 *out = Ray{Vector3{screen->x / kPixelsPerUnit, screen->y / kPixelsPerUnit, -20.0f},
                            Vector3{0.0f, 0.0f, 1.0f}};
             });
-        Override<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+        gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
             [](Vector3* origin, Vector3* direction, RaycastHit* hit, float, int32_t mask,
                QueryTriggerInteraction) -> int32_t
             {
@@ -156,8 +156,8 @@ TEST_F(LevelHudTest, APressOnAPanelItemStartsThatEntrysDragWhichDropsOnTheCell)
 // gets its item, without looks.
 TEST_F(LevelHudTest, APartWhoseVisualChildIsMissingGetsAnItemWithoutLooks)
 {
-    Override<Id::Transform_get_childCount>([](Transform*) -> int32_t { return 1; });
-    Override<Id::Transform_GetChild>([](Transform*, int32_t) -> Transform* { return nullptr; });
+    gametest::ReplaceBody<Id::Transform_get_childCount>([](Transform*) -> int32_t { return 1; });
+    gametest::ReplaceBody<Id::Transform_GetChild>([](Transform*, int32_t) -> Transform* { return nullptr; });
     const int32_t clones = gametest::Engine().clones;
     Checked(
         [&]
@@ -218,8 +218,8 @@ protected:
     void SetUp() override
     {
         LevelHudTest::SetUp();
-        Override<Id::Vector3_INTERNAL_CALL_Slerp>([](Vector3* a, Vector3* b, float t, Vector3* out)
-                                                  { *out = *a + (*b - *a) * t; });
+        gametest::ReplaceBody<Id::Vector3_INTERNAL_CALL_Slerp>(
+            [](Vector3* a, Vector3* b, float t, Vector3* out) { *out = *a + (*b - *a) * t; });
         g_positions[gametest::NativeOf(g_eye)] = Vector3{0, 0, -10};
         m_data = gametest::Create<GameData>();
         GameBehaviour::s_gameData = m_data;

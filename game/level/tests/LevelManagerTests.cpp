@@ -30,7 +30,7 @@ TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
 GameObject* g_levelRoot = nullptr;
 TEST_F(LevelTest, TheCurrentLevelIsNamedByTheRootsSourceReferenceWhileItsObjectLives)
 {
-    Override<Id::GameObject_FindGameObjectWithTag>(
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
         [](rt::String* tag) -> GameObject*
         { return rt::StringToUtf8(tag) == LevelManager::kLevelTag ? g_levelRoot : nullptr; });
     auto stored = []
@@ -69,18 +69,18 @@ std::vector<std::pair<Vector3, Vector3>> g_gizmoLines, g_gizmoBoxes;
 TEST_F(LevelTest, TheEditorDrawsTheViewSettingsAroundTheSpotAndThePreviewTarget)
 {
     g_gizmoEye = gametest::Create<Camera>()->get_gameObject();
-    Override<Id::GameObject_FindGameObjectWithTag>(
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
         [](rt::String* tag) -> GameObject*
         {
             const std::string t = rt::StringToUtf8(tag);
             return t == "MainCamera" ? g_gizmoEye : t == LevelManager::kPreviewTag ? g_gizmoPreview : nullptr;
         });
-    Override<Id::Camera_get_fieldOfView>([](Camera*) -> float { return 45.0f; });
-    Override<Id::Gizmos_INTERNAL_set_color>([](Color*) {});
-    Override<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b)
-                                                { g_gizmoLines.emplace_back(*a, *b); });
-    Override<Id::Gizmos_INTERNAL_CALL_DrawWireCube>([](Vector3* at, Vector3* size)
-                                                    { g_gizmoBoxes.emplace_back(*at, *size); });
+    gametest::ReplaceBody<Id::Camera_get_fieldOfView>([](Camera*) -> float { return 45.0f; });
+    gametest::ReplaceBody<Id::Gizmos_INTERNAL_set_color>([](Color*) {});
+    gametest::ReplaceBody<Id::Gizmos_INTERNAL_CALL_DrawLine>([](Vector3* a, Vector3* b)
+                                                             { g_gizmoLines.emplace_back(*a, *b); });
+    gametest::ReplaceBody<Id::Gizmos_INTERNAL_CALL_DrawWireCube>([](Vector3* at, Vector3* size)
+                                                                 { g_gizmoBoxes.emplace_back(*at, *size); });
     m_level->m_buildViewSetting = Vector3{1.0f, 2.0f, -12.0f};
     m_level->m_previewViewSetting = Vector3{0.0f, -1.0f, 8.0f};
 
@@ -500,10 +500,11 @@ TEST_F(LevelTest, SettingTheLevelUpLoadsTheSoundTableFirst)
     static GameObject* s_strike = nullptr;
     s_strike = gametest::Create<AudioSource>()->get_gameObject();
     s_strike->set_name(rt::StringNew("Strike"));
-    Override<Id::Resources_Load>(
+    gametest::ReplaceBody<Id::Resources_Load>(
         [](rt::String* path, rt::Object*) -> Object*
         {
-            const bool strike = rt::StringToUtf8(path) == std::string("strike") + game::kGameObjectAssetSuffix;
+            const bool strike =
+                rt::StringToUtf8(path) == std::string("strike") + game::kGameObjectAssetSuffix;
             return strike ? s_strike : nullptr;
         });
     auto* data = gametest::Create<GameData>();
@@ -1070,8 +1071,8 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
         GameStartup::s_isDone = c.startupDone;
         LevelDataLoader::s_isLoading = c.loading;
         OnlineServicesManager::s_isStarted = c.servicesUp;
-        AssetBundleManager::s_isReady = c.bundlesReady;
-        AssetBundleManager::s_isBusy = c.busyFrames > 0;
+        GameAssetBundleManager::s_isReady = c.bundlesReady;
+        GameAssetBundleManager::s_isBusy = c.busyFrames > 0;
         auto* level = gametest::Create<LevelManager>();
         auto* startup = gametest::Create<PageDot>();
         if (c.withStartupPrefab)
@@ -1096,7 +1097,7 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
                 {
                     if (frame > 0)
                     {
-                        AssetBundleManager::s_isBusy = frame < c.busyFrames;
+                        GameAssetBundleManager::s_isBusy = frame < c.busyFrames;
                         gametest::StepCoroutines();
                     }
                     const bool due = c.setUpFrame >= 0 && frame >= c.setUpFrame;
@@ -1111,8 +1112,8 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
     }
     GameStartup::s_isDone = startupBefore;
     OnlineServicesManager::s_isStarted = false;
-    AssetBundleManager::s_isReady = false;
-    AssetBundleManager::s_isBusy = false;
+    GameAssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isBusy = false;
     InputListenerHub::s_event2 = nullptr;
 }
 
@@ -1264,8 +1265,8 @@ TEST_F(LevelTest, TheActivationCommandsPressTheTethersThenTheGrappleOrElseTheKey
 // the hint over a completed level runs the completion step of the camera's target.
 TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirLibrarySoundsAndTheCloseCompletesTheCameraTarget)
 {
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     data->m_audioSettings = rt::NewObject<GameAudioSettings>();
     GameAudioSettings* sounds = data->m_audioSettings;
@@ -1324,7 +1325,7 @@ TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirLibrarySoundsAndTheCloseCom
         });
     LevelCameraLink::s_controller = nullptr;
     GameBehaviour::s_gameData = nullptr;
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
 }
 // A part button that counts its presses.
 struct CountingPartButton : PartButton

@@ -519,8 +519,8 @@ TEST_F(LevelPointerTest, TurningPickingUpDroppingAndARefusedDropEachPlayTheirSou
     data->m_dropSound = clip();
     data->m_refusalSound = clip();
     GameBehaviour::s_gameData = data;
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     Checked(
         [&]
         {
@@ -543,7 +543,7 @@ TEST_F(LevelPointerTest, TurningPickingUpDroppingAndARefusedDropEachPlayTheirSou
     for (int32_t i = 0; audio->m_played != nullptr && i < audio->m_played->get_Count(); ++i)
         played.push_back(audio->m_played->get_Item(i));
     EXPECT_EQ(played, expected);
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
     GameBehaviour::s_gameData = nullptr;
 }
 

@@ -186,6 +186,59 @@ TEST_F(LevelRunFlow, ATimedRunEndsAtItsLimitAndTheNextStartTakesTheLevelsOwnLimi
         });
 }
 
+// Pressing play while building, through the play button's binding (the level manager's SendUICommand
+// with the play command), is one request: the mode takes the command first and starts the recording, the
+// run's state is asked for and announced once, {6, 1}, with the recording already on, and a listener of
+// the command behind the mode hears it with the run begun. A second press during the run resumes it.
+struct PlayPress
+{
+    static inline LevelManager* level = nullptr;
+    static inline std::vector<std::pair<int32_t, int32_t>> changes;
+    static inline std::vector<bool> recordingAtChange;
+    static inline std::vector<int32_t> stateAtCommand;
+    static void OnChange(GameStateChangedEvent e)
+    {
+        changes.emplace_back(e.state, e.previousState);
+        recordingAtChange.push_back(ReplayRecording::get_IsRecording());
+    }
+    static void OnCommand(UICommandEvent e)
+    {
+        if (e.command == LevelCommand::Play)
+            stateAtCommand.push_back(level->get_GameState());
+    }
+};
+
+TEST_F(LevelRunFlow, PressingPlayIsOneRequestThatTheModeTakesBeforeTheCommandsOtherListeners)
+{
+    PlayPress::level = m_level;
+    PlayPress::changes.clear();
+    PlayPress::recordingAtChange.clear();
+    PlayPress::stateAtCommand.clear();
+    auto change = EventManager::Handler<GameStateChangedEvent, &PlayPress::OnChange>(nullptr);
+    auto command = EventManager::Handler<UICommandEvent, &PlayPress::OnCommand>(nullptr);
+    EventManager::AddListener<GameStateChangedEvent>(change);
+    EventManager::AddListener<UICommandEvent>(command);
+    Checked(
+        [&]
+        {
+            GameProgress::SetFlagN(true);
+            ReplayRecording::s_supported = true;
+            m_level->set_GameState(LevelState::Building);
+            m_level->SendUICommand(LevelCommand::Play);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            EXPECT_EQ(PlayPress::changes, (std::vector<std::pair<int32_t, int32_t>>{{6, 1}}));
+            EXPECT_EQ(PlayPress::recordingAtChange, std::vector<bool>{true});
+            EXPECT_EQ(PlayPress::stateAtCommand, std::vector<int32_t>{LevelState::Running});
+            EXPECT_TRUE(m_session->m_recordingStarted);
+
+            m_level->SendUICommand(LevelCommand::Play);
+            EXPECT_EQ(PlayPress::changes, (std::vector<std::pair<int32_t, int32_t>>{{6, 1}, {6, 6}}));
+        });
+    EventManager::RemoveListener<UICommandEvent>(command);
+    EventManager::RemoveListener<GameStateChangedEvent>(change);
+    PlayPress::level = nullptr;
+}
+
 // The level's mode leaves the event bus with the level: a scene loaded anew (the level's restart) brings
 // a new level and mode, and the commands of the new one never reach the old (which would load the scene a
 // second time).

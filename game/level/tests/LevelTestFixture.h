@@ -134,60 +134,43 @@ inline Vector3 WorldOf(GameObject* g)
     return parent != nullptr ? p + WorldOf(parent) : p;
 }
 
-// Bodies of this suite in place of the ones registered before; the call slots are cleared so that
-// the new bodies are used, and Restore puts the earlier bodies back for the suites that follow.
-inline std::vector<std::pair<const char*, const void*>> g_overridden;
-template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
-{
-    const char* name = TorvoEngine::icall::Traits<I>::kName;
-    g_overridden.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-inline void RestoreBodies()
-{
-    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_overridden.clear();
-    for (auto& slot : TorvoEngine::icall::g_slots)
-        slot.store(nullptr);
-}
-
+// The suite's bodies go in through gametest::ReplaceBody, in place of the ones registered before, and
+// gametest::PutBackBodies puts the earlier ones back for the suites that follow.
 inline void RegisterLevelBodies()
 {
-    Override<Id::Application_get_isPlaying>([]() -> bool { return g_isPlaying; });
-    Override<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
-    Override<Id::Resources_UnloadUnusedAssets>(
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return g_isPlaying; });
+    gametest::ReplaceBody<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
+    gametest::ReplaceBody<Id::Resources_UnloadUnusedAssets>(
         []() -> AsyncOperation*
         {
             ++g_unloads;
             return nullptr;
         });
-    Override<Id::GameObject_SetActive>([](GameObject* g, bool on) { gametest::NativeOf(g)->active = on; });
-    Override<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
-    Override<Id::GameObject_FindGameObjectsWithTag>([](rt::String*) -> rt::Array<GameObject*>*
-                                                    { return nullptr; });
-    Override<Id::Transform_INTERNAL_set_position>(
+    gametest::ReplaceBody<Id::GameObject_SetActive>([](GameObject* g, bool on)
+                                                    { gametest::NativeOf(g)->active = on; });
+    gametest::ReplaceBody<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectsWithTag>([](rt::String*) -> rt::Array<GameObject*>*
+                                                                 { return nullptr; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_position>(
         [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
-    Override<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
-                                                  { *v = WorldOf(t->get_gameObject()); });
-    Override<Id::Transform_INTERNAL_set_localPosition>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
+                                                               { *v = WorldOf(t->get_gameObject()); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
         [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
-    Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
-    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
+    gametest::ReplaceBody<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
         [](float, Vector3*, Quaternion* out) {
             *out = Quaternion{0, 0, 0, 1};
         });
     // The building screen switches its behaviour on and off.
-    Override<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
+    gametest::ReplaceBody<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
     // The running copy's root body.
-    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
-    Override<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
-    Override<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
+    gametest::ReplaceBody<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
+    gametest::ReplaceBody<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
+    gametest::ReplaceBody<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
     // A clone carries a copy of its source's script component (the test objects have one), part
     // types included.
-    Override<Id::Object_Internal_CloneSingle>(
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
         [](Object* original) -> Object*
         {
             auto* source = rt::As<GameObject>(original);
@@ -273,7 +256,7 @@ protected:
             EventManager::Handler<PartPlacedEvent, &OnPlaced>(nullptr));
         m_progress->OnDestroy();
         gametest::ResetEngine();
-        RestoreBodies();
+        gametest::PutBackBodies();
     }
     template <class M> M* UseMode()
     {
@@ -349,18 +332,18 @@ protected:
     void SetUp() override
     {
         LevelBuildTest::SetUp();
-        Override<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 100.0f; });
-        Override<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+        gametest::ReplaceBody<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 100.0f; });
+        gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
             [](Camera*, Vector3* screen, Vector3* out) {
                 *out = Vector3{screen->x / kPixelsPerUnit, screen->y / kPixelsPerUnit, screen->z};
             });
-        Override<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
-        Override<Id::Time_get_time>([]() -> float { return gametest::Engine().gameTime; });
-        Override<Id::Screen_get_width>([]() -> int32_t { return 1000; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+        gametest::ReplaceBody<Id::Time_get_time>([]() -> float { return gametest::Engine().gameTime; });
+        gametest::ReplaceBody<Id::Screen_get_width>([]() -> int32_t { return 1000; });
         // The right button too: down while g_rightDown, held while g_rightHeld.
-        Override<Id::Input_GetMouseButtonDown>(
+        gametest::ReplaceBody<Id::Input_GetMouseButtonDown>(
             [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseDown : g_rightDown; });
-        Override<Id::Input_GetMouseButton>(
+        gametest::ReplaceBody<Id::Input_GetMouseButton>(
             [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseHeld : g_rightHeld; });
         m_camera = gametest::Create<GameBehaviour>();
         GameBehaviour::s_currentCamera = reinterpret_cast<Camera*>(m_camera);

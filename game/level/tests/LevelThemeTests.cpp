@@ -11,15 +11,15 @@ std::map<std::string, GameObject*> g_resources;
 // The theme objects of the scene pick the theme sound; the flag of theme levels picks the third.
 TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
 {
-    Override<Id::Resources_Load>(
+    gametest::ReplaceBody<Id::Resources_Load>(
         [](rt::String* path, rt::Object*) -> Object*
         {
             auto it = g_resources.find(rt::StringToUtf8(path));
             return it != g_resources.end() ? it->second : nullptr;
         });
     // The loop object is new under the level each time.
-    Override<Id::Transform_Find>([](Transform*, rt::String*) -> Transform* { return nullptr; });
-    Override<Id::Object_Internal_CloneSingleWithParent>(
+    gametest::ReplaceBody<Id::Transform_Find>([](Transform*, rt::String*) -> Transform* { return nullptr; });
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
         [](Object* original, Transform* parent, bool) -> Object*
         {
             auto* clone = rt::As<GameObject>(
@@ -28,9 +28,9 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
                 parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
             return clone;
         });
-    Override<Id::Transform_SetParent>([](Transform*, Transform*, bool) {});
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    gametest::ReplaceBody<Id::Transform_SetParent>([](Transform*, Transform*, bool) {});
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     GameBehaviour::s_gameData = data;
     data->m_themeSounds = rt::NewList<BundleAssetReference*>();
@@ -90,7 +90,7 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
                     gametest::Destroy(object);
             });
     }
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
     GameBehaviour::s_gameData = nullptr;
 }
 
@@ -99,14 +99,15 @@ TEST_F(LevelTest, TheFirstThemeObjectOrTheThemeFlagPicksTheLoopingThemeSound)
 // half a cell to the right on grids of even width.
 TEST_F(LevelTest, ThemeLevelsFrameTheirGridAndOnlyAFramedThemeLevelOffersTheFourthPowerUp)
 {
-    Override<Id::Resources_Load>(
+    gametest::ReplaceBody<Id::Resources_Load>(
         [](rt::String* path, rt::Object*) -> Object*
         {
             auto it = g_resources.find(rt::StringToUtf8(path));
             return it != g_resources.end() ? it->second : nullptr;
         });
     // A resource's copy is the resource object itself, with its components.
-    Override<Id::Object_Internal_CloneSingle>([](Object* original) -> Object* { return original; });
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>([](Object* original) -> Object*
+                                                           { return original; });
     struct Case
     {
         const char* name;

@@ -53,7 +53,7 @@ protected:
     {
         gametest::ResetEngine();
         // Bundle-ready handlers of earlier suites' objects are no part of these tests.
-        AssetBundleManager::OnBundlesReady = nullptr;
+        GameAssetBundleManager::OnBundlesReady = nullptr;
         g_names.clear();
         g_textures.clear();
         g_resources.clear();
@@ -188,8 +188,8 @@ TEST_F(ResourceIndexerSlotTest, ABundleTextureApplierMadeAfterTheBundlesAreReady
 {
     TE::Texture* texture = NewTexture("skin");
     g_resources["Skin"] = texture;
-    const bool wasReady = AssetBundleManager::s_isReady;
-    AssetBundleManager::s_isReady = true;
+    const bool wasReady = GameAssetBundleManager::s_isReady;
+    GameAssetBundleManager::s_isReady = true;
     auto* applier = gametest::Create<BundleTextureApplier>();
     applier->m_bundleTextures = rt::NewObject<rt::List<BundleTextureEntry*>>();
     auto* entry = rt::NewObject<BundleTextureEntry>();
@@ -201,21 +201,21 @@ TEST_F(ResourceIndexerSlotTest, ABundleTextureApplierMadeAfterTheBundlesAreReady
     applier->Awake();
     EXPECT_EQ(g_textures[entry->m_material], texture);
     EXPECT_FALSE(TE::Object::op_Implicit(object));
-    EXPECT_EQ(AssetBundleManager::OnBundlesReady, nullptr);
-    AssetBundleManager::s_isReady = wasReady;
+    EXPECT_EQ(GameAssetBundleManager::OnBundlesReady, nullptr);
+    GameAssetBundleManager::s_isReady = wasReady;
 
     // Before the bundles are ready it waits for their notification.
-    AssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isReady = false;
     auto* waiting = gametest::Create<BundleTextureApplier>();
     waiting->m_bundleTextures = applier->m_bundleTextures;
     g_textures[entry->m_material] = nullptr;
     waiting->Awake();
     EXPECT_EQ(g_textures[entry->m_material], nullptr);
-    ASSERT_NE(AssetBundleManager::OnBundlesReady, nullptr);
-    AssetBundleManager::OnBundlesReady->Invoke();
+    ASSERT_NE(GameAssetBundleManager::OnBundlesReady, nullptr);
+    GameAssetBundleManager::OnBundlesReady->Invoke();
     EXPECT_EQ(g_textures[entry->m_material], texture);
     waiting->OnDestroy();
-    EXPECT_EQ(AssetBundleManager::OnBundlesReady, nullptr);
-    AssetBundleManager::s_isReady = wasReady;
+    EXPECT_EQ(GameAssetBundleManager::OnBundlesReady, nullptr);
+    GameAssetBundleManager::s_isReady = wasReady;
 }
 } // namespace resource_indexer_slot_tests

@@ -84,7 +84,7 @@ protected:
         InputLockRegistry::s_instance = nullptr;
         TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
-        AssetBundleManager::s_isReady = true;
+        GameAssetBundleManager::s_isReady = true;
         m_session = gametest::Create<GameSession>();
         m_session->Awake();
         auto* data = gametest::Create<GameData>();
@@ -102,7 +102,7 @@ protected:
     {
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
-        AssetBundleManager::s_isReady = false;
+        GameAssetBundleManager::s_isReady = false;
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         SceneLoader::s_isLoading = false;

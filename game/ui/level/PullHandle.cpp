@@ -157,7 +157,7 @@ void PullHandle::PlaySound(TE::GameObject* prefab)
 {
     if (!pull_handle::Live(prefab))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (pull_handle::Live(audio))
         audio->SpawnOneShotAttached(prefab, get_transform());
 }

@@ -552,7 +552,7 @@ void DailyRewardScreen::OnClaimPressed()
     ScrollTo(DailyRewardManager::get_CurrentDay(), false);
     manager->Claim();
     if (Alive(m_claimSound) && Alive(m_claimSound->GetComponent<TE::AudioSource>()))
-        if (AudioManager* audio = Singleton<AudioManager>::s_instance; Alive(audio))
+        if (GameAudioManager* audio = Singleton<GameAudioManager>::s_instance; Alive(audio))
             audio->SpawnOneShot(m_claimSound);
 }
 
@@ -598,7 +598,7 @@ rt::Iterator DailyRewardScreen::ScrollRoutine(int32_t index)
     const float startX = container != nullptr ? container->get_localPosition().x : 0.0f;
     const float distance = std::fabs(startX) - std::fabs(targetX);
     if (Alive(m_scrollSound) && Alive(m_scrollSound->GetComponent<TE::AudioSource>()))
-        if (AudioManager* audio = Singleton<AudioManager>::s_instance; Alive(audio))
+        if (GameAudioManager* audio = Singleton<GameAudioManager>::s_instance; Alive(audio))
             audio->SpawnOneShot(m_scrollSound);
     const float markerStart = Alive(m_trackMarker) ? m_trackMarker->m_value : kFirstMarker;
     const float markerTarget = index < 0 ? kFirstMarker : kOtherMarker;

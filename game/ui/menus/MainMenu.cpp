@@ -225,9 +225,9 @@ void MainMenu::OnSkeletonEvent(SkeletonAnimationEvent* event)
         return;
     auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
     if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_menuSkeletonSound) ||
-        !AudioManager::IsInstantiated())
+        !GameAudioManager::IsInstantiated())
         return;
-    AudioManager::get_Instance()->SpawnOneShot(data->m_menuSkeletonSound);
+    GameAudioManager::get_Instance()->SpawnOneShot(data->m_menuSkeletonSound);
 }
 
 void MainMenu::OnAccountStateChanged(bool signedIn)

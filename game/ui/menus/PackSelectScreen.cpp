@@ -609,7 +609,7 @@ void PackButton::OnGameModeEvent(CurrentModeEvent)
         EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(this));
     // The bought pack's sound: a one-shot of the game data's unlock sound, kept over the reload.
     GameData* data = GameData::get_Instance();
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (TE::Object::RtIsNull(data) || TE::Object::RtIsNull(audio) ||
         !TE::Object::op_Implicit(data->m_unlockSound))
         return;

@@ -350,7 +350,7 @@ int32_t PartListScreen::PartGroup::PlaySelectSounds(rt::String* name)
 {
     PartListScreen* picker = s_owner;
     GameData* data = picker != nullptr ? picker->m_gameData : nullptr;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data == nullptr || m_variants == nullptr || !TE::Object::op_Implicit(audio))
         return 0;
     TE::Camera* camera = GameBehaviour::get_MainCamera();

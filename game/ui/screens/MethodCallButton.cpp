@@ -162,7 +162,7 @@ void MethodCallButton::OnInputBody(int32_t kind, rt::Object*)
         m_highlighted = false;
         UIElement::RefreshHierarchy(this);
         InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance();
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (!TE::Object::RtIsNull(input) && IsLiveButtonObject(audio))
             audio->Play(rt::As<TE::AudioClip>(input->get_DefaultClickSound()));
         break;

@@ -62,7 +62,7 @@ void TapCollectible::Update()
 void TapCollectible::Collect()
 {
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     TE::Camera* main = TE::Camera::get_main();
     if (data != nullptr && TE::Object::op_Implicit(audio) && TE::Object::op_Implicit(main))
         audio->SpawnOneShotAttached(data->m_collectSound, main->get_transform());

@@ -35,9 +35,9 @@ protected:
         Checked(
             [&]
             {
-                Override<Id::Transform_INTERNAL_set_localScale>(
+                gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
                     [](Transform* t, Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = *v; });
-                Override<Id::Transform_INTERNAL_get_localScale>(
+                gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
                     [](Transform* t, Vector3* out)
                     {
                         auto it = g_scales.find(gametest::NativeOf(t->get_gameObject()));
@@ -45,14 +45,15 @@ protected:
                     });
                 g_scales.clear();
                 // Ranges drawn from the engine's generator, upper bound excluded for ints.
-                Override<Id::Random_RandomRangeInt>(
+                gametest::ReplaceBody<Id::Random_RandomRangeInt>(
                     [](int32_t low, int32_t high) -> int32_t
                     {
-                        const int32_t pick = low + static_cast<int32_t>(Random::get_value() * static_cast<float>(high - low));
+                        const int32_t pick =
+                            low + static_cast<int32_t>(Random::get_value() * static_cast<float>(high - low));
                         return pick < high ? pick : high - 1;
                     });
-                Override<Id::Random_Range>([](float low, float high) -> float
-                                           { return low + Random::get_value() * (high - low); });
+                gametest::ReplaceBody<Id::Random_Range>([](float low, float high) -> float
+                                                        { return low + Random::get_value() * (high - low); });
                 gametest::InstallBuildConfig(R"({"appVersion":"1.4.0"})");
                 gametest::Engine().timedWaits = true;
                 gametest::Engine().deltaTime = 0.01f;

@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         CurrencyCounter::s_instance = nullptr;
-        goal_tests::RestoreBodies();
+        gametest::PutBackBodies();
         m_dialog->OnDestroy();
         m_ads.reset();
         m_store.Close();
@@ -87,11 +87,14 @@ protected:
     // The HUD's currency display with its flying-coin collector, the coins' prefab and target.
     FlyingRewardCollector* MakeCurrencyCounter()
     {
-        goal_tests::Override<TE::icall::Id::Random_Range>([](float low, float high) -> float
-                                                         { return 0.5f * (low + high); });
-        goal_tests::Override<TE::icall::Id::Transform_INTERNAL_get_localScale>(
-            [](TE::Transform*, TE::Vector3* out) { *out = TE::Vector3{1.0f, 1.0f, 1.0f}; });
-        goal_tests::Override<TE::icall::Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+        gametest::ReplaceBody<TE::icall::Id::Random_Range>([](float low, float high) -> float
+                                                           { return 0.5f * (low + high); });
+        gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_localScale>(
+            [](TE::Transform*, TE::Vector3* out) {
+                *out = TE::Vector3{1.0f, 1.0f, 1.0f};
+            });
+        gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_set_localScale>(
+            [](TE::Transform*, TE::Vector3*) {});
         auto* counter = gametest::Create<CurrencyCounter>();
         auto* collector = static_cast<FlyingRewardCollector*>(
             gametest::AddSibling(counter, rt::ClassOf<FlyingRewardCollector>()));
@@ -155,8 +158,8 @@ TEST_F(RewardVideoDialogTest, AReadyVideoIsWatchedAndACompletedViewPaysOnceAndCl
 // on it until closed; a later state report leaves it.
 TEST_F(RewardVideoDialogTest, WithItsPanelsTheDialogShowsTheVideoPlayingAndThenSaysWhatItPaid)
 {
-    goal_tests::Override<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                           { goal_tests::MeshOf(m).text = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { goal_tests::MeshOf(m).text = rt::StringToUtf8(t); });
     m_dialog->m_watchingPanel = Child("Watching");
     m_dialog->m_resultPanel = Child("Result");
     m_dialog->m_resultText = gametest::Create<TE::TextMesh>();

@@ -116,12 +116,12 @@ protected:
     }
     static void ResetBundleStatics()
     {
-        AssetBundleManager::OnBundlesReady = nullptr;
-        AssetBundleManager::OnDownloadProgress = nullptr;
-        AssetBundleManager::s_instance = nullptr;
-        AssetBundleManager::s_entries = nullptr;
-        AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested =
-            false;
+        GameAssetBundleManager::OnBundlesReady = nullptr;
+        GameAssetBundleManager::OnDownloadProgress = nullptr;
+        GameAssetBundleManager::s_instance = nullptr;
+        GameAssetBundleManager::s_entries = nullptr;
+        GameAssetBundleManager::s_isBusy = GameAssetBundleManager::s_isReady =
+            GameAssetBundleManager::s_resetRequested = false;
     }
     bool ScreenShown() { return gametest::NativeOf(m_loader->get_gameObject())->active; }
     Vector3 ScreenAt() { return gametest::NativeOf(m_loader->get_gameObject())->position; }
@@ -138,7 +138,7 @@ protected:
         std::ofstream(builtIn) << gametest::kTestBundleMagic << "\nbonus.txt\n";
         ResetBundleStatics();
         OnlineServicesManager::SetAssets(nullptr);
-        auto* manager = gametest::Create<AssetBundleManager>();
+        auto* manager = gametest::Create<GameAssetBundleManager>();
         gametest::NativeOf(manager)->persistent = true;
         auto* definition = rt::NewObject<BundleSpec>();
         definition->m_name = S("extras");
@@ -151,7 +151,7 @@ protected:
             OnlineServicesManager::PumpServices();
             Frame();
         }
-        ASSERT_TRUE(AssetBundleManager::s_isReady);
+        ASSERT_TRUE(GameAssetBundleManager::s_isReady);
         gametest::Engine().downloadFrames = 1000000;
         auto* level = gametest::Create<LevelComponent>();
         level->m_bundleName = S("extras");

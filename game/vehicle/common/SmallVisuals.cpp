@@ -30,8 +30,9 @@ void FlyingDebris::Launch(float x, float y, float z, float spin, float lifetime)
     m_lifetime = lifetime;
     m_launched = true;
     auto* data = rt::As<GameData>(get_GameData());
-    if (AudioManager::IsInstantiated() && data != nullptr)
-        AudioManager::get_Instance()->SpawnAudioSourceAt(data->m_debrisSound, get_transform()->get_position());
+    if (GameAudioManager::IsInstantiated() && data != nullptr)
+        GameAudioManager::get_Instance()->SpawnAudioSourceAt(data->m_debrisSound,
+                                                             get_transform()->get_position());
 }
 
 void FlyingDebris::Update()

@@ -920,7 +920,7 @@ void Contraption::PlayPowerUpSound(Object* GameData::*clip)
     GameData* data = TuningData();
     if (data == nullptr || !Live(data->*clip))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!Object::RtIsNull(audio))
         audio->Play(rt::As<AudioClip>(data->*clip));
 }

@@ -296,7 +296,8 @@ void BreakableProp::PlayBreakSound()
     auto* data = Deref(rt::As<GameData>(get_GameData()));
     if (!m_playBreakSound || data->m_propBreakSounds == nullptr)
         return;
-    Deref(AudioManager::get_Instance())->SpawnRandomAt(data->m_propBreakSounds, get_transform()->get_position());
+    Deref(GameAudioManager::get_Instance())
+        ->SpawnRandomAt(data->m_propBreakSounds, get_transform()->get_position());
 }
 
 void BreakableProp::PlayImpactSound(Collision* collision)
@@ -312,7 +313,7 @@ void BreakableProp::PlayImpactSound(Collision* collision)
         return;
     Vector3 point{};
     const float strength = ImpactStrength(Deref(collision), &point);
-    AudioManager* audio = Deref(AudioManager::get_Instance());
+    GameAudioManager* audio = Deref(GameAudioManager::get_Instance());
     if (strength > kHeavyImpact)
     {
         audio->SpawnRandomAt(heavy, point);

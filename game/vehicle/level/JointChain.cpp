@@ -277,8 +277,9 @@ void JointChain::OnNotifierFired(EventRelay*)
             AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kAchievementKey), 100.0f);
         s_achievementReported = true;
         auto* data = rt::As<GameData>(get_GameData());
-        if (AudioManager::IsInstantiated() && data != nullptr)
-            AudioManager::get_Instance()->SpawnAudioSourceAt(data->m_chainSound, get_transform()->get_position());
+        if (GameAudioManager::IsInstantiated() && data != nullptr)
+            GameAudioManager::get_Instance()->SpawnAudioSourceAt(data->m_chainSound,
+                                                                 get_transform()->get_position());
     }
     for (int32_t i = 0; m_notifiers != nullptr && i < m_notifiers->get_Count(); ++i)
         if (EventRelay* relay = m_notifiers->get_Item(i); Object::op_Implicit(relay))

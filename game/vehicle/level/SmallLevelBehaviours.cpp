@@ -44,7 +44,7 @@ void GameStateSound::OnDestroy()
 
 void GameStateSound::Start()
 {
-    m_audioManager = AudioManager::get_Instance();
+    m_audioManager = GameAudioManager::get_Instance();
 }
 
 void GameStateSound::OnGameStateChanged(GameStateChangedEvent event)
@@ -100,8 +100,8 @@ void BuoyantBalloon::Pop()
 {
     const Vector3 at = get_transform()->get_position();
     auto* data = rt::As<GameData>(get_GameData());
-    if (data != nullptr && AudioManager::IsInstantiated())
-        AudioManager::get_Instance()->SpawnAudioSourceAt(data->m_popSound, at);
+    if (data != nullptr && GameAudioManager::IsInstantiated())
+        GameAudioManager::get_Instance()->SpawnAudioSourceAt(data->m_popSound, at);
     auto* effects = rt::As<EffectManager>(get_EffectManager());
     if (data != nullptr && Object::op_Implicit(effects) && Object::op_Implicit(data->m_popEffect))
         effects->SpawnObject(data->m_popEffect, false, at.x, at.y, at.z);

@@ -15,14 +15,14 @@ namespace TorvoEngine
 struct AudioSource;
 struct Collision;
 } // namespace TorvoEngine
-struct AudioManager;
+struct GameAudioManager;
 
 struct GameStateSound : TorvoEngine::MonoBehaviour
 {
     int32_t m_triggerState;
     bool m_playOnce;
     TorvoEngine::AudioSource* m_source;
-    AudioManager* m_audioManager;
+    GameAudioManager* m_audioManager;
     bool m_played;
 
     void Ctor();

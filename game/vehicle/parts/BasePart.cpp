@@ -350,9 +350,9 @@ void BasePart::Detach(bool withEffects)
 
 namespace
 {
-AudioManager* Audio()
+GameAudioManager* Audio()
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     return Object::RtIsNull(audio) ? nullptr : audio;
 }
 } // namespace
@@ -397,7 +397,7 @@ void BasePart::PlayImpactSound(BasePart* part, Collision* collision)
             point = (*contacts)[i].get_point();
         }
     }
-    AudioManager* audio = Audio();
+    GameAudioManager* audio = Audio();
     if (audio == nullptr)
         return;
     if (strength > kHeavyImpact)
@@ -416,7 +416,7 @@ void BasePart::PlayDetachSound(BasePart* part)
     rt::List<GameObject*>* sounds = material == 1   ? data->m_detachSoundsA
                                     : material == 2 ? data->m_detachSoundsB
                                                     : nullptr;
-    if (AudioManager* audio = Audio(); audio != nullptr && sounds != nullptr)
+    if (GameAudioManager* audio = Audio(); audio != nullptr && sounds != nullptr)
         audio->SpawnRandomAt(sounds, part->get_Position());
 }
 
@@ -434,7 +434,7 @@ void BasePart::StartRollingSound()
         Object::Destroy(old);
     m_rollingSound = nullptr;
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = Audio();
+    GameAudioManager* audio = Audio();
     if (data == nullptr || audio == nullptr)
         return;
     GameObject* source = audio->SpawnRandomAttached(data->m_rollingSounds, get_transform());
@@ -448,7 +448,7 @@ void BasePart::StartRollingSound()
 float BasePart::get_RollingVolume()
 {
     GameObject* source = RollingObject(m_rollingSound);
-    AudioManager* audio = Audio();
+    GameAudioManager* audio = Audio();
     return source != nullptr && audio != nullptr ? audio->GetSourceVolume(source) : 0.0f;
 }
 
@@ -463,7 +463,7 @@ void BasePart::UpdateRollingSoundBody()
         StartRollingSound();
     // The audio manager is looked up only for a loop that exists.
     GameObject* source = RollingObject(m_rollingSound);
-    AudioManager* audio = source != nullptr ? Audio() : nullptr;
+    GameAudioManager* audio = source != nullptr ? Audio() : nullptr;
     if (audio == nullptr)
         return;
     if (rolling)

@@ -168,7 +168,7 @@ void CanopyPart::StepTransition(float dt)
     m_open = !m_open;
     m_toggling = false;
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && !TE::Object::RtIsNull(audio))
         audio->SpawnAudioSourceAt(wasOpen ? data->m_canopyCloseSound : data->m_canopyOpenSound,
                                   get_transform()->get_position());

@@ -18,9 +18,9 @@ void CharacterExpressions::SetExpression(int32_t expression)
         TE::Object::op_Implicit(m_face))
         m_face->FindSprite(m_frameNames->get_Item(expression));
     if (m_sounds != nullptr && expression >= 0 && expression < m_sounds->get_Count() &&
-        AudioManager::IsInstantiated())
+        GameAudioManager::IsInstantiated())
         if (auto* clip = rt::As<TE::AudioClip>(m_sounds->get_Item(expression)); TE::Object::op_Implicit(clip))
-            AudioManager::get_Instance()->Play(clip);
+            GameAudioManager::get_Instance()->Play(clip);
 }
 
 rt::Iterator CharacterExpressions::PlayFor(int32_t expression, float seconds)

@@ -191,11 +191,11 @@ void CharacterPart::SetExpression(int32_t expression)
     if (clip != nullptr && Object::op_Implicit(m_face))
         m_face->Play(clip);
     rt::List<GameObject*>* sounds = expression == kFalling ? m_soundsA : expression == kHardImpact ? m_soundsB : nullptr;
-    if (sounds != nullptr && sounds->get_Count() > 0 && AudioManager::IsInstantiated())
+    if (sounds != nullptr && sounds->get_Count() > 0 && GameAudioManager::IsInstantiated())
     {
         if (Object::op_Implicit(m_expressionSound))
             m_expressionSound->Stop();
-        GameObject* played = AudioManager::get_Instance()->SpawnRandomAttached(sounds, get_transform());
+        GameObject* played = GameAudioManager::get_Instance()->SpawnRandomAttached(sounds, get_transform());
         m_expressionSound = Object::op_Implicit(played) ? played->GetComponent<AudioSource>() : nullptr;
     }
     m_expressionTime = Time::get_time();

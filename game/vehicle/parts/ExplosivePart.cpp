@@ -168,7 +168,7 @@ void ExplosivePart::ExplodeBody()
             reactor->OnExplosion();
     }
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && IsLive(audio))
         audio->SpawnAudioSourceAt(data->m_explosionSound, at);
     auto* effects = rt::As<EffectManager>(get_EffectManager());

@@ -199,7 +199,7 @@ float GrapplePart::GetHeadDistance()
 
 void GrapplePart::PlaySoundAtPart(GameObject* sound)
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(audio))
         audio->SpawnAudioSourceAt(sound, get_transform()->get_position());
 }
@@ -263,7 +263,7 @@ void GrapplePart::OnPressBody()
 
 void GrapplePart::StopReel()
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(m_reelSound) && IsLive(audio))
         audio->StopLoop(m_reelSound);
 }
@@ -302,7 +302,7 @@ void GrapplePart::FixedUpdate()
         {
             m_state = Attached;
             m_attachLength = GetHeadDistance();
-            AudioManager* audio = AudioManager::get_Instance();
+            GameAudioManager* audio = GameAudioManager::get_Instance();
             if (data != nullptr && IsLive(audio))
             {
                 audio->SpawnAudioSourceAt(data->m_grappleAttachSound,

@@ -26,7 +26,7 @@ namespace
 {
 void PlayAt(GameObject* sound, Vector3 at)
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (BasePart::IsLive(audio))
         audio->SpawnAudioSourceAt(sound, at);
 }

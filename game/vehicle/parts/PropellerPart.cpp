@@ -98,7 +98,7 @@ void PropellerPart::SetPoweredBody(bool on)
         StartLoopSound();
     else if (m_loopSound != nullptr)
     {
-        AudioManager* audio = AudioManager::get_Instance();
+        GameAudioManager* audio = GameAudioManager::get_Instance();
         if (IsLive(audio))
             audio->StopTracked(m_loopSoundPrefab, m_loopSound);
     }
@@ -110,7 +110,7 @@ void PropellerPart::SetPoweredBody(bool on)
 void PropellerPart::StartLoopSound()
 {
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!IsLive(data) || !IsLive(audio))
         return;
     if (m_partType == kBrakedType)

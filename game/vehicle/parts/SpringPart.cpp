@@ -58,7 +58,7 @@ void SpringPart::Trigger()
         return;
     m_lastTriggerTime = now;
     auto* data = Deref(rt::As<GameData>(get_GameData()));
-    AudioManager* audio = Deref(AudioManager::get_Instance());
+    GameAudioManager* audio = Deref(GameAudioManager::get_Instance());
     const Vector3 at = get_transform()->get_position();
     if (HasFeature(rt::StringNew(kFirstSoundFeature)))
         audio->SpawnRandomAt(data->m_springSoundsA, at);

@@ -24,7 +24,7 @@ namespace
 {
 void PlayAtPart(BasePart* part, GameObject* sound)
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (BasePart::IsLive(audio))
         audio->SpawnAudioSourceAt(sound, part->get_transform()->get_position());
 }
@@ -75,7 +75,7 @@ void RollingSoundPart::StartRollingSound()
     if (m_rollSource == nullptr)
     {
         auto* data = Deref(rt::As<GameData>(get_GameData()));
-        GameObject* loop = Deref(AudioManager::get_Instance())
+        GameObject* loop = Deref(GameAudioManager::get_Instance())
                                ->GetOrCreateSourceObject(data->m_rollingPartSound, get_transform());
         m_rollSource = Deref(loop)->GetComponent<AudioSource>();
     }

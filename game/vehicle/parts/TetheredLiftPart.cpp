@@ -231,7 +231,7 @@ void TetheredLiftPart::Pop()
     m_popped = true;
     const Vector3 at = get_transform()->get_position();
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && IsLive(audio))
     {
         if (m_randomPopSound)

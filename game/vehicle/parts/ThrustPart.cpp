@@ -80,7 +80,7 @@ void ThrustPart::Fire()
     if (IsLive(m_contraption))
         m_contraption->AddActiveCount(m_partType, GetFacing(), -1);
 
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!IsLive(audio))
         return;
     if (IsLive(m_loopSoundPrefab))
@@ -114,7 +114,7 @@ void ThrustPart::StartLoopSound()
     // with its level meanwhile starts nothing.
     if (!IsLive(this) || !IsLive(m_loopSoundPrefab))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(audio))
         m_loopSound = audio->GetOrCreateSourceObject(m_loopSoundPrefab, get_transform());
 }
@@ -123,7 +123,7 @@ void ThrustPart::OnDestroy()
 {
     if (!IsLive(m_loopSound))
         return;
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(audio))
         audio->StopLoop(m_loopSound);
     Object::Destroy(m_loopSound);
@@ -258,7 +258,7 @@ void ThrustPart::Explode()
         effects->SpawnObject(m_explosionEffect, true, shown.x, shown.y, shown.z);
     }
     auto* data = rt::As<GameData>(get_GameData());
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (data != nullptr && IsLive(audio))
         audio->SpawnAudioSourceAt(data->m_explosionSound, at);
     ReportExplosion();

@@ -61,7 +61,7 @@ void ToggleConnectorPart::UpdateExtension()
 void ToggleConnectorPart::Toggle()
 {
     auto* data = Deref(rt::As<GameData>(get_GameData()));
-    Deref(AudioManager::get_Instance())
+    Deref(GameAudioManager::get_Instance())
         ->SpawnAudioSourceAt(data->m_toggleSound, get_transform()->get_position());
     SetPowered(!m_on);
 }

@@ -100,7 +100,7 @@ AudioSource* SourceOf(GameObject* instance)
 
 AudioSource* PlayTrackedSilent(GameObject* prefab, Transform* parent)
 {
-    AudioManager* audio = AudioManager::get_Instance();
+    GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!Live(audio) || !Live(prefab))
         return nullptr;
     AudioSource* source = SourceOf(audio->PlayTracked(prefab, parent));
@@ -585,7 +585,7 @@ void SkidWheel::UpdateSkidSounds()
                 m_skidTime = 0.0f;
                 SetVolume(m_spinSound, 0.0f);
                 DestroySkidStartSound();
-                AudioManager* audio = AudioManager::get_Instance();
+                GameAudioManager* audio = GameAudioManager::get_Instance();
                 if (Live(audio) && Live(data) && Live(data->m_wheelSpinStart))
                     m_skidStartSound = audio->SpawnOneShotAttached(data->m_wheelSpinStart, get_transform());
                 if (AudioSource* start = SourceOf(m_skidStartSound); Live(start))

@@ -108,7 +108,7 @@ rt::Iterator LevelSelectScreen::WaitAndStartLevel(rt::String* bundle, int32_t in
         m_inputLock = rt::NewObject<rt::Object>();
         input->Register(m_inputLock);
     }
-    while (!AssetBundleManager::IsBundleLoaded(bundle))
+    while (!GameAssetBundleManager::IsBundleLoaded(bundle))
     {
         co_yield nullptr;
         if (!m_waitingForBundle)

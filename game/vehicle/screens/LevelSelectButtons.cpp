@@ -526,7 +526,7 @@ rt::Iterator LevelSelectScreen::PlayRowUnlockSound()
 {
     co_yield nullptr;
     auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
-    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    GameAudioManager* audio = GameAudioManager::IsInstantiated() ? GameAudioManager::get_Instance() : nullptr;
     if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
         TE::Object::op_Implicit(data->m_rowUnlockSound))
         audio->Play(rt::Cast<TE::AudioClip>(data->m_rowUnlockSound));
@@ -538,7 +538,7 @@ void LevelSelectScreen::OnRowUnlocked(RowUnlockEvent)
         EventManager::Handler<RowUnlockEvent, &LevelSelectScreen::OnRowUnlocked>(this));
     // The bought row's sound: a one-shot of the game data's unlock sound.
     auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
-    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    GameAudioManager* audio = GameAudioManager::IsInstantiated() ? GameAudioManager::get_Instance() : nullptr;
     if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
         TE::Object::op_Implicit(data->m_unlockSound))
         audio->SpawnOneShot(data->m_unlockSound);

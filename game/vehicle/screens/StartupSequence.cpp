@@ -271,12 +271,12 @@ rt::Iterator StartupSequence::MainSequence()
     // The waits count the fixed step of the game's clock per frame, so a stalled start ends after the
     // same number of frames on every machine.
     float t = kWaitLimit;
-    while (!AssetBundleManager::s_isReady && t > 0.0f)
+    while (!GameAssetBundleManager::s_isReady && t > 0.0f)
     {
         t -= GameTime::get_TimeScaleSetting();
         co_yield nullptr;
     }
-    if (!AssetBundleManager::s_isReady)
+    if (!GameAssetBundleManager::s_isReady)
         Log("bundles not ready, going on");
     t = kWaitLimit;
     while (t > 0.0f && BackendBusy())
@@ -309,14 +309,14 @@ void StartupSequence::Finish(StartupSequence* sequence)
 
 rt::Iterator StartupSequence::ShowDownloadOverlay()
 {
-    rt::EventAdd(AssetBundleManager::OnDownloadProgress, ProgressHandler(this));
+    rt::EventAdd(GameAssetBundleManager::OnDownloadProgress, ProgressHandler(this));
     TE::Object* prefab = TE::Resources::Load(rt::StringNew(kOverlayPath),
                                              rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()));
-    while (!AssetBundleManager::s_isReady)
+    while (!GameAssetBundleManager::s_isReady)
     {
-        while (!AssetBundleManager::s_isBusy && !AssetBundleManager::s_isReady)
+        while (!GameAssetBundleManager::s_isBusy && !GameAssetBundleManager::s_isReady)
             co_yield nullptr;
-        if (AssetBundleManager::s_isReady)
+        if (GameAssetBundleManager::s_isReady)
             break;
         TE::GameObject* overlay = nullptr;
         if (TE::Object::op_Implicit(prefab))
@@ -341,7 +341,7 @@ rt::Iterator StartupSequence::ShowDownloadOverlay()
             CopyFirstText();
             co_yield rt::NewObject<TE::WaitForSeconds>(kOverlayPause);
         }
-        while (!AssetBundleManager::s_isReady)
+        while (!GameAssetBundleManager::s_isReady)
             co_yield nullptr;
         if (TE::Object::op_Implicit(m_progressLabel) && m_progressLabel->m_entry != nullptr)
         {
@@ -352,9 +352,9 @@ rt::Iterator StartupSequence::ShowDownloadOverlay()
         if (TE::Object::op_Implicit(overlay))
             TE::Object::Destroy(overlay);
     }
-    while (AssetBundleManager::s_isBusy)
+    while (GameAssetBundleManager::s_isBusy)
         co_yield nullptr;
-    rt::EventRemove(AssetBundleManager::OnDownloadProgress, ProgressHandler(this));
+    rt::EventRemove(GameAssetBundleManager::OnDownloadProgress, ProgressHandler(this));
 }
 
 rt::String* StartupSequence::StateKeyFor(BundleProgressInfo* progress)

@@ -51,15 +51,15 @@ protected:
     void SetUp() override
     {
         PartSuite::SetUp();
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         audio->Ctor();
-        AudioManager::s_instance = audio;
+        GameAudioManager::s_instance = audio;
         gametest::Engine().time = 100.0f;
         s_sounds = 0;
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         PartSuite::TearDown();
     }
     // A character with eyes, pupils and a face that knows every clip; only Play's next clip changes.
@@ -109,7 +109,7 @@ protected:
         c->m_Collider = static_cast<Collider*>(gametest::AddSibling(other, rt::ClassOf<SphereCollider>()));
         return c;
     }
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     // The expression sounds made under the part.
     static inline int s_sounds = 0;
 };
@@ -205,8 +205,8 @@ TEST_F(Character, ATimedFaceWithoutAClipEndsAtOnceAndTheGreetingHoldsTheFace)
 TEST(CharacterExpressionsTest, ExpressionsPlayTheirSoundAndTimedOnesReturnToTheOneBefore)
 {
     gametest::ResetEngine();
-    auto* audio = gametest::Create<AudioManager>();
-    AudioManager::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    GameAudioManager::s_instance = audio;
     auto* face = gametest::Create<CharacterExpressions>();
     static gametest::NativeObject native;
     auto* clip = static_cast<TorvoEngine::AudioClip*>(rt::ObjectNew(rt::ClassOf<TorvoEngine::AudioClip>()));
@@ -237,7 +237,7 @@ TEST(CharacterExpressionsTest, ExpressionsPlayTheirSoundAndTimedOnesReturnToTheO
     for (int i = 0; i < 7; ++i)
         gametest::AdvanceFrame();
     EXPECT_EQ(face->get_Current(), 5);
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
     gametest::ResetEngine();
 }
 } // namespace character_tests

@@ -361,8 +361,8 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     EXPECT_EQ(SceneLoader::s_loadSerial, loads + 1) << "a bought row is not bought again";
 
     // The game data's sounds: the row-unlock clip and the unlock one-shot.
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     static gametest::NativeObject clipNative;
     auto* clip = static_cast<TE::AudioClip*>(rt::ObjectNew(rt::ClassOf<TE::AudioClip>()));
     clip->m_NativePtr = &clipNative;
@@ -391,7 +391,7 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
     EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
     EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1);
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
 }
 
 TEST_F(LevelButtons, LevelEntriesWithoutANameAreSkippedWithOneLine)

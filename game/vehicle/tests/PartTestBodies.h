@@ -20,6 +20,7 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "platform/runtime/ClassBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -370,4 +371,22 @@ protected:
 
     Contraption* vehicle = nullptr;
 };
+// A part that holds the parts hung below it or not, by its m_support (its GetNeighbourSupport answer);
+// registered once for the whole test program.
+struct SupportPart : BasePart
+{
+    int32_t m_support;
+    int32_t GetNeighbourSupportOverride() { return m_support; }
+};
+inline void RegisterSupportPart()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    rt::ClassBuilder<SupportPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "SupportPart")
+        .TORVO_RT_FIELD(SupportPart, m_support)
+        .method<&SupportPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
+                                                           rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+}
 } // namespace part_test

@@ -56,62 +56,44 @@ Quaternion RotationOf(Component* c)
     return found != g_rotations.end() ? found->second : Quaternion::get_identity();
 }
 
-// Replaces a body of the test engine for this suite, keeping the one it replaces; the resolved call
-// slots are cleared so that the next call looks the body up again.
-std::vector<std::pair<const char*, const void*>> g_replaced;
-template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
-{
-    const char* name = TorvoEngine::icall::Traits<I>::kName;
-    g_replaced.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-}
 void ClearCallSlots()
 {
     for (auto& slot : TorvoEngine::icall::g_slots)
         slot.store(nullptr);
-}
-// The bodies the suites after this one expect back.
-void RestoreBodies()
-{
-    for (auto it = g_replaced.rbegin(); it != g_replaced.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_replaced.clear();
-    ClearCallSlots();
 }
 
 void RegisterPropellerBodies()
 {
     // The test engine's own bodies first: suites before this one may have replaced some of them.
     gametest::RegisterTestBodies();
-    Override<Id::Transform_INTERNAL_get_position>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_position>(
         [](Transform* t, Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
-    Override<Id::Transform_INTERNAL_set_position>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_position>(
         [](Transform* t, Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
-    Override<Id::Transform_INTERNAL_get_localRotation>([](Transform* t, Quaternion* q)
-                                                       { *q = RotationOf(t); });
-    Override<Id::Transform_INTERNAL_set_localRotation>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localRotation>([](Transform* t, Quaternion* q)
+                                                                    { *q = RotationOf(t); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>(
         [](Transform* t, Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
-    Override<Id::Transform_INTERNAL_set_rotation>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_rotation>(
         [](Transform* t, Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
-    Override<Id::Transform_INTERNAL_CALL_TransformDirection>([](Transform* t, Vector3* d, Vector3* out)
-                                                             { *out = RotationOf(t) * *d; });
-    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
+        [](Transform* t, Vector3* d, Vector3* out) { *out = RotationOf(t) * *d; });
+    gametest::ReplaceBody<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
         [](float angle, Vector3* axis, Quaternion* out)
         {
             const float half = angle * 3.14159265f / 360.0f;
             *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
                               std::cos(half)};
         });
-    Override<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
-                                                  { *v = gametest::NativeOf(r)->velocity; });
-    Override<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v)
-                                            { g_angularDrags[gametest::NativeOf(r)] = v; });
-    Override<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
+    gametest::ReplaceBody<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
+                                                               { *v = gametest::NativeOf(r)->velocity; });
+    gametest::ReplaceBody<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v)
+                                                         { g_angularDrags[gametest::NativeOf(r)] = v; });
+    gametest::ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
         [](Rigidbody* r, Vector3* force, Vector3* position, ForceMode mode) {
             g_forces[gametest::NativeOf(r)].push_back(AppliedForce{*force, *position, mode});
         });
-    Override<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+    gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
         [](Vector3* origin, Vector3* direction, RaycastHit* hit, float maxDistance, int32_t mask,
            QueryTriggerInteraction) -> int32_t
         {
@@ -120,10 +102,12 @@ void RegisterPropellerBodies()
                 hit->m_Distance = g_rayDistance;
             return g_rayHits;
         });
-    Override<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
-    Override<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return -1; });
-    Override<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { gametest::NativeOf(b)->enabled = on; });
-    Override<Id::Behaviour_get_enabled>([](Behaviour* b) -> bool { return gametest::NativeOf(b)->enabled; });
+    gametest::ReplaceBody<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
+    gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return -1; });
+    gametest::ReplaceBody<Id::Behaviour_set_enabled>([](Behaviour* b, bool on)
+                                                     { gametest::NativeOf(b)->enabled = on; });
+    gametest::ReplaceBody<Id::Behaviour_get_enabled>([](Behaviour* b) -> bool
+                                                     { return gametest::NativeOf(b)->enabled; });
     ClearCallSlots();
 }
 
@@ -163,7 +147,7 @@ protected:
         RegisterPropellerBodies();
         RegisterPropellerTestClasses();
     }
-    static void TearDownTestSuite() { RestoreBodies(); }
+    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
         gametest::ResetEngine();

@@ -47,12 +47,12 @@ protected:
     void SetUp() override
     {
         PartSuite::SetUp();
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         GameBehaviour::s_gameData = gametest::Create<GameData>();
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         SpringPart::s_quickCycleCount = 0;
         PartSuite::TearDown();
@@ -78,7 +78,7 @@ protected:
     }
     void At(float time) { gametest::Engine().time = time; }
 
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     Rigidbody* body = nullptr;
     ParticleSystem* burst = nullptr;
 };

@@ -39,8 +39,8 @@ protected:
         m_dir = gametest::FreshProgressFolder();
         GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(
             rt::StringNew((m_dir / "p.dat").string().c_str()), false, rt::StringNew("k"));
-        AssetBundleManager::s_isReady = true;
-        AssetBundleManager::s_isBusy = false;
+        GameAssetBundleManager::s_isReady = true;
+        GameAssetBundleManager::s_isBusy = false;
         // Handlers another test's objects left behind (the test engine runs no OnDestroy at its reset).
         OnlineServicesManager::s_servicesReady = nullptr;
         OnlineServicesManager::s_servicesFailed = nullptr;
@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        AssetBundleManager::s_isReady = false;
-        AssetBundleManager::s_isBusy = false;
+        GameAssetBundleManager::s_isReady = false;
+        GameAssetBundleManager::s_isBusy = false;
         OnlineServicesManager::s_servicesReady = nullptr;
         OnlineServicesManager::s_servicesFailed = nullptr;
         OnlineServicesManager::s_isStarted = false;
@@ -122,7 +122,7 @@ TEST_F(Startup, TheWaitsGiveUpAfterFiveSecondsOfFixedStepsAndResetABusySynchroni
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        AssetBundleManager::s_isReady = c.bundlesReady;
+        GameAssetBundleManager::s_isReady = c.bundlesReady;
         sync->set_State(c.syncState);
         auto* sequence = gametest::Create<StartupSequence>();
         EXPECT_EQ(FramesToEnd(sequence->MainSequence()), c.frames);

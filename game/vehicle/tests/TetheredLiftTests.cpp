@@ -17,26 +17,6 @@ namespace tethered_lift_tests
 {
 using namespace part_test;
 
-// A part that holds its neighbours up (or not).
-struct SupportPart : BasePart
-{
-    int32_t m_support;
-    int32_t GetNeighbourSupportOverride() { return m_support; }
-};
-
-void RegisterLiftTestClasses()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    rt::ClassBuilder<SupportPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
-                                            "LiftSupportPart")
-        .TORVO_RT_FIELD(SupportPart, m_support)
-        .method<&SupportPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
-                                                           rt::MethodAttr::Public | rt::MethodAttr::Virtual);
-}
-
 // A copy of a lift's game object carries a lift with the fields the engine copies.
 void CopyLift(GameObject* original, GameObject* copy)
 {
@@ -60,7 +40,7 @@ protected:
     static void SetUpTestSuite()
     {
         PartSuite::SetUpTestSuite();
-        RegisterLiftTestClasses();
+        RegisterSupportPart();
         g_partCopyFields = &CopyLift;
     }
     static void TearDownTestSuite()

@@ -14,25 +14,6 @@ namespace tethered_part_tests
 {
 using namespace part_test;
 
-struct HolderPart : BasePart
-{
-    int32_t m_support;
-    int32_t GetNeighbourSupportOverride() { return m_support; }
-};
-
-void RegisterHolderClass()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    rt::ClassBuilder<HolderPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
-                                           "TetherHolderPart")
-        .TORVO_RT_FIELD(HolderPart, m_support)
-        .method<&HolderPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
-                                                          rt::MethodAttr::Public | rt::MethodAttr::Virtual);
-}
-
 // The engine copies a part's serialized fields with its game object.
 void CopyTethered(GameObject* original, GameObject* copy)
 {
@@ -54,7 +35,7 @@ protected:
     static void SetUpTestSuite()
     {
         PartSuite::SetUpTestSuite();
-        RegisterHolderClass();
+        RegisterSupportPart();
         g_partCopyFields = &CopyTethered;
         gametest::ReplaceBody<Id::SphereCollider_INTERNAL_set_center>([](SphereCollider* c, Vector3* v)
                                                                       { s_centres[NativeOf(c)] = *v; });
@@ -196,10 +177,10 @@ TEST_F(TetheredPartTest, OnlyAPartAboveThatHoldsOrIsOfTheDriversTypeTakesIt)
     for (const Case& c : cases)
     {
         SetUp();
-        HolderPart* above = nullptr;
+        SupportPart* above = nullptr;
         if (c.aboveType >= 0)
         {
-            above = Put<HolderPart>(0, 1, c.aboveType);
+            above = Put<SupportPart>(0, 1, c.aboveType);
             above->m_support = c.support;
         }
         TetheredPart* part = Tethered(0, 0, 1);

@@ -21,12 +21,12 @@ protected:
     void SetUp() override
     {
         PartSuite::SetUp();
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         GameBehaviour::s_gameData = gametest::Create<GameData>();
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         PartSuite::TearDown();
     }
@@ -69,7 +69,7 @@ protected:
         return mask;
     }
 
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     PropController* props = nullptr;
     GameObject* extension = nullptr;
 };
@@ -113,7 +113,7 @@ TEST_F(ToggleConnector, EachPressFlipsTheStateThroughTheGroupAndTheExtensionTarg
 {
     ToggleConnectorPart* p = Make(0);
     audio->Ctor();
-    AudioManager::s_instance = audio;
+    GameAudioManager::s_instance = audio;
     rt::As<GameData>(GameBehaviour::s_gameData)->m_toggleSound = rt::NewObject<GameObject>(RT_STR("Toggle"));
     EXPECT_TRUE(p->CanBeActivated());
     EXPECT_EQ(p->IsToggle(), 1);

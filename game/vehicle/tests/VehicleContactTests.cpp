@@ -247,8 +247,8 @@ protected:
                     parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
                 return clone;
             });
-        m_audio = gametest::Create<AudioManager>();
-        AudioManager::s_instance = m_audio;
+        m_audio = gametest::Create<GameAudioManager>();
+        GameAudioManager::s_instance = m_audio;
         m_data = gametest::Create<GameData>();
         GameBehaviour::s_gameData = m_data;
         m_data->m_impactLightA = List("LightA");
@@ -261,7 +261,7 @@ protected:
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
             if (it->second != nullptr)
@@ -293,7 +293,7 @@ protected:
             names.push_back(rt::StringToUtf8(m_audio->m_positionedSources->get_Item(i)->get_name()));
         return names;
     }
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     GameData* m_data = nullptr;
     std::vector<std::pair<const char*, const void*>> m_kept;
 };
@@ -490,7 +490,7 @@ TEST_F(VehicleSound, TheRollingLoopRisesWithSpeedOnARollSurfaceAndFadesAfterTheL
     }
     EXPECT_EQ(m_audio->m_positionedSources->get_Count(), 1) << "one loop, started once";
     EXPECT_EQ(rt::StringToUtf8(m_audio->m_positionedSources->get_Item(0)->get_name()),
-              std::string(AudioManager::kOneShotPrefix) + "Rolling");
+              std::string(GameAudioManager::kOneShotPrefix) + "Rolling");
 }
 
 namespace

@@ -168,7 +168,7 @@ public:
         store->SetString(rt::StringNew((std::string("episode1") + game::kBundlePathKeySuffix).c_str()),
                          rt::StringNew((fs::path(s_Scratch) / "outside" / "episode1.bundle").c_str()));
         ASSERT_TRUE(store->Save());
-        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnBundlesReady>());
+        rt::EventAdd(GameAssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnBundlesReady>());
         LoadFirstSceneEntry();
         s_Ready = true;
     }
@@ -208,7 +208,7 @@ void OnModeChanged(ModeChangedEvent event)
                                      std::to_string(event.mode) + " " + U(event.sceneName) + " (mode " +
                                      std::to_string(session->m_mode) + ", pending " +
                                      std::to_string(session->m_pendingMode) + ")");
-    g_frames.back().levelBundleLoaded = AssetBundleManager::IsBundleLoaded(S("extras"));
+    g_frames.back().levelBundleLoaded = GameAssetBundleManager::IsBundleLoaded(S("extras"));
 }
 void OnCurrentMode(CurrentModeEvent event)
 {
@@ -346,34 +346,34 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
     // dropped, its file left alone). The start-up bundles are open, each from its file URL; the level's
     // bundle is not opened before its level.
     const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < readyBy)
+    while (!GameAssetBundleManager::s_isReady && std::chrono::steady_clock::now() < readyBy)
         Frame();
-    ASSERT_TRUE(AssetBundleManager::s_isReady);
-    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    ASSERT_TRUE(GameAssetBundleManager::s_isReady);
+    EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
     EXPECT_EQ(g_bundlesReady, 1);
     const fs::path streaming = fs::path(s_Scratch) / "Data" / "Raw";
-    BundleEntry* downloaded = AssetBundleManager::FindEntry(S("episode2"));
+    BundleEntry* downloaded = GameAssetBundleManager::FindEntry(S("episode2"));
     ASSERT_NE(downloaded, nullptr);
     const std::string serverHash =
         LocalAssetService::fileHash((streaming / game::kAssetServerFolder / "episode2.bundle").string());
     ASSERT_NE(serverHash, LocalAssetService::fileHash(
                               (streaming / game::kBundleStreamingFolder / "episode2.bundle").string()));
     EXPECT_EQ(fs::path(U(downloaded->m_path)).parent_path(),
-              fs::path(U(AssetBundleManager::GetDownloadFolder())));
+              fs::path(U(GameAssetBundleManager::GetDownloadFolder())));
     EXPECT_EQ(LocalAssetService::fileHash(U(downloaded->m_path)), serverHash);
     EXPECT_EQ(Stored("episode2_bundlePath"), U(downloaded->m_path));
     EXPECT_EQ(Stored("episode2_bundleHash"), serverHash);
     EXPECT_EQ(Stored("episode1_bundlePath"), "");
     for (const char* name : {"episode1", "episode2"})
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S(name))) << name;
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S(name))) << name;
     for (const char* name : {"episode1", "extras"})
     {
-        BundleEntry* entry = AssetBundleManager::FindEntry(S(name));
+        BundleEntry* entry = GameAssetBundleManager::FindEntry(S(name));
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(U(entry->m_path),
                   (streaming / game::kBundleStreamingFolder / (std::string(name) + ".bundle")).string());
     }
-    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_FALSE(GameAssetBundleManager::IsBundleLoaded(S("extras")));
     EXPECT_TRUE(fs::exists(fs::path(s_Scratch) / "outside" / "episode1.bundle"))
         << "a stored path outside the bundle folders is not deleted";
 
@@ -470,10 +470,10 @@ TEST_F(GameFlowScenes, ALevelStartTravelsTheSceneRoadFrameByFrame)
 TEST_F(GameFlowScenes, EveryFailureOfTheStartUpPassEndsReadyOnALocalCopy)
 {
     const auto firstPassBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < firstPassBy)
+    while (!GameAssetBundleManager::s_isReady && std::chrono::steady_clock::now() < firstPassBy)
         Frame();
-    ASSERT_TRUE(AssetBundleManager::s_isReady);
-    AssetBundleManager* manager = AssetBundleManager::s_instance;
+    ASSERT_TRUE(GameAssetBundleManager::s_isReady);
+    GameAssetBundleManager* manager = GameAssetBundleManager::s_instance;
     ASSERT_FALSE(TE::Object::RtIsNull(manager));
     auto* service = dynamic_cast<LocalAssetService*>(OnlineServicesManager::get_Assets());
     ASSERT_NE(service, nullptr) << "the start scene's services object serves the streaming server folder";
@@ -482,7 +482,7 @@ TEST_F(GameFlowScenes, EveryFailureOfTheStartUpPassEndsReadyOnALocalCopy)
     const std::string download2 = Stored("episode2_bundlePath");
     ASSERT_FALSE(download2.empty()) << "the first pass downloaded episode2";
     const std::string outside = (fs::path(s_Scratch) / "outside" / "episode1.bundle").string();
-    const fs::path downloads = U(AssetBundleManager::GetDownloadFolder());
+    const fs::path downloads = U(GameAssetBundleManager::GetDownloadFolder());
     auto downloadedFiles = [&downloads]
     {
         size_t count = 0;
@@ -542,16 +542,16 @@ TEST_F(GameFlowScenes, EveryFailureOfTheStartUpPassEndsReadyOnALocalCopy)
         std::set<BundleState> seen;
         manager->RetryAfterNotice();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!AssetBundleManager::s_isReady && std::chrono::steady_clock::now() < deadline)
+        while (!GameAssetBundleManager::s_isReady && std::chrono::steady_clock::now() < deadline)
         {
             Frame(0.5);
-            const BundleState state = AssetBundleManager::FindEntry(S(c.bundle))->State();
+            const BundleState state = GameAssetBundleManager::FindEntry(S(c.bundle))->State();
             seen.insert(state);
             if (state == c.seen && failedAt < 0)
                 failedAt = m_clock.now;
         }
-        ASSERT_TRUE(AssetBundleManager::s_isReady);
-        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        ASSERT_TRUE(GameAssetBundleManager::s_isReady);
+        EXPECT_FALSE(GameAssetBundleManager::get_IsBusy());
         // Every start-up load of a bundle that is open already ends the pass's loads again, so the
         // readiness event may come more than once here.
         EXPECT_GT(g_bundlesReady, readyCalls);
@@ -559,11 +559,11 @@ TEST_F(GameFlowScenes, EveryFailureOfTheStartUpPassEndsReadyOnALocalCopy)
         {
             EXPECT_EQ(seen.count(c.seen), 1u);
         }
-        BundleEntry* entry = AssetBundleManager::FindEntry(S(c.bundle));
+        BundleEntry* entry = GameAssetBundleManager::FindEntry(S(c.bundle));
         EXPECT_EQ(entry->State(), BundleState::Ready);
         EXPECT_EQ(U(entry->m_path), c.path);
         EXPECT_TRUE(fs::exists(c.path));
-        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S(c.bundle)));
+        EXPECT_TRUE(GameAssetBundleManager::IsBundleLoaded(S(c.bundle)));
         switch (c.arrange)
         {
         case Arrange::kUnanswered:

@@ -433,12 +433,12 @@ TEST(Boxes, SerializedAsCenterAndExtent)
 
 TEST(Polygons, Polygon2DResetsToOneSquarePath)
 {
-    math2d::Polygon2D polygon;
+    Polygon2D polygon;
     polygon.GetPaths().emplace_back();
     polygon.GetPath(0).push_back(Vector2f(5, 5));
     polygon.Reset();
     ASSERT_EQ(1u, polygon.GetPathCount());
-    const math2d::Polygon2D::Path& path = polygon.GetPath(0);
+    const Polygon2D::Path& path = polygon.GetPath(0);
     ASSERT_EQ(4u, path.size());
     const float expected[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
     for (size_t i = 0; i < 4; ++i)

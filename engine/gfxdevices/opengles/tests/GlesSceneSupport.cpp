@@ -170,7 +170,7 @@ struct Mesh
     uint32_t indexCount = 0;
 };
 
-void Draw(GfxDeviceGLES& device, const Mesh& mesh)
+void Draw(GfxDevice& device, const Mesh& mesh)
 {
     VertexStreamSource stream;
     stream.buffer = mesh.vertices;
@@ -182,7 +182,9 @@ void Draw(GfxDeviceGLES& device, const Mesh& mesh)
     device.DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration, ShaderChannelsRecord());
 }
 
-bool Bind(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters& params, const Values& values,
+// The programs and their value stream: straight into a device that runs on this thread, recorded with the
+// programs by a client in front of one.
+bool Bind(GfxDevice& device, GpuProgram* program, GpuProgramParameters& params, const Values& values,
           std::string& error)
 {
     if (program == nullptr || !program->IsSupported())
@@ -192,19 +194,25 @@ bool Bind(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters& para
     }
     GpuProgram* programs[kShaderStageCount] = {program};
     const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
-    device.SetShadersThreadable(programs, parameters);
     std::vector<uint8_t> stream(params.GetStreamSize() + 16);
-    if (params.WriteValueStream(values, stream.data(), stream.size()) == 0)
+    const size_t written = params.WriteValueStream(values, stream.data(), stream.size());
+    if (written == 0)
     {
         error = "no value stream";
         return false;
     }
-    device.SetProgramValues(stream.data());
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+    {
+        threadable->SetShadersThreadable(programs, parameters);
+        threadable->SetProgramValues(stream.data());
+    }
+    else
+        device.SetShadersAndValuesMainThread(programs, parameters, stream.data(), (uint32_t)written);
     return true;
 }
 } // namespace
 
-SceneResult DrawScene(GfxDeviceGLES& device, const char* versionLine, int32_t programType)
+SceneResult DrawScene(GfxDevice& device, const char* versionLine, int32_t programType)
 {
     SceneResult result;
     const int32_t size = 64;

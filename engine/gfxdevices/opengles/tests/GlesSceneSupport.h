@@ -1,11 +1,12 @@
 #pragma once
-// The scene the device tests draw (a lit, textured cube and a blended quad into a render texture, grabbed
-// into a second one and read back) and the comparison of an image with a stored PNG of this folder's data.
+// The scene the device tests draw (a lit, textured cube and a blended quad into a 64 x 64 render texture,
+// grabbed into a second one and read back), on the OpenGL ES device or a client in front of it, and the
+// comparison of an image with a stored PNG of this folder's data.
 #include "tools/imagediff/ImageDiff.h"
 
 #include <string>
 
-class GfxDeviceGLES;
+class GfxDevice;
 
 namespace gles_test
 {
@@ -17,7 +18,7 @@ struct SceneResult
 };
 // The programs' first line is `versionLine` and their program type `programType`: the OpenGL ES 3.0
 // shading language by default; a desktop version and type 6 on a core-profile context.
-SceneResult DrawScene(GfxDeviceGLES& device, const char* versionLine = "#version 300 es", int32_t programType = 4);
+SceneResult DrawScene(GfxDevice& device, const char* versionLine = "#version 300 es", int32_t programType = 4);
 
 // Compares with data/<name>; outside the tolerances (or without a stored image) the test fails and the actual
 // and difference images are written beside the test's working folder. With TORVO_UPDATE_GOLDENS=1 the stored

@@ -31,9 +31,9 @@ TEST(CakeRaceResultScreen, AnimationEventsPlayTheirSoundsOrDropTheEventPrefab)
     // The dropped prefab takes the screen's layer (the test engine keeps no layers: every object's is 5).
     gametest::ReplaceBody<TE::icall::Id::GameObject_get_layer>([](TE::GameObject*) -> int32_t { return 5; });
     gametest::ReplaceBody<TE::icall::Id::GameObject_set_layer>([](TE::GameObject*, int32_t) {});
-    auto* audio = gametest::Create<AudioManager>();
+    auto* audio = gametest::Create<GameAudioManager>();
     audio->Ctor();
-    AudioManager::s_instance = audio;
+    GameAudioManager::s_instance = audio;
     const auto prefab = [](const char* name) { return rt::NewObject<TE::GameObject>(S(name)); };
     auto* data = gametest::Create<GameData>();
     data->m_audioSettings->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
@@ -78,7 +78,7 @@ TEST(CakeRaceResultScreen, AnimationEventsPlayTheirSoundsOrDropTheEventPrefab)
         }
     }
     GameBehaviour::s_gameData = nullptr;
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
     gametest::PutBackBodies();
     gametest::ResetEngine();
 }

@@ -203,9 +203,9 @@ protected:
         s_blocked = false;
         s_clones = 0;
         WakeProbe::s_heard = 0;
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         audio->Ctor();
-        AudioManager::s_instance = audio;
+        GameAudioManager::s_instance = audio;
         GameBehaviour::s_gameData = gametest::Create<GameData>();
         level = gametest::Create<LevelManager>();
         auto* mode = rt::NewObject<LevelGameMode>();
@@ -224,7 +224,7 @@ protected:
     {
         EventManager::RemoveListener<BirdWakeUpEvent>(
             EventManager::Handler<BirdWakeUpEvent, &WakeProbe::OnWake>(probe));
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         PartSuite::TearDown();
     }
@@ -278,7 +278,7 @@ protected:
 
     static inline bool s_blocked = false;
     static inline int s_clones = 0;
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     LevelManager* level = nullptr;
     BasePart* driver = nullptr;
     WakeProbe* probe = nullptr;

@@ -60,57 +60,43 @@ inline MeshState& MeshOf(TextMesh* mesh)
     return g_meshes[gametest::NativeOf(mesh)];
 }
 
-inline std::vector<std::pair<const char*, const void*>> g_overridden;
-template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
-{
-    const char* name = TorvoEngine::icall::Traits<I>::kName;
-    g_overridden.push_back({name, rt::LookupInternalCall(name)});
-    Register<I>(body);
-    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
-}
-inline void RestoreBodies()
-{
-    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
-        if (it->second != nullptr)
-            rt::RegisterInternalCall(it->first, it->second);
-    g_overridden.clear();
-    for (auto& slot : TorvoEngine::icall::g_slots)
-        slot.store(nullptr);
-}
-
 inline void RegisterGoalBodies()
 {
     // The test engine's own bodies first: suites before this one may have replaced some of them.
     gametest::RegisterTestBodies();
     for (auto& slot : TorvoEngine::icall::g_slots)
         slot.store(nullptr);
-    Override<Id::TextMesh_get_text>([](TextMesh* m) -> rt::String*
-                                    { return rt::StringNew(MeshOf(m).text.c_str()); });
-    Override<Id::TextMesh_set_text>([](TextMesh* m, rt::String* t) { MeshOf(m).text = rt::StringToUtf8(t); });
-    Override<Id::TextMesh_get_characterSize>([](TextMesh* m) -> float { return MeshOf(m).size; });
-    Override<Id::TextMesh_set_characterSize>([](TextMesh* m, float v) { MeshOf(m).size = v; });
-    Override<Id::TextMesh_get_lineSpacing>([](TextMesh* m) -> float { return MeshOf(m).spacing; });
-    Override<Id::TextMesh_set_lineSpacing>([](TextMesh* m, float v) { MeshOf(m).spacing = v; });
-    Override<Id::GameObject_SendMessageUpwards>(
+    gametest::ReplaceBody<Id::TextMesh_get_text>([](TextMesh* m) -> rt::String*
+                                                 { return rt::StringNew(MeshOf(m).text.c_str()); });
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TextMesh* m, rt::String* t)
+                                                 { MeshOf(m).text = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_characterSize>([](TextMesh* m) -> float
+                                                          { return MeshOf(m).size; });
+    gametest::ReplaceBody<Id::TextMesh_set_characterSize>([](TextMesh* m, float v) { MeshOf(m).size = v; });
+    gametest::ReplaceBody<Id::TextMesh_get_lineSpacing>([](TextMesh* m) -> float
+                                                        { return MeshOf(m).spacing; });
+    gametest::ReplaceBody<Id::TextMesh_set_lineSpacing>([](TextMesh* m, float v) { MeshOf(m).spacing = v; });
+    gametest::ReplaceBody<Id::GameObject_SendMessageUpwards>(
         [](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
-    Override<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { g_enabled[gametest::NativeOf(b)] = on; });
-    Override<Id::Collider_set_enabled>([](Collider* c, int32_t on)
-                                       { g_enabled[gametest::NativeOf(c)] = on != 0; });
-    Override<Id::GameObject_get_tag>([](GameObject* g) -> rt::String*
-                                     { return rt::StringNew(gametest::NativeOf(g)->tag.c_str()); });
-    Override<Id::Transform_INTERNAL_set_localPosition>(
+    gametest::ReplaceBody<Id::Behaviour_set_enabled>([](Behaviour* b, bool on)
+                                                     { g_enabled[gametest::NativeOf(b)] = on; });
+    gametest::ReplaceBody<Id::Collider_set_enabled>([](Collider* c, int32_t on)
+                                                    { g_enabled[gametest::NativeOf(c)] = on != 0; });
+    gametest::ReplaceBody<Id::GameObject_get_tag>(
+        [](GameObject* g) -> rt::String* { return rt::StringNew(gametest::NativeOf(g)->tag.c_str()); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
         [](Transform* t, Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
-    Override<Id::Application_get_isPlaying>([]() -> bool { return true; });
-    Override<Id::Debug_get_isDebugBuild>([]() -> bool { return false; });
-    Override<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return 8; });
-    Override<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
-    Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
-    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return true; });
+    gametest::ReplaceBody<Id::Debug_get_isDebugBuild>([]() -> bool { return false; });
+    gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return 8; });
+    gametest::ReplaceBody<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
+    gametest::ReplaceBody<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
         [](float, Vector3*, Quaternion* out) {
             *out = Quaternion{0, 0, 0, 1};
         });
-    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on)
-                                            { g_kinematic[gametest::NativeOf(r)] = on; });
+    gametest::ReplaceBody<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on)
+                                                         { g_kinematic[gametest::NativeOf(r)] = on; });
 }
 
 class GoalTest : public testing::Test
@@ -157,7 +143,7 @@ protected:
         m_mode->Shutdown();
         m_progress->OnDestroy();
         gametest::ResetEngine();
-        RestoreBodies();
+        gametest::PutBackBodies();
     }
     BasePart* Put(int32_t x, int32_t y, int32_t type)
     {

@@ -20,9 +20,9 @@ protected:
     {
         GoalTest::SetUp();
         g_partPlays = g_partStops = 0;
-        Override<Id::Animation_PlayDefaultAnimation>([](Animation*, PlayMode) -> bool
-                                                     { return ++g_partPlays > 0; });
-        Override<Id::ParticleSystem_Internal_Stop>([](ParticleSystem*) { ++g_partStops; });
+        gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>([](Animation*, PlayMode) -> bool
+                                                                  { return ++g_partPlays > 0; });
+        gametest::ReplaceBody<Id::ParticleSystem_Internal_Stop>([](ParticleSystem*) { ++g_partStops; });
         m_part = gametest::Create<PartGoalTrigger>();
         m_part->m_levelManager = m_level;
         m_part->m_requiredPartType = 36;

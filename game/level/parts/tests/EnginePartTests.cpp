@@ -44,16 +44,16 @@ protected:
             [](Object* original, Transform*, bool) -> Object* {
                 return Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1});
             });
-        m_audio = gametest::Create<AudioManager>();
+        m_audio = gametest::Create<GameAudioManager>();
         m_data = gametest::Create<GameData>();
         for (GameObject** sound : {&m_data->m_engineSoundA, &m_data->m_engineSoundB, &m_data->m_engineSoundC,
                                    &m_data->m_engineSoundD})
-            *sound = gametest::Create<AudioManager>()->get_gameObject();
+            *sound = gametest::Create<GameAudioManager>()->get_gameObject();
         m_vehicle = gametest::Create<Contraption>();
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameData::s_instance = nullptr;
         gametest::ResetEngine();
         gametest::PutBackBodies();
@@ -80,7 +80,7 @@ protected:
         return g_localPositions[gametest::NativeOf(part->m_visual->get_gameObject())];
     }
 
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     GameData* m_data = nullptr;
     Contraption* m_vehicle = nullptr;
 };

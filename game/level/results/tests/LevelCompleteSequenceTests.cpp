@@ -51,12 +51,13 @@ protected:
         Checked(
             [&]
             {
-                Override<Id::Vector3_INTERNAL_CALL_Slerp>(
+                gametest::ReplaceBody<Id::Vector3_INTERNAL_CALL_Slerp>(
                     [](Vector3* a, Vector3* b, float t, Vector3* out) { *out = *a + (*b - *a) * t; });
-                Override<Id::Renderer_set_enabled>([](Renderer* r, bool on) { g_enabled[gametest::NativeOf(r)] = on; });
-                Override<Id::Transform_INTERNAL_set_localScale>(
+                gametest::ReplaceBody<Id::Renderer_set_enabled>([](Renderer* r, bool on)
+                                                                { g_enabled[gametest::NativeOf(r)] = on; });
+                gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
                     [](Transform* t, Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = *v; });
-                Override<Id::Transform_INTERNAL_get_localScale>(
+                gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
                     [](Transform* t, Vector3* out)
                     {
                         auto it = g_scales.find(gametest::NativeOf(t->get_gameObject()));
@@ -521,7 +522,7 @@ TEST_F(LevelCompleteSequence, ACompletedSlotShowsItsMarkAndTheGoalsIconStandsAtI
         [&]
         {
             local.clear();
-            Override<Id::Transform_INTERNAL_set_localPosition>(
+            gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
                 [](Transform* t, Vector3* v) { local[gametest::NativeOf(t->get_gameObject())] = *v; });
             StarSlot* slot = m_slots[1];
             auto* own = static_cast<Renderer*>(
@@ -680,13 +681,13 @@ TEST_F(LevelCompleteSequence, ThePanelsSlideInTheirParentsSpace)
     Checked(
         [&]
         {
-            Override<Id::Transform_INTERNAL_get_localPosition>(
+            gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
                 [](Transform* t, Vector3* out)
                 {
                     auto it = local.find(gametest::NativeOf(t->get_gameObject()));
                     *out = it != local.end() ? it->second : Vector3{};
                 });
-            Override<Id::Transform_INTERNAL_set_localPosition>(
+            gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
                 [](Transform* t, Vector3* v) { local[gametest::NativeOf(t->get_gameObject())] = *v; });
             GameObject* panel = gametest::Create<gametest::Plain>()->get_gameObject();
             local[gametest::NativeOf(panel)] = Vector3{1.0f, -3.5f, -0.6f};

@@ -382,13 +382,13 @@ TEST_F(LevelComplete, TheThirdItemRisesWithItsMarkerBehindItAndChildEffectsResta
     std::vector<std::pair<std::string, bool>> switches;
     static std::vector<std::pair<std::string, bool>>* s_switches = nullptr;
     s_switches = &switches;
-    Override<Id::Transform_INTERNAL_get_rotation>(
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
         [](Transform*, Quaternion* q) {
             *q = Quaternion{0, 0, 0, 1};
         });
-    Override<Id::Object_Internal_CloneSingle>(
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
         [](Object*) -> Object* { return gametest::Create<PropController>()->get_gameObject(); });
-    Override<Id::GameObject_SetActive>(
+    gametest::ReplaceBody<Id::GameObject_SetActive>(
         [](GameObject* g, bool on)
         {
             gametest::NativeOf(g)->active = on;
@@ -709,7 +709,7 @@ protected:
     void SetUp() override
     {
         LevelCompleteReports::SetUp();
-        Override<Id::Transform_INTERNAL_get_rotation>(
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
             [](Transform*, Quaternion* q) {
                 *q = Quaternion{0, 0, 0, 1};
             });
@@ -921,8 +921,8 @@ protected:
         InputLockRegistry::s_instance = nullptr;
         Singleton<SceneLoader>::s_instance = nullptr;
         AnalyticsEvents::s_sharedParameters = nullptr;
-        m_savedEntries = AssetBundleManager::s_entries;
-        AssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
+        m_savedEntries = GameAssetBundleManager::s_entries;
+        GameAssetBundleManager::s_entries = rt::NewObject<BundleCatalogue>();
         Checked(
             [&]
             {
@@ -942,13 +942,13 @@ protected:
                 m_entry = rt::NewObject<BundleEntry>();
                 m_entry->Ctor(rt::StringNew(""), rt::StringNew(LevelCompleteScreen::kLevelBundle), 0,
                               rt::StringNew(""));
-                AssetBundleManager::s_entries->set_Item(rt::StringNew(LevelCompleteScreen::kLevelBundle),
+                GameAssetBundleManager::s_entries->set_Item(rt::StringNew(LevelCompleteScreen::kLevelBundle),
                                                         m_entry);
             });
     }
     void TearDown() override
     {
-        AssetBundleManager::s_entries = m_savedEntries;
+        GameAssetBundleManager::s_entries = m_savedEntries;
         AnalyticsEvents::s_sharedParameters = nullptr;
         SceneLoader::s_isLoading = false;
         InputLockRegistry::s_instance = nullptr;
@@ -1071,10 +1071,10 @@ TEST_F(ResultsActions, ThePromotionPanelOpensInFrontOfTheCameraInABuildThatSells
             static GameObject* s_anchor = nullptr;
             auto* camera = gametest::Create<GameBehaviour>();
             s_anchor = camera->get_gameObject();
-            Override<Id::GameObject_FindGameObjectWithTag>(
+            gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>(
                 [](rt::String* tag) -> GameObject*
                 { return rt::StringToUtf8(tag) == PromoPanelHost::kAnchorTag ? s_anchor : nullptr; });
-            Override<Id::Transform_INTERNAL_get_rotation>(
+            gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
                 [](Transform* t, Quaternion* q) { *q = gametest::NativeOf(t->get_gameObject())->rotation; });
             camera->get_transform()->set_position(Vector3{1, 2, -10});
             auto* host = gametest::Create<PromoPanelHost>();

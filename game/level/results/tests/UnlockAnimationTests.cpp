@@ -84,8 +84,8 @@ protected:
                     [](TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
                 gametest::Engine().timedWaits = true;
                 gametest::Engine().deltaTime = 0.01f;
-                m_audio = gametest::Create<AudioManager>();
-                Singleton<AudioManager>::s_instance = m_audio;
+                m_audio = gametest::Create<GameAudioManager>();
+                Singleton<GameAudioManager>::s_instance = m_audio;
                 m_data = gametest::Create<GameData>();
                 m_bonusSound =
                     static_cast<AudioClip*>(gametest::CreateAsset(rt::ClassOf<AudioClip>(), "bonus"));
@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        Singleton<AudioManager>::s_instance = nullptr;
+        Singleton<GameAudioManager>::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         gametest::ResetEngine();
         gametest::PutBackBodies();
@@ -213,7 +213,7 @@ protected:
         return all;
     }
 
-    AudioManager* m_audio = nullptr;
+    GameAudioManager* m_audio = nullptr;
     GameData* m_data = nullptr;
     AudioClip* m_bonusSound = nullptr;
     AudioClip* m_setSound = nullptr;

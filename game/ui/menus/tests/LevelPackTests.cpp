@@ -274,8 +274,8 @@ TEST_F(PackTileTest, ANewStoreOpensTheFirstPackOfTheGameWithoutAnUnlockEffect)
 TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
 {
     EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
-    auto* audio = gametest::Create<AudioManager>();
-    Singleton<AudioManager>::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    Singleton<GameAudioManager>::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     Singleton<GameData>::s_instance = data;
     data->m_unlockSound = rt::NewObject<TorvoEngine::GameObject>(S("UnlockSound"));
@@ -290,7 +290,7 @@ TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
     EventManager::Send<CurrentModeEvent>(CurrentModeEvent{2});
     EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1) << "once";
     EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
-    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameAudioManager>::s_instance = nullptr;
     Singleton<GameData>::s_instance = nullptr;
 }
 } // namespace level_pack_tests

@@ -365,7 +365,7 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
 
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
-    AssetBundleManager::s_isReady = true;
+    GameAssetBundleManager::s_isReady = true;
     auto* session = gametest::Create<GameSession>();
     session->Awake();
     auto* loader = gametest::Create<SceneLoader>();
@@ -401,7 +401,7 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
     SceneLoader::s_isLoading = false;
-    AssetBundleManager::s_isReady = false;
+    GameAssetBundleManager::s_isReady = false;
     gametest::Engine().requestedScenes.clear();
     gametest::PutBackBodies();
 }
@@ -1023,8 +1023,8 @@ TEST_F(MainMenuTest, TheOptionTenButtonShowsOffVariantTwoAndGenerationThreeRecor
 // title skeleton sound once, any other key nothing; once the title is gone the key plays nothing.
 TEST_F(MainMenuTest, TheSkeletonsSoundEventPlaysTheTitlesSkeletonSoundOnce)
 {
-    auto* audio = gametest::Create<AudioManager>();
-    AudioManager::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    GameAudioManager::s_instance = audio;
     auto* data = gametest::Create<GameData>();
     data->m_menuSkeletonSound = NewObject("SkeletonSound");
     GameBehaviour::s_gameData = data;
@@ -1044,6 +1044,6 @@ TEST_F(MainMenuTest, TheSkeletonsSoundEventPlaysTheTitlesSkeletonSoundOnce)
     EXPECT_EQ(spawned(), 1) << "the title's handler went with it";
     skeleton->OnDestroy();
     GameBehaviour::s_gameData = nullptr;
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
 }
 } // namespace main_menu_tests

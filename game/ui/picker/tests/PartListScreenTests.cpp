@@ -590,8 +590,8 @@ TEST_F(PartPicker, AChosenVariantPlaysItsTiersEffectAndTheSoundsOfItsKnownTags)
     EXPECT_FALSE(m_picker->PlayRarityEffect(8, S("T1V0"))) << "a type without a group";
 
     gametest::ReplaceBody<TorvoEngine::icall::Id::Random_RandomRangeInt>([](int32_t low, int32_t) { return low; });
-    auto* audio = gametest::Create<AudioManager>();
-    AudioManager::s_instance = audio;
+    auto* audio = gametest::Create<GameAudioManager>();
+    GameAudioManager::s_instance = audio;
     m_data->m_partTagSoundA = prefab("SoundA");
     m_data->m_partTagSoundB = prefab("SoundB");
     m_data->m_partTagSoundList = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
@@ -607,7 +607,7 @@ TEST_F(PartPicker, AChosenVariantPlaysItsTiersEffectAndTheSoundsOfItsKnownTags)
     EXPECT_EQ(PartGroup::SoundTagIndex(S("chime")), -1) << "tags match exactly";
     EXPECT_EQ(PartGroup::SoundTagIndex(nullptr), -1);
     EXPECT_FALSE(m_picker->PlaySelectSounds(8, S("T1V0")));
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
 }
 
 TEST_F(PartPicker, APressOnACollectedVariantsFrameChoosesItUnlessItEndedALongerDrag)

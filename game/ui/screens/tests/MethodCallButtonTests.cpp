@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         Singleton<InputLockRegistry>::s_instance = nullptr;
         gametest::ResetEngine();
     }
@@ -118,9 +118,9 @@ TEST_F(MethodCallButtonTest, ATargetDestroyedBeforeTheCallCancelsIt)
 
 TEST_F(MethodCallButtonTest, AReleaseClicksEvenWithoutAResolvedMethod)
 {
-    auto* audio = gametest::Create<AudioManager>();
+    auto* audio = gametest::Create<GameAudioManager>();
     audio->Ctor();
-    AudioManager::s_instance = audio;
+    GameAudioManager::s_instance = audio;
     auto* input = gametest::Create<InputLockRegistry>();
     Singleton<InputLockRegistry>::s_instance = input;
     m_button->OnInput(1, nullptr);

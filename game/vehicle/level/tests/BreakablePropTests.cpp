@@ -108,9 +108,9 @@ protected:
         g_sleeps.clear();
         g_wakes.clear();
         g_overlap.clear();
-        audio = gametest::Create<AudioManager>();
+        audio = gametest::Create<GameAudioManager>();
         audio->Ctor();
-        AudioManager::s_instance = audio;
+        GameAudioManager::s_instance = audio;
         data = gametest::Create<GameData>();
         data->m_propImpactLightA = Group("Light");
         data->m_propImpactHeavyA = Group("Heavy");
@@ -122,7 +122,7 @@ protected:
         // The props stop listening, as their destruction would have them.
         for (BreakableProp* prop : props)
             prop->OnDestroy();
-        AudioManager::s_instance = nullptr;
+        GameAudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         PartSuite::TearDown();
     }
@@ -185,7 +185,7 @@ protected:
         }
     }
 
-    AudioManager* audio = nullptr;
+    GameAudioManager* audio = nullptr;
     GameData* data = nullptr;
     std::vector<BreakableProp*> props;
 };

@@ -39,7 +39,8 @@ protected:
         DialogWindow::s_modalOpen = false;
         CoroutineRunner::s_instance = nullptr;
         SnapshotCamera::s_instance = nullptr;
-        goal_tests::Override<Id::GameObject_SendMessage>([](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
+        gametest::ReplaceBody<Id::GameObject_SendMessage>(
+            [](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
         m_localization = gametest::Create<LocalizationManager>();
         LocalizationManager::s_instance = m_localization;
         Entry("reward_title", "Reward {0}");

@@ -137,9 +137,9 @@ TEST_F(SmallLevel, ANeverFilledSpringJointSettingsRecordAppliesZeros)
 
 TEST_F(SmallLevel, TheStateSoundPlaysOnItsStateAndOnlyOnceWhenAsked)
 {
-    auto* audio = gametest::Create<AudioManager>();
+    auto* audio = gametest::Create<GameAudioManager>();
     audio->Ctor();
-    AudioManager::s_instance = audio;
+    GameAudioManager::s_instance = audio;
     for (bool once : {true, false})
     {
         auto* sound = gametest::Create<GameStateSound>();
@@ -157,7 +157,7 @@ TEST_F(SmallLevel, TheStateSoundPlaysOnItsStateAndOnlyOnceWhenAsked)
         sound->OnDestroy();
         s_clip = nullptr;
     }
-    AudioManager::s_instance = nullptr;
+    GameAudioManager::s_instance = nullptr;
 }
 std::vector<int32_t> g_commands;
 void OnCommand(UICommandEvent event)
