@@ -33,6 +33,7 @@
 #include "game/ui/MainMenuScreen.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
+#include "game/ui/menus/League.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
@@ -61,6 +62,8 @@ constexpr float kUnlockAt = 25.0f;
 constexpr int32_t kPackScreenFrames = 120;
 // Player frames the cake race's hub stays up before the pilot presses a button on it.
 constexpr int32_t kHubFrames = 90;
+// The season the league stop's answer names (any other than the stored one starts a new season).
+constexpr int32_t kLeagueSeason = 1;
 
 const char* Shown(TE::GameObject* go)
 {
@@ -393,6 +396,21 @@ struct GamePilot : TE::MonoBehaviour
         }
         else if (s_phase == 41 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
+            // TORVO_GAME_FLOW_STOP=league: a player past the race's first three wins hears of a new season
+            // (the answer the hub's season request waits for): the hub shows the league's standings.
+            if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+                stop != nullptr && std::strcmp(stop, "league") == 0)
+            {
+                GameProgress::SetInt(rt::StringNew(CakeRaceHub::kWinsKey), CakeRaceHub::kIntroWins,
+                                     GameProgress::kLocal);
+                std::printf("GamePilot: hub: %d races won, the season answer \"%d\" comes\n",
+                            CakeRaceHub::kIntroWins, kLeagueSeason);
+                std::fflush(stdout);
+                hub->OnSeasonIdReceived(rt::StringNew(std::to_string(kLeagueSeason).c_str()));
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = 45;
+                return;
+            }
             // TORVO_GAME_FLOW_STOP=hub ends the run here: its last frame shows the hub as it opened.
             if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
                 stop != nullptr && std::strcmp(stop, "hub") == 0)
@@ -405,6 +423,26 @@ struct GamePilot : TE::MonoBehaviour
             }
             if (PressNamed("hub", "Play Button", "the play button"))
                 s_phase = 42;
+        }
+        else if (s_phase == 45 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            // The league screen the hub made from its prefab: its status and the rows it filled; the
+            // run ends with it up.
+            RankedListScreen* league = hub->m_leagueScreen;
+            int32_t shown = 0;
+            if (league != nullptr && league->m_rows != nullptr)
+                for (int32_t r = 0; r < league->get_RowCount(); ++r)
+                    if (LeaderboardRow* row = nullptr; league->m_rows->TryGetValue(r, &row) &&
+                                                       TE::Object::op_Implicit(row) &&
+                                                       row->get_gameObject()->get_activeSelf())
+                        ++shown;
+            std::printf("GamePilot: hub: league screen %s, status %d, %d of %d rows shown; stopping at the "
+                        "league frame\n",
+                        league != nullptr ? "made" : "missing", league != nullptr ? league->m_status : -1,
+                        shown, league != nullptr ? league->get_RowCount() : 0);
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
         }
         else if (s_phase == 43 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
