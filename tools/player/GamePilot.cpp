@@ -399,7 +399,7 @@ struct GamePilot : TE::MonoBehaviour
             // TORVO_GAME_FLOW_STOP=league: a player past the race's first three wins hears of a new season
             // (the answer the hub's season request waits for): the hub shows the league's standings.
             if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
-                stop != nullptr && std::strcmp(stop, "league") == 0)
+                stop != nullptr && (std::strcmp(stop, "league") == 0 || std::strcmp(stop, "league-close") == 0))
             {
                 GameProgress::SetInt(rt::StringNew(CakeRaceHub::kWinsKey), CakeRaceHub::kIntroWins,
                                      GameProgress::kLocal);
@@ -436,10 +436,35 @@ struct GamePilot : TE::MonoBehaviour
                                                        TE::Object::op_Implicit(row) &&
                                                        row->get_gameObject()->get_activeSelf())
                         ++shown;
-            std::printf("GamePilot: hub: league screen %s, status %d, %d of %d rows shown; stopping at the "
-                        "league frame\n",
+            std::printf("GamePilot: hub: league screen %s, status %d, %d of %d rows shown\n",
                         league != nullptr ? "made" : "missing", league != nullptr ? league->m_status : -1,
                         shown, league != nullptr ? league->get_RowCount() : 0);
+            std::fflush(stdout);
+            // TORVO_GAME_FLOW_STOP=league-close: its close button closes it, and the hub's play button can
+            // be reached again.
+            const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+            if (league != nullptr && stop != nullptr && std::strcmp(stop, "league-close") == 0)
+            {
+                if (PressNamed("league", "League Close", "the league screen's close button"))
+                {
+                    m_shownAt = static_cast<float>(m_frames);
+                    s_phase = 46;
+                }
+                return;
+            }
+            std::printf("GamePilot: stopping at the league frame\n");
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
+        }
+        else if (s_phase == 46 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            RankedListScreen* league = hub->m_leagueScreen;
+            std::printf("GamePilot: hub: league screen %s after its close, the play button %s\n",
+                        TE::Object::op_Implicit(league) && league->get_gameObject()->get_activeInHierarchy()
+                            ? "still up"
+                            : "closed",
+                        Reach(TE::GameObject::Find(rt::StringNew("Play Button"))).c_str());
             std::fflush(stdout);
             s_phase = 99;
             TE::Application::Quit();
