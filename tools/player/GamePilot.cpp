@@ -445,17 +445,40 @@ struct GamePilot : TE::MonoBehaviour
             const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
             if (league != nullptr && stop != nullptr && std::strcmp(stop, "league-close") == 0)
             {
-                if (PressNamed("league", "League Close", "the league screen's close button"))
+                // First a tap on the player's own row: the player panel.
+                LeaderboardRow* own = league->m_playerRow;
+                if (own == nullptr || !pilot::CheckTap("GamePilot", own->get_gameObject()))
                 {
-                    m_shownAt = static_cast<float>(m_frames);
-                    s_phase = 46;
+                    std::printf("GamePilot: failed: league screen: no reachable row of the player\n");
+                    std::fflush(stdout);
+                    s_exitCode = 1;
+                    s_phase = 99;
+                    TE::Application::Quit();
+                    return;
                 }
+                std::printf("GamePilot: league: the player's row tapped\n");
+                std::fflush(stdout);
+                own->OnPressed();
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = 47;
                 return;
             }
             std::printf("GamePilot: stopping at the league frame\n");
             std::fflush(stdout);
             s_phase = 99;
             TE::Application::Quit();
+        }
+        else if ((s_phase == 47 || s_phase == 48) && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            // The close button goes back one step from the player panel, then closes the screen.
+            RankedListScreen* league = hub->m_leagueScreen;
+            std::printf("GamePilot: league: status %d\n", TE::Object::op_Implicit(league) ? league->m_status : -1);
+            std::fflush(stdout);
+            if (PressNamed("league", "League Close", "the league screen's close button"))
+            {
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = s_phase == 47 ? 48 : 46;
+            }
         }
         else if (s_phase == 46 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
