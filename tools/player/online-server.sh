@@ -8,7 +8,7 @@ online_server() {
   online_dir=$(mktemp -d)
   "$server" --cloud --data "$online_dir/services" --log >"$online_dir/server.log" 2>&1 &
   online_pid=$!
-  trap 'kill -KILL "$online_pid" 2>/dev/null; rm -rf "$online_dir"' EXIT
+  trap 'kill -KILL "$online_pid" 2>/dev/null; wait "$online_pid" 2>/dev/null; rm -rf "$online_dir"' EXIT
   local i
   for i in $(seq 600); do
     grep -q '^http ' "$online_dir/server.log" 2>/dev/null && break
