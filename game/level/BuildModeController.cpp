@@ -717,7 +717,10 @@ void BuildModeController::ProcessPointer()
     {
         const float dx = pointer->position.x - m_pressPosition.x;
         const float dy = pointer->position.y - m_pressPosition.y;
-        if (std::sqrt(dx * dx + dy * dy) >= get_DragThreshold())
+        // A preset part stays where the level put it: a press on it can only tap it.
+        BasePart* pressedPart = m_contraption->FindPartAt(m_originX, m_originY);
+        const bool preset = TE::Object::op_Implicit(pressedPart) && pressedPart->m_preset;
+        if (!preset && std::sqrt(dx * dx + dy * dy) >= get_DragThreshold())
         {
             const int32_t fromX = m_originX;
             const int32_t fromY = m_originY;

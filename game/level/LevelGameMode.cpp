@@ -586,6 +586,24 @@ void LevelGameMode::BuildFromDataset(ContraptionDataset* dataset)
     }
 }
 
+void LevelGameMode::BuildPrototypeFromDataset(ContraptionDataset* dataset)
+{
+    if (dataset == nullptr || dataset->get_Units() == nullptr)
+        return;
+    auto* data = rt::Cast<GameData>(get_GameData());
+    rt::List<ContraptionDatasetUnit*>* units = dataset->get_Units();
+    for (int32_t i = 0; i < units->get_Count(); ++i)
+    {
+        ContraptionDatasetUnit* unit = units->get_Item(i);
+        BasePart* prefab = TE::Deref(data)->GetPartPrefab(unit->partType);
+        if (TE::Object::RtIsNull(prefab))
+            continue;
+        if (BasePart* placed = TE::Deref(m_levelManager)->PlaceLayoutPart(unit, prefab))
+            placed->m_preset = true;
+    }
+    TE::Deref(m_contraptionProto)->RecheckAllConnections();
+}
+
 rt::String* LevelGameMode::GetSlotKey(int32_t slot)
 {
     const std::string level = ModeUtf8(TE::Deref(get_Session())->GetCurrentLevelName());
@@ -664,6 +682,7 @@ void LevelGameMode::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(M, OnTrackedObjectOutOfBounds)
         .TORVO_RT_METHOD(M, DestroyRunningContraption)
         .TORVO_RT_METHOD(M, BuildFromDataset)
+        .TORVO_RT_METHOD(M, BuildPrototypeFromDataset)
         .TORVO_RT_METHOD(M, GetSlotKey)
         .TORVO_RT_METHOD(M, GetCurrentSlotKey)
         .TORVO_RT_METHOD(M, GetLayoutKey)

@@ -106,6 +106,9 @@ struct LevelGameMode : rt::Object
     static void PlayLibrarySound(TorvoEngine::GameObject* (GameAudioSettings::*sound)());
     // Places every unit whose part type has a stock entry and a part template; the rest are skipped.
     void BuildFromDataset(ContraptionDataset* dataset);
+    // Places every unit whose part type has a part template in the game data (stock or not) as a preset
+    // part the player cannot pick up, then lets the vehicle being built recheck its connections.
+    void BuildPrototypeFromDataset(ContraptionDataset* dataset);
 
     rt::String* GetSlotKey(int32_t slot);
     rt::String* GetCurrentSlotKey() { return GetSlotKey(m_slot); }

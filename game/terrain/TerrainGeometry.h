@@ -58,6 +58,20 @@ struct TerrainGeometry
     // The value when the condition holds; otherwise NullReferenceException.
     static rt::Object* Check(rt::Object* value, bool condition);
     static rt::String* get_EmptyText();
+
+    // The generator's build switches, fixed for the shipped game: the outline check on, every drawing,
+    // logging and timing aid off.
+    static constexpr bool ChecksOutline() { return true; }
+    static constexpr bool DrawsControlPoints() { return false; }
+    static constexpr bool DrawsGaps() { return false; }
+    static constexpr bool DrawsProfile() { return false; }
+    static constexpr bool DrawsOutline() { return false; }
+    static constexpr bool DrawsColliderBand() { return false; }
+    static constexpr bool DrawsEdgeStrip() { return false; }
+    static constexpr bool LogsProfile() { return false; }
+    static constexpr bool LogsStyleShares() { return false; }
+    static constexpr bool LogsTimings() { return false; }
+    static constexpr bool KeepsScratchData() { return false; }
 };
 
 // Ear clipping of a simple polygon. The slots follow the sign of the area, so both orientations give

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/services/AdOverlayController.h"
 #include "game/services/CrossPromoDrawer.h"
@@ -106,7 +107,9 @@ void GameStateAccess::StartServices()
         return;
     m_servicesStarted = true;
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: services started"));
-    OnlineServicesManager::RaiseSessionStarting();
+    // Automatic saving comes back on here. This is no new maker session: the notification of one would
+    // end the game backend's login, which the sign-in made before the start-up came this far.
+    GameProgress::EnableAutoSave();
 }
 
 bool GameStateAccess::HasDrawer()

@@ -61,8 +61,8 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     // overlay while it is alive (nothing without one). The drawer's wanted flag has a member of its own
     // (m_drawerShow, SetDrawerState): a menu closing does not bring the drawer out.
     void SetState(int32_t state);
-    // The start-up's services step: once per holder, the online services are told that the player's
-    // session is starting (its listeners turn automatic saving back on).
+    // The start-up's services step: once per holder, automatic saving is turned back on (a login the
+    // sign-in has already made, the game backend's among them, stays).
     void StartServices();
 
     // --- the cross-promotion drawer this holder owns ---

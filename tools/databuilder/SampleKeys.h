@@ -22,7 +22,7 @@ constexpr int kAvatarCount = 2;
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 1300;
+constexpr int kPrefabObjectCount = 1400;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 // Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1 (as many as prefab objects,

@@ -28,11 +28,13 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/BackendIntegration.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/MainMenuScreen.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
+#include "game/ui/menus/League.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
@@ -61,6 +63,8 @@ constexpr float kUnlockAt = 25.0f;
 constexpr int32_t kPackScreenFrames = 120;
 // Player frames the cake race's hub stays up before the pilot presses a button on it.
 constexpr int32_t kHubFrames = 90;
+// How long the league stops wait for the game backend's login and for the hub's league screen.
+constexpr std::chrono::seconds kLoginWait{30};
 
 const char* Shown(TE::GameObject* go)
 {
@@ -127,6 +131,9 @@ struct GamePilot : TE::MonoBehaviour
     bool m_storyLooked;
     bool m_storyPressed;
     int64_t m_quitByMs; // on the steady clock, in milliseconds
+    // The league stops' waits for the backend's login and for the hub's league screen (steady clock, ms).
+    int64_t m_loginWaitUntilMs;
+    int64_t m_leagueWaitUntilMs;
 
     // A press the screen answers by opening another scene within kAnswerFrames frames.
     void Pressed(const char* screen, const std::string& step)
@@ -182,6 +189,8 @@ struct GamePilot : TE::MonoBehaviour
         m_storyLooked = false;
         m_storyPressed = false;
         m_quitByMs = 0;
+        m_loginWaitUntilMs = 0;
+        m_leagueWaitUntilMs = 0;
     }
 
     // The story before the episode's first level, in a scene of its own: whichever pilot pressed the
@@ -254,6 +263,13 @@ struct GamePilot : TE::MonoBehaviour
     static std::string TextOf(const char* name)
     {
         return FirstText(TE::GameObject::Find(rt::StringNew(name)));
+    }
+
+    // TORVO_GAME_FLOW_STOP=league or league-close: the cake race's road to the hub's league screen.
+    static bool LeagueStop()
+    {
+        const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+        return stop != nullptr && (std::strcmp(stop, "league") == 0 || std::strcmp(stop, "league-close") == 0);
     }
 
     // Presses a named button of the screen (its press action, as a tap's release runs it); false without it.
@@ -338,8 +354,28 @@ struct GamePilot : TE::MonoBehaviour
     {
         if (MainMenu* menu = Menu(); menu != nullptr)
         {
-            if (s_phase == 0 && m_frames == 3)
+            if (s_phase == 0 && m_frames >= 3 && LeagueStop() && !BackendIntegration::get_IsLoggedIn())
             {
+                // The league stops open the hub online: they wait for the game backend's login (the
+                // server's answers take real time, however fast the frames run: each frame of the wait
+                // sleeps a little).
+                if (m_loginWaitUntilMs == 0)
+                    m_loginWaitUntilMs = SteadyMs() + std::chrono::milliseconds(kLoginWait).count();
+                else if (SteadyMs() > m_loginWaitUntilMs)
+                    Fail("title", "the game backend's login");
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return;
+            }
+            if (s_phase == 0 && m_frames >= 3)
+            {
+                if (LeagueStop())
+                {
+                    // A player past the race's first three wins.
+                    GameProgress::SetInt(rt::StringNew(CakeRaceHub::kWinsKey), CakeRaceHub::kIntroWins,
+                                         GameProgress::kLocal);
+                    std::printf("GamePilot: title: the game backend logged in; %d races won\n",
+                                CakeRaceHub::kIntroWins);
+                }
                 s_cakeRace = true;
                 State(menu, "title");
                 Flush();
@@ -393,6 +429,14 @@ struct GamePilot : TE::MonoBehaviour
         }
         else if (s_phase == 41 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
+            // TORVO_GAME_FLOW_STOP=league: the hub's season request is answered with a new season, and
+            // the hub shows the league's standings.
+            if (LeagueStop())
+            {
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = 45;
+                return;
+            }
             // TORVO_GAME_FLOW_STOP=hub ends the run here: its last frame shows the hub as it opened.
             if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
                 stop != nullptr && std::strcmp(stop, "hub") == 0)
@@ -405,6 +449,85 @@ struct GamePilot : TE::MonoBehaviour
             }
             if (PressNamed("hub", "Play Button", "the play button"))
                 s_phase = 42;
+        }
+        else if (s_phase == 45 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            // The league screen the hub made from its prefab: its status and the rows it filled; the
+            // run ends with it up.
+            RankedListScreen* league = hub->m_leagueScreen;
+            if (league == nullptr || league->m_status != 2)
+            {
+                // The season's answer and the standings come from the backend, in real time.
+                if (m_leagueWaitUntilMs == 0)
+                    m_leagueWaitUntilMs = SteadyMs() + std::chrono::milliseconds(kLoginWait).count();
+                if (SteadyMs() <= m_leagueWaitUntilMs)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return;
+                }
+            }
+            int32_t shown = 0;
+            if (league != nullptr && league->m_rows != nullptr)
+                for (int32_t r = 0; r < league->get_RowCount(); ++r)
+                    if (LeaderboardRow* row = nullptr; league->m_rows->TryGetValue(r, &row) &&
+                                                       TE::Object::op_Implicit(row) &&
+                                                       row->get_gameObject()->get_activeSelf())
+                        ++shown;
+            std::printf("GamePilot: hub: league screen %s, status %d, %d of %d rows shown\n",
+                        league != nullptr ? "made" : "missing", league != nullptr ? league->m_status : -1,
+                        shown, league != nullptr ? league->get_RowCount() : 0);
+            std::fflush(stdout);
+            // TORVO_GAME_FLOW_STOP=league-close: its close button closes it, and the hub's play button can
+            // be reached again.
+            const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+            if (league != nullptr && stop != nullptr && std::strcmp(stop, "league-close") == 0)
+            {
+                // First a tap on the player's own row: the player panel.
+                LeaderboardRow* own = league->m_playerRow;
+                if (own == nullptr || !pilot::CheckTap("GamePilot", own->get_gameObject()))
+                {
+                    std::printf("GamePilot: failed: league screen: no reachable row of the player\n");
+                    std::fflush(stdout);
+                    s_exitCode = 1;
+                    s_phase = 99;
+                    TE::Application::Quit();
+                    return;
+                }
+                std::printf("GamePilot: league: the player's row tapped\n");
+                std::fflush(stdout);
+                own->OnPressed();
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = 47;
+                return;
+            }
+            std::printf("GamePilot: stopping at the league frame\n");
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
+        }
+        else if ((s_phase == 47 || s_phase == 48) && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            // The close button goes back one step from the player panel, then closes the screen.
+            RankedListScreen* league = hub->m_leagueScreen;
+            std::printf("GamePilot: league: status %d\n", TE::Object::op_Implicit(league) ? league->m_status : -1);
+            std::fflush(stdout);
+            if (PressNamed("league", "League Close", "the league screen's close button"))
+            {
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = s_phase == 47 ? 48 : 46;
+            }
+        }
+        else if (s_phase == 46 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
+        {
+            RankedListScreen* league = hub->m_leagueScreen;
+            std::printf("GamePilot: hub: league screen %s after its close, the play button %s\n",
+                        TE::Object::op_Implicit(league) && league->get_gameObject()->get_activeInHierarchy()
+                            ? "still up"
+                            : "closed",
+                        Reach(TE::GameObject::Find(rt::StringNew("Play Button"))).c_str());
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
         }
         else if (s_phase == 43 && static_cast<float>(m_frames) - m_shownAt >= kHubFrames)
         {
@@ -1149,6 +1272,8 @@ void RegisterGamePilot(rt::Image* image)
         .TORVO_RT_FIELD(P, m_storyLooked, H)
         .TORVO_RT_FIELD(P, m_storyPressed, H)
         .TORVO_RT_FIELD(P, m_quitByMs, H)
+        .TORVO_RT_FIELD(P, m_loginWaitUntilMs, H)
+        .TORVO_RT_FIELD(P, m_leagueWaitUntilMs, H)
         .constructor<&P::Ctor>()
         .TORVO_RT_METHOD(P, Update);
 }

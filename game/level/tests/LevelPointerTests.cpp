@@ -547,5 +547,53 @@ TEST_F(LevelPointerTest, TurningPickingUpDroppingAndARefusedDropEachPlayTheirSou
     GameBehaviour::s_gameData = nullptr;
 }
 
+// The level's prototype vehicle: every unit whose part type has a part template in the game data is
+// placed (stocked or not, without taking stock) as a preset part, which a drag leaves where it is; a
+// part the player placed beside it is dragged as usual. A unit without a template is left out.
+TEST_F(LevelPointerTest, APrototypeVehiclesPartsArePresetAndStayWhenDragged)
+{
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    BasePart* rotor = PartTemplate(33);
+    for (BasePart* part : {PartTemplate(10), rotor})
+        data->m_partPrefabs->Add(part);
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            auto* prototype = rt::NewObject<ContraptionDataset>();
+            prototype->AddUnit(0, 0, 10, 0, 0, false);
+            prototype->AddUnit(-1, 0, 33, 0, 0, false);
+            prototype->AddUnit(1, 0, 5, 0, 0, false);
+            m_mode->BuildPrototypeFromDataset(prototype);
+            ASSERT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+            BasePart* key = m_vehicle->FindPartAt(0, 0);
+            BasePart* built = m_vehicle->FindPartAt(-1, 0);
+            ASSERT_NE(key, nullptr);
+            ASSERT_NE(built, nullptr);
+            EXPECT_EQ(built->m_partType, 33) << "a part type the level does not stock";
+            EXPECT_TRUE(key->m_preset);
+            EXPECT_TRUE(built->m_preset);
+            EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr) << "no template for the frame";
+            EXPECT_EQ(m_driver->get_Remaining(), 1) << "the prototype takes no stock";
+
+            MouseFrame(-1, 0, 0, true, true, false);
+            MouseFrame(-2, 0, 0, false, true, false);
+            EXPECT_FALSE(m_build->IsDragging());
+            MouseFrame(-2, 0, 0, false, false, true);
+            EXPECT_EQ(m_vehicle->FindPartAt(-1, 0), built) << "the preset part stays";
+
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            EXPECT_FALSE(m_vehicle->FindPartAt(1, 0)->m_preset);
+            MouseFrame(1, 0, 0, true, true, false);
+            MouseFrame(2, 0, 0, false, true, false);
+            EXPECT_TRUE(m_build->IsDragging()) << "a part the player placed";
+            MouseFrame(2, 0, 0, false, false, true);
+            EXPECT_NE(m_vehicle->FindPartAt(2, 0), nullptr);
+        });
+    GameBehaviour::s_gameData = nullptr;
+}
+
 // The running vehicle's parts get the level's feature when they name it.
 } // namespace level_tests

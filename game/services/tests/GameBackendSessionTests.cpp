@@ -8,12 +8,14 @@
 #include "game/core/GenericRecords.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/BackendIntegration.h"
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "game/ui/ScreenServices.h"
 #include "platform/backend/BackendJson.h"
 #include "platform/backend/BackendNames.h"
 #include "platform/backend/GameBackend.h"
@@ -227,6 +229,21 @@ TEST_F(GameBackendSessionTest, ASuccessArrivingAfterResetLoginStillClearsTheUplo
     m_session->ResetLogin();
     Frames(30);
     EXPECT_FALSE(m_session->get_UploadInFlight());
+}
+
+// The start-up's services step comes after the sign-in, which may have logged in to the game backend
+// already: it turns automatic saving back on and leaves that login standing (a new maker session would
+// end it).
+TEST_F(GameBackendSessionTest, TheStartUpsServicesStepKeepsALoginTheSignInMade)
+{
+    LogIn();
+    GameProgress::s_autoSaveEnabled = false;
+    auto* holder = gametest::Create<GameStateAccess>();
+    holder->StartServices();
+    EXPECT_TRUE(m_session->get_IsLoggedIn());
+    EXPECT_TRUE(BackendIntegration::get_IsLoggedIn());
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
+    gametest::Destroy(holder);
 }
 
 TEST_F(GameBackendSessionTest, SessionErrorsLogInAgainAndOtherErrorsFinishEmpty)

@@ -119,6 +119,8 @@ struct BasePart : GameBehaviour
     bool m_bodyAssembled;
     // The part's tag texts (the custom part picker plays a sound for each tag it knows).
     rt::List<rt::String*>* m_tags;
+    // Placed with the level's own prototype vehicle: the build screen does not pick it up.
+    bool m_preset;
 
     static inline float s_lastDustTime = 0.0f;
     static inline int32_t s_groundLayer = -1;

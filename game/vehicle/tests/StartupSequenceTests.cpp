@@ -144,6 +144,8 @@ TEST_F(Startup, ASynchronisationThatEndsInTimeIsLeftAlone)
                                         "StartupSequence: no session to load the first scene"}));
 }
 
+// The holder's services step turns automatic saving back on once, and it is no new maker session: the
+// session-replaced notification (which ends the game backend's login) is not raised.
 int g_sessionStarts = 0;
 void CountSessionStart()
 {
@@ -156,16 +158,19 @@ TEST_F(Startup, TheGameStateHolderStartsTheServicesOnceAfterTheSplashes)
     GameStateAccess::s_instance = nullptr;
     OnlineServicesManager::s_sessionStarting = nullptr;
     OnlineServicesManager::add_SessionStarting(rt::NewDelegate<ServicesNotification, &CountSessionStart>());
+    GameProgress::s_autoSaveEnabled = false;
     EXPECT_EQ(FramesToEnd(m_sequence->MainSequence()), 1) << "no holder: the step is skipped";
-    EXPECT_EQ(g_sessionStarts, 0);
+    EXPECT_FALSE(GameProgress::s_autoSaveEnabled);
 
     auto* holder = gametest::Create<GameStateAccess>();
     holder->Awake();
     FramesToEnd(gametest::Create<StartupSequence>()->MainSequence());
-    EXPECT_EQ(g_sessionStarts, 1);
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
     EXPECT_TRUE(holder->m_servicesStarted);
+    GameProgress::s_autoSaveEnabled = false;
     FramesToEnd(gametest::Create<StartupSequence>()->MainSequence());
-    EXPECT_EQ(g_sessionStarts, 1) << "the holder starts them once";
+    EXPECT_FALSE(GameProgress::s_autoSaveEnabled) << "the holder starts them once";
+    EXPECT_EQ(g_sessionStarts, 0) << "no new maker session";
     holder->OnDestroy();
     OnlineServicesManager::s_sessionStarting = nullptr;
 }

@@ -2,7 +2,9 @@
 // profile and polygon helpers, and the profile generator writing into a terrain's node list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,16 @@ TEST_F(TerrainGeneratorTest, PolygonTestsAndShareOrder)
     } shares[] = {{0.2f, 0.5f, -1}, {0.5f, 0.2f, 1}, {0.5f, 0.5f, 0}};
     for (const auto& s : shares)
         EXPECT_EQ(comparer.Compare({1, s.a}, {2, s.b}), s.result) << s.a << " vs " << s.b;
+
+    // The eleven build switches: only the outline check is on.
+    const bool switches[] = {TerrainGeometry::ChecksOutline(),     TerrainGeometry::DrawsControlPoints(),
+                             TerrainGeometry::DrawsGaps(),         TerrainGeometry::DrawsProfile(),
+                             TerrainGeometry::DrawsOutline(),      TerrainGeometry::DrawsColliderBand(),
+                             TerrainGeometry::DrawsEdgeStrip(),    TerrainGeometry::LogsProfile(),
+                             TerrainGeometry::LogsStyleShares(),   TerrainGeometry::LogsTimings(),
+                             TerrainGeometry::KeepsScratchData()};
+    EXPECT_EQ(std::count(std::begin(switches), std::end(switches), true), 1);
+    EXPECT_TRUE(switches[0]);
 }
 
 // --- the profile generator -------------------------------------------------------------------------
