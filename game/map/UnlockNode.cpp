@@ -153,8 +153,8 @@ void UnlockNode::Update()
                 GameData* data = Live(m_gameData) ? m_gameData : rt::As<GameData>(get_GameData());
                 TE::GameObject* sound = Live(data) ? data->m_wheelPartRevealSound : nullptr;
                 auto* source = Live(sound) ? sound->GetComponent<TE::AudioSource>() : nullptr;
-                if (Live(source) && AudioManager::IsInstantiated())
-                    AudioManager::get_Instance()->Play(source->get_clip());
+                if (Live(source) && GameAudioManager::IsInstantiated())
+                    GameAudioManager::get_Instance()->Play(source->get_clip());
                 if (auto* animation = m_revealRoot->GetComponent<TE::Animation>(); Live(animation))
                 {
                     animation->Play();
