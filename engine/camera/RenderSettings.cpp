@@ -1,6 +1,7 @@
 #include "engine/camera/RenderSettings.h"
 
 #include "engine/camera/Light.h"
+#include "engine/camera/LightSetup.h"
 #include "engine/camera/StoredFields.h"
 
 #include "engine/camera/LightProbeProxyVolume.h"
@@ -409,9 +410,11 @@ Material* RenderSettings::GetSkyboxMaterial() const
 
 Light* RenderSettings::GetSun() const
 {
-    if (m_Sun.GetInstanceID() == 0)
-        return nullptr;
-    return dynamic_instanceID_cast<Light>(DereferencePPtr(m_Sun.GetInstanceID()));
+    // Without a sun of its own the scene is lit by its brightest directional light.
+    Light* sun = m_Sun.GetInstanceID() != 0
+                     ? dynamic_instanceID_cast<Light>(DereferencePPtr(m_Sun.GetInstanceID()))
+                     : nullptr;
+    return sun != nullptr ? sun : FindMainLight();
 }
 
 int32_t RenderSettings::GetFogModeInUse()

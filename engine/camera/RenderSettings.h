@@ -93,7 +93,8 @@ public:
     int32_t GetReflectionBounces() const { return m_ReflectionBounces; }
     int32_t GetSunID() const { return m_Sun.GetInstanceID(); }
     void SetSunID(int32_t lightInstanceID) { m_Sun.SetInstanceID(lightInstanceID); }
-    // The sun light, or null when the reference does not resolve to a light.
+    // The sun light; when the reference does not resolve to a light, the brightest directional light of
+    // the light manager (null without one).
     Light* GetSun() const;
 
     // The fog mode in force: 0 when fog is off.

@@ -141,7 +141,7 @@ Digest ComputeMaterialHash(Material* material)
 Digest ComputeSkyboxHash(RenderSettings& settings)
 {
     Vector3f direction(0, 0, -1);
-    if (Light* sun = dynamic_instanceID_cast<Light>(Object::IDToPointer(settings.GetSunID())))
+    if (Light* sun = settings.GetSun())
         if (GameObject* go = sun->GetGameObjectPtr())
             if (Transform* transform = go->GetTransform())
                 direction = RotateVectorByQuat(transform->GetRotation(), direction);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/camera/Light.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/Color.h"
@@ -323,12 +324,12 @@ namespace
 {
 GISkyboxCaptureRenderer g_SkyboxCapture = nullptr;
 
-// The sun's forward axis (0, 0, -1) in world space, or (0, 0, -1) without a sun; w 0.
+// The sun's forward axis (0, 0, -1) in world space (the render settings' sun, else the brightest
+// directional light), or (0, 0, -1) without one; w 0.
 void SunDirection(const RenderSettings& settings, float out[4])
 {
     out[0] = 0.0f, out[1] = 0.0f, out[2] = -1.0f, out[3] = 0.0f;
-    const int32_t sunID = settings.GetSunID();
-    auto* sun = sunID != 0 ? dynamic_cast<Component*>(Object::IDToPointer(sunID)) : nullptr;
+    Light* sun = settings.GetSun();
     GameObject* go = sun != nullptr ? sun->GetGameObjectPtr() : nullptr;
     Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
     if (transform == nullptr)

@@ -512,6 +512,19 @@ TEST(ForwardFrameSkybox, TheSunLightsASunDrivenSky)
     ASSERT_TRUE(
         LookRotationToQuaternion(Normalize(Vector3f(-0.3f, -0.2f, -1.0f)), Vector3f(0, 1, 0), &rotation));
     sunObject->GetTransform()->SetRotation(rotation);
+    // No sun named: the brightest directional light of the scene is the sun.
+    ASSERT_EQ(0, settings->GetSunID());
+    ASSERT_EQ(sun, settings->GetSun());
+    RenderOneFrame();
+    CompareWithGolden(Read(*target), "ForwardFrameSkyboxSun.png");
+
+    // A named sun wins over a brighter directional light.
+    GameObject* lampObject = MakeObject("Lamp", {"Transform", "Light"});
+    scene.Keep(lampObject);
+    Light* lamp = lampObject->QueryComponent<Light>();
+    lamp->SetType(kLightDirectional);
+    lamp->SetColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    lamp->SetIntensity(4.0f);
     settings->SetSunID(sun->GetInstanceID());
     ASSERT_EQ(sun, settings->GetSun());
     RenderOneFrame();

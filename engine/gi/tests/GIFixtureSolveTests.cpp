@@ -494,6 +494,29 @@ TEST_F(GIFixtureSolve, EnvironmentAndLightDigests)
     EXPECT_NE(gi::ComputeLightHash(*sun).h1, point.h1) << "a point light's digest follows its position";
 }
 
+// The sky's digest follows the sun's direction: the render settings' sun, or without one the brightest
+// directional light of the scene.
+TEST_F(GIFixtureSolve, TheSkyDigestFollowsTheSunOrTheBrightestDirectionalLight)
+{
+    MapFixtureScene();
+    ASSERT_EQ(m_Render->GetSunID(), 0);
+    const gi::Digest noSun = gi::ComputeSkyboxHash(*m_Render);
+    Light* light = AddSun(ColorRGBAf(1, 1, 1, 1));
+    ASSERT_EQ(m_Render->GetSun(), light) << "no sun named: the brightest directional light";
+    const gi::Digest down = gi::ComputeSkyboxHash(*m_Render);
+    EXPECT_NE(down.h1, noSun.h1) << "a light facing down is not the default direction";
+    light->GetGameObject().GetTransform()->SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    EXPECT_NE(gi::ComputeSkyboxHash(*m_Render).h1, down.h1) << "turning it changes the sky";
+
+    // A named sun wins over a brighter light.
+    Light* dim = AddSun(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+    light->SetIntensity(4.0f);
+    m_Render->SetSunID(dim->GetInstanceID());
+    EXPECT_EQ(m_Render->GetSun(), dim);
+    EXPECT_EQ(gi::ComputeSkyboxHash(*m_Render).h1, down.h1) << "the named sun faces down";
+    m_Render->SetSunID(0);
+}
+
 // A system the mapping gives no atlas gets no output and no solution space: it is reported, taken out of
 // the kit again (not left there unrecorded, holding its record), and tried again at the next sync.
 TEST_F(GIFixtureSolve, ASystemWithoutAnAtlasIsTakenOutAgain)
