@@ -109,6 +109,47 @@ inline double PeakResidentMegabytes()
     return (double)usage.ru_maxrss / 1024.0;
 }
 
+// The CPU time of the software rasteriser's worker threads (Mesa names them "llvmpipe-N"), read through
+// each thread's own CPU clock: the pixel work a frame hands them, which the main thread's CPU time leaves
+// out. Find() looks the threads up once the device exists (none on a single processor).
+struct RasteriserThreads
+{
+    std::vector<clockid_t> clocks;
+
+    void Find()
+    {
+        clocks.clear();
+        std::error_code code;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", code))
+        {
+            char name[32] = {};
+            if (FILE* comm = std::fopen((task.path() / "comm").c_str(), "r"))
+            {
+                if (std::fgets(name, sizeof(name), comm) == nullptr)
+                    name[0] = 0;
+                std::fclose(comm);
+            }
+            if (std::strncmp(name, "llvmpipe-", 9) != 0)
+                continue;
+            // The kernel's per-thread scheduler clock of a thread id of this process.
+            const pid_t tid = (pid_t)std::atoi(task.path().filename().c_str());
+            clocks.push_back((clockid_t)((~(unsigned)tid << 3) | 6u));
+        }
+    }
+
+    double Seconds() const
+    {
+        double total = 0;
+        for (clockid_t clock : clocks)
+        {
+            timespec ts{};
+            if (clock_gettime(clock, &ts) == 0)
+                total += (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+        }
+        return total;
+    }
+};
+
 struct SteppedClock : RealTimeClock
 {
     double now = 100.0;
@@ -144,6 +185,7 @@ struct FrameSink
     uint8_t centre[4] = {};
     int64_t vertices = 0;
     int32_t drawCalls = 0;
+    int32_t setPassCalls = 0;
     int32_t width = 0, height = 0;
 };
 inline FrameSink g_Sink;
@@ -158,6 +200,7 @@ inline void SinkFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
     const GfxDrawCounters& counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
     g_Sink.vertices = counters.vertices;
     g_Sink.drawCalls = counters.calls;
+    g_Sink.setPassCalls = counters.setPassCalls;
     g_Sink.centreKept = rgba != nullptr;
     if (rgba != nullptr)
         std::memcpy(g_Sink.centre, rgba + ((size_t)(height / 2) * (size_t)width + (size_t)(width / 2)) * 4,

@@ -26,8 +26,10 @@
 // road): the hub's frames count as "hub", the race level's as "race_building", "race_running" and
 // "race_results".
 //
-// Each screen's median draw calls per frame are reported beside its times (the device's count of the
-// presented frame).
+// Each screen's median draw calls and SetPass calls per frame are reported beside its times (the device's
+// counts of the presented frame), and the median CPU time of the software rasteriser's worker threads in
+// its refreshes (the pixel work, which the main thread's CPU time leaves out; the device draws on the main
+// thread here, so there is no render thread of the engine's own).
 //
 // TORVO_GAME_FLOW_BENCH_FRAMES bounds the refreshes (default 12000; the pilot quits before). The
 // engine's console log is kept off standard output (TORVO_GAME_FLOW_BENCH_LOG=1 prints it); the pilots'
@@ -133,7 +135,7 @@ std::vector<double> EmptyFrames(int count)
 
 struct ScreenFrames
 {
-    std::vector<double> wall, cpu, drawCalls;
+    std::vector<double> wall, cpu, raster, drawCalls, setPassCalls;
 };
 
 void BM_GameFlow(benchmark::State& state)
@@ -197,13 +199,17 @@ void BM_GameFlow(benchmark::State& state)
         double titleAt = -1, titleGameTime = -1, total = 0;
         int refreshes = 0;
         InputManager* input = GetInputManagerPtr();
+        RasteriserThreads rasteriser;
+        rasteriser.Find();
         for (; refreshes < frames && !(input != nullptr && input->ShouldQuit()); ++refreshes)
         {
+            const double rasterStart = rasteriser.Seconds();
             const double cpu = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             const double start = Now();
             Refresh(player, DisplayInterval());
             const double wall = Now() - start;
             const double cpuUsed = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+            const double rasterUsed = rasteriser.Seconds() - rasterStart;
             total += wall;
             const std::string screen = ScreenOf();
             if (screen.empty())
@@ -215,7 +221,9 @@ void BM_GameFlow(benchmark::State& state)
             }
             screens[screen].wall.push_back(wall);
             screens[screen].cpu.push_back(cpuUsed);
+            screens[screen].raster.push_back(rasterUsed);
             screens[screen].drawCalls.push_back(g_Sink.drawCalls);
+            screens[screen].setPassCalls.push_back(g_Sink.setPassCalls);
         }
         const std::vector<double> empty = EmptyFrames(kEmptyFrames);
         const bool quit = input != nullptr && input->ShouldQuit();
@@ -231,7 +239,9 @@ void BM_GameFlow(benchmark::State& state)
             state.counters[name + "_frames"] = (double)frame.wall.size();
             state.counters[name + "_median_ms"] = Percentile(frame.wall, 0.5) * 1e3;
             state.counters[name + "_cpu_median_ms"] = Percentile(frame.cpu, 0.5) * 1e3;
+            state.counters[name + "_raster_cpu_median_ms"] = Percentile(frame.raster, 0.5) * 1e3;
             state.counters[name + "_draw_calls"] = Percentile(frame.drawCalls, 0.5);
+            state.counters[name + "_setpass_calls"] = Percentile(frame.setPassCalls, 0.5);
         }
         state.counters["engine_start_ms"] = engineStart * 1e3;
         state.counters["title_after_ms"] = titleAt * 1e3;
@@ -242,9 +252,11 @@ void BM_GameFlow(benchmark::State& state)
                     refreshes, kWidth, kHeight, quit ? "the pilot quit" : "the pilot did not quit",
                     titleAt * 1e3, titleGameTime);
         for (const auto& [name, frame] : screens)
-            std::printf("  %-13s %5zu frames, median %6.2f ms (main thread CPU %5.2f ms), %3.0f draw calls\n",
+            std::printf("  %-13s %5zu frames, median %6.2f ms (main thread CPU %5.2f ms, rasteriser threads' CPU "
+                        "%5.2f ms), %3.0f draw calls, %3.0f SetPass calls\n",
                         name.c_str(), frame.wall.size(), Percentile(frame.wall, 0.5) * 1e3,
-                        Percentile(frame.cpu, 0.5) * 1e3, Percentile(frame.drawCalls, 0.5));
+                        Percentile(frame.cpu, 0.5) * 1e3, Percentile(frame.raster, 0.5) * 1e3,
+                        Percentile(frame.drawCalls, 0.5), Percentile(frame.setPassCalls, 0.5));
         std::printf("  %-13s %5zu frames, median %6.2f ms\n", "empty", empty.size(),
                     Percentile(empty, 0.5) * 1e3);
         if (quiet)

@@ -146,6 +146,8 @@ bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites,
                 ok = ParsePair(value, s.frameWidth, s.frameHeight);
             else if (key == "label")
                 s.label = value;
+            else if (key == "bleed")
+                ok = ParseInt(value, s.bleed) && s.bleed >= 0 && s.bleed <= 2;
             else
                 return fail("unknown key " + key);
             if (!ok)
@@ -231,7 +233,7 @@ bool PackOnShelves(const std::vector<SpriteSpec>& sprites, const std::vector<siz
     int32_t x = 0, y = 0, shelf = 0;
     for (size_t i : order)
     {
-        const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
+        const int32_t w = sprites[i].FootprintWidth(), h = sprites[i].FootprintHeight();
         if (x + w > size)
         {
             x = 0;
@@ -260,7 +262,7 @@ bool PackOnSkyline(const std::vector<SpriteSpec>& sprites, const std::vector<siz
     std::vector<Segment> skyline{{0, 0, size}};
     for (size_t i : order)
     {
-        const int32_t w = sprites[i].ImageWidth(), h = sprites[i].ImageHeight();
+        const int32_t w = sprites[i].FootprintWidth(), h = sprites[i].FootprintHeight();
         int32_t bestX = -1, bestY = size;
         for (size_t s = 0; s < skyline.size(); ++s)
         {
@@ -312,7 +314,8 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
     std::vector<size_t> order(sprites.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sprites[a].ImageHeight() > sprites[b].ImageHeight(); });
+                     [&](size_t a, size_t b)
+                     { return sprites[a].FootprintHeight() > sprites[b].FootprintHeight(); });
     int32_t size = 64;
     for (;; size *= 2)
     {
@@ -325,6 +328,12 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
         if (PackOnShelves(sprites, order, size, atlas.placements) ||
             PackOnSkyline(sprites, order, size, atlas.placements))
             break;
+    }
+    // The packers placed each footprint; a sprite's image lies inside its repeated edge.
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        atlas.placements[i].x += sprites[i].bleed;
+        atlas.placements[i].y += sprites[i].bleed;
     }
     atlas.image.width = atlas.image.height = size;
     atlas.image.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
@@ -345,6 +354,18 @@ bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* er
                      .rgba[(static_cast<size_t>(atlas.placements[i].y + row) * size + atlas.placements[i].x) *
                            4],
                 &image.rgba[static_cast<size_t>(row) * w * 4], static_cast<size_t>(w) * 4);
+        // The repeated edge: each pixel of the ring takes the nearest pixel of the image.
+        for (int32_t row = -s.bleed; row < h + s.bleed; ++row)
+            for (int32_t column = -s.bleed; column < w + s.bleed; ++column)
+            {
+                if (row >= 0 && row < h && column >= 0 && column < w)
+                    continue;
+                const int32_t fromRow = std::clamp(row, 0, h - 1), fromColumn = std::clamp(column, 0, w - 1);
+                std::memcpy(&atlas.image.rgba[(static_cast<size_t>(atlas.placements[i].y + row) * size +
+                                               static_cast<size_t>(atlas.placements[i].x + column)) *
+                                              4],
+                            &image.rgba[(static_cast<size_t>(fromRow) * w + fromColumn) * 4], 4);
+            }
         const int32_t frameW = s.frameWidth < 0 ? s.width : s.frameWidth;
         const int32_t frameH = s.frameHeight < 0 ? s.height : s.frameHeight;
         // id, name (quoted: the reader drops its first and last character), label, position, frame,

@@ -10,7 +10,9 @@
 // folder) is rasterised to the sprite's size when the atlas is built (SvgSource.h); pattern is solid
 // (default), frame, checker, stripes, disc or glyph:C (a block letter or digit C); keys: border=N (pixels
 // left out of the UVs), pivot=X,Y, offset=X,Y, frame=W,H (the frame size, default the image size),
-// label=TEXT.
+// label=TEXT, bleed=N (0 to 2: the image's outermost pixels repeated N image pixels out around it, so that
+// filtering at its edges reads the picture's own colour, not the transparent gap: for a picture drawn
+// unblended, whose edge would otherwise show as a dark line).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,13 +34,17 @@ struct SpriteSpec
     int32_t pivotX = 0, pivotY = 0, offsetX = 0, offsetY = 0;
     int32_t frameWidth = -1, frameHeight = -1; // -1: the image size
     int32_t density = 1;                       // image pixels to a sprite pixel
+    int32_t bleed = 0;                         // image pixels of repeated edge around the image
     int32_t ImageWidth() const { return width * density; }
     int32_t ImageHeight() const { return height * density; }
+    // The room the sprite takes in the atlas: its image and the repeated edge around it.
+    int32_t FootprintWidth() const { return ImageWidth() + 2 * bleed; }
+    int32_t FootprintHeight() const { return ImageHeight() + 2 * bleed; }
 };
 
 struct Placement
 {
-    int32_t x = 0, y = 0; // top-left pixel in the atlas image (rows top first)
+    int32_t x = 0, y = 0; // top-left pixel of the sprite's image in the atlas image (rows top first)
 };
 
 // Where a description's drawings are found and their rasterised pictures are kept.

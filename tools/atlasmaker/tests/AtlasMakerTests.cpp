@@ -4,10 +4,12 @@
 // inputs of the atlas-table fuzz target (sprite table, a zero byte, UV table).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "game/sprites/tests/SpriteTestSupport.h"
 #include "tools/atlasmaker/AtlasMaker.h"
@@ -137,6 +139,68 @@ TEST(AtlasMaker, PacksIntoTheRoomBesideATallSprite)
     }
 }
 
+// A sprite with a repeated edge (bleed=N) keeps its image's pixels and UVs, and the N-pixel ring around
+// its image repeats the nearest image pixel (the corners the corner pixel), so that filtering at the
+// picture's edge never reads the transparent gap; its ring stays apart from its neighbours, and a
+// sprite placed first (at the atlas's corner) is moved in by the ring.
+TEST(AtlasMaker, RepeatsABledSpritesEdgeAroundItsImage)
+{
+    for (int bleed : {1, 2})
+    {
+        const std::string description = "picture 12 9 #ff8000 checker bleed=" + std::to_string(bleed) +
+                                        "\nsquare 6 6 #00ff00 solid\nbar 7 5 #0000ff stripes\n";
+        std::vector<atlasmaker::SpriteSpec> sprites;
+        std::string error;
+        ASSERT_TRUE(atlasmaker::ParseDescription(description, sprites, &error)) << error;
+        atlasmaker::Atlas atlas;
+        ASSERT_TRUE(atlasmaker::Build(sprites, atlas, &error)) << error;
+        const int32_t size = atlas.image.width;
+        auto pixel = [&](int32_t x, int32_t y)
+        {
+            const uint8_t* p = &atlas.image.rgba[((size_t)y * size + x) * 4];
+            return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        };
+        const imagediff::Image image = atlasmaker::Generate(sprites[0]);
+        auto source = [&](int32_t x, int32_t y)
+        {
+            const uint8_t* p = &image.rgba[((size_t)y * image.width + x) * 4];
+            return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        };
+        const atlasmaker::Placement at = atlas.placements[0];
+        EXPECT_GE(at.x, bleed);
+        EXPECT_GE(at.y, bleed);
+        for (int32_t y = -bleed; y < 9 + bleed; ++y)
+            for (int32_t x = -bleed; x < 12 + bleed; ++x)
+                ASSERT_EQ(pixel(at.x + x, at.y + y), source(std::clamp(x, 0, 11), std::clamp(y, 0, 8)))
+                    << "bleed " << bleed << " at " << x << ", " << y;
+        // The UVs name the image, not its ring.
+        std::istringstream uvs(atlas.uvTable);
+        std::string id;
+        float u = 0, v = 0, w = 0, h = 0;
+        uvs >> id >> u >> v >> w >> h;
+        EXPECT_EQ(id, "picture");
+        EXPECT_FLOAT_EQ(u * (float)size, (float)at.x);
+        EXPECT_FLOAT_EQ((1.0f - v - h) * (float)size, (float)at.y);
+        EXPECT_FLOAT_EQ(w * (float)size, 12.0f);
+        // The neighbours' pixels lie outside the ring and its gap.
+        for (size_t i = 1; i < sprites.size(); ++i)
+        {
+            const atlasmaker::Placement& b = atlas.placements[i];
+            const bool apart = b.x >= at.x + 12 + bleed + 2 || at.x - bleed >= b.x + sprites[i].width + 2 ||
+                               b.y >= at.y + 9 + bleed + 2 || at.y - bleed >= b.y + sprites[i].height + 2;
+            EXPECT_TRUE(apart) << sprites[i].id << " with bleed " << bleed;
+        }
+    }
+    // Without a ring the first sprite stays at the corner, its gap transparent.
+    std::vector<atlasmaker::SpriteSpec> plain;
+    std::string error;
+    ASSERT_TRUE(atlasmaker::ParseDescription("picture 12 9 #ff8000 checker\n", plain, &error)) << error;
+    atlasmaker::Atlas atlas;
+    ASSERT_TRUE(atlasmaker::Build(plain, atlas, &error)) << error;
+    EXPECT_EQ(atlas.placements[0].x, 0);
+    EXPECT_EQ(atlas.image.rgba[(size_t)12 * 4 + 3], 0);
+}
+
 TEST(AtlasMaker, RejectsBadDescriptions)
 {
     const char* bad[] = {"a 10\n",
@@ -147,6 +211,8 @@ TEST(AtlasMaker, RejectsBadDescriptions)
                          "a 4 4 #ffffff border=x\n",
                          "a 4 4 #ffffff pivot=1\n",
                          "a 4 4 #ffffff size=2\n",
+                         "a 4 4 #ffffff bleed=3\n",
+                         "a 4 4 #ffffff bleed=-1\n",
                          "a 4 4 #ffffff\na 2 2 #000000\n",
                          "a 5000 4 #ffffff\n"};
     for (const char* text : bad)
