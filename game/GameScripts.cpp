@@ -145,6 +145,7 @@
 #include "game/level/pickups/PartFoundReward.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/level/pickups/LevelPickups.h"
+#include "game/level/pickups/NightVision.h"
 #include "game/level/pickups/TimeStopPickup.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CarrierTarget.h"
@@ -473,6 +474,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
     RegisterTimeStopClasses(image);
+    RegisterNightVisionClasses(image);
     RegisterCollectibleClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
