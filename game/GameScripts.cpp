@@ -129,6 +129,7 @@
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/RewardSlotIndicator.h"
 #include "game/level/hud/ScrollingItemGrid.h"
+#include "game/level/hud/ScrollingItemStrip.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/level/parts/EnginePart.h"
@@ -800,6 +801,7 @@ void RegisterGameClasses(rt::Image* image)
     HudWidget::RegisterClass(image);
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
+    RegisterScrollingItemStripClasses(image);
     HudZoomFit::RegisterClass(image);
     RunControlVisibility::RegisterClass(image);
     ConstructionScreen::RegisterClass(image);

@@ -122,9 +122,10 @@ void NightVision::SetUp(LevelManager* level)
     TE::GameObject* maskObject = nullptr;
     if (TE::GameObject* prefab = night_vision::LoadPrefab(kMaskPath); night_vision::Live(prefab))
     {
-        const TE::Vector3 at = (anchor != nullptr ? anchor->get_position() : TE::Vector3{}) +
-                               TE::Vector3::get_forward() * 1.0f;
-        maskObject = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, prefab->get_transform()->get_rotation()));
+        const TE::Vector3 at =
+            (anchor != nullptr ? anchor->get_position() : TE::Vector3{}) + TE::Vector3::get_forward() * 1.0f;
+        maskObject = rt::As<TE::GameObject>(
+            TE::Object::Instantiate(prefab, at, prefab->get_transform()->get_rotation()));
     }
     m_mask = night_vision::Live(maskObject) ? maskObject->GetComponent<DarknessMask>() : nullptr;
     if (!night_vision::Live(m_mask))
@@ -247,8 +248,8 @@ void NightVision::OnGameStateChanged(GameStateChangedEvent event)
         m_vehicleLight->SetActiveState(false);
     if (m_isOn)
         m_resumeOnStart = true;
-    Contraption* vehicle = night_vision::Live(m_levelController) ? m_levelController->get_ContraptionRunning()
-                                                                  : nullptr;
+    Contraption* vehicle =
+        night_vision::Live(m_levelController) ? m_levelController->get_ContraptionRunning() : nullptr;
     if (night_vision::Live(vehicle))
     {
         if (BasePart* key = vehicle->FindPartOfType10(); night_vision::Live(key))
