@@ -130,6 +130,7 @@
 #include "game/level/hud/RewardSlotIndicator.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/hud/ScrollingItemStrip.h"
+#include "game/level/hud/StackedListContent.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/level/parts/EnginePart.h"
@@ -802,6 +803,7 @@ void RegisterGameClasses(rt::Image* image)
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
     RegisterScrollingItemStripClasses(image);
+    StackedListContent::RegisterClass(image);
     HudZoomFit::RegisterClass(image);
     RunControlVisibility::RegisterClass(image);
     ConstructionScreen::RegisterClass(image);

@@ -1,7 +1,8 @@
 // The scrolling item strip on a 960 × 640 screen (30 × 20 HUD units, a HUD camera of orthographic size
 // 10: 32 pixels a unit), cells 2 units apart: rows by the items that fit, the arrows hidden when all fit,
 // presses that do and do not scroll (a table: an upward move belongs to the item, a downward one
-// scrolls), the glide after a flick, paging onto an end, and the selection told to the listener.
+// scrolls), the glide after a flick, paging onto an end, and the selection told to the listener; and the
+// stacked list content of a scroll area (each direction, the scroll length past the view, the clear).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,11 +13,14 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/hud/ScrollingItemStrip.h"
+#include "game/level/hud/StackedListContent.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/screens/DragScrollPanel.h"
 
 using TorvoEngine::Vector3;
 using TorvoEngine::icall::Id;
@@ -318,5 +322,114 @@ TEST_F(ItemStrip, ASelectionDeselectsTheOthersAndTellsTheListener)
     EXPECT_EQ(m_strip->FindItem(keyA), nullptr);
     m_strip->DeselectAll();
     EXPECT_FALSE(b->get_IsSelected());
+}
+Vector3 g_boxSize{}, g_boxCentre{};
+
+// A list of items 2 high and 5 wide in a view 5 long, on an area that starts at the origin.
+class StackedList : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_boxSize = g_boxCentre = Vector3{};
+        // Local positions are the test engine's world positions (nothing here is moved by a parent).
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+            [](TE::Transform* t, Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+            [](TE::Transform* t, Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
+        gametest::ReplaceBody<Id::BoxCollider_INTERNAL_get_size>([](TE::BoxCollider*, Vector3* v)
+                                                                 { *v = g_boxSize; });
+        gametest::ReplaceBody<Id::BoxCollider_INTERNAL_set_size>([](TE::BoxCollider*, Vector3* v)
+                                                                 { g_boxSize = *v; });
+        gametest::ReplaceBody<Id::BoxCollider_INTERNAL_get_center>([](TE::BoxCollider*, Vector3* v)
+                                                                   { *v = g_boxCentre; });
+        gametest::ReplaceBody<Id::BoxCollider_INTERNAL_set_center>([](TE::BoxCollider*, Vector3* v)
+                                                                   { g_boxCentre = *v; });
+        m_list = gametest::Create<StackedListContent>();
+        m_area = static_cast<DragScrollPanel*>(gametest::AddSibling(m_list, rt::ClassOf<DragScrollPanel>()));
+        gametest::AddSibling(m_list, rt::ClassOf<TE::BoxCollider>());
+        m_area->m_axisMode = DragScrollPanel::kVertical;
+        m_area->Start();
+        m_list->m_itemHeight = 2.0f;
+        m_list->m_itemWidth = 5.0f;
+        m_list->m_viewLength = 5.0f;
+        m_list->Awake();
+    }
+    void TearDown() override
+    {
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    TE::GameObject* Add()
+    {
+        TE::GameObject* item = gametest::Create<StripItem>()->get_gameObject();
+        m_list->AddItem(item);
+        return item;
+    }
+    static Vector3 At(TE::GameObject* item) { return gametest::NativeOf(item)->position; }
+
+    StackedListContent* m_list = nullptr;
+    DragScrollPanel* m_area = nullptr;
+};
+
+// A vertical list: each item goes one height below the last, the area's content moves to show it, the
+// collider grows downwards, and the scroll length is what the items pass the view by (at least the area's
+// minimum).
+TEST_F(StackedList, AVerticalListStacksDownAndScrollsByWhatPassesTheView)
+{
+    struct Case
+    {
+        float itemY, offsetY, sizeY, centreY, scrollLength;
+    } cases[] = {
+        {0.0f, -1.0f, -2.0f, 0.0f, 0.0f},
+        {-2.0f, 1.0f, -4.0f, -1.0f, 0.0f},
+        {-4.0f, 3.0f, -6.0f, -2.0f, 1.0f},
+        {-6.0f, 5.0f, -8.0f, -3.0f, 3.0f},
+    };
+    ASSERT_EQ(m_list->m_area, m_area);
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        TE::GameObject* item = Add();
+        EXPECT_EQ(At(item).y, c.itemY) << "item " << i;
+        EXPECT_EQ(m_area->m_target.y, c.offsetY) << "item " << i;
+        EXPECT_EQ(g_boxSize.y, c.sizeY) << "item " << i;
+        EXPECT_EQ(g_boxCentre.y, c.centreY) << "item " << i;
+        EXPECT_EQ(m_area->get_ScrollLength(), c.scrollLength) << "item " << i;
+        EXPECT_EQ(m_area->m_maximum.y, c.scrollLength) << "the area scrolls up that far, item " << i;
+        ++i;
+    }
+    EXPECT_EQ(g_boxSize.x, 0.0f) << "a vertical list keeps its width";
+
+    // Never below the area's minimum length; a clear starts the list and the area again.
+    m_list->Clear();
+    EXPECT_EQ(m_list->get_Count(), 0);
+    EXPECT_EQ(m_list->m_next.y, 0.0f);
+    m_area->m_minimumLength = 2.0f;
+    m_area->Reset();
+    EXPECT_EQ(m_area->get_ScrollLength(), 2.0f);
+    for (int k = 0; k < 3; ++k)
+        Add();
+    EXPECT_EQ(m_area->get_ScrollLength(), 2.0f) << "6 - 5 is below the minimum";
+    TE::GameObject* fourth = Add();
+    EXPECT_EQ(At(fourth).y, -6.0f);
+    EXPECT_EQ(m_area->get_ScrollLength(), 3.0f);
+}
+
+// A horizontal list grows its collider to the right, and the next place also moves by (-height, width).
+TEST_F(StackedList, AHorizontalListGrowsRightAndMovesItsNextPlaceOnByHeightAndWidth)
+{
+    m_area->m_axisMode = DragScrollPanel::kHorizontal;
+    TE::GameObject* first = Add();
+    EXPECT_EQ(At(first).x, 0.0f);
+    EXPECT_EQ(g_boxSize.x, 5.0f);
+    EXPECT_EQ(g_boxCentre.x, 5.0f);
+    EXPECT_EQ(g_boxSize.y, 0.0f) << "the height stays";
+    TE::GameObject* second = Add();
+    EXPECT_EQ(At(second).x, 3.0f);
+    EXPECT_EQ(At(second).y, 5.0f);
+    EXPECT_EQ(g_boxSize.x, 8.0f);
+    EXPECT_EQ(g_boxCentre.x, 6.5f);
 }
 } // namespace item_strip_tests
