@@ -108,7 +108,7 @@ void TimeStopPickup::Collect()
     time_stop::StartOnRunner(TimeScaleRoutine(true));
     if (SoundEffectPlayer::IsInstantiated())
         SoundEffectPlayer::get_Instance()->Enable();
-    StartCoroutine(RewardRoutine(m_rewardCountValue));
+    StartCoroutine(RewardRoutine(m_rewardCount != nullptr ? m_rewardCount->Invoke() : 0));
     SetHidden(true);
     if (m_onCollected != nullptr)
         m_onCollected->Invoke();
@@ -219,12 +219,13 @@ void TimeStopPickup::OnDestroy()
 
 void TimeStopPickup::RegisterClass(rt::Image* image)
 {
+    rt::RegisterDelegate<RewardCountProvider>(image, game::kGameNamespace, "RewardCountProvider");
     using P = TimeStopPickup;
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<P, CollectibleObject>(image, game::kGameNamespace, "TimeStopPickup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .TORVO_RT_FIELD(P, m_onCollected, F)
-        .TORVO_RT_FIELD(P, m_rewardCountValue, F)
+        .TORVO_RT_FIELD(P, m_rewardCount, F)
         .TORVO_RT_FIELD(P, m_itemId, F)
         .TORVO_RT_FIELD(P, m_rewardPopup, F)
         .TORVO_RT_FIELD(P, m_rewardAmount, F)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/level/props/CollectibleObject.h"
+#include "platform/runtime/Delegate.h"
 
 struct GameAction;
 struct RewardPopup;
@@ -14,10 +15,15 @@ namespace TorvoEngine
 struct Collider;
 }
 
+// The count a collect hands to its reward sequence.
+struct RewardCountProvider : rt::TypedDelegate<int32_t()>
+{
+};
+
 struct TimeStopPickup : CollectibleObject
 {
     GameAction* m_onCollected;
-    int32_t m_rewardCountValue;
+    RewardCountProvider* m_rewardCount; // none: 0
     int32_t m_itemId;
     RewardPopup* m_rewardPopup;
     int32_t m_rewardAmount;

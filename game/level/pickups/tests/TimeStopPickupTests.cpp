@@ -183,6 +183,10 @@ TEST_F(TimeStop, AResetBringsACollectedItemBack)
 }
 std::map<gametest::NativeObject*, std::string> g_texts;
 int g_closes = 0;
+int32_t TwoRewards()
+{
+    return 2;
+}
 void CountClose()
 {
     ++g_closes;
@@ -218,7 +222,7 @@ TEST_F(TimeStop, TheRewardPopupHoldsTheLevelShowsTheRewardAndGivesTheLevelBackOn
     EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
     item->m_itemId = 4;
     item->SetReward(30, false);
-    item->m_rewardCountValue = 2;
+    item->m_rewardCount = rt::NewDelegate<RewardCountProvider, &TwoRewards>();
     GameTime::s_frameRealDelta = 0.1f;
     item->Collect();
     gametest::StepCoroutines();
