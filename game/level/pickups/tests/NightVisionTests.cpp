@@ -1,15 +1,17 @@
 // Night vision on the game's test engine, with its prefabs from a small resource table (the light and
 // the mask copies carry their components): a toggle before the set-up does nothing; the vehicle light's
 // radius and place by the build grid (a table); a missing mask ends the set-up ready; a toggle swaps the
-// overlay and the mask's setting and rebuilds the mask at the end of the frame; a run started with night
-// vision on turns it off on the way back to state 1; and the run's start lights the vehicle's key part
-// and the level objects (goals large, collectibles small), all switched off.
+// overlay, the view's material and the mask's setting and rebuilds the mask at the end of the frame; a
+// run started with night vision on turns it off on the way back to state 1; and the run's start lights
+// the vehicle's key part and the level objects (goals large, collectibles small), all switched off.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/LevelGameMode.h"
@@ -29,6 +31,8 @@ namespace TE = TorvoEngine;
 TE::GameObject* g_overlay = nullptr;
 TE::GameObject* g_light = nullptr;
 TE::GameObject* g_mask = nullptr;
+TE::GameObject* g_view = nullptr;
+TE::Material* g_material = nullptr; // the view object's renderer's last material
 
 TE::Object* Load(rt::String* path, rt::Object*)
 {
@@ -39,6 +43,8 @@ TE::Object* Load(rt::String* path, rt::Object*)
         return g_light;
     if (p == NightVision::kMaskPath)
         return g_mask;
+    if (p == NightVision::kViewObjectPath)
+        return g_view;
     return nullptr;
 }
 
@@ -85,6 +91,12 @@ protected:
         g_overlay = gametest::Create<GoalBurst>()->get_gameObject();
         g_light = gametest::Create<Contraption>()->get_gameObject(); // a marker object, not a light
         g_mask = gametest::Create<BasePart>()->get_gameObject();
+        auto* view = gametest::Create<GoalBurst>();
+        gametest::AddSibling(view, rt::ClassOf<TE::Renderer>());
+        g_view = view->get_gameObject();
+        g_material = nullptr;
+        gametest::ReplaceBody<TE::icall::Id::Renderer_set_material>([](TE::Renderer*, TE::Material* m)
+                                                                    { g_material = m; });
         level = gametest::Create<LevelManager>();
         level->m_gameMode = rt::NewObject<LevelGameMode>();
         vision = gametest::Create<NightVision>();
@@ -94,7 +106,7 @@ protected:
     {
         vision->OnDestroy();
         gametest::PutBackBodies();
-        g_overlay = g_light = g_mask = nullptr;
+        g_overlay = g_light = g_mask = g_view = nullptr;
     }
     void Grid(int32_t width, int32_t rows, TE::Vector3 origin)
     {
@@ -168,6 +180,10 @@ TEST_F(NightVisionTest, AToggleSwapsTheOverlayAndTheMaskSettingAndRebuildsTheMas
 {
     vision->m_maskValueOn = gametest::Create<GoalBurst>();
     vision->m_maskValueOff = gametest::Create<GoalBurst>();
+    vision->m_materialOn =
+        static_cast<TE::Material*>(gametest::CreateAsset(rt::ClassOf<TE::Material>(), "on"));
+    vision->m_materialOff =
+        static_cast<TE::Material*>(gametest::CreateAsset(rt::ClassOf<TE::Material>(), "off"));
     Grid(4, 4, {});
     vision->SetUp(level);
     DarknessMask* mask = vision->m_mask;
@@ -177,6 +193,7 @@ TEST_F(NightVisionTest, AToggleSwapsTheOverlayAndTheMaskSettingAndRebuildsTheMas
     EXPECT_TRUE(vision->get_IsOn());
     EXPECT_TRUE(vision->m_overlay->get_activeSelf());
     EXPECT_EQ(mask->get_Setting(), vision->m_maskValueOn);
+    EXPECT_EQ(g_material, vision->m_materialOn);
     EXPECT_EQ(mask->m_rebuilds, 0) << "deferred to the frame's end";
     for (int i = 0; i < 2; ++i)
         gametest::StepCoroutines();
@@ -186,6 +203,7 @@ TEST_F(NightVisionTest, AToggleSwapsTheOverlayAndTheMaskSettingAndRebuildsTheMas
     EXPECT_FALSE(vision->get_IsOn());
     EXPECT_FALSE(vision->m_overlay->get_activeSelf());
     EXPECT_EQ(mask->get_Setting(), vision->m_maskValueOff);
+    EXPECT_EQ(g_material, vision->m_materialOff);
 }
 
 TEST_F(NightVisionTest, ARunStartedWithNightVisionOnTurnsItOffBackAtTheStart)
