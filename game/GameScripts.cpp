@@ -129,6 +129,8 @@
 #include "game/level/hud/PartsBar.h"
 #include "game/level/hud/RewardSlotIndicator.h"
 #include "game/level/hud/ScrollingItemGrid.h"
+#include "game/level/hud/ScrollingItemStrip.h"
+#include "game/level/hud/StackedListContent.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/level/parts/EnginePart.h"
@@ -145,6 +147,7 @@
 #include "game/level/pickups/PartFoundReward.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/level/pickups/LevelPickups.h"
+#include "game/level/pickups/NightVision.h"
 #include "game/level/pickups/TimeStopPickup.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CarrierTarget.h"
@@ -473,6 +476,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
     RegisterTimeStopClasses(image);
+    RegisterNightVisionClasses(image);
     RegisterCollectibleClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
@@ -798,6 +802,8 @@ void RegisterGameClasses(rt::Image* image)
     HudWidget::RegisterClass(image);
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
+    RegisterScrollingItemStripClasses(image);
+    StackedListContent::RegisterClass(image);
     HudZoomFit::RegisterClass(image);
     RunControlVisibility::RegisterClass(image);
     ConstructionScreen::RegisterClass(image);

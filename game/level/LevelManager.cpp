@@ -44,6 +44,7 @@
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
+#include "game/level/pickups/NightVision.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/Dessert.h"
 #include "game/render/level/LevelReference.h"
@@ -448,6 +449,9 @@ void LevelManager::SetUpLevel()
     if (m_themeLevel)
         CreateGridFrame();
     m_gameMode->SetUpThird();
+    // A dark level holds a night vision, set up around the build grid.
+    if (NightVision* vision = NightVision::get_Instance(); TE::Object::op_Implicit(vision))
+        vision->SetUp(this);
     HandGoalsToPanel();
     if (GameSession::IsInstantiated())
     {

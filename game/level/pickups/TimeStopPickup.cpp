@@ -10,6 +10,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
@@ -19,6 +20,7 @@
 #include "game/scenery/CollectibleItem.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
+#include "game/ui/screens/TopBar.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -104,7 +106,9 @@ void TimeStopPickup::Collect()
         audio->SpawnAudioSourceAt(data->m_collectSound, at);
     m_collected = true;
     time_stop::StartOnRunner(TimeScaleRoutine(true));
-    StartCoroutine(RewardRoutine(m_rewardCountValue));
+    if (SoundEffectPlayer::IsInstantiated())
+        SoundEffectPlayer::get_Instance()->Enable();
+    StartCoroutine(RewardRoutine(m_rewardCount != nullptr ? m_rewardCount->Invoke() : 0));
     SetHidden(true);
     if (m_onCollected != nullptr)
         m_onCollected->Invoke();
@@ -182,6 +186,9 @@ bool TimeStopRewardRoutine::MoveNext()
                                         rt::StringNew(TimeStopPickup::kRewardSecondText), !item->m_rewardFlag,
                                         m_count);
     }
+    // The top bar's entry 2 shows while the popup does, but takes no taps.
+    if (game::ObjectRegistry::HasInstance())
+        game::ObjectRegistry::get_Instance()->ActivateEntry(TimeStopPickup::kTopBarEntry, true, false);
     m_state = -1;
     TE::Object::Destroy(item->get_gameObject());
     return false;
@@ -202,6 +209,8 @@ void TimeStopPickup::ResetPickup()
 
 void TimeStopPickup::OnDestroy()
 {
+    if (game::ObjectRegistry::HasInstance())
+        game::ObjectRegistry::get_Instance()->ActivateEntry(kTopBarEntry, false, true);
     time_stop::StartOnRunner(TimeScaleRoutine(false));
     if (time_stop::Live(m_rewardPopup))
         m_rewardPopup->remove_Closed(
@@ -210,12 +219,13 @@ void TimeStopPickup::OnDestroy()
 
 void TimeStopPickup::RegisterClass(rt::Image* image)
 {
+    rt::RegisterDelegate<RewardCountProvider>(image, game::kGameNamespace, "RewardCountProvider");
     using P = TimeStopPickup;
     constexpr uint32_t F = rt::FieldAttr::Public;
     rt::ClassBuilder<P, CollectibleObject>(image, game::kGameNamespace, "TimeStopPickup",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .TORVO_RT_FIELD(P, m_onCollected, F)
-        .TORVO_RT_FIELD(P, m_rewardCountValue, F)
+        .TORVO_RT_FIELD(P, m_rewardCount, F)
         .TORVO_RT_FIELD(P, m_itemId, F)
         .TORVO_RT_FIELD(P, m_rewardPopup, F)
         .TORVO_RT_FIELD(P, m_rewardAmount, F)

@@ -1,10 +1,12 @@
 // A level item that stops time when the vehicle collects it: the engine's time scale falls to 0 over a
 // few frames (by the game clock's real frame time, so it keeps moving as time slows) and the game
-// pauses; its reward popup shows, and the item goes. When the item goes, time runs again. The time
-// routines run on the persistent coroutine runner, so they outlive the item.
+// pauses (the sound-effect player made live for the reward's effects); its reward popup shows with the
+// top bar's entry 2 (not tappable), and the item goes. When the item goes, time runs again and the entry
+// hides. The time routines run on the persistent coroutine runner, so they outlive the item.
 #pragma once
 
 #include "game/level/props/CollectibleObject.h"
+#include "platform/runtime/Delegate.h"
 
 struct GameAction;
 struct RewardPopup;
@@ -13,10 +15,15 @@ namespace TorvoEngine
 struct Collider;
 }
 
+// The count a collect hands to its reward sequence.
+struct RewardCountProvider : rt::TypedDelegate<int32_t()>
+{
+};
+
 struct TimeStopPickup : CollectibleObject
 {
     GameAction* m_onCollected;
-    int32_t m_rewardCountValue;
+    RewardCountProvider* m_rewardCount; // none: 0
     int32_t m_itemId;
     RewardPopup* m_rewardPopup;
     int32_t m_rewardAmount;
@@ -31,6 +38,8 @@ struct TimeStopPickup : CollectibleObject
     static constexpr float kPopupDistance = 5.0f;
     static constexpr const char* kRewardTextFormat = "+%d";
     static constexpr const char* kRewardSecondText = "Time stop";
+    // The top bar's entry shown (taking no taps) from the popup until the item goes.
+    static constexpr int32_t kTopBarEntry = 2;
 
     void Ctor();
     void Start();

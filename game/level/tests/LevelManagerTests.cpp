@@ -7,6 +7,7 @@
 
 #include "game/audio/DriverCharacter.h"
 #include "game/level/camera/CameraLevelLink.h"
+#include "game/level/pickups/NightVision.h"
 #include "game/level/tests/LevelTestFixture.h"
 
 namespace level_tests
@@ -517,6 +518,18 @@ TEST_F(LevelTest, SettingTheLevelUpLoadsTheSoundTableFirst)
     EXPECT_EQ(data->get_SoundTable()->get_CarrierStrikeSound(), s_strike->GetComponent<AudioSource>());
     GameBehaviour::s_gameData = nullptr;
     // The set-up's key listener goes with the test: a later test's key must not reach this level.
+    InputListenerHub::s_event2 = nullptr;
+}
+
+// A dark level holds a night vision: the set-up hands it the level.
+TEST_F(LevelTest, SettingADarkLevelUpSetsUpItsNightVision)
+{
+    auto* vision = gametest::Create<NightVision>();
+    vision->Awake();
+    Checked([&] { m_level->SetUpLevel(); });
+    EXPECT_TRUE(vision->m_ready);
+    EXPECT_EQ(vision->m_levelController, m_level);
+    vision->OnDestroy();
     InputListenerHub::s_event2 = nullptr;
 }
 

@@ -125,6 +125,29 @@ void DragScrollPanel::ResetPosition()
     m_target = TE::Vector3{0.0f, 0.0f, 0.0f};
 }
 
+void DragScrollPanel::set_ScrollLength(float length)
+{
+    m_scrollLength = length;
+    m_minimum = m_maximum = m_startPosition;
+    if (m_axisMode == kVertical)
+        m_maximum.y += length;
+    else if (m_axisMode == kHorizontal)
+        m_minimum.x -= length;
+}
+
+void DragScrollPanel::SetContentOffset(TE::Vector3 offset)
+{
+    m_velocity = TE::Vector3{0.0f, 0.0f, 0.0f};
+    m_target = m_startPosition + offset;
+    get_transform()->set_localPosition(ClampToBounds(m_target));
+}
+
+void DragScrollPanel::Reset()
+{
+    ResetPosition();
+    set_ScrollLength(m_minimumLength);
+}
+
 void DragScrollPanel::RegisterClass(rt::Image* image)
 {
     using D = DragScrollPanel;
@@ -145,6 +168,8 @@ void DragScrollPanel::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(D, m_tuningB, F)
         .TORVO_RT_FIELD(D, m_minimum, F)
         .TORVO_RT_FIELD(D, m_maximum, F)
+        .TORVO_RT_FIELD(D, m_minimumLength, F)
+        .TORVO_RT_FIELD(D, m_scrollLength, P)
         .constructor<&D::Ctor>()
         .TORVO_RT_METHOD(D, Start)
         .TORVO_RT_METHOD(D, Update)
@@ -157,5 +182,11 @@ void DragScrollPanel::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(D, ScreenToPanelPoint)
         .TORVO_RT_METHOD(D, ApplyAxis)
         .TORVO_RT_METHOD(D, ClampToBounds)
-        .TORVO_RT_METHOD(D, SetBounds);
+        .TORVO_RT_METHOD(D, SetBounds)
+        .TORVO_RT_METHOD(D, get_Direction)
+        .TORVO_RT_METHOD(D, get_MinimumLength)
+        .TORVO_RT_METHOD(D, get_ScrollLength)
+        .TORVO_RT_METHOD(D, set_ScrollLength)
+        .TORVO_RT_METHOD(D, SetContentOffset)
+        .TORVO_RT_METHOD(D, Reset);
 }

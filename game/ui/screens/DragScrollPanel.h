@@ -26,6 +26,10 @@ struct DragScrollPanel : HudElement
     float m_tuningB;
     TorvoEngine::Vector3 m_minimum;
     TorvoEngine::Vector3 m_maximum;
+    // As a scroll area: how far the content goes past its start along the axis (up for a vertical
+    // panel, left for a horizontal one), and the shortest that length is.
+    float m_minimumLength;
+    float m_scrollLength;
 
     static constexpr int32_t kHorizontal = 1;
     static constexpr int32_t kVertical = 2;
@@ -50,6 +54,16 @@ struct DragScrollPanel : HudElement
         m_minimum = minimum;
         m_maximum = maximum;
     }
+
+    // The scroll area's operations: the direction is the axis mode; a length sets the bounds from the start
+    // along the axis; an offset from the start becomes the place the content goes to; a reset puts the
+    // content back at its start with the minimum length.
+    int32_t get_Direction() { return m_axisMode; }
+    float get_MinimumLength() { return m_minimumLength; }
+    float get_ScrollLength() { return m_scrollLength; }
+    void set_ScrollLength(float length);
+    void SetContentOffset(TorvoEngine::Vector3 offset);
+    void Reset();
 
     static void RegisterClass(rt::Image* image);
 };

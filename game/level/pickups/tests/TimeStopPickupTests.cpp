@@ -1,7 +1,8 @@
 // The time-stop pickup on the game's test engine: the time scale over the frames after a collect as a
 // table of the real clock's frame time (0.1: 1, 0.7, 0.4, 0.1, then paused; 1: 1, then paused), a second
 // collect or one in state 8 doing nothing, the reward wait ending with the item gone and time running
-// again, and a reset bringing a collected item back.
+// again, the sound-effect player woken and the top bar's entry 2 shown untappable until the item goes,
+// and a reset bringing a collected item back.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,7 +18,9 @@
 #include "game/level/pickups/TimeStopPickup.h"
 #include "game/liveops/RewardPopup.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/ui/GameData.h"
+#include "game/ui/screens/TopBar.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include <map>
 #include <string>
@@ -128,6 +131,36 @@ TEST_F(TimeStop, TheRewardWaitEndsWithTheItemGoneAndTimeRunningAgain)
     EXPECT_EQ(gametest::Engine().timeScale, 1.0f);
 }
 
+// The collect makes the sound-effect player live; the top bar's entry 2 shows, not tappable, once the
+// reward sequence ends, and hides (tappable again) when the item goes.
+TEST_F(TimeStop, TheCollectWakesTheEffectPlayerAndTheTopBarEntryShowsUntilTheItemGoes)
+{
+    auto* effects = gametest::Create<SoundEffectPlayer>();
+    effects->Ctor();
+    SoundEffectPlayer::s_instance = effects;
+    effects->get_gameObject()->SetActive(false);
+    auto* bar = gametest::Create<game::ObjectRegistry>();
+    bar->Awake();
+    // Taken over, the bar keeps each request as the state it gives back, which the test reads.
+    bar->OverrideEntry(TimeStopPickup::kTopBarEntry, false, true, false);
+    GameTime::s_frameRealDelta = 0.1f;
+    TE::GameObject* object = item->get_gameObject();
+    item->Collect();
+    EXPECT_TRUE(effects->m_enabled);
+    EXPECT_TRUE(effects->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(bar->GetEntryShown(TimeStopPickup::kTopBarEntry)) << "not before the reward shows";
+    for (int i = 0; i < 6 && TE::Object::op_Implicit(object); ++i)
+        gametest::StepCoroutines();
+    ASSERT_FALSE(TE::Object::op_Implicit(object));
+    EXPECT_TRUE(bar->GetEntryShown(TimeStopPickup::kTopBarEntry));
+    EXPECT_FALSE(bar->GetEntryEnabled(TimeStopPickup::kTopBarEntry));
+    item->OnDestroy();
+    EXPECT_FALSE(bar->GetEntryShown(TimeStopPickup::kTopBarEntry));
+    EXPECT_TRUE(bar->GetEntryEnabled(TimeStopPickup::kTopBarEntry));
+    SoundEffectPlayer::s_instance = nullptr;
+    game::ObjectRegistry::s_instance = nullptr;
+}
+
 TEST_F(TimeStop, TheFirstCollectEverSetsItsProgressFlag)
 {
     rt::String* key = rt::StringNew(TimeStopPickup::kFirstPickupKey);
@@ -150,6 +183,10 @@ TEST_F(TimeStop, AResetBringsACollectedItemBack)
 }
 std::map<gametest::NativeObject*, std::string> g_texts;
 int g_closes = 0;
+int32_t TwoRewards()
+{
+    return 2;
+}
 void CountClose()
 {
     ++g_closes;
@@ -185,7 +222,7 @@ TEST_F(TimeStop, TheRewardPopupHoldsTheLevelShowsTheRewardAndGivesTheLevelBackOn
     EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
     item->m_itemId = 4;
     item->SetReward(30, false);
-    item->m_rewardCountValue = 2;
+    item->m_rewardCount = rt::NewDelegate<RewardCountProvider, &TwoRewards>();
     GameTime::s_frameRealDelta = 0.1f;
     item->Collect();
     gametest::StepCoroutines();
