@@ -122,7 +122,7 @@ bool UsesCascadedShadowMaps()
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     return settings != nullptr &&
-           settings->GetTierSettings(GetGraphicsCaps().isHighEndDevice != 0 ? 1 : 0).useCascadedShadowMaps;
+           settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
 }
 
 void RegisterGraphicsSettingsClassCallbacks()

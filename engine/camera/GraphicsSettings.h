@@ -110,8 +110,8 @@ private:
 };
 
 GraphicsSettings* GetGraphicsSettingsPtr();
-// The current tier's cascaded shadow maps switch: the graphics settings' tier of the device (its
-// high-end flag picks the second tier).
+// The current tier's cascaded shadow maps switch: the graphics settings' tier entry that the device's
+// tier index (GraphicsCaps::activeTier) picks.
 bool UsesCascadedShadowMaps();
 
 class Material;
