@@ -1039,6 +1039,9 @@ bool PlayerStop(bool forced)
     CleanupPersistentManager();
     // The behaviours of loaded objects went with their files, leaving their coroutines' records too.
     FreeScriptHeldCoroutines();
+    // The data folder stops being the current directory: a relative path no longer reaches the stopped
+    // player's data, and the next start sets its own.
+    FileSystem::SetCurrentDirectory("");
     return true;
 }
 
