@@ -107,7 +107,7 @@ void GraphicsSettings::WarmupPreloadedShaders()
     }
 }
 
-// Waits for the shader-variant collection class: its warm-up is the handler set here.
+// The shader-variant collection's warm-up, installed by the player's graphics start.
 void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 {
     g_WarmUpHandler = handler;

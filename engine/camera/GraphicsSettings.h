@@ -62,7 +62,7 @@ enum BuiltinShaderType : int32_t
     kBuiltinShaderMotionVectors = 8,
 };
 
-// Warms up one shader-variant collection; installed by the shader subsystem.
+// Warms up one shader-variant collection; installed by the player's graphics start.
 typedef void (*ShaderVariantWarmUpHandler)(Object& collection);
 void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler);
 
