@@ -132,8 +132,13 @@ KeyboardDelegate::KeyboardDelegate()
                                 [this](const ak::Notification&) { keyboardDidHide(); });
     m_Tokens[3] = c.AddObserver(ak::kKeyboardDidChangeFrameNotification, nullptr,
                                 [this](const ak::Notification& n) { keyboardDidChangeFrame(n); });
+    // The editor a rotation takes down ends its editing too; that is no Done, the request goes on.
     m_Tokens[4] = c.AddObserver(ak::kTextFieldTextDidEndEditingNotification, nullptr,
-                                [this](const ak::Notification&) { textInputDone(); });
+                                [this](const ak::Notification&)
+                                {
+                                    if (!m_Rotating)
+                                        textInputDone();
+                                });
 }
 
 KeyboardDelegate::~KeyboardDelegate()
@@ -178,8 +183,8 @@ void KeyboardDelegate::StartReorientation()
 {
     if (g_Keyboard != nullptr && g_Keyboard->active())
     {
-        g_Keyboard->hideUI();
         g_Keyboard->m_Rotating = true;
+        g_Keyboard->hideUI();
     }
 }
 

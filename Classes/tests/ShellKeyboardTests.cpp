@@ -104,6 +104,58 @@ TEST_F(KeyboardTest, TheEditorSitsAboveTheKeyboardUnlessInputIsHidden)
     EXPECT_FALSE(KeyboardIsActive());
 }
 
+// A rotation while the keyboard is up takes the editor down and brings it back afterwards; the request
+// does not end. Without a keyboard up, a rotation changes nothing.
+TEST_F(KeyboardTest, ARotationTakesTheEditorDownAndBringsItBackWithoutEndingTheRequest)
+{
+    KeyboardDelegate::StartReorientation();
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_FALSE(KeyboardIsActive());
+
+    Open(0, "turn");
+    KeyboardDelegate* k = KeyboardDelegate::Instance();
+    ASSERT_EQ(k->editView()->Superview(), host.get());
+    KeyboardDelegate::StartReorientation();
+    EXPECT_EQ(k->editView()->Superview(), nullptr);
+    EXPECT_TRUE(k->editView()->hidden);
+    EXPECT_FALSE(KeyboardIsDone());
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_EQ(k->editView()->Superview(), host.get());
+    EXPECT_FALSE(k->editView()->hidden);
+    EXPECT_EQ(k->visibleState(), 1);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_FALSE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardWasCanceled());
+    EXPECT_EQ(KeyboardGetText(), "turn");
+    // A second finish without a start brings nothing back twice.
+    KeyboardDelegate::FinishReorientation();
+    EXPECT_EQ(k->visibleState(), 1);
+}
+
+// A hardware keyboard moves the on-screen keyboard below the view: the editor hides and the covered area
+// is empty; the keyboard coming back on screen places the editor again.
+TEST_F(KeyboardTest, AKeyboardFrameBelowTheViewHidesTheEditorAndEmptiesTheArea)
+{
+    Open(0, "hw");
+    KeyboardDelegate* k = KeyboardDelegate::Instance();
+    ASSERT_FALSE(k->editView()->hidden);
+    auto post = [](double y)
+    {
+        ak::Value info = ak::Value::Dictionary();
+        info.Set(ak::kKeyboardFrameEndUserInfoKey,
+                 ak::Value::Array({ak::Value(0.0), ak::Value(y), ak::Value(375.0), ak::Value(216.0)}));
+        ak::NotificationCenter::Default().Post(ak::kKeyboardDidChangeFrameNotification, nullptr, info);
+    };
+    post(667.0); // its top edge at the view's bottom
+    EXPECT_TRUE(k->editView()->hidden);
+    EXPECT_EQ(k->queryArea(), ak::Rect());
+    EXPECT_FALSE(KeyboardIsDone());
+    post(667.0 - 216.0);
+    EXPECT_FALSE(k->editView()->hidden);
+    EXPECT_EQ(k->editView()->Frame(), (ak::Rect{ak::Point{0, 667 - 216 - 40}, ak::Size{375, 40}}));
+    EXPECT_EQ(k->queryArea(), (ak::Rect{ak::Point{0, 667 - 216 - 40}, ak::Size{375, 256}}));
+}
+
 TEST_F(KeyboardTest, MultiLineEditorsUseTheirToolbarAsAccessory)
 {
     Open(0, "line", true);

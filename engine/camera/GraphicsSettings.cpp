@@ -107,7 +107,7 @@ void GraphicsSettings::WarmupPreloadedShaders()
     }
 }
 
-// Waits for the shader-variant collection class: its warm-up is the handler set here.
+// The shader-variant collection's warm-up, installed by the player's graphics start.
 void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 {
     g_WarmUpHandler = handler;
@@ -122,7 +122,7 @@ bool UsesCascadedShadowMaps()
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     return settings != nullptr &&
-           settings->GetTierSettings(GetGraphicsCaps().isHighEndDevice != 0 ? 1 : 0).useCascadedShadowMaps;
+           settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
 }
 
 void RegisterGraphicsSettingsClassCallbacks()

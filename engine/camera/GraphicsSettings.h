@@ -62,7 +62,7 @@ enum BuiltinShaderType : int32_t
     kBuiltinShaderMotionVectors = 8,
 };
 
-// Warms up one shader-variant collection; installed by the shader subsystem.
+// Warms up one shader-variant collection; installed by the player's graphics start.
 typedef void (*ShaderVariantWarmUpHandler)(Object& collection);
 void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler);
 
@@ -110,8 +110,8 @@ private:
 };
 
 GraphicsSettings* GetGraphicsSettingsPtr();
-// The current tier's cascaded shadow maps switch: the graphics settings' tier of the device (its
-// high-end flag picks the second tier).
+// The current tier's cascaded shadow maps switch: the graphics settings' tier entry that the device's
+// tier index (GraphicsCaps::activeTier) picks.
 bool UsesCascadedShadowMaps();
 
 class Material;

@@ -6,6 +6,7 @@
 
 #include "engine/camera/SharedLightmapSettingsData.h"
 #include "engine/core/math/Vector4.h"
+#include "engine/core/memory/PageAllocator.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -118,13 +119,43 @@ void RenderNode::DisableProbes()
     reflectionProbeImportance = 0xFFFF;
 }
 
+namespace
+{
+const char kRenderNodeQueuePages[] = "RenderNodeQueue";
+
+PageAllocator* NewRenderNodePageAllocator()
+{
+    return new PageAllocator(kMemRenderer, kRenderNodeQueuePages);
+}
+
+void DeleteRenderNodePageAllocator(PageAllocator* pages)
+{
+    if (pages == nullptr)
+        return;
+    pages->ReleaseAllPages();
+    delete pages;
+}
+} // namespace
+
+RenderNodePageBlock::RenderNodePageBlock(PageAllocator* pages) : m_PageAllocator(pages) {}
+
+RenderNodePageBlock::~RenderNodePageBlock()
+{
+    DeleteRenderNodePageAllocator(m_OwnPageAllocator);
+}
+
 void* RenderNodePageBlock::Allocate(size_t size)
 {
     size = (size + 7) & ~size_t(7);
     if (m_Current == nullptr || m_Used + size > m_Capacity)
     {
+        if (m_PageAllocator == nullptr)
+            m_PageAllocator = m_OwnPageAllocator = NewRenderNodePageAllocator();
         const size_t capacity = std::max(size, kMinimumPageSize);
-        m_Current = static_cast<char*>(std::malloc(capacity));
+        char* page = static_cast<char*>(m_PageAllocator->AllocatePage(static_cast<int32_t>(capacity)));
+        if (page == nullptr)
+            return nullptr; // the allocator reported that its page table is full
+        m_Current = page;
         m_Pages.push_back(m_Current);
         m_Used = 0;
         m_Capacity = capacity;
@@ -142,7 +173,7 @@ void RenderNodePageBlock::Reset()
     const bool keepFirst = m_Pages.size() == 1 && m_Capacity == kMinimumPageSize;
     if (!keepFirst)
     {
-        FreeAll();
+        ForgetPages();
         return;
     }
     m_Current = static_cast<char*>(first);
@@ -150,10 +181,8 @@ void RenderNodePageBlock::Reset()
     m_Capacity = kMinimumPageSize;
 }
 
-void RenderNodePageBlock::FreeAll()
+void RenderNodePageBlock::ForgetPages()
 {
-    for (void* page : m_Pages)
-        std::free(page);
     m_Pages.clear();
     m_Current = nullptr;
     m_Used = 0;
@@ -162,14 +191,15 @@ void RenderNodePageBlock::FreeAll()
 
 namespace
 {
-// The storage a released queue leaves for the next one: its node array (the largest one kept) and its
-// page blocks. A frame's queue thus takes the room of the frames before it instead of growing from
-// nothing each frame. Freed at shut-down.
+// The storage a released queue leaves for the next one: its node array (the largest one kept), and its
+// page blocks with the page allocator their pages belong to. A frame's queue thus takes the room of the
+// frames before it instead of growing from nothing each frame. Freed at shut-down.
 struct SpareQueueStorage
 {
     std::mutex lock;
     dynamic_array<RenderNode> nodes{kMemRenderer};
     dynamic_array<RenderNodePageBlock*> blocks{kMemRenderer};
+    PageAllocator* pages = nullptr;
 };
 constexpr size_t kMaxSpareBlocks = 64;
 
@@ -188,6 +218,8 @@ void FreeSpareQueueStorage(void*)
     for (RenderNodePageBlock* block : spare.blocks)
         delete block;
     spare.blocks = dynamic_array<RenderNodePageBlock*>(kMemRenderer);
+    DeleteRenderNodePageAllocator(spare.pages);
+    spare.pages = nullptr;
 }
 
 const int s_SpareQueueStorageRegistered =
@@ -200,8 +232,10 @@ RenderNodeQueue::RenderNodeQueue()
     std::lock_guard<std::mutex> guard(spare.lock);
     m_Nodes = std::move(spare.nodes);
     m_SpareBlocks = std::move(spare.blocks);
+    m_PageAllocator = spare.pages;
     spare.nodes = dynamic_array<RenderNode>(kMemRenderer);
     spare.blocks = dynamic_array<RenderNodePageBlock*>(kMemRenderer);
+    spare.pages = nullptr;
 }
 
 RenderNodeQueue::~RenderNodeQueue()
@@ -211,13 +245,27 @@ RenderNodeQueue::~RenderNodeQueue()
     std::lock_guard<std::mutex> guard(spare.lock);
     if (m_Nodes.capacity() > spare.nodes.capacity())
         m_Nodes.swap(spare.nodes);
-    for (RenderNodePageBlock* block : m_SpareBlocks)
+    // The blocks and their pages go on together to the next queue, unless another queue already left its
+    // own: then this queue's pages are released with its allocator.
+    const bool keep = spare.pages == nullptr && spare.blocks.empty();
+    if (keep)
     {
-        if (spare.blocks.size() < kMaxSpareBlocks)
-            spare.blocks.push_back(block);
-        else
-            delete block;
+        spare.pages = m_PageAllocator;
+        for (RenderNodePageBlock* block : m_SpareBlocks)
+        {
+            if (spare.blocks.size() < kMaxSpareBlocks)
+                spare.blocks.push_back(block);
+            else
+                delete block; // its page stays with the allocator until the next trim
+        }
     }
+    else
+    {
+        for (RenderNodePageBlock* block : m_SpareBlocks)
+            delete block;
+        DeleteRenderNodePageAllocator(m_PageAllocator);
+    }
+    m_PageAllocator = nullptr;
     m_SpareBlocks.clear();
 }
 
@@ -245,6 +293,21 @@ void RenderNodeQueue::Clear()
         m_SpareBlocks.push_back(m_PageBlocks[i]);
     }
     m_PageBlocks.clear();
+    // Pages the blocks let go of (a block that needed more than one page, or a larger one) are released only
+    // with all the others: then every block starts its next page afresh. So the queue holds no more pages
+    // than one build needed.
+    if (m_PageAllocator != nullptr)
+    {
+        size_t held = 0;
+        for (RenderNodePageBlock* block : m_SpareBlocks)
+            held += block->GetPageCount();
+        if (size_t(m_PageAllocator->GetPageCount()) > held)
+        {
+            m_PageAllocator->ReleaseAllPages();
+            for (RenderNodePageBlock* block : m_SpareBlocks)
+                block->ForgetPages();
+        }
+    }
     m_ValidNodeCount = 0;
     m_ExtraNodeCount = 0;
 }
@@ -258,7 +321,11 @@ RenderNodePageBlock& RenderNodeQueue::AddPageBlock()
         m_SpareBlocks.pop_back();
     }
     else
-        block = new RenderNodePageBlock();
+    {
+        if (m_PageAllocator == nullptr)
+            m_PageAllocator = NewRenderNodePageAllocator();
+        block = new RenderNodePageBlock(m_PageAllocator);
+    }
     m_PageBlocks.push_back(block);
     return *block;
 }

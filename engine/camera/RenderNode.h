@@ -16,6 +16,7 @@ class SharedLightmapSettingsData;
 struct BuiltinShaderParamValues;
 struct Vector4f;
 class RenderNodeQueue;
+class PageAllocator;
 struct NodeBatch;
 struct ShaderChannelsRecord;
 
@@ -88,30 +89,38 @@ struct RenderNode
     void DisableProbes();
 };
 
-// Pages of at least 32,768 bytes that node data is carved from; one per job range, so no locking.
+// Pages of at least 32,768 bytes that node data is carved from; one per job range, so no locking. The pages
+// come from the page allocator of the queue that owns the block, which releases them all together: a block
+// frees no page itself.
 class RenderNodePageBlock
 {
 public:
     static constexpr size_t kMinimumPageSize = 32768;
-    RenderNodePageBlock() = default;
+    // Without a page allocator (a block of its own, in tests) the pages come from a private allocator.
+    explicit RenderNodePageBlock(PageAllocator* pages = nullptr);
     RenderNodePageBlock(const RenderNodePageBlock&) = delete;
     RenderNodePageBlock& operator=(const RenderNodePageBlock&) = delete;
-    ~RenderNodePageBlock() { FreeAll(); }
+    ~RenderNodePageBlock();
 
     // size bytes aligned to 8, starting a new page of max(size, 32,768) bytes when the current one
     // lacks room.
     void* Allocate(size_t size);
-    void FreeAll();
-    // Forgets every allocation; keeps the first page when it is of the minimum size, for reuse.
+    // Forgets every allocation; keeps the first page when it is the only one and of the minimum size, for
+    // reuse. The other pages stay with the allocator until it releases its pages.
     void Reset();
+    // Forgets every page (after the allocator released them).
+    void ForgetPages();
     size_t GetPageCount() const { return m_Pages.size(); }
     size_t GetCurrentCapacity() const { return m_Capacity; }
+    PageAllocator* GetPageAllocator() const { return m_PageAllocator; }
 
 private:
     dynamic_array<void*> m_Pages{kMemRenderer};
     char* m_Current = nullptr;
     size_t m_Used = 0;
     size_t m_Capacity = 0;
+    PageAllocator* m_PageAllocator = nullptr;
+    PageAllocator* m_OwnPageAllocator = nullptr;
 };
 
 class RenderNodeQueue
@@ -143,6 +152,8 @@ public:
     RenderNodePageBlock& AddPageBlock();
     // The node array's capacity (kept across Clear and across queues).
     size_t GetCapacity() const { return m_Nodes.capacity(); }
+    // The "RenderNodeQueue" page allocator the page blocks draw from (null before the first block).
+    const PageAllocator* GetPageAllocator() const { return m_PageAllocator; }
     int32_t m_ValidNodeCount = 0;
     int32_t m_ExtraNodeCount = 0;
 
@@ -151,6 +162,9 @@ private:
     dynamic_array<RenderNodePageBlock*> m_PageBlocks{kMemRenderer};
     // Page blocks of earlier frames, ready for AddPageBlock.
     dynamic_array<RenderNodePageBlock*> m_SpareBlocks{kMemRenderer};
+    // The pages of this queue's blocks (with the blocks, taken over from an earlier queue when one left
+    // them).
+    PageAllocator* m_PageAllocator = nullptr;
 };
 
 // Hands a node's world matrix and transform type to the current device.

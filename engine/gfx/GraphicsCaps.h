@@ -18,6 +18,9 @@ struct GraphicsCaps
 
     // Written by SetCapsValue; shaders pick their per-platform entries with it.
     int32_t isHighEndDevice = 0;
+    // The graphics tier index, 0 to 2: it picks the graphics settings' tier entry (Tier1 to Tier3) and the
+    // shaders' hardware-tier sub-programs. The device sets it from what it is.
+    int32_t activeTier = 0;
     // The program-type capability bytes that program creation reads (A, B and C, in this order).
     uint8_t programCapsA = 0;
     uint8_t programCapsB = 0;

@@ -1,4 +1,5 @@
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderVariantCollectionAsset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1112,5 +1113,6 @@ void RegisterShadersClassCallbacks()
     RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr,
                            &CleanupMaterialClass);
     RegisterShaderClassCallbacks();
+    RegisterShaderVariantCollectionClassCallbacks();
     RegisterScriptMapperClassCallbacks();
 }

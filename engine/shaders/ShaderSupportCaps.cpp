@@ -31,6 +31,7 @@ ShaderSupportCaps MakeShaderSupportCaps(int32_t renderer)
     caps.npotRenderTextureLevel = g.npotRenderTextureLevel;
     caps.maxTextureImageUnits = g.maxTextureUnits;
     caps.deferredShading = g.hasDeferredShading;
+    caps.hardwareTier = g.activeTier;
     switch (renderer)
     {
     case kGfxRendererOpenGLES20:

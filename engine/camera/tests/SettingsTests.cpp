@@ -8,6 +8,9 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/utilities/Preferences.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/objects/GameManager.h"
+#include "engine/shaders/ShaderSupportCaps.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -295,6 +298,33 @@ TEST(GraphicsSettings, BuiltinShaderSettingsByType)
     graphics->Reset();
     EXPECT_EQ(1, graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Mode);
     EXPECT_FALSE(graphics->GetTierSettings(2).useCascadedShadowMaps);
+}
+
+// The device's tier index picks the tier entry whose cascaded shadow maps switch counts, and the
+// shaders' hardware tier: the third entry is reached by a tier-2 device.
+TEST(GraphicsSettings, TheDevicesTierIndexPicksTheTierEntry)
+{
+    Owned<GraphicsSettings> graphics;
+    Object* savedManager = GetManagerFromContext(kGraphicsSettings);
+    SetManagerPtrInContext(kGraphicsSettings, graphics.object);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t savedTier = caps.activeTier;
+    const int32_t savedHighEnd = caps.isHighEndDevice;
+    for (int32_t on = 0; on < 3; ++on)
+    {
+        for (int32_t tier = 0; tier < 3; ++tier)
+            graphics->GetTierSettingsForEdit(tier).useCascadedShadowMaps = tier == on;
+        for (int32_t tier = 0; tier < 3; ++tier)
+        {
+            caps.activeTier = tier;
+            caps.isHighEndDevice = 1;
+            EXPECT_EQ(UsesCascadedShadowMaps(), tier == on) << "tier " << tier << ", entry " << on;
+            EXPECT_EQ(Tintwork::MakeShaderSupportCaps(0).hardwareTier, tier);
+        }
+    }
+    caps.activeTier = savedTier;
+    caps.isHighEndDevice = savedHighEnd;
+    SetManagerPtrInContext(kGraphicsSettings, savedManager);
 }
 
 TEST(GraphicsSettings, RoundTripAndTypeTree)

@@ -108,6 +108,8 @@ void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device)
     caps.readsDepthFromGBuffer = true;
     caps.hasMultisampling = true;
     caps.isHighEndDevice = 1;
+    // The second GPU family and later take the third tier, the first family the second.
+    caps.activeTier = MetalSupportsASTC(device) ? 2 : 1;
     caps.usesMinusOneToOneDepth = false;
     caps.hasRenderTextures = true;
     caps.hasFloat16VertexChannels = true;

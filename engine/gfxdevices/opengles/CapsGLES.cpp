@@ -508,6 +508,8 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.vendorID = 0;
     g.rendererID = 0;
     g.shaderLevel = d.shaderLevel;
+    // Graphics tier: ES 2.0 the first, ES 3.0 the second, ES 3.1 and desktop core contexts the third.
+    g.activeTier = es2 ? 0 : (es3 && !es31) ? 1 : 2;
     // What the start-up's graphics API check reads.
     g.glLevel = d.level;
     g.apiVersionMajor = d.majorVersion;

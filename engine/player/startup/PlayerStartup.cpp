@@ -81,6 +81,7 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/shaders/BuiltinTimeValues.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderVariantCollectionAsset.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -793,6 +794,8 @@ bool PlayerInitEngineGraphics()
     gi::SetGISkyboxCaptureRenderer(&CaptureSkyboxFaces);
     // The GI's albedo and emission are the systems' renderers drawn with their meta passes on this device.
     gi::SetGIMetaPassRenderer(&gi::RenderMetaPassImage);
+    // The preloaded shader-variant collections are warmed up on this device.
+    SetShaderVariantWarmUpHandler(&WarmUpShaderVariantCollectionObject);
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
         graphics->WarmupPreloadedShaders();
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();
@@ -1039,6 +1042,9 @@ bool PlayerStop(bool forced)
     CleanupPersistentManager();
     // The behaviours of loaded objects went with their files, leaving their coroutines' records too.
     FreeScriptHeldCoroutines();
+    // The data folder stops being the current directory: a relative path no longer reaches the stopped
+    // player's data, and the next start sets its own.
+    FileSystem::SetCurrentDirectory("");
     return true;
 }
 

@@ -318,16 +318,16 @@ struct QualityShadowScope
     }
 };
 
-// The tier's cascaded shadow maps switch on, and the graphics settings' screen-space shadow shader
+// Every tier's cascaded shadow maps switch on, and the graphics settings' screen-space shadow shader
 // set to the collector, for one test.
 struct CascadedShadowScope
 {
-    bool savedTiers[2];
+    bool savedTiers[3];
     ShaderObjectRef savedShader;
     CascadedShadowScope()
     {
         GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
-        for (int32_t tier = 0; tier < 2; ++tier)
+        for (int32_t tier = 0; tier < 3; ++tier)
         {
             savedTiers[tier] = graphics.GetTierSettings(tier).useCascadedShadowMaps;
             graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
@@ -339,7 +339,7 @@ struct CascadedShadowScope
     ~CascadedShadowScope()
     {
         GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
-        for (int32_t tier = 0; tier < 2; ++tier)
+        for (int32_t tier = 0; tier < 3; ++tier)
             graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = savedTiers[tier];
         graphics.GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = savedShader;
     }

@@ -104,10 +104,12 @@ TEST(ShadowCascaded, WithoutTheMaskShaderTheFloorStaysLitAndOneWarningSaysSo)
         GTEST_SKIP() << "not on this machine: native shadow maps";
     QualityShadowScope quality(1, 40.0f, 2, 1);
     GraphicsSettings& graphics = *GetGraphicsSettingsPtr();
-    const bool saved[2] = {graphics.GetTierSettings(0).useCascadedShadowMaps,
-                           graphics.GetTierSettings(1).useCascadedShadowMaps};
-    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = true;
-    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = true;
+    bool saved[3];
+    for (int32_t tier = 0; tier < 3; ++tier)
+    {
+        saved[tier] = graphics.GetTierSettings(tier).useCascadedShadowMaps;
+        graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = true;
+    }
     objects_test::LogCapture log;
     ClearReportedOnceMessages();
     {
@@ -121,8 +123,8 @@ TEST(ShadowCascaded, WithoutTheMaskShaderTheFloorStaysLitAndOneWarningSaysSo)
         EXPECT_GT(scene.LuminanceAt(first.image, Vector3f(1.0f, 0, 0)), 0.9f * open);
     }
     EXPECT_EQ(1u, log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"));
-    graphics.GetTierSettingsForEdit(0).useCascadedShadowMaps = saved[0];
-    graphics.GetTierSettingsForEdit(1).useCascadedShadowMaps = saved[1];
+    for (int32_t tier = 0; tier < 3; ++tier)
+        graphics.GetTierSettingsForEdit(tier).useCascadedShadowMaps = saved[tier];
 }
 
 // Cascaded shadows through the screen-space mask: the camera renders its depth texture for the

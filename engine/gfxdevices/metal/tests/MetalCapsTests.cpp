@@ -64,6 +64,8 @@ TEST(MetalCaps, TheRecordTakesTheDevicesAnswers)
         EXPECT_EQ(caps.depthSampleMask, c.samples) << c.name;
         EXPECT_EQ(caps.colorSampleMask & 2u, 0u) << c.name; // one sample is never listed
         EXPECT_EQ(MetalSupportsASTC(*device), c.astc) << c.name;
+        // The second GPU family takes the third graphics tier, the first family the second.
+        EXPECT_EQ(caps.activeTier, c.astc ? 2 : 1) << c.name;
         EXPECT_EQ(caps.vendorString, "Apple") << c.name;
         EXPECT_EQ(caps.driverVersionString, "Metal") << c.name;
         EXPECT_EQ(caps.shaderLevel, 30) << c.name;

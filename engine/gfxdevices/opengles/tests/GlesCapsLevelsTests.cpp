@@ -3,6 +3,7 @@
 // shim, and "-force-clamped".
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfxdevices/opengles/CapsGLES.h"
 #include "engine/gfxdevices/opengles/GfxDeviceGLES.h"
 #include "engine/gfxdevices/opengles/tests/GlesSceneSupport.h"
@@ -121,6 +122,8 @@ GLES_CHILD_CASE(CapsOnES30Driver)
     // Level 4 asked of a 3.0 driver gives level 2.
     EXPECT_EQ(device->GetContextLevel(), 2);
     ExpectCaps({2, kGfxRendererOpenGLES3x, 40, 2, true, false, false, false}, "ES 3.0 driver");
+    // An ES 3.0 context is the second graphics tier.
+    EXPECT_EQ(GetGraphicsCaps().activeTier, 1);
 }
 
 // A real desktop core-profile context, the shell's master context for renderer code 17: the device takes
@@ -303,6 +306,8 @@ TEST(GlesCapsLevels, FakedDriversAndGpus)
         ExpectCaps(row.expected, row.name);
         const DeviceCapsGLES& d = GetDeviceCapsGLES();
         EXPECT_EQ(d.isSoftwareRasterizer, row.software) << row.name;
+        // Graphics tier: ES 2.0 the first, desktop core contexts the third.
+        EXPECT_EQ(GetGraphicsCaps().activeTier, row.api == 2 ? 0 : 2) << row.name;
         if (row.api == 2)
         {
             EXPECT_TRUE(d.isMali);

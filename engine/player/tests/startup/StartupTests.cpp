@@ -366,9 +366,12 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
         DestroyObject(object);
     }
 
-    // The background workers stop with the engine's clean-up.
+    // The background workers stop with the engine's clean-up; the data folder is the current directory
+    // while the player runs and not after it stopped.
     ASSERT_TRUE(BackgroundWorkerQueue::Get().IsStarted());
+    EXPECT_STRNE("", FileSystem::GetCurrentDirectory());
     EXPECT_TRUE(PlayerStop(true));
+    EXPECT_STREQ("", FileSystem::GetCurrentDirectory());
     EXPECT_FALSE(IsEngineInitialized());
     EXPECT_FALSE(BackgroundWorkerQueue::Get().IsStarted());
     EXPECT_EQ(nullptr, GetRenderTexturePool());

@@ -274,7 +274,9 @@ void RegisterColliderClasses(rt::Image* image)
         .TORVO_RT_METHOD(Co, GetEnumerator, MethodAttr::Public | MethodAttr::Virtual)
         .TORVO_RT_METHOD(Co, get_other)
         .TORVO_RT_METHOD(Co, get_transform)
-        .TORVO_RT_METHOD(Co, get_gameObject);
+        .TORVO_RT_METHOD(Co, get_gameObject)
+        .TORVO_RT_METHOD(Co, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(Co, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
 
     using H = ControllerColliderHit;
     ClassBuilder<H>(image, ns, "ControllerColliderHit")
@@ -296,6 +298,8 @@ void RegisterColliderClasses(rt::Image* image)
         .TORVO_RT_METHOD(H, get_moveDirection)
         .TORVO_RT_METHOD(H, get_moveLength)
         .TORVO_RT_METHOD(H, get_push)
-        .TORVO_RT_METHOD(H, set_push);
+        .TORVO_RT_METHOD(H, set_push)
+        .TORVO_RT_METHOD(H, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(H, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
 }
 } // namespace TorvoEngine

@@ -100,6 +100,15 @@ struct Collision : rt::Object
     Component* get_other();
     Transform* get_transform();
     GameObject* get_gameObject();
+    // A record holding references cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(Collision*)
+    {
+        rt::RaiseReferenceFieldMarshalException("Collision", "m_Rigidbody");
+    }
+    static void MarshalFromNative(Collision*)
+    {
+        rt::RaiseReferenceFieldMarshalException("Collision", "m_Rigidbody");
+    }
 };
 
 struct ControllerColliderHit : rt::Object
@@ -124,6 +133,14 @@ struct ControllerColliderHit : rt::Object
     float get_moveLength() { return m_MoveLength; }
     bool get_push() { return m_Push != 0; }
     void set_push(bool value) { m_Push = value ? 1 : 0; }
+    static void MarshalToNative(ControllerColliderHit*)
+    {
+        rt::RaiseReferenceFieldMarshalException("ControllerColliderHit", "m_Controller");
+    }
+    static void MarshalFromNative(ControllerColliderHit*)
+    {
+        rt::RaiseReferenceFieldMarshalException("ControllerColliderHit", "m_Controller");
+    }
 };
 
 void RegisterColliderClasses(rt::Image* image);

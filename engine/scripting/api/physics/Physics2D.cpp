@@ -206,7 +206,9 @@ void RegisterPhysics2DClasses(rt::Image* image)
         .TORVO_RT_FIELD(P, m_Point, FieldAttr::Private)
         .TORVO_RT_FIELD(P, m_Normal, FieldAttr::Private)
         .TORVO_RT_FIELD(P, m_Collider, FieldAttr::Private)
-        .TORVO_RT_FIELD(P, m_OtherCollider, FieldAttr::Private);
+        .TORVO_RT_FIELD(P, m_OtherCollider, FieldAttr::Private)
+        .TORVO_RT_METHOD(P, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(P, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
     using C = Collision2D;
     ClassBuilder<C>(image, ns, "Collision2D", TypeAttr::Public | TypeAttr::Sealed)
         .TORVO_RT_FIELD(C, m_Rigidbody, FieldAttr::Private)
@@ -221,7 +223,9 @@ void RegisterPhysics2DClasses(rt::Image* image)
         .TORVO_RT_METHOD(C, get_contacts)
         .TORVO_RT_METHOD(C, get_relativeVelocity)
         .TORVO_RT_METHOD(C, get_transform)
-        .TORVO_RT_METHOD(C, get_gameObject);
+        .TORVO_RT_METHOD(C, get_gameObject)
+        .TORVO_RT_METHOD(C, MarshalToNative, MethodAttr::Private | MethodAttr::Static)
+        .TORVO_RT_METHOD(C, MarshalFromNative, MethodAttr::Private | MethodAttr::Static);
 
     using P2 = Physics2D;
     using V2 = Vector2;

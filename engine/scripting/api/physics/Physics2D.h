@@ -92,6 +92,15 @@ struct ContactPoint2D
     Vector2 m_Normal;
     Collider2D* m_Collider;
     Collider2D* m_OtherCollider;
+    // The record holds references, so it cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(ContactPoint2D&)
+    {
+        rt::RaiseReferenceFieldMarshalException("ContactPoint2D", "m_Collider");
+    }
+    static void MarshalFromNative(ContactPoint2D&)
+    {
+        rt::RaiseReferenceFieldMarshalException("ContactPoint2D", "m_Collider");
+    }
 };
 
 // The argument of the 2D collision messages, from the receiving side's point of view.
@@ -104,6 +113,15 @@ struct Collision2D : rt::Object
     bool m_Enabled;
 
     void Ctor() {}
+    // A record holding references cannot be copied into native memory: both directions raise.
+    static void MarshalToNative(Collision2D*)
+    {
+        rt::RaiseReferenceFieldMarshalException("Collision2D", "m_Rigidbody");
+    }
+    static void MarshalFromNative(Collision2D*)
+    {
+        rt::RaiseReferenceFieldMarshalException("Collision2D", "m_Rigidbody");
+    }
     bool get_enabled() { return m_Enabled; }
     Rigidbody2D* get_rigidbody() { return m_Rigidbody; }
     Collider2D* get_collider() { return m_Collider; }

@@ -422,7 +422,9 @@ void RegisterNetworkingClasses(rt::Image* image)
         .TORVO_RT_METHOD(H, get_note)
         .TORVO_RT_METHOD(H, set_note)
         .TORVO_RT_METHOD(H, get_guid)
-        .TORVO_RT_METHOD(H, set_guid);
+        .TORVO_RT_METHOD(H, set_guid)
+        .TORVO_RT_METHOD(H, MarshalToNative, rt::MethodAttr::Private | rt::MethodAttr::Static)
+        .TORVO_RT_METHOD(H, MarshalFromNative, rt::MethodAttr::Private | rt::MethodAttr::Static);
     ClassBuilder<RPC, Attribute>(image, "TorvoEngine", "RPC", TypeAttr::Public | TypeAttr::Sealed);
     ClassBuilder<Ping>(image, "TorvoEngine", "Ping", TypeAttr::Public | TypeAttr::Sealed)
         .TORVO_RT_FIELD(Ping, nativeHandle, FieldAttr::Private)

@@ -96,6 +96,15 @@ struct HostData : rt::Object
     void set_note(rt::String* v) { m_Note = v; }
     rt::String* get_guid() { return m_Guid; }
     void set_guid(rt::String* v) { m_Guid = v; }
+    // The host record holds an array of addresses, so it cannot be copied into native memory: both
+    // directions raise.
+    static void MarshalToNative(HostData*) { RefuseMarshaling(); }
+    static void MarshalFromNative(HostData*) { RefuseMarshaling(); }
+    [[noreturn]] static void RefuseMarshaling()
+    {
+        rt::RaiseManagedException("System.Runtime.InteropServices", "MarshalDirectiveException",
+                                  "Cannot marshal field 'm_IP' of type 'HostData'.");
+    }
 };
 
 // A ping of an address: the constructor starts it on the network manager's ping thread, and the script polls

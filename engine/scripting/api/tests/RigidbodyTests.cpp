@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 // A named namespace: the test sources of this folder are compiled together.
 namespace rigidbody_api_tests
@@ -57,5 +59,29 @@ TEST(RigidbodyScript, MembersReachTheirCallsWithTheDocumentedPacking)
     EXPECT_EQ(s_Calls,
               (std::vector<std::string>{"force 1,2,3 mode 0", "force 1,2,3 mode 5", "torque 4,5,6 mode 0",
                                         "point 7,0,0 out 0,0,0", "gravity 1", "gravity 0"}));
+}
+// The controller-hit record: push is stored as the word 0 or 1, and the accessors that go through the hit
+// collider raise the null reference when the record has none.
+TEST(ControllerColliderHitScript, PushIsAWordOfZeroOrOneAndTheColliderSideNeedsACollider)
+{
+    auto* hit = rt::New<TE::ControllerColliderHit>();
+    hit->Ctor();
+    EXPECT_FALSE(hit->get_push());
+    hit->set_push(true);
+    EXPECT_TRUE(hit->get_push());
+    EXPECT_EQ(hit->m_Push, 1);
+    hit->set_push(false);
+    EXPECT_EQ(hit->m_Push, 0);
+    hit->m_Push = 7; // any word but 0 reads as true
+    EXPECT_TRUE(hit->get_push());
+
+    hit->m_Point = Vector3{1, 2, 3};
+    hit->m_MoveLength = 0.5f;
+    EXPECT_EQ(hit->get_point().y, 2.0f);
+    EXPECT_EQ(hit->get_moveLength(), 0.5f);
+    EXPECT_EQ(hit->get_collider(), nullptr);
+    EXPECT_EQ(apitest::Raised([&] { hit->get_rigidbody(); }).rfind("NullReferenceException", 0), 0u);
+    EXPECT_EQ(apitest::Raised([&] { hit->get_gameObject(); }).rfind("NullReferenceException", 0), 0u);
+    EXPECT_EQ(apitest::Raised([&] { hit->get_transform(); }).rfind("NullReferenceException", 0), 0u);
 }
 } // namespace rigidbody_api_tests

@@ -15,8 +15,10 @@
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -567,7 +569,12 @@ TEST(ValueTypeRegistration, RecordsHoldingAReferenceRefuseMarshaling)
                           {rt::ClassOf<RaycastHit2D>(), "RaycastHit2D", "m_Collider"},
                           {rt::ClassOf<ParticleSystemMinMaxCurve>(), "MinMaxCurve", "m_CurveMin"},
                           {rt::ClassOf<ParticleSystemEmissionModule>(), "EmissionModule", "m_ParticleSystem"},
-                          {rt::ClassOf<RectOffset>(), "RectOffset", "m_SourceStyle"}};
+                          {rt::ClassOf<RectOffset>(), "RectOffset", "m_SourceStyle"},
+                          {rt::ClassOf<Collision>(), "Collision", "m_Rigidbody"},
+                          {rt::ClassOf<Collision2D>(), "Collision2D", "m_Rigidbody"},
+                          {rt::ClassOf<ContactPoint2D>(), "ContactPoint2D", "m_Collider"},
+                          {rt::ClassOf<ControllerColliderHit>(), "ControllerColliderHit", "m_Controller"},
+                          {rt::ClassOf<HostData>(), "HostData", "m_IP"}};
     alignas(16) unsigned char record[64] = {};
     for (const Case& c : cases)
         for (const char* direction : {"MarshalToNative", "MarshalFromNative"})
@@ -580,9 +587,12 @@ TEST(ValueTypeRegistration, RecordsHoldingAReferenceRefuseMarshaling)
             rt::RuntimeInvoke(method, nullptr, params, &exc);
             ASSERT_NE(exc, nullptr) << c.type << "." << direction;
             EXPECT_EQ(rt::ObjectGetClass(exc), rt::ClassOf<rt::MarshalDirectiveException>());
-            EXPECT_EQ(rt::ExceptionGetMessageUtf8(exc), std::string("Cannot marshal field '") + c.field +
-                                                            "' of type '" + c.type +
-                                                            "': Reference type field marshaling is not supported.");
+            // The host record's message names its address array alone.
+            const std::string expected =
+                std::string("Cannot marshal field '") + c.field + "' of type '" + c.type +
+                (std::string(c.type) == "HostData" ? "'."
+                                                   : "': Reference type field marshaling is not supported.");
+            EXPECT_EQ(rt::ExceptionGetMessageUtf8(exc), expected);
         }
 }
 } // namespace

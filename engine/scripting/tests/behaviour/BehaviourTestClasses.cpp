@@ -207,6 +207,10 @@ void Receiver::OnTriggerEnter(ScriptObject* other)
 {
     Calls().push_back(std::string("OnTriggerEnter ") + (other != nullptr ? "object" : "null"));
 }
+void Receiver::OnControllerColliderHit(ScriptCollision* hit)
+{
+    Calls().push_back(std::string("OnControllerColliderHit ") + (hit != nullptr ? "collision" : "null"));
+}
 void Receiver::OnApplicationPause(bool paused)
 {
     Calls().push_back(std::string("OnApplicationPause ") + (paused ? "true" : "false"));
@@ -338,6 +342,7 @@ void RegisterBehaviourTestClasses()
         .TORVO_RT_METHOD(Receiver, OnCollisionEnter)
         .TORVO_RT_METHOD(Receiver, OnCollisionExit)
         .TORVO_RT_METHOD(Receiver, OnCollisionStay2D)
+        .TORVO_RT_METHOD(Receiver, OnControllerColliderHit)
         .TORVO_RT_METHOD(Receiver, OnApplicationPause)
         .TORVO_RT_METHOD(Receiver, OnJointBreak)
         .TORVO_RT_METHOD(Receiver, OnWillRenderObject)

@@ -152,6 +152,8 @@ struct Receiver : ScriptMonoBehaviour
     rt::Iterator OnCollisionExit(ScriptCollision* c);
     void OnCollisionStay2D(ScriptCollision2D* c);
     void OnTriggerEnter(ScriptObject* other);
+    // A message whose argument is a managed object (kind 100003), declared for collisions.
+    void OnControllerColliderHit(ScriptCollision* hit);
     void OnApplicationPause(bool paused);
     void OnJointBreak(float force);
     void OnWillRenderObject();

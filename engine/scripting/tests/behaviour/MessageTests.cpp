@@ -110,6 +110,46 @@ TEST_F(MessageTest, EngineMessagesCarryTheirArgumentKinds)
                                      "OnJointBreak 12.500000"));
 }
 
+// A managed-object argument reaches the method only as an instance of its parameter's class (or as null);
+// another class is reported against the behaviour and not delivered.
+TEST_F(MessageTest, AManagedObjectArgumentOfAnotherClassIsReportedAndNotDelivered)
+{
+    LogSink sink;
+    const struct
+    {
+        const char* name;
+        ScriptingObjectPtr argument;
+        const char* delivered;
+    } cases[] = {
+        {"its own class", reinterpret_cast<ScriptingObjectPtr>(rt::New<ScriptCollision>()),
+         "OnControllerColliderHit collision"},
+        {"null", nullptr, "OnControllerColliderHit null"},
+        {"another class", reinterpret_cast<ScriptingObjectPtr>(rt::New<ScriptCollision2D>()), nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        ClearCalls();
+        sink.m_Entries.clear();
+        MessageData data;
+        data.type = kMessageParamScriptObject;
+        data.scriptObject = c.argument;
+        m_Go->SendMessage(kOnControllerColliderHit, data);
+        if (c.delivered != nullptr)
+        {
+            EXPECT_THAT(Calls(), ElementsAre(c.delivered)) << c.name;
+            EXPECT_TRUE(sink.m_Entries.empty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(Calls().empty()) << c.name;
+        ASSERT_EQ(sink.m_Entries.size(), 1u) << c.name;
+        EXPECT_EQ(sink.m_Entries[0].type, kLogTypeError);
+        EXPECT_NE(sink.m_Entries[0].message.find("OnControllerColliderHit couldn't be called because the "
+                                                 "expected parameter Collision doesn't match Collision2D."),
+                  std::string::npos)
+            << sink.m_Entries[0].message;
+    }
+}
+
 TEST_F(MessageTest, CollisionsReachDisabledBehavioursRenderMessagesDoNot)
 {
     m_Receiver->SetEnabled(false);
