@@ -6,6 +6,7 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -80,6 +81,7 @@ void HudViewFit::Ctor()
     m_baseScale = TE::Vector3{0.0f, 0.0f, 0.0f};
     m_screenWidth = 0;
     m_screenHeight = 0;
+    m_widening = 1.0f;
 }
 
 float HudViewFit::FitScale(float referenceAspect, float screenWidth, float screenHeight)
@@ -100,15 +102,32 @@ void HudViewFit::Fit()
     rt::Frame frame;
     m_screenWidth = TE::Screen::get_width();
     m_screenHeight = TE::Screen::get_height();
-    const float s =
-        FitScale(m_referenceAspect, static_cast<float>(m_screenWidth), static_cast<float>(m_screenHeight));
+    m_widening = Widening();
+    const float s = m_widening * FitScale(m_referenceAspect, static_cast<float>(m_screenWidth),
+                                          static_cast<float>(m_screenHeight));
     // Depth stays: the HUD keeps its distance before the camera.
     get_transform()->set_localScale(TE::Vector3{m_baseScale.x * s, m_baseScale.y * s, m_baseScale.z});
+}
+
+float HudViewFit::Widening()
+{
+    TE::Transform* parent = get_transform()->get_parent();
+    if (!TE::Object::op_Implicit(parent))
+        return 1.0f;
+    TouchCameraInput* camera = parent->GetComponent<TouchCameraInput>();
+    return TE::Object::op_Implicit(camera) ? camera->get_ViewWidening() : 1.0f;
 }
 
 void HudViewFit::Update()
 {
     if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
+        Fit();
+}
+
+void HudViewFit::LateUpdate()
+{
+    // After the level's camera set its view for the frame.
+    if (Widening() != m_widening)
         Fit();
 }
 
@@ -123,10 +142,12 @@ void HudViewFit::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(F, m_baseScale, P)
         .TORVO_RT_FIELD(F, m_screenWidth, P)
         .TORVO_RT_FIELD(F, m_screenHeight, P)
+        .TORVO_RT_FIELD(F, m_widening, P)
         .constructor<&F::Ctor>()
         .TORVO_RT_METHOD(F, Awake)
         .TORVO_RT_METHOD(F, Start)
         .TORVO_RT_METHOD(F, Update)
+        .TORVO_RT_METHOD(F, LateUpdate)
         .TORVO_RT_METHOD(F, Fit)
         .TORVO_RT_METHOD(F, FitScale, rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -4,7 +4,9 @@
 // screen (4:3, 16:10, 3:2) it grows its view until the laid-out width fits, so nothing a player needs
 // leaves the sides; a wider screen (19.5:9) shows more at the sides and keeps its height.
 // HudViewFit does the same for a HUD that rides on a level's camera (whose size the level's zoom owns):
-// on a narrower screen it scales the HUD down about the camera's centre until its 16:9 layout fits.
+// on a narrower screen it scales the HUD down about the camera's centre until its 16:9 layout fits. A
+// level camera that shows its view widened (its preview and build view on a narrower screen) shrinks
+// what rides on it: the HUD grows by the same factor and keeps its look.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -36,12 +38,16 @@ struct HudViewFit : TorvoEngine::MonoBehaviour
     TorvoEngine::Vector3 m_baseScale;  // the HUD's scale at that aspect (its scale when it woke)
     int32_t m_screenWidth;
     int32_t m_screenHeight;
+    float m_widening; // the level camera's widening the scale was last fitted to
 
     void Ctor();
     void Awake();
     void Start() { Fit(); }
     void Update();
+    void LateUpdate();
     void Fit();
+    // The widening of the level camera the HUD rides on (its parent's), 1 without one.
+    float Widening();
     // The HUD's scale factor on a screen of width x height pixels: 1 from the reference aspect up, the
     // screen's share of the reference width below it.
     static float FitScale(float referenceAspect, float screenWidth, float screenHeight);

@@ -193,7 +193,9 @@ void TouchCameraInput::UpdateView()
 {
     const int32_t state = GameState();
     m_position = get_transform()->get_position();
-    m_size = TorvoEngine::Deref(m_camera)->get_orthographicSize();
+    // The modes below work in the 16:9 view's sizes; the camera shows them widened (ViewWidening).
+    const float widening = m_viewWidening > 0.0f ? m_viewWidening : 1.0f;
+    m_size = TorvoEngine::Deref(m_camera)->get_orthographicSize() / widening;
     Vector3 position = m_position;
     float size = m_size;
     CameraLevelLink& link = CameraLevelLink::Get();
@@ -271,6 +273,22 @@ void TouchCameraInput::UpdateView()
     default:
         break;
     }
+    // The preview and the build view keep their 16:9 width on a narrower screen (the level's start and
+    // goal stay in view); the run's views keep their height. The widening glides as the build view does.
+    // Only a level's views: a camera without a level (a garage's, a menu's) keeps its own.
+    const bool fitsWidth = Level() != nullptr && (state == kBuilding || state == kStockIntro ||
+                                                  state == kPreviewStart || state == kPreviewFlight);
+    const float target = fitsWidth ? WidthFitSize(1.0f) : 1.0f;
+    if (state == kPreviewStart || m_viewWidening <= 0.0f)
+        m_viewWidening = target;
+    else if (m_viewWidening != target)
+    {
+        m_viewWidening += (target - m_viewWidening) * std::min(GameTime::get_DeltaTime() * 4.0f, 1.0f);
+        if (std::fabs(target - m_viewWidening) < 1e-4f)
+            m_viewWidening = target;
+    }
+    if (m_viewWidening != 1.0f)
+        size *= m_viewWidening;
     FitToLevelBounds(&position, &size);
     if (!std::isnan(position.x) && !std::isnan(position.y) && !std::isnan(position.z))
         get_transform()->set_position(position);
@@ -312,6 +330,20 @@ void TouchCameraInput::FitToLevelBounds(Vector3* position, float* size)
     const float current = TorvoEngine::Deref(m_camera)->get_orthographicSize();
     position->y = Mathf::Clamp(position->y, (l.top - l.height) + *size, l.top - current);
     position->z = kCameraZ;
+}
+
+float TouchCameraInput::WidthFitSize(float size, float screenWidth, float screenHeight)
+{
+    if (screenWidth <= 0.0f || screenHeight <= 0.0f)
+        return size;
+    const float aspect = screenWidth / screenHeight;
+    return aspect < kReferenceAspect ? size * kReferenceAspect / aspect : size;
+}
+
+float TouchCameraInput::WidthFitSize(float size)
+{
+    return WidthFitSize(size, static_cast<float>(TorvoEngine::Screen::get_width()),
+                        static_cast<float>(TorvoEngine::Screen::get_height()));
 }
 
 void TouchCameraInput::UpdateBuildView(Vector3* position, float* size)
@@ -630,10 +662,11 @@ bool TouchCameraInput::IsAtBuildView(float tolerance)
     if (!LastPathPoint(&p))
         return false;
     Vector3 fitted{p.x, p.y, 0.0f};
-    float s = m_buildViewSize;
+    const float widening = get_ViewWidening();
+    float s = m_buildViewSize * widening;
     FitToLevelBounds(&fitted, &s);
     const float dx = fitted.x - m_position.x, dy = fitted.y - m_position.y;
-    return std::sqrt(dx * dx + dy * dy) < tolerance && std::fabs(s - m_size) < tolerance;
+    return std::sqrt(dx * dx + dy * dy) < tolerance && std::fabs(s / widening - m_size) < tolerance;
 }
 
 bool TouchCameraInput::IsSettled(float restSeconds, float tolerance)
@@ -928,6 +961,8 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(T, m_autoZoomAmount, P)
         .TORVO_RT_FIELD(T, m_autoZoom, P)
         .TORVO_RT_FIELD(T, m_buildViewSize, P)
+        .TORVO_RT_FIELD(T, m_viewWidening, P)
+        .TORVO_RT_METHOD(T, get_ViewWidening)
         .TORVO_RT_FIELD(T, m_maxSize, P)
         .TORVO_RT_FIELD(T, m_minSize, P)
         .TORVO_RT_FIELD(T, m_mode, P)

@@ -51,6 +51,7 @@ struct TouchCameraInput : GameBehaviour
     float m_autoZoomAmount;
     bool m_autoZoom;
     float m_buildViewSize;
+    float m_viewWidening; // 0 until the first view: then the factor the camera's size is shown at
     float m_maxSize;
     float m_minSize;
     int32_t m_mode;
@@ -115,6 +116,16 @@ struct TouchCameraInput : GameBehaviour
     void UpdateMode(TorvoEngine::Vector3* position, float* size);
     void FitToLevelBounds(TorvoEngine::Vector3* position, float* size);
     void UpdateBuildView(TorvoEngine::Vector3* position, float* size);
+    // The levels' preview and build views are sized by their height for a 16:9 screen. A narrower screen
+    // (3:2, 4:3) shows them widened to keep that view's width, so the level's start and goal stay in the
+    // view; a 16:9 or wider one keeps the size. The factor for a screen:
+    static constexpr float kReferenceAspect = 16.0f / 9.0f;
+    static float WidthFitSize(float size, float screenWidth, float screenHeight);
+    static float WidthFitSize(float size);
+    // The widening the camera shows now (1 in the run's views; a HUD riding on the camera keeps its
+    // look by growing with it).
+    float get_ViewWidening() { return m_viewWidening > 0.0f ? m_viewWidening : 1.0f; }
+    bool AdvanceFittedPath(CameraLevelLink& link, TorvoEngine::Vector3* position, float* size);
     void UpdateFollow(TorvoEngine::Vector3* position, float* size);
     void UpdateFreeMove(TorvoEngine::Vector3* position, float* size);
     void AutoZoom(TorvoEngine::Vector3* position, float* size);

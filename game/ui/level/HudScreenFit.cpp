@@ -7,7 +7,9 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameTags.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -20,13 +22,45 @@ bool ScreenEdgeAnchor::IsScreenNarrowerThan(float width, float height)
     return aspect < width / height - 0.01f;
 }
 
-float ScreenEdgeAnchor::EdgeX(int32_t edge, float offset, float screenWidth, float screenHeight, float cameraX)
+float ScreenEdgeAnchor::EdgeX(int32_t edge, float offset, float screenWidth, float screenHeight,
+                              float cameraX, float halfView)
 {
     const float half = screenWidth / 2.0f;
     const float inset = screenHeight / kReferenceHeight * offset;
     const float f = edge == 0 ? (inset - half) / half : (half + inset) / half;
-    return cameraX + screenWidth * 10.0f / screenHeight * f;
+    return cameraX + screenWidth * halfView / screenHeight * f;
 }
+
+TE::Vector2 ScreenEdgeAnchor::Place(const Placement& p, const View& v, TE::Vector2 at)
+{
+    if (v.screenWidth <= 0.0f || v.screenHeight <= 0.0f)
+        return at;
+    if (p.edge == 0 || p.edge == 1)
+    {
+        const float x = EdgeX(p.edge, p.offset, v.screenWidth, v.screenHeight, v.cameraX, v.halfHeight);
+        at.x = p.edge == 0 ? x + p.halfWidth : x - p.halfWidth;
+    }
+    if (p.verticalEdge == 1 || p.verticalEdge == 2)
+    {
+        // A reference pixel is the same share of the view's height as of the screen's.
+        const float inset = p.verticalOffset * 2.0f * v.halfHeight / kReferenceHeight + p.halfHeight;
+        at.y = p.verticalEdge == 1 ? v.cameraY - v.halfHeight + inset : v.cameraY + v.halfHeight - inset;
+    }
+    return at;
+}
+
+namespace
+{
+// The object's half extents in world units: its collider's bounds, else its renderer's, else none.
+TE::Vector3 HalfExtents(TE::Component* self)
+{
+    if (TE::Collider* collider = self->GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        return collider->get_bounds().get_extents();
+    if (TE::Renderer* renderer = self->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        return renderer->get_bounds().get_extents();
+    return TE::Vector3{0.0f, 0.0f, 0.0f};
+}
+} // namespace
 
 void ScreenEdgeAnchor::Layout()
 {
@@ -38,13 +72,33 @@ void ScreenEdgeAnchor::Layout()
         m_screenWidth = width;
         m_screenHeight = height;
     }
-    if ((m_edge != 0 && m_edge != 1) || m_screenWidth <= 0 || m_screenHeight <= 0)
+    const bool horizontal = m_edge == 0 || m_edge == 1;
+    const bool vertical = m_verticalEdge == 1 || m_verticalEdge == 2;
+    if ((!horizontal && !vertical) || m_screenWidth <= 0 || m_screenHeight <= 0)
         return;
-    TE::GameObject* camera = game::FindTagged(game::kMainCameraTag);
-    const float cx = TE::Object::op_Implicit(camera) ? camera->get_transform()->get_position().x : 0.0f;
+    View view{static_cast<float>(m_screenWidth), static_cast<float>(m_screenHeight), kDefaultHalfView, 0.0f,
+              0.0f};
+    if (TE::GameObject* camera = game::FindTagged(game::kMainCameraTag); TE::Object::op_Implicit(camera))
+    {
+        const TE::Vector3 eye = camera->get_transform()->get_position();
+        view.cameraX = eye.x;
+        view.cameraY = eye.y;
+        m_camera = camera->GetComponent<TE::Camera>();
+        if (TE::Object::op_Implicit(m_camera) && m_camera->get_orthographic())
+            view.halfHeight = m_camera->get_orthographicSize();
+    }
+    m_halfView = view.halfHeight;
     TE::Transform* self = get_transform();
     TE::Vector3 at = self->get_position();
-    at.x = EdgeX(m_edge, m_offset, static_cast<float>(m_screenWidth), static_cast<float>(m_screenHeight), cx);
+    const TE::Vector3 half =
+        m_fitBounds ? HalfExtents(this) : TE::Vector3{m_halfExtents.x, m_halfExtents.y, 0.0f};
+    const TE::Vector2 placed =
+        Place(Placement{m_edge, m_offset, m_verticalEdge, m_verticalOffset, half.x, half.y}, view,
+              TE::Vector2{at.x, at.y});
+    if (placed.x == at.x && placed.y == at.y)
+        return;
+    at.x = placed.x;
+    at.y = placed.y;
     self->set_position(at);
 }
 
@@ -79,7 +133,17 @@ void ScreenStripAnchor::Layout()
 
 void ScreenEdgeAnchor::Update()
 {
-    if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
+    // A screen of another size, or a view another component fitted to it after this layout.
+    if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight ||
+        (TE::Object::op_Implicit(m_camera) && m_camera->get_orthographic() &&
+         m_camera->get_orthographicSize() != m_halfView))
+        Layout();
+}
+
+void ScreenEdgeAnchor::LateUpdate()
+{
+    // After the camera's view was fitted for the frame and the object took its size.
+    if (m_fitBounds)
         Layout();
 }
 
@@ -157,8 +221,15 @@ void ScreenEdgeAnchor::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(A, m_offset, Stored)
         .TORVO_RT_FIELD(A, m_screenWidth, P)
         .TORVO_RT_FIELD(A, m_screenHeight, P)
+        .TORVO_RT_FIELD(A, m_verticalEdge, Stored)
+        .TORVO_RT_FIELD(A, m_verticalOffset, Stored)
+        .TORVO_RT_FIELD(A, m_fitBounds, Stored)
+        .TORVO_RT_FIELD(A, m_halfExtents, Stored)
+        .TORVO_RT_FIELD(A, m_camera, P | rt::FieldAttr::NotSerialized)
+        .TORVO_RT_FIELD(A, m_halfView, P)
         .TORVO_RT_METHOD(A, Start)
         .TORVO_RT_METHOD(A, Update)
+        .TORVO_RT_METHOD(A, LateUpdate)
         .TORVO_RT_METHOD(A, Layout)
         .TORVO_RT_METHOD(A, OnEditorRefresh)
         .TORVO_RT_METHOD(A, IsScreenNarrowerThan, rt::MethodAttr::Public | rt::MethodAttr::Static);

@@ -301,6 +301,11 @@ void LevelPackTile::ShowUnavailable()
 {
     if (MethodReference* target = ButtonTarget(this); target != nullptr && TE::Object::op_Implicit(m_screen))
         target->Bind(m_screen, S(PackTileNames::kUnavailableMethod));
+    // A pack the build does not offer yet looks locked and counts nothing: its count text kept its
+    // placeholder ("-") under the tile's picture, which read as a pack that is open but empty.
+    SetShown(NamedChild(this, PackTileNames::kLockedChild), true);
+    if (TE::Object::op_Implicit(m_countText))
+        m_countText->set_text(S(""));
 }
 
 void LevelPackTile::RegisterClass(rt::Image* image)

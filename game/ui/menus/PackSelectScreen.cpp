@@ -501,6 +501,10 @@ void PackButton::Start()
             Show(kStarsChild, false);
             Show(kTimeChild, false);
             Show(kExtraChild, false);
+            // Tiles that hold their stars directly (no stars group) hide each: a locked pack has
+            // earned none, and its drawn stars read as three won.
+            for (const char* star : kStarNames)
+                Show(star, false);
         }
         return;
     }

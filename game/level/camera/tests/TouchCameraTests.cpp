@@ -4,6 +4,8 @@
 // game's input manager.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -168,6 +170,14 @@ protected:
     TouchCameraInput* m_camera = nullptr;
     TorvoEngine::Camera* m_view = nullptr;
 };
+
+// The game's 16:9 screen, where the paths' sizes are the camera's own (a narrower one widens them, as
+// NarrowerScreensKeepThePathsSixteenByNineWidth shows).
+void SixteenByNine()
+{
+    gametest::Engine().screenWidth = 1334;
+    gametest::Engine().screenHeight = 750;
+}
 
 struct SizeCase
 {
@@ -484,6 +494,7 @@ TEST_F(TouchCameraTest, CompletedClampsTheSizeToTwoAndTwenty)
 
 TEST_F(TouchCameraTest, ThePreviewStartsAtTheFirstPointAndFliesToTheEnd)
 {
+    SixteenByNine();
     SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
     m_level.path = {{-20, 10, 4}, {-20, 10, 4}, {0, 0, 20}, {15, -5, 8}, {15, -5, 8}};
     m_camera->Start();
@@ -504,6 +515,47 @@ TEST_F(TouchCameraTest, ThePreviewStartsAtTheFirstPointAndFliesToTheEnd)
         Frame();
     EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
     EXPECT_TRUE(m_camera->IsAtBuildView(1.0f));
+}
+
+// The paths' sizes are a 16:9 view's height: a narrower screen keeps that view's width (the preview's
+// start, its flight and the build view), so a goal 14 units right of a build view 8 high (inside its
+// 14.2 units at 16:9) stays inside at 3:2 and 4:3; 16:9 and wider keep the size as it is.
+TEST_F(TouchCameraTest, NarrowerScreensKeepThePathsSixteenByNineWidth)
+{
+    struct Case
+    {
+        int32_t width, height;
+        float factor;
+    };
+    const Case cases[] = {{1334, 750, 1.0f},      {2436, 1125, 1.0f},     {1024, 576, 1.0f},
+                          {900, 600, 1.185185f},  {1024, 768, 1.333333f}, {1280, 800, 1.111111f},
+                          {1280, 1024, 1.422222f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        gametest::Engine().screenWidth = c.width;
+        gametest::Engine().screenHeight = c.height;
+        EXPECT_NEAR(TouchCameraInput::WidthFitSize(1.0f), c.factor, 1e-5f);
+        SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+        m_level.path = {{-20, 10, 4}, {-20, 10, 4}, {0, 0, 20}, {15, -5, 8}, {15, -5, 8}};
+        m_level.state = 1;
+        m_camera->Start();
+        EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 8.0f) << "the path's own size is kept";
+        m_level.state = 2;
+        Frame();
+        EXPECT_NEAR(Size(), 4.0f * c.factor, 1e-4f);
+        m_level.state = 3;
+        Frame();
+        Frame();
+        Frame();
+        m_level.state = 1;
+        for (int i = 0; i < 300; ++i)
+            Frame();
+        EXPECT_NEAR(Size(), 8.0f * c.factor, 0.01f);
+        EXPECT_TRUE(m_camera->IsAtBuildView(0.05f));
+        const float halfWidth = Size() * static_cast<float>(c.width) / static_cast<float>(c.height);
+        EXPECT_GT(Position().x + halfWidth, 15.0f + 14.0f) << "the goal is in the view";
+    }
 }
 
 TEST_F(TouchCameraTest, TheCameraRestsOnTheBuildViewOnlyOnceThereAndAfterItsRestTime)
@@ -567,6 +619,7 @@ TEST_F(TouchCameraTest, TheOverviewEasesToNineAndADoubleTapGoesBackToBuilding)
 
 TEST_F(TouchCameraTest, BackToBuildingStopsTheOverviewZoom)
 {
+    SixteenByNine();
     SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
     m_level.path = {{0, 0, 5}, {0, 0, 5}};
     m_camera->Start();
@@ -1045,6 +1098,7 @@ TEST_F(TouchCameraTest, ABuildViewOffsetWithoutASizeShowsTheLevelsOwnBuildView)
 
 TEST_F(TouchCameraTest, WithoutAPathTheCameraBuildsTheDefaultOneThroughTheLevelByName)
 {
+    SixteenByNine();
     RegisterPathLevel();
     CameraLevelLink::s_link = nullptr;
     auto* level = gametest::Create<PathLevel>();
@@ -1097,6 +1151,7 @@ TEST_F(TouchCameraTest, WithoutAPathTheCameraBuildsTheDefaultOneThroughTheLevelB
 
 TEST_F(TouchCameraTest, TheModesTourOfThreeOrMorePointsReplacesTheDefaultPathAndIsFlownInThePreview)
 {
+    SixteenByNine();
     RegisterPathLevel();
     CameraLevelLink::s_link = nullptr;
     auto* level = gametest::Create<PathLevel>();

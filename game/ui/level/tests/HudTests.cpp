@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/scripting/api/math/Matrix4x4.h"
-#include "engine/scripting/api/rendering/Camera.h"
-#include "game/core/tests/GameTestNative.h"
-#include "game/ui/level/HudScreenFit.h"
-#include "game/ui/level/HudTimeText.h"
-#include "game/ui/PrefabSpawner.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/ui/PrefabSpawner.h"
+#include "game/ui/ScreenViewFit.h"
+#include "game/ui/level/HudScreenFit.h"
+#include "game/ui/level/HudTimeText.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 
 namespace hud_tests
 {
@@ -73,6 +75,94 @@ TEST(ScreenEdge, TheEdgesOfTheViewAndTheAspectTest)
     }
     gametest::Engine().screenWidth = 960;
     gametest::Engine().screenHeight = 640;
+}
+
+// Corners and edges under the view a screen's camera really has: a top-left corner measured from the
+// object's edge, the right edge's inward (negative) offset, a bottom edge with x left alone.
+TEST(ScreenEdge, CornersAndEdgesOfTheCamerasView)
+{
+    using A = ScreenEdgeAnchor;
+    struct Case
+    {
+        A::Placement placement;
+        A::View view;
+        float x, y;
+    };
+    const Case cases[] = {
+        // 16:9, a view 5 high each way: 76.8 reference pixels are 1 unit, the half extents further in
+        {{0, 76.8f, 2, 38.4f, 1.0f, 0.4f},
+         {1334, 750, 5.0f, 0.0f, 0.0f},
+         -8.893333f + 1.0f + 1.0f,
+         5.0f - 0.5f - 0.4f},
+        // 4:3 under the view grown to keep the 16:9 width: the same share of the height from the top
+        {{0, 76.8f, 2, 38.4f, 1.0f, 0.4f},
+         {1024, 768, 6.666667f, 0.0f, 0.0f},
+         -8.888889f + 1.333333f + 1.0f,
+         6.666667f - 0.666667f - 0.4f},
+        {{1, -76.8f, 2, 0.0f, 0.9f, 0.48f},
+         {1024, 768, 10.0f, 2.0f, 1.0f},
+         2.0f + 13.333333f - 2.0f - 0.9f,
+         11.0f - 0.48f},
+        {{-1, 0.0f, 1, 24.0f, 1.05f, 0.49f},
+         {900, 600, 5.925926f, 0.0f, -1.0f},
+         3.0f,
+         -6.925926f + 0.37037f + 0.49f},
+        // neither edge: the object stays where it is
+        {{2, 50.0f, 0, 50.0f, 1.0f, 1.0f}, {1024, 768, 5.0f, 0.0f, 0.0f}, 3.0f, 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const TE::Vector2 at = A::Place(c.placement, c.view, TE::Vector2{3.0f, 4.0f});
+        EXPECT_NEAR(at.x, c.x, 1e-4f) << c.view.screenWidth << "x" << c.view.screenHeight;
+        EXPECT_NEAR(at.y, c.y, 1e-4f) << c.view.screenWidth << "x" << c.view.screenHeight;
+    }
+    // The Part's view, 10 units each way, gives EdgeX's answer.
+    EXPECT_NEAR(A::Place(A::Placement{0, 76.8f, 0, 0.0f, 0.0f, 0.0f}, A::View{1024, 768, 10.0f, 0.0f, 0.0f},
+                         TE::Vector2{0.0f, 0.0f})
+                    .x,
+                A::EdgeX(0, 76.8f, 1024, 768, 0.0f), 1e-5f);
+}
+
+// The level selection's Back and promo banner (the game's settings for them) clear the grid's top row
+// at every window shape from 4:3 (and 5:4) to 19.5:9: the grid is laid out in screen points under a
+// camera that keeps the 16:9 width, so with fixed world places both sat on the first row's buttons at
+// 4:3. Everything here is in screen pixels from the top-left corner.
+TEST(ScreenEdge, TheLevelSelectionsBackAndBannerClearTheGridAtEveryAspect)
+{
+    using A = ScreenEdgeAnchor;
+    const A::Placement back{0, 122.0f, 2, 30.7f, 1.0f, 0.4f};
+    const A::Placement banner{-1, 0.0f, 2, 19.2f, 1.35f, 0.45f};
+    const int32_t screens[][2] = {{667, 375},   {1334, 750}, {900, 600},   {1024, 768},
+                                  {1280, 1024}, {1280, 800}, {2436, 1125}, {1024, 576}};
+    for (const auto& s : screens)
+    {
+        const float w = static_cast<float>(s[0]), h = static_cast<float>(s[1]);
+        const float half = ScreenViewFit::FitSize(5.0f, 16.0f / 9.0f, w, h);
+        const float pixelsPerUnit = h / (2.0f * half);
+        const A::View view{w, h, half, 0.0f, 0.0f};
+        // The grid's first row: its buttons are 1.5 units across.
+        const float buttonHalf = 0.75f * pixelsPerUnit;
+        const TE::Vector3 first = LevelSelectScreen::ButtonScreenPoint(0, 0, s[0], s[1], 5, 15);
+        const TE::Vector3 third = LevelSelectScreen::ButtonScreenPoint(2, 0, s[0], s[1], 5, 15);
+        const float rowTop = h - first.y - buttonHalf;
+        const auto bottomOf = [&](const A::Placement& p, float x)
+        {
+            const TE::Vector2 at = A::Place(p, view, TE::Vector2{x, 4.2f});
+            return std::pair{at, h * 0.5f - (at.y - p.halfHeight) * pixelsPerUnit};
+        };
+        const auto [backAt, backBottom] = bottomOf(back, -6.3f);
+        const float backRight = w * 0.5f + (backAt.x + back.halfWidth) * pixelsPerUnit;
+        const float firstLeft = first.x - buttonHalf;
+        EXPECT_TRUE(backBottom < rowTop || backRight < firstLeft)
+            << s[0] << "x" << s[1] << ": Back reaches " << backBottom << " and " << backRight
+            << ", level 1 starts at " << rowTop << " and " << firstLeft;
+        const auto [bannerAt, bannerBottom] = bottomOf(banner, 0.0f);
+        EXPECT_LT(bannerBottom, rowTop) << s[0] << "x" << s[1] << " over level 3 at " << third.x;
+        // Both stay on the screen.
+        EXPECT_GT(h * 0.5f - (backAt.y + back.halfHeight) * pixelsPerUnit, 0.0f) << s[0] << "x" << s[1];
+        EXPECT_GT(w * 0.5f + (backAt.x - back.halfWidth) * pixelsPerUnit, 0.0f) << s[0] << "x" << s[1];
+        EXPECT_GT(h * 0.5f - (bannerAt.y + banner.halfHeight) * pixelsPerUnit, 0.0f) << s[0] << "x" << s[1];
+    }
 }
 
 // The pause panel's strip: its centre 160 reference pixels from the left edge whatever the zoom, so the

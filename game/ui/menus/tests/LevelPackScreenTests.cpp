@@ -219,7 +219,13 @@ TEST_F(LevelPackScreenTest, AnOrdinaryTileShowsItsStarsOfTheTotalAndOpensItsPack
     // A build that sells offers the packs only with the full game.
     gametest::InstallBuildConfig(R"({"option07": true})");
     EXPECT_FALSE(LevelPackTile::IsPackAvailable());
-    EXPECT_EQ(Method(Ordinary("dash")), PackTileNames::kUnavailableMethod);
+    LevelPackTile* waiting = Ordinary("dash");
+    EXPECT_EQ(Method(waiting), PackTileNames::kUnavailableMethod);
+    // It shows its lock and no count (the placeholder "-" read as an open, empty pack).
+    TE::Transform* lock = waiting->get_transform()->Find(S(PackTileNames::kLockedChild));
+    ASSERT_TRUE(TE::Object::op_Implicit(lock));
+    EXPECT_TRUE(lock->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(U(waiting->m_countText->get_text()), "");
     GameProgress::SetPrefixedFlag(S(PackTileNames::kFullGameKey), true);
     EXPECT_TRUE(LevelPackTile::IsPackAvailable());
     EXPECT_EQ(Method(Ordinary("dash")), PackTileNames::kOpenMethod);

@@ -219,6 +219,39 @@ TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
     EXPECT_FALSE(tile->get_Offer()->OnConfirmed());
     EXPECT_EQ(GameProgress::GetBalance(), PackSelectScreen::kDefaultUnlockPrice + 50);
 }
+// A locked tile (offered for coins or not) shows its lock and none of the stars it holds as its own
+// children (the game's tiles have no stars group): its pack has earned none. An open tile shows what
+// was earned.
+TEST_F(PackTileTest, ALockedTileShowsItsLockAndNoStars)
+{
+    auto tileWithStars = [this](const char* id)
+    {
+        auto* tile = gametest::Create<PackButton>();
+        tile->m_packId = S(id);
+        tile->m_screen = m_screen;
+        auto* lock = gametest::Create<UnlockEffect>();
+        gametest::Place(lock, PackButton::kLockChild, tile);
+        for (const char* star : PackButton::kStarNames)
+            gametest::Place(gametest::Create<UnlockEffect>(), star, tile);
+        tile->Start();
+        return tile;
+    };
+    auto shownStars = [](PackButton* tile)
+    {
+        int32_t shown = 0;
+        for (const char* star : PackButton::kStarNames)
+            shown += tile->get_transform()->Find(S(star))->get_gameObject()->get_activeSelf() ? 1 : 0;
+        return shown;
+    };
+    PackButton* locked = tileWithStars("p0");
+    EXPECT_FALSE(locked->get_IsOpen());
+    EXPECT_EQ(shownStars(locked), 0);
+    EXPECT_TRUE(locked->get_transform()->Find(S(PackButton::kLockChild))->get_gameObject()->get_activeSelf());
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackButton* offered = tileWithStars("p1");
+    ASSERT_NE(offered->get_Offer(), nullptr);
+    EXPECT_EQ(shownStars(offered), 0) << "a tile offered for coins has earned no stars either";
+}
 // A locked tile that cannot be bought carries the locked-tile marker (an offered one does not); an
 // opened tile announces itself once, playing its lock child's unlock effect.
 TEST_F(PackTileTest, ALockedTileIsMarkedAndAnOpenedTileAnnouncesOnceWithItsUnlockEffect)
