@@ -214,6 +214,42 @@ TEST_F(Vehicle, CellQueriesAndSharedRunState)
     EXPECT_EQ(vehicle->FindAnyPartOfType(10), core);
 }
 
+// The camera's framing rectangle: with the driver in focus, the unit squares of the driver's component
+// without its ropes and elastic links; another part in focus gives its own unit square; none, zero.
+TEST_F(Vehicle, TheFramingRectangleCoversTheDriversComponentOnly)
+{
+    const auto at = [&](int32_t type, float x, float y, int32_t component)
+    {
+        BasePart* part = MakePart(type);
+        part->get_transform()->set_localPosition(TorvoEngine::Vector3{x, y, 0.0f});
+        part->m_assignedIndex = component;
+        vehicle->get_Parts()->Add(part);
+        return part;
+    };
+    BasePart* driver = at(10, 2.0f, 1.0f, 0);
+    at(5, 4.0f, 1.0f, 0);
+    at(vehicle::kTypeRope, 9.0f, 9.0f, 0);
+    at(vehicle::kTypeElasticLink, -9.0f, -9.0f, 0);
+    BasePart* loose = at(5, 0.0f, 6.0f, 1);
+    vehicle->m_driverPart = driver;
+    vehicle->m_coreComponents->Clear();
+    vehicle->m_coreComponents->Add(0);
+    struct Case
+    {
+        BasePart* focus;
+        float xMin, yMin, xMax, yMax;
+    } cases[] = {{driver, 1.5f, 0.5f, 4.5f, 1.5f}, {loose, -0.5f, 5.5f, 0.5f, 6.5f}, {nullptr, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        vehicle->set_FocusPart(c.focus);
+        const TorvoEngine::Rect r = vehicle->GetBoundingRect();
+        EXPECT_FLOAT_EQ(r.get_xMin(), c.xMin);
+        EXPECT_FLOAT_EQ(r.get_yMin(), c.yMin);
+        EXPECT_FLOAT_EQ(r.get_xMax(), c.xMax);
+        EXPECT_FLOAT_EQ(r.get_yMax(), c.yMax);
+    }
+}
+
 TEST_F(Vehicle, GridQueriesRemovalAndKeys)
 {
     EXPECT_EQ(Contraption::CellKey(0, 1), 1000);
