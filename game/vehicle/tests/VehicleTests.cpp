@@ -183,7 +183,8 @@ TEST_F(Vehicle, CellQueriesAndSharedRunState)
         bool want;
     } queries[] = {{1, 0, 5, 2, true}, {1, 0, 5, 0, false}, {1, 0, 10, 2, false}, {4, 4, 5, 2, false}};
     for (const Query& q : queries)
-        EXPECT_EQ(vehicle->IsPartAt(q.x, q.y, q.type, q.rotation), q.want) << q.x << "," << q.y << " " << q.type;
+        EXPECT_EQ(vehicle->IsPartAt(q.x, q.y, q.type, q.rotation), q.want)
+            << q.x << "," << q.y << " " << q.type;
     EXPECT_EQ(vehicle->GetNeighbourSupportAt(4, 4), 0) << "an empty cell supports nothing";
     EXPECT_EQ(vehicle->GetNeighbourSupportAt(1, 0), side->GetNeighbourSupport());
 
