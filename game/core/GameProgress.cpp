@@ -16,6 +16,7 @@
 #include "game/flow/GameSession.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/BackendSyncComponent.h"
+#include "game/services/CloudProgressSync.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -344,6 +345,13 @@ void GameProgress::Awake()
     s_backendSync = get_gameObject()->AddComponent<BackendSyncComponent>();
     if (!TorvoEngine::Object::RtIsNull(s_backendSync))
         s_backendSync->set_enabled(true);
+    // So does the cloud progress sync (one the object already carries is kept): it keeps the progress
+    // in step with the game backend once the backend session logs in.
+    CloudProgressSync* sync = get_gameObject()->GetComponent<CloudProgressSync>();
+    if (TorvoEngine::Object::RtIsNull(sync))
+        sync = get_gameObject()->AddComponent<CloudProgressSync>();
+    if (!TorvoEngine::Object::RtIsNull(sync))
+        sync->set_enabled(true);
     TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     EventManager::AddListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));

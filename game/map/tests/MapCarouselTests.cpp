@@ -226,6 +226,8 @@ rt::String* Provide()
 TEST(FormattedText, TheFirstTextIsTheFormatFilledAtOnceOnRefreshAndOnLanguageChangesUntilDisposed)
 {
     gametest::ResetEngine();
+    // Language listeners other tests left behind belong to objects of an engine gone with the reset.
+    EventManager::ListenerHolder<LanguageChangedEvent>::m_handler = nullptr;
     g_texts.clear();
     g_provided = 0;
     using TorvoEngine::icall::Id;

@@ -151,6 +151,31 @@ TEST_F(CloudProgressSyncTest, AFirstRunUploadsEveryRecordWholeThenSendsDifferenc
     EXPECT_FALSE(GameProgress::get_IsCloudStoreReady());
 }
 
+// The progress object wakes with one enabled sync of its own (waking again keeps it), and that sync,
+// woken after the backend login, sends the progress up: the game's progress store needs no sync placed
+// beside it.
+TEST_F(CloudProgressSyncTest, TheProgressObjectCarriesTheSyncThatSendsItsProgress)
+{
+    TorvoEngine::GameObject* object = m_progress->get_gameObject();
+    ASSERT_EQ(object->GetComponents<CloudProgressSync>()->Length(), 1);
+    CloudProgressSync* own = object->GetComponent<CloudProgressSync>();
+    EXPECT_TRUE(own->get_enabled());
+    m_progress->OnDestroy();
+    m_progress->Awake();
+    EXPECT_EQ(object->GetComponents<CloudProgressSync>()->Length(), 1);
+    EXPECT_EQ(object->GetComponent<CloudProgressSync>(), own);
+
+    GameProgress::SetBalance(30);
+    m_session->Login(m_info);
+    Frames(2);
+    ASSERT_TRUE(m_session->get_IsLoggedIn());
+    m_sync = own;
+    own->Awake();
+    Frames(150);
+    EXPECT_EQ(Stored("inventory"), "30,0,0,0,0,0,0,0");
+    EXPECT_EQ(own->m_dataVersion, 1);
+}
+
 TEST_F(CloudProgressSyncTest, TheBackendsValuesWinAtStartUpAndMissingKeysAreUploaded)
 {
     backend::LoginRequest request;

@@ -169,6 +169,88 @@ TEST_F(Vehicle, TakingOrRemovingAPartWithACellPartner)
     EXPECT_TRUE(vehicle->get_Parts()->Contains(other));
 }
 
+// The small cell queries, and the run state part kinds share through the vehicle: per-object flags
+// (a second value replaces the first), the time stamp (recent for less than 0.3 s), and destroying every
+// part's object, which stops the vehicle and keeps its list.
+TEST_F(Vehicle, CellQueriesAndSharedRunState)
+{
+    BasePart* core = Put(0, 0, 10);
+    BasePart* side = Put(1, 0, 5);
+    side->m_rotation = 2;
+    struct Query
+    {
+        int32_t x, y, type, rotation;
+        bool want;
+    } queries[] = {{1, 0, 5, 2, true}, {1, 0, 5, 0, false}, {1, 0, 10, 2, false}, {4, 4, 5, 2, false}};
+    for (const Query& q : queries)
+        EXPECT_EQ(vehicle->IsPartAt(q.x, q.y, q.type, q.rotation), q.want)
+            << q.x << "," << q.y << " " << q.type;
+    EXPECT_EQ(vehicle->GetNeighbourSupportAt(4, 4), 0) << "an empty cell supports nothing";
+    EXPECT_EQ(vehicle->GetNeighbourSupportAt(1, 0), side->GetNeighbourSupport());
+
+    EXPECT_FALSE(vehicle->AnyPartFlagSet());
+    vehicle->SetPartFlag(true, 41);
+    vehicle->SetPartFlag(false, 42);
+    EXPECT_TRUE(vehicle->AnyPartFlagSet());
+    vehicle->SetPartFlag(false, 41);
+    EXPECT_FALSE(vehicle->AnyPartFlagSet()) << "the second value of a key replaces the first";
+
+    gametest::Engine().time = 5.0f;
+    vehicle->m_timeStamp = 5.0f;
+    EXPECT_TRUE(vehicle->IsTimeStampRecent());
+    gametest::Engine().time = 5.25f;
+    EXPECT_TRUE(vehicle->IsTimeStampRecent());
+    gametest::Engine().time = 5.3f;
+    EXPECT_FALSE(vehicle->IsTimeStampRecent());
+
+    vehicle->m_isRunning = true;
+    vehicle->DestroyAllPartObjects();
+    EXPECT_FALSE(vehicle->m_isRunning);
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 2) << "the list itself is kept";
+    EXPECT_FALSE(TorvoEngine::Object::op_Implicit(side->get_gameObject()));
+    // A destroyed part is no longer on its cell for the typed query, but the type search still finds it.
+    gametest::Destroy(side);
+    EXPECT_FALSE(vehicle->IsPartAt(1, 0, 5, 2));
+    EXPECT_EQ(vehicle->FindAnyPartOfType(5), side);
+    EXPECT_EQ(vehicle->FindAnyPartOfType(10), core);
+}
+
+// The camera's framing rectangle: with the driver in focus, the unit squares of the driver's component
+// without its ropes and elastic links; another part in focus gives its own unit square; none, zero.
+TEST_F(Vehicle, TheFramingRectangleCoversTheDriversComponentOnly)
+{
+    const auto at = [&](int32_t type, float x, float y, int32_t component)
+    {
+        BasePart* part = MakePart(type);
+        part->get_transform()->set_localPosition(TorvoEngine::Vector3{x, y, 0.0f});
+        part->m_assignedIndex = component;
+        vehicle->get_Parts()->Add(part);
+        return part;
+    };
+    BasePart* driver = at(10, 2.0f, 1.0f, 0);
+    at(5, 4.0f, 1.0f, 0);
+    at(vehicle::kTypeRope, 9.0f, 9.0f, 0);
+    at(vehicle::kTypeElasticLink, -9.0f, -9.0f, 0);
+    BasePart* loose = at(5, 0.0f, 6.0f, 1);
+    vehicle->m_driverPart = driver;
+    vehicle->m_coreComponents->Clear();
+    vehicle->m_coreComponents->Add(0);
+    struct Case
+    {
+        BasePart* focus;
+        float xMin, yMin, xMax, yMax;
+    } cases[] = {{driver, 1.5f, 0.5f, 4.5f, 1.5f}, {loose, -0.5f, 5.5f, 0.5f, 6.5f}, {nullptr, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        vehicle->set_FocusPart(c.focus);
+        const TorvoEngine::Rect r = vehicle->GetBoundingRect();
+        EXPECT_FLOAT_EQ(r.get_xMin(), c.xMin);
+        EXPECT_FLOAT_EQ(r.get_yMin(), c.yMin);
+        EXPECT_FLOAT_EQ(r.get_xMax(), c.xMax);
+        EXPECT_FLOAT_EQ(r.get_yMax(), c.yMax);
+    }
+}
+
 TEST_F(Vehicle, GridQueriesRemovalAndKeys)
 {
     EXPECT_EQ(Contraption::CellKey(0, 1), 1000);
