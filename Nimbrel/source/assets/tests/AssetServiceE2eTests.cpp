@@ -381,6 +381,41 @@ TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
     roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "metadata");
 }
 
+// The retired second backend sends what the current one sends, after one warning per request; with no
+// names neither names the assets it asks for.
+TEST_F(AssetServiceE2eTest, TheRetiredBackendWarnsOncePerRequestAndAnEmptyListSendsNoNames)
+{
+    server().addAsset("a.bin", "AAA");
+    const std::string warning = "SEGMENT_BACKEND_KESTREL has been deprecated. Use SEGMENT_BACKEND_NIGHTJAR instead!";
+    const auto warnings = [&]
+    {
+        int n = 0;
+        for (const auto& e : log.entries())
+            n += e.level == lang::log::WARNING && e.message == warning;
+        return n;
+    };
+    std::vector<std::string> bodies;
+    for (int backend : {int(Assets::SEGMENT_BACKEND_NIGHTJAR), int(Assets::SEGMENT_BACKEND_KESTREL)})
+    {
+        Assets service(session, backend);
+        for (const Assets::Names& names : {Assets::Names{"a.bin"}, Assets::Names{}})
+        {
+            Outcome outcome;
+            service.loadMetadataAsync(names, outcome.metadataSuccess(), outcome.failure());
+            ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }));
+            ASSERT_TRUE(outcome.metadata) << outcome.message;
+            EXPECT_EQ(outcome.metadata->count("a.bin"), 1u);
+            bodies.push_back(server().cloudRequests(Route::AssetMetadata).back().body);
+        }
+        EXPECT_EQ(warnings(), backend == int(Assets::SEGMENT_BACKEND_KESTREL) ? 2 : 0);
+    }
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], bodies[2]);
+    EXPECT_EQ(bodies[1], bodies[3]);
+    EXPECT_EQ(bodies[1].find("names"), std::string::npos) << bodies[1];
+    EXPECT_NE(bodies[0].find(R"("names":["a.bin"])"), std::string::npos) << bodies[0];
+}
+
 TEST_F(AssetServiceE2eTest, RemoveObsoleteAssetsKeepsPartialFilesOfListedAssets)
 {
     server().addAsset("kept.bin", "K");
