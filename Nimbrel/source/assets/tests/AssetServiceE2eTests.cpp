@@ -275,6 +275,30 @@ TEST_F(AssetServiceE2eTest, ResumesAfterAProbeAndACutAndSurvivesHostileResumes)
     }
 }
 
+// A partial file resumes only under the record of the listed version: an empty one asks for every byte
+// by range; one recorded for another version is left alone and the asset is fetched whole.
+TEST_F(AssetServiceE2eTest, APartialFileResumesOnlyUnderTheListedVersionsRecord)
+{
+    const std::string a = content(3000, 'z');
+    server().addAsset("a.bin", a);
+    writeCached("a.bin.part", "");
+    hxn::CloudRegistryValues::setValue("assets#a.bin.part", md5(a));
+    const Outcome empty = load({"a.bin"});
+    ASSERT_TRUE(empty.paths) << empty.message;
+    EXPECT_EQ(readFile(cached("a.bin")), a);
+    EXPECT_EQ(cdnGets(), (std::vector<std::string>{"HEAD /cdn/a.bin ", "GET /cdn/a.bin bytes=0-3000"}));
+
+    std::filesystem::remove(cached("a.bin"));
+    writeCached("a.bin.part", "old bytes");
+    hxn::CloudRegistryValues::setValue("assets#a.bin.part", md5("another version"));
+    server().clearRequests();
+    const Outcome other = load({"a.bin"});
+    ASSERT_TRUE(other.paths) << other.message;
+    EXPECT_EQ(readFile(cached("a.bin")), a);
+    EXPECT_EQ(cdnGets(), (std::vector<std::string>{"HEAD /cdn/a.bin ", "GET /cdn/a.bin "}));
+    EXPECT_EQ(readFile(cached("a.bin.part")), "old bytes") << "kept until a new download fails";
+}
+
 TEST_F(AssetServiceE2eTest, CorruptContentIsRefusedAndTheCachedCopyKept)
 {
     const std::string good = content(4000, 'g');
