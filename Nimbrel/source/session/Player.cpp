@@ -57,17 +57,32 @@ bool PlayerData::setPrivateValue(const std::string& key, const std::string& valu
     return true;
 }
 
+namespace
+{
+
+// An optional member of the player object: absent gives null; present, it must have the kind given.
+const util::JSON* member(const util::JSON& object, std::string_view key, util::JSON::Type type)
+{
+    const util::JSON* found = object.tryGet(key);
+    if (found)
+        found->checkType(type);
+    return found;
+}
+
+} // namespace
+
 PlayerImpl::PlayerImpl(const util::JSON& object, std::weak_ptr<IdentitySessionBase> owner)
     : session(std::move(owner))
 {
+    using Type = util::JSON::Type;
     id = object["id"].getString();
     if (const util::JSON* customer = object.tryGet("customerId"))
         customerId = customer->toString(false);
-    if (const util::JSON* gender = object.tryGetString("gender"))
+    if (const util::JSON* gender = member(object, "gender", Type::String))
         data.setGender(gender->getString() == "male"     ? PlayerData::MALE
                        : gender->getString() == "female" ? PlayerData::FEMALE
                                                          : PlayerData::UNSPECIFIED);
-    if (const util::JSON* birthday = object.tryGetString("birthday"))
+    if (const util::JSON* birthday = member(object, "birthday", Type::String))
         data.setBirthday(birthday->getString());
     static const std::pair<const char*, NetworkProvider> keys[] = {
         {"facebookNetworkId", NetworkProvider::FACEBOOK},
@@ -76,19 +91,19 @@ PlayerImpl::PlayerImpl(const util::JSON& object, std::weak_ptr<IdentitySessionBa
         {"tazelAccountNetworkId", NetworkProvider::TAZEL_ACCOUNT},
         {"googleNetworkId", NetworkProvider::GOOGLE}};
     for (const auto& [key, provider] : keys)
-        if (const util::JSON* network = object.tryGetString(key))
+        if (const util::JSON* network = member(object, key, Type::String))
             networks[provider] = network->getString();
-    if (const util::JSON* maps = object.tryGetObject("data"))
+    if (const util::JSON* maps = member(object, "data", Type::Object))
     {
-        if (const util::JSON* shared = maps->tryGetObject("public"))
+        if (const util::JSON* shared = member(*maps, "public", Type::Object))
             for (const auto& [key, value] : shared->getObject())
                 data.setPublicValue(key, value.getString());
-        if (const util::JSON* own = maps->tryGetObject("private"))
+        if (const util::JSON* own = member(*maps, "private", Type::Object))
             for (const auto& [key, value] : own->getObject())
                 data.setPrivateValue(key, value.getString());
     }
-    if (const util::JSON::NumberPair* number = object.tryGetNumber("migrated"))
-        migrated = number->first != 0 || number->second != 0.0;
+    if (const util::JSON* number = member(object, "migrated", Type::Number))
+        migrated = number->getNumber().first != 0 || number->getNumber().second != 0.0;
 }
 
 namespace

@@ -708,6 +708,63 @@ TEST_F(CacheTest, NotFoundAndCutBodiesFailWithoutLeavingTemporaryFiles)
     EXPECT_EQ(cache->getPath(missing), "");
 }
 
+// An empty 200 answer is a failed download; a path asked for before the file is in place is empty and
+// costs its reference; a release of a URL without an entry changes nothing.
+TEST_F(CacheTest, AnEmptyAnswerFailsAndAPathAskedTooEarlyCostsItsReference)
+{
+    server().script("GET", "/files/empty.bin", testserver::Response{});
+    const std::string empty = server().httpsUrl("/files/empty.bin");
+    Finished finished;
+    auto cache = makeCache(1 << 20, finished);
+    roadtest::LogRecorder log;
+    cache->request(empty, "");
+    ASSERT_TRUE(pumpUntil([&] { return finished.has(empty); }));
+    EXPECT_FALSE(finished.result(empty));
+    EXPECT_TRUE(log.has("Ads/ContentCache", "Download failed: Empty response"));
+    EXPECT_TRUE(folderFiles().empty());
+    server().removeRoute("GET", "/files/empty.bin");
+
+    server().script("GET", "/files/late.bin",
+                    []
+                    {
+                        testserver::Response r;
+                        r.body = std::string(10, 'l');
+                        r.stallBeforeHeadersMs = 1000;
+                        return r;
+                    }());
+    const std::string late = server().httpsUrl("/files/late.bin");
+    cache->request(late, "");
+    cache->request(late, "");
+    EXPECT_EQ(cache->getReferences(late), 2);
+    EXPECT_EQ(cache->getPath(late), "");
+    EXPECT_EQ(cache->getReferences(late), 1);
+    ASSERT_TRUE(pumpUntil([&] { return finished.has(late); }));
+    EXPECT_NE(cache->getPath(late), "");
+    EXPECT_EQ(cache->getReferences(late), 1);
+    cache->release(server().httpsUrl("/files/never-asked.bin"));
+    EXPECT_EQ(cache->getReferences(late), 1);
+    cache->release(late);
+    EXPECT_EQ(cache->getReferences(late), 0);
+    EXPECT_EQ(cache->getPath(late), "");
+    server().removeRoute("GET", "/files/late.bin");
+}
+
+// A folder holding exactly its limit loses nothing before a transfer.
+TEST_F(CacheTest, AFolderAtExactlyItsLimitKeepsEveryFile)
+{
+    Finished finished;
+    auto cache = makeCache(100, finished);
+    io::CacheFileSystem::makeDirectory("ads", true);
+    std::ofstream(cachePath("ads/a.bin"), std::ios::binary) << std::string(60, 'a');
+    std::ofstream(cachePath("ads/b.bin"), std::ios::binary) << std::string(40, 'b');
+    const std::string url = server().httpsUrl("/files/clip.mp4");
+    cache->request(url, "");
+    ASSERT_TRUE(pumpUntil([&] { return finished.has(url); }));
+    auto files = folderFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{util::sha1Hex(url) + ".mp4", "a.bin", "b.bin"}));
+}
+
 TEST_F(CacheTest, TrimmingDropsTheOlderUnusedFileAndNeverOneInUse)
 {
     Finished finished;

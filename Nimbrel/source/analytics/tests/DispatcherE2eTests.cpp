@@ -106,6 +106,45 @@ TEST_F(DispatcherE2eTest, LogsAnswered200_503_200LeaveTheSecond)
     dispatcher.setRunningForTests(false);
 }
 
+// While stored logs wait, a pass sends them first and converts the queued events only when the queue is
+// filled past 80% of its 1000 places.
+TEST_F(DispatcherE2eTest, StoredLogsGoFirstUnlessTheQueueIsFilledPastFourFifths)
+{
+    useCurrentBackend();
+    struct Case
+    {
+        int queued;
+        size_t uploads;
+        size_t left;
+    };
+    for (const Case& c : {Case{500, 1, 500}, Case{800, 1, 800}, Case{801, 2, 0}})
+    {
+        const size_t before = server().analyticsUploads().size();
+        EventQueue queue(2000);
+        EventDispatcher dispatcher(session(), &queue);
+        dispatcher.setRunningForTests(true);
+        writeStoredLogFile(logsOf({"a"}));
+        for (int i = 0; i < c.queued; ++i)
+        {
+            lang::analytics::Record r;
+            r.name = "queued " + std::to_string(i);
+            r.time = 1462365912345LL;
+            queue.push(r);
+        }
+        passWithPump(dispatcher);
+        auto uploads = server().analyticsUploads();
+        uploads.erase(uploads.begin(), uploads.begin() + std::ptrdiff_t(before));
+        ASSERT_EQ(uploads.size(), c.uploads) << c.queued;
+        EXPECT_EQ(uploads[0].sender, "a") << c.queued;
+        EXPECT_EQ(queue.size(), c.left) << c.queued;
+        if (c.uploads == 2)
+        {
+            EXPECT_EQ(uploads[1].events.size(), size_t(c.queued));
+        }
+        dispatcher.setRunningForTests(false);
+    }
+}
+
 TEST_F(DispatcherE2eTest, TransportFailuresKeepTheLogAnd400DropsIt)
 {
     useCurrentBackend();

@@ -275,6 +275,30 @@ TEST_F(AssetServiceE2eTest, ResumesAfterAProbeAndACutAndSurvivesHostileResumes)
     }
 }
 
+// A partial file resumes only under the record of the listed version: an empty one asks for every byte
+// by range; one recorded for another version is left alone and the asset is fetched whole.
+TEST_F(AssetServiceE2eTest, APartialFileResumesOnlyUnderTheListedVersionsRecord)
+{
+    const std::string a = content(3000, 'z');
+    server().addAsset("a.bin", a);
+    writeCached("a.bin.part", "");
+    hxn::CloudRegistryValues::setValue("assets#a.bin.part", md5(a));
+    const Outcome empty = load({"a.bin"});
+    ASSERT_TRUE(empty.paths) << empty.message;
+    EXPECT_EQ(readFile(cached("a.bin")), a);
+    EXPECT_EQ(cdnGets(), (std::vector<std::string>{"HEAD /cdn/a.bin ", "GET /cdn/a.bin bytes=0-3000"}));
+
+    std::filesystem::remove(cached("a.bin"));
+    writeCached("a.bin.part", "old bytes");
+    hxn::CloudRegistryValues::setValue("assets#a.bin.part", md5("another version"));
+    server().clearRequests();
+    const Outcome other = load({"a.bin"});
+    ASSERT_TRUE(other.paths) << other.message;
+    EXPECT_EQ(readFile(cached("a.bin")), a);
+    EXPECT_EQ(cdnGets(), (std::vector<std::string>{"HEAD /cdn/a.bin ", "GET /cdn/a.bin "}));
+    EXPECT_EQ(readFile(cached("a.bin.part")), "old bytes") << "kept until a new download fails";
+}
+
 TEST_F(AssetServiceE2eTest, CorruptContentIsRefusedAndTheCachedCopyKept)
 {
     const std::string good = content(4000, 'g');
@@ -379,6 +403,41 @@ TEST_F(AssetServiceE2eTest, MetadataAnswersOfBothVersions)
     EXPECT_EQ(refused.message, "Unsupported segment backend.");
     // The fake cloud's answers here are the fuzz target's starting inputs.
     roadtest::writeAnswerCorpus(server().answers("/apdrive/"), "asset_metadata", "metadata");
+}
+
+// The retired second backend sends what the current one sends, after one warning per request; with no
+// names neither names the assets it asks for.
+TEST_F(AssetServiceE2eTest, TheRetiredBackendWarnsOncePerRequestAndAnEmptyListSendsNoNames)
+{
+    server().addAsset("a.bin", "AAA");
+    const std::string warning = "SEGMENT_BACKEND_KESTREL has been deprecated. Use SEGMENT_BACKEND_NIGHTJAR instead!";
+    const auto warnings = [&]
+    {
+        int n = 0;
+        for (const auto& e : log.entries())
+            n += e.level == lang::log::WARNING && e.message == warning;
+        return n;
+    };
+    std::vector<std::string> bodies;
+    for (int backend : {int(Assets::SEGMENT_BACKEND_NIGHTJAR), int(Assets::SEGMENT_BACKEND_KESTREL)})
+    {
+        Assets service(session, backend);
+        for (const Assets::Names& names : {Assets::Names{"a.bin"}, Assets::Names{}})
+        {
+            Outcome outcome;
+            service.loadMetadataAsync(names, outcome.metadataSuccess(), outcome.failure());
+            ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }));
+            ASSERT_TRUE(outcome.metadata) << outcome.message;
+            EXPECT_EQ(outcome.metadata->count("a.bin"), 1u);
+            bodies.push_back(server().cloudRequests(Route::AssetMetadata).back().body);
+        }
+        EXPECT_EQ(warnings(), backend == int(Assets::SEGMENT_BACKEND_KESTREL) ? 2 : 0);
+    }
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], bodies[2]);
+    EXPECT_EQ(bodies[1], bodies[3]);
+    EXPECT_EQ(bodies[1].find("names"), std::string::npos) << bodies[1];
+    EXPECT_NE(bodies[0].find(R"("names":["a.bin"])"), std::string::npos) << bodies[0];
 }
 
 TEST_F(AssetServiceE2eTest, RemoveObsoleteAssetsKeepsPartialFilesOfListedAssets)

@@ -335,3 +335,39 @@ TEST_F(CloudE2eTest, SetupAndDetachRules)
 }
 
 } // namespace
+
+namespace
+{
+
+// The game's own records go to the server logger alone: nothing before it is switched on (not even level
+// 0), then past its level threshold only, and never to the other log listeners.
+TEST_F(CloudE2eTest, TestDeviceRecordsReachOnlyTheSwitchedOnServerLogger)
+{
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    ASSERT_FALSE(logger.isEnabled());
+    roadtest::LogRecorder others;
+    hxn::TestDevice::log("Game", lang::log::AUDIT, "direct before");
+    hxn::TestDevice::logFormat("Game", lang::log::AUDIT, "formatted %d before", 1);
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+
+    logger.setup(m_session, "WARN");
+    ASSERT_TRUE(logger.isEnabled());
+    hxn::TestDevice::log("Game", lang::log::INFO, "direct info");
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+    hxn::TestDevice::log("Game", lang::log::ERROR, "direct error");
+    hxn::TestDevice::logFormat("Game", lang::log::WARNING, "formatted %s", "warning");
+    EXPECT_EQ(logger.getBufferedCount(), 2u);
+    for (const auto& e : others.entries())
+        EXPECT_EQ(e.message.find("direct"), std::string::npos) << e.message;
+    for (const auto& e : others.entries())
+        EXPECT_EQ(e.message.find("formatted"), std::string::npos) << e.message;
+    logger.flush(false);
+    logger.waitForUploads();
+    ASSERT_TRUE(pumpUntil([] { return !uploadedBatches("direct").empty(); }));
+    const auto batches = uploadedBatches("direct");
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0], (std::vector<std::pair<std::string, std::string>>{{"ERROR", "direct error"}}));
+    m_session.reset();
+}
+
+} // namespace

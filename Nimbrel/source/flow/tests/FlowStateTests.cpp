@@ -2,10 +2,13 @@
 // the codes of failed router calls.
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/flow/FlowImpl.h"
+#include "Nimbrel/source/flow/FlowRouterAnswers.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -76,6 +79,31 @@ TEST(FlowStateTest, RouterFailuresMapTheirCodes)
     }
     EXPECT_EQ(Impl::routerFailure(std::runtime_error("x")).code, 7);
     EXPECT_EQ(Impl::routerFailure(hxn::Exception(std::string(3000, 'b'), 500)).message.size(), 1024u + 3);
+}
+
+// The flow-information answer: "hostname" before "address", the participants in the router's order, and
+// a refusal of an answer without a router, a lifetime or a participant's account.
+TEST(FlowRouterAnswers, FlowInformationTakesTheHostnameFirst)
+{
+    struct Case
+    {
+        const char* body;
+        const char* address;
+    } cases[] = {
+        {R"({"hostname":"h:1","address":"a:2","ttl":5,"participants":[]})", "h:1"},
+        {R"({"address":"a:2","ttl":5,"participants":[]})", "a:2"},
+        {R"({"hostname":7,"address":"a:2","ttl":5,"participants":[]})", "a:2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hxn::flow::readFlowInfo(c.body).address, c.address) << c.body;
+    const hxn::flow::FlowInfo info = hxn::flow::readFlowInfo(
+        R"({"address":"a:2","ttl":60000,"participants":[{"accountId":"b"},{"accountId":"a"}]})");
+    EXPECT_EQ(info.ttl, 60000);
+    EXPECT_EQ(info.accountIds, (std::vector<std::string>{"b", "a"}));
+    for (const char* bad : {R"({"ttl":5,"participants":[]})", R"({"address":"a:2","participants":[]})",
+                            R"({"address":"a:2","ttl":5})", R"({"address":"a:2","ttl":5,"participants":[{}]})",
+                            R"({"address":"a:2","ttl":"5","participants":[]})", "[]"})
+        EXPECT_THROW(hxn::flow::readFlowInfo(bad), std::exception) << bad;
 }
 
 } // namespace

@@ -332,6 +332,30 @@ TEST_F(MigrationE2eTest, AFailedIdentityLoginFallsBackToASessionLoginWithTheIden
                         "Unable to login Identity! Error meassage: Failed to query Facebook player ID.. Trying to "
                         "login to session."));
 
+    // A graph answer whose "id" is not a text, and a maker-account login answered 204 without a body, fail
+    // the identity login with their own texts, then fall back to a session login.
+    const auto logged = [&](const std::string& text)
+    {
+        for (const auto& e : log.entries())
+            if (e.tag == "IdentityToSessionMigration" && e.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    server().scriptCloudAnswers(Route::GraphMe, {{200, R"({"id":5})", 0, false}});
+    const Outcome numericId =
+        run([&](Outcome& o) { migration->loginMigratableIdentity(facebook, o.success(), o.failure()); });
+    ASSERT_TRUE(numericId.session) << numericId.error.value_or(-1);
+    EXPECT_TRUE(logged("Missing ID in Facebook response."));
+    server().addIdentityEmailAccount("acct-mail-204", "m@b.c", kPassword);
+    server().scriptCloudAnswers(Route::IdentityAccountLogin, {{204, "", 0, false}});
+    const Outcome noContent = run(
+        [&](Outcome& o)
+        {
+            migration->loginMigratableIdentity(hxn::NetworkCredentials::createTazelAccount("m@b.c", kPassword),
+                                               o.success(), o.failure());
+        });
+    EXPECT_TRUE(logged("Failed to parse tazel ID login response JSON payload.")) << noContent.error.value_or(-1);
+
     // With account ids there is no fallback.
     const size_t logins = server().cloudRequests(Route::SessionLogin).size();
     const Outcome noFallback = run(

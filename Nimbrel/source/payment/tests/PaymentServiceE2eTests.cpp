@@ -169,6 +169,23 @@ TEST_F(PaymentServiceE2e, InitialisesInWalletModeInOrder)
     ASSERT_EQ(payment->fetchWallet([&](const std::string& name) { fetched = name; }), Payment::kStarted);
     ASSERT_TRUE(roadtest::pumpUntil([&] { return fetched.has_value(); }));
     EXPECT_EQ(fetched, "Simulator") << "the provider name, not a count";
+
+    // A failed fetch reaches the error callback with 6 and the wallet's message, whatever the status, and
+    // leaves the service initialised with the vouchers it had.
+    for (int status : {500, 404})
+    {
+        server().scriptCloudAnswers(Route::WalletState, {{status, R"({"error":"down"})"}});
+        std::optional<std::pair<Payment::ErrorCode, std::string>> failed;
+        ASSERT_EQ(payment->fetchWallet([](const std::string&) { ADD_FAILURE(); },
+                                       [&](Payment::ErrorCode code, const std::string& message)
+                                       { failed.emplace(code, message); }),
+                  Payment::kStarted);
+        ASSERT_TRUE(roadtest::pumpUntil([&] { return failed.has_value(); }));
+        EXPECT_EQ(int(failed->first), 6) << status;
+        EXPECT_FALSE(failed->second.empty()) << status;
+        EXPECT_TRUE(payment->isInitialized());
+        EXPECT_EQ(payment->getVouchers().size(), 1u);
+    }
 }
 
 TEST_F(PaymentServiceE2e, FailedRuns)

@@ -594,6 +594,35 @@ TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
         ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
         EXPECT_EQ(*failed, code) << answer.body;
     }
+
+    // A 401 that the renewal and resend do not cure is ErrorUnauthorized.
+    server().scriptCloudAnswers(Route::PlayersQuery, {{401, "{}", 0, false}, {401, "{}", 0, false}});
+    std::optional<int> refused;
+    session->findPlayers(hxn::Session::ID, {otherId}, [](const auto&) { ADD_FAILURE(); },
+                         [&](hxn::Session::ErrorCode c) { refused = int(c); });
+    ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, hxn::Session::ErrorUnauthorized);
+
+    // No identifiers: an empty "values" array is sent, and an empty "players" object is an empty result;
+    // the result's keys are the answer's member names, whatever was asked for.
+    for (const auto& [answer, keys] :
+         {std::pair<std::string, std::vector<std::string>>{R"({"players":{}})", {}},
+          {R"({"players":{"someone-else":{"id":"p9"}},"more":1})", {"someone-else"}}})
+    {
+        server().scriptCloudAnswers(Route::PlayersQuery, {{200, answer, 0, false}});
+        std::optional<std::map<std::string, hxn::OtherPlayer>> none;
+        session->findPlayers(
+            hxn::Session::GAMECENTER_ID, {},
+            [&](const std::map<std::string, hxn::OtherPlayer>& players) { none = players; },
+            [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
+        ASSERT_TRUE(pumpUntil([&] { return none.has_value(); }));
+        std::vector<std::string> got;
+        for (const auto& [key, player] : *none)
+            got.push_back(key);
+        EXPECT_EQ(got, keys) << answer;
+        EXPECT_EQ(util::JSON::parse(server().cloudRequests(Route::PlayersQuery).back().body).toString(false),
+                  R"({"type":"GAMECENTER_ID","values":[]})");
+    }
 }
 
 TEST_F(SessionE2eTest, PlayerChangesApplyLocallyOnlyAfterA200)

@@ -200,10 +200,37 @@ TEST_F(CloudStorageE2eTest, AConflictIsResolvedOnceFromTheRemoteValueAndWrittenW
                                 { return std::string(); });
     EXPECT_FALSE(dropped.error);
     EXPECT_EQ(server().cloudRequests(Route::StorageWrite).size(), writes + 1);
+    EXPECT_EQ(hxn::storage::readHash(hxn::storage::hashFileName(*session), serviceKey), "")
+        << "the key's version hash is removed";
     // 409 then a read refused with 500.
     server().scriptCloudAnswers(Route::StorageWrite, {{409, "{}", 0, false}});
     server().scriptCloudAnswers(Route::StorageRead, {{500, "{}", 0, false}});
     EXPECT_EQ(set("save", "y", resolver).error, std::optional<int>(Storage::RequestFailed));
+}
+
+// A conflict whose read finds nothing: the resolver's value goes with force, once.
+TEST_F(CloudStorageE2eTest, AConflictOverAKeyTheReadDoesNotFindWritesTheResolvedValueOnce)
+{
+    const std::string serviceKey = "[my]/[client]/save";
+    std::vector<std::string> calls;
+    const auto resolver = [&](const std::string& key, const std::string& local, const std::string& remote)
+    {
+        calls.push_back(key + "|" + local + "|" + remote);
+        return local + "+" + remote;
+    };
+    // 409, a read answered 404 and a resolver that keeps a value: that value goes with force, and a 409 on
+    // it is a Conflict without a second resolution.
+    server().scriptCloudAnswers(Route::StorageWrite, {{409, "{}", 0, false}});
+    server().scriptCloudAnswers(Route::StorageRead, {{404, "{}", 0, false}});
+    EXPECT_EQ(set("save", "kept", resolver).error.value_or(-1), -1);
+    EXPECT_EQ(calls, std::vector<std::string>{"save|kept|"});
+    EXPECT_EQ(fields(server().cloudRequests(Route::StorageWrite).back()).at("force"), "true");
+    EXPECT_EQ(server().storedValue(player(), serviceKey), "kept+");
+    calls.clear();
+    server().scriptCloudAnswers(Route::StorageWrite, {{409, "{}", 0, false}, {409, "{}", 0, false}});
+    server().scriptCloudAnswers(Route::StorageRead, {{404, "{}", 0, false}});
+    EXPECT_EQ(set("save", "twice", resolver).error, std::optional<int>(Storage::Conflict));
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(CloudStorageE2eTest, GetFromAccountsReadsTheAccountsThatHoldTheKey)

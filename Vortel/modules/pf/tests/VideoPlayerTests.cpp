@@ -220,6 +220,40 @@ TEST_F(PfVideoTest, StallRetriesOnceThenReason4)
     EXPECT_EQ(m_recorder.events[1], "finished file:intro.mp4 4 0 0");
 }
 
+// Extras reach a presenter only when a play makes it: a button added after show or after the first play
+// waits for the presenter of a later play (after a close), and a presenter made by show has none.
+TEST_F(PfVideoTest, ExtrasReachOnlyAPresenterThatAPlayMakes)
+{
+    write("v.mp4", "x");
+    writePng("btn", 30, 30);
+    writePng("layer", 40, 20);
+    m_player->addExtraButton("early", "btn", 1);
+    m_player->show();
+    ASSERT_NE(presenter(), nullptr);
+    EXPECT_TRUE(presenter()->extraButtons().empty());
+    EXPECT_TRUE(presenter()->extraLayers().empty());
+    m_player->setVideo("file:v.mp4", 0);
+    m_player->play(); // the presenter made by show stays, still without the extras
+    EXPECT_TRUE(presenter()->extraButtons().empty());
+    m_player->close();
+    EXPECT_EQ(presenter(), nullptr);
+
+    m_player->play();
+    ASSERT_NE(presenter(), nullptr);
+    ASSERT_EQ(presenter()->extraButtons().size(), 1u);
+    m_player->addExtraButton("late", "btn", 2);
+    m_player->addExtraLayer("layer", 4, "text", "", 3.0f, 0);
+    m_player->play();
+    EXPECT_EQ(presenter()->extraButtons().size(), 1u);
+    EXPECT_TRUE(presenter()->extraLayers().empty());
+    m_player->close();
+
+    m_player->play();
+    ASSERT_NE(presenter(), nullptr);
+    EXPECT_EQ(presenter()->extraButtons().size(), 2u);
+    EXPECT_EQ(presenter()->extraLayers().size(), 1u);
+}
+
 TEST_F(PfVideoTest, FinishReasons)
 {
     write("v.mp4", "x");
