@@ -1091,6 +1091,60 @@ TEST_F(NetworkRPCTest, ABufferedCallReachesAPlayerWhoJoinsLaterAfterItsInit)
     EXPECT_EQ(late->GetPlayerID(), 2);
 }
 
+// A call the server received is relayed by its mode's receivers: modes 1 and 2 reach every other player
+// whose sending mask has the call's group and who is not leaving, never the sender; modes 0 and 3 are not
+// relayed here.
+TEST_F(NetworkRPCTest, ARelayedCallReachesTheOtherEligiblePlayersOnly)
+{
+    ConnectPair();
+    client->RegisterRPC("Heard", &HeardRPC);
+    ASSERT_TRUE(JoinLate(0));
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 2; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    NetworkPlayerRecord* other = server->FindPlayer(server->GetPlayerList()[1].address);
+    ASSERT_NE(other, nullptr);
+    const struct
+    {
+        int32_t mode;
+        int32_t group;
+        bool groupOff;
+        bool leaving;
+        int32_t value;
+    } calls[] = {
+        {1, 0, false, false, 21}, // every other player
+        {0, 0, false, false, 22}, // the server only
+        {3, 0, false, false, 23}, // one player: forwarded before the relay, not by it
+        {2, 2, true, false, 24},  // the other player's mask lacks the group
+        {2, 0, true, false, 25},  // another group still goes
+        {6, 0, false, true, 26},  // a player being disconnected gets nothing
+        {2, 31, false, false, 27},
+    };
+    for (const auto& c : calls)
+    {
+        other->sendingMask = c.groupOff ? ~(1u << 2) : 0xFFFFFFFFu;
+        other->disconnecting = c.leaving;
+        server->RelayRPC("Heard", c.mode, NetworkViewID::Scene(1), c.group, RakNet::GetTime(), clientAddress,
+                         RPCArgument(c.value));
+    }
+    other->disconnecting = false;
+    for (int round = 0; round < 400 && g_RPCsHeard.size() < 3; ++round)
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        late->NetworkUpdate();
+        RakNet::RakSleep(5);
+    }
+    for (int round = 0; round < 10; ++round) // anything that should not have come has time to
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        late->NetworkUpdate();
+        RakNet::RakSleep(5);
+    }
+    EXPECT_EQ(g_RPCsHeard, (std::vector<int32_t>{21, 25, 27})) << "the sender hears none of its own calls";
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1) << "mode 6 buffers even when nobody is sent to";
+}
+
 TEST_F(NetworkRPCTest, RemovingBufferedCallsMatchesPlayerViewAndGroup)
 {
     Listen();
