@@ -1518,6 +1518,58 @@ TEST_F(NetworkManagerTest, AConnectionTestWithoutAnAnswerTimesOutIntoAnError)
     EXPECT_EQ(test->Update(start + 63), -2);
 }
 
+// Each message of the tester's peer ends the test with its status and line, or keeps it running.
+TEST_F(NetworkManagerTest, TheTestersMessagesEndTheTestWithTheirStatus)
+{
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    const RakNet::SystemAddress silent = tester.Address();
+    tester.Stop();
+    server->SetConnectionTesterAddress(silent);
+    server->SetDebugLevel(1);
+    const struct
+    {
+        unsigned char id;
+        int32_t status; // -1: still running
+        const char* line;
+    } cases[] = {
+        {RakNet::ID_CONNECTION_ATTEMPT_FAILED, -2, "Failed to connect to connection tester at "},
+        {RakNet::ID_ALREADY_CONNECTED, -1,
+         "Already connected to connection tester, attempting to trigger new test."},
+        {RakNet::ID_NO_FREE_INCOMING_CONNECTIONS, -2,
+         "The connection tester is not accepting new connections, test finished."},
+        {RakNet::ID_DISCONNECTION_NOTIFICATION, -2, "Disconnected from connection tester."},
+        {RakNet::ID_CONNECTION_LOST, -2, "Lost connection to connection tester."},
+        {RakNet::ID_CONNECTION_BANNED, -2, "The connection tester has banned this connection."},
+        {ConnectionTester::kIDConnectionTestFailed, 3, nullptr},
+        {RakNet::ID_NEW_INCOMING_CONNECTION, -1, "Received invalid message type 17 from connection tester at"},
+        {RakNet::ID_RSA_PUBLIC_KEY_MISMATCH, -1, "Received invalid message type 21 from connection tester at"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        server->StartConnectionTest(ConnectionTester::kNatTypePhase);
+        ConnectionTester* test = server->GetConnectionTester();
+        ASSERT_NE(test, nullptr);
+        ASSERT_TRUE(test->GetPeer()->IsActive());
+        const unsigned char packet[] = {c.id, 0};
+        test->GetPeer()->QueuePacket(silent, RakNet::UNASSIGNED_RAKNET_GUID, packet, 1);
+        objects_test::LogCapture log;
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        EXPECT_EQ(test->Update(now), c.status);
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+        }
+        const bool ended = c.status != -1;
+        EXPECT_EQ(test->GetPhase(), ended ? ConnectionTester::kNoTest : ConnectionTester::kNatTypePhase);
+        EXPECT_EQ(test->GetPeer()->IsActive(), !ended) << "an ended test shuts its peer down";
+        test->GetPeer()->Shutdown(0, 0, RakNet::LOW_PRIORITY); // the next case starts afresh
+    }
+}
+
 TEST_F(NetworkManagerTest, ChangingTheFacilitatorConnectsOnlyWhenTheOldOneWasConnected)
 {
     Listen();
