@@ -720,6 +720,7 @@ TEST_F(StandaloneInput, AnEventTriggerFiresEveryEntryOfTheKindInOrder)
     skipped->callback = nullptr;
     entries->Add(skipped);
     entries->Add(Entry(TriggerEventKind::PointerClick)); // an empty callback list
+    entries->Add(nullptr);                               // a script's null entry is passed over
     entries->Add(Entry<&SecondClickCallback>(TriggerEventKind::PointerClick));
     entries->Add(Entry<&GrowingCallback>(TriggerEventKind::PointerClick));
 
@@ -736,7 +737,7 @@ TEST_F(StandaloneInput, AnEventTriggerFiresEveryEntryOfTheKindInOrder)
     Frame();
     EXPECT_EQ(g_log, (Log{"trigger:first", "trigger:second", "trigger:grows"}))
         << "the entry added while firing waits for the next delivery";
-    EXPECT_EQ(entries->get_Count(), 7);
+    EXPECT_EQ(entries->get_Count(), 8);
     g_trigger = nullptr;
 }
 } // namespace guisystem_input_tests

@@ -765,10 +765,9 @@ void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& instance, float d)
 {
     const float mixValue = BypassReverbZones ? 0.0f : SampleDistanceCurve(reverbZoneMixCustomCurve, d, 1.0f);
     const float mix = std::isnan(mixValue) ? 0.0f : std::clamp(mixValue, 0.0f, 1.1f);
-    FMOD_REVERB_CHANNELPROPERTIES props = instance.m_ParameterBuffer.reverbproperties;
-    if (FMOD::Channel* channel = instance.GetFMODChannel())
-        TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, channel->getReverbProperties(&props),
-                              "channel->getReverbProperties (&props)");
+    FMOD_REVERB_CHANNELPROPERTIES props{};
+    TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.getReverbProperties(&props),
+                          "channel->getReverbProperties (&props)");
     props.Room = ReverbMixToMillibels(mix);
     TORVO_FMOD_CHECK_TEXT(kAudioSourceSourcePath, instance.setReverbProperties(&props),
                           "channel->setReverbProperties(&props)");

@@ -10,14 +10,16 @@ namespace TextRenderingPrivate
 {
 namespace
 {
-Font* (*g_ResolveBuiltinFont)(const char* name) = nullptr;
+BuiltinFontResolver g_ResolveBuiltinFont = nullptr;
 } // namespace
 
 const char* const kDefaultFontFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-void SetBuiltinFontResolver(Font* (*resolve)(const char* name))
+BuiltinFontResolver SetBuiltinFontResolver(BuiltinFontResolver resolve)
 {
+    const BuiltinFontResolver previous = g_ResolveBuiltinFont;
     g_ResolveBuiltinFont = resolve;
+    return previous;
 }
 
 Font* GetBuiltinDefaultFont()

@@ -8,7 +8,9 @@ namespace TextRenderingPrivate
 class Font;
 
 // The start-up installs the resolver of built-in fonts by name; without it there is no built-in font.
-void SetBuiltinFontResolver(Font* (*resolve)(const char* name));
+// Answers the resolver it replaces.
+using BuiltinFontResolver = Font* (*)(const char* name);
+BuiltinFontResolver SetBuiltinFontResolver(BuiltinFontResolver resolve);
 // The built-in "Arial.ttf", or null.
 Font* GetBuiltinDefaultFont();
 

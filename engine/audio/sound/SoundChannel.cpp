@@ -273,6 +273,17 @@ FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE type, uint32_t* hi, ui
     return FMOD_OK;
 }
 
+FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties != nullptr)
+        *properties = m_ParameterBuffer.reverbproperties;
+    if (m_FMODChannel == nullptr)
+        return FMOD_OK;
+    const FMOD_RESULT result = m_FMODChannel->getReverbProperties(properties);
+    SC_CHECK(result, "m_FMODChannel->getReverbProperties(reverbproperties)");
+    return result;
+}
+
 FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing)
 {
     if (m_FMODChannel == nullptr)

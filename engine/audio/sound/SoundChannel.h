@@ -64,6 +64,8 @@ public:
     FMOD_RESULT SetPositionPCM(uint32_t samples);
 
     FMOD_RESULT getDelay(FMOD_DELAYTYPE type, uint32_t* hi, uint32_t* lo);
+    // The buffered reverb properties, then the kit channel's own when there is one.
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
     FMOD_RESULT isPlaying(bool* playing);
     FMOD_RESULT isVirtual(bool* isVirtual);
     FMOD_RESULT GetPositionMS(uint32_t* positionMS);

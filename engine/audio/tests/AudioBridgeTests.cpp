@@ -221,12 +221,31 @@ TEST_F(AudioBridgeTest, ABackgroundLoadedClipStartsAfterItsOpenWithEveryBuffered
     channel->m_SourceVolume = 0.5f;
     channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
     channel->SetLoop(false);
+    channel->setMute(false);
+    channel->SetPositionPCM(0);
+    channel->setPriority(64);
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    reverb.Room = -500;
+    channel->setReverbProperties(&reverb);
+    channel->setPan(0.0f);
+    const FMOD_VECTOR at{1, 2, 3}, still{0, 0, 0};
+    channel->set3DAttributes(&at, &still);
+    channel->set3DDopplerLevel(1.0f);
+    channel->set3DMinMaxDistance(1.0f, 500.0f);
+    channel->set3DPanLevel(0.0f);
+    channel->set3DSpread(0.0f);
     channel->m_SourcePaused = false;
     bool playing = true, isVirtual = false;
     channel->isPlaying(&playing);
     channel->isVirtual(&isVirtual);
     EXPECT_FALSE(playing);
     EXPECT_TRUE(isVirtual);
+    uint32_t positionMS = 7;
+    channel->GetPositionMS(&positionMS);
+    EXPECT_EQ(positionMS, 0u);
+    FMOD_REVERB_CHANNELPROPERTIES buffered{};
+    EXPECT_EQ(channel->getReverbProperties(&buffered), FMOD_OK);
+    EXPECT_EQ(buffered.Room, -500) << "the buffered properties while pending";
     Frame();
     EXPECT_EQ(channel->GetFMODChannel(), nullptr);
 
@@ -242,16 +261,27 @@ TEST_F(AudioBridgeTest, ABackgroundLoadedClipStartsAfterItsOpenWithEveryBuffered
     ASSERT_NE(channel->GetFMODChannel(), nullptr);
     const std::string journal = Journal();
     // The buffered settings reach the kit in their fixed order, the channel unpaused last.
-    const size_t loop = journal.find("Channel::setMode");
-    const size_t group = journal.find("Channel::setChannelGroup");
-    const size_t start = journal.find("Channel::setDelay");
-    const size_t volume = journal.find("Channel::setVolume");
-    const size_t pause = journal.rfind("Channel::setPaused");
-    ASSERT_NE(loop, std::string::npos);
-    EXPECT_LT(loop, group);
-    EXPECT_LT(group, start);
-    EXPECT_LT(start, volume);
-    EXPECT_LT(volume, pause);
+    const char* const order[] = {
+        "Channel::setMute",     "Channel::setMode",          "Channel::setPosition",
+        "Channel::setChannelGroup", "Channel::setPriority", "Channel::setReverbProperties",
+        "Channel::setDelay",    "Channel::setPan",           "Channel::set3DAttributes",
+        "Channel::set3DDopplerLevel", "Channel::set3DMinMaxDistance", "Channel::set3DPanLevel",
+        "Channel::set3DSpread", "Channel::setVolume"};
+    size_t previous = std::string::npos;
+    for (const char* call : order)
+    {
+        const size_t at = journal.find(call);
+        ASSERT_NE(at, std::string::npos) << call;
+        if (previous != std::string::npos)
+        {
+            EXPECT_LT(previous, at) << call << " comes after the call before it";
+        }
+        previous = at;
+    }
+    EXPECT_LT(previous, journal.rfind("Channel::setPaused")) << "unpaused last";
+    FMOD_REVERB_CHANNELPROPERTIES applied{};
+    EXPECT_EQ(channel->getReverbProperties(&applied), FMOD_OK);
+    EXPECT_EQ(applied.Room, -500) << "the kit channel's own, as applied";
 
     uint32_t hi = 9, lo = 9;
     channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);

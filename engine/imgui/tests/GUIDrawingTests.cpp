@@ -6,10 +6,16 @@
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/TextRenderingModule.h"
 #include "engine/text/tests/SyntheticFont.h"
+#include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
@@ -225,8 +231,54 @@ TEST_F(GUIDrawingFixture, TheClipRectangleReachesTheDeviceTransformAndTheTexture
     EXPECT_EQ(clip->GetHideFlags(), kGUIResourceHideFlags);
     EXPECT_EQ(clip->GetSettings().m_FilterMode, 0);
     EXPECT_EQ(clip->GetSettings().m_WrapMode, 1);
+    EXPECT_EQ(clip->GetTextureFormat(), kTexFormatAlpha8);
+    ImageView view;
+    ASSERT_TRUE(clip->GetWritableImageView(0, 0, &view));
+    const uint8_t* pixels = ViewData(view);
+    const struct
+    {
+        int x, y;
+        uint8_t value;
+    } samples[] = {{0, 0, 0},   {8, 0, 0},   {15, 8, 0},    {8, 15, 0},
+                   {0, 7, 0},   {1, 1, 255}, {14, 14, 255}, {7, 9, 255}};
+    for (const auto& p : samples)
+        EXPECT_EQ(pixels[p.y * 16 + p.x], p.value) << p.x << ", " << p.y;
+    EXPECT_GE(GetGlobalShaderState().properties.FindProperty(kShaderPropTexture,
+                                                             FastPropertyName(kGUIClipTextureProperty)),
+              0)
+        << "the shaders find it as a global texture";
     // The player's object clean-up at quit takes the texture; a test program has none, so the test does.
     objects.push_back(clip);
+}
+
+// The style's last font fallback: the built-in font, or a plain log line and none when it cannot be
+// loaded, asked again at the next call.
+TEST_F(GUIDrawingFixture, AMissingBuiltinFontIsLoggedAndAskedForAgain)
+{
+    static int asked = 0;
+    static TextRenderingPrivate::Font* answer = nullptr;
+    asked = 0;
+    const TextRenderingPrivate::BuiltinFontResolver previous = TextRenderingPrivate::SetBuiltinFontResolver(
+        [](const char* name) -> TextRenderingPrivate::Font*
+        {
+            EXPECT_STREQ(name, "Arial.ttf");
+            ++asked;
+            return answer;
+        });
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(GetGUIBuiltinFont(), nullptr);
+        EXPECT_EQ(log.CountExact("Couldn't load default font or font material!"), 1u);
+    }
+    answer = static_cast<TextRenderingPrivate::Font*>(Object::IDToPointer(SyntheticFont()));
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(GetGUIBuiltinFont(), answer);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_EQ(asked, 2) << "a failed load is not remembered";
+    TextRenderingPrivate::SetBuiltinFontResolver(previous);
+    answer = nullptr;
 }
 
 TEST_F(GUIDrawingFixture, MeasuringWithoutAFontUsesTheImageAndPadding)

@@ -1091,6 +1091,60 @@ TEST_F(NetworkRPCTest, ABufferedCallReachesAPlayerWhoJoinsLaterAfterItsInit)
     EXPECT_EQ(late->GetPlayerID(), 2);
 }
 
+// A call the server received is relayed by its mode's receivers: modes 1 and 2 reach every other player
+// whose sending mask has the call's group and who is not leaving, never the sender; modes 0 and 3 are not
+// relayed here.
+TEST_F(NetworkRPCTest, ARelayedCallReachesTheOtherEligiblePlayersOnly)
+{
+    ConnectPair();
+    client->RegisterRPC("Heard", &HeardRPC);
+    ASSERT_TRUE(JoinLate(0));
+    ASSERT_TRUE(Pump([&] { return server->GetConnectionCount() == 2; }));
+    const RakNet::SystemAddress clientAddress = server->GetPlayerList()[0].address;
+    NetworkPlayerRecord* other = server->FindPlayer(server->GetPlayerList()[1].address);
+    ASSERT_NE(other, nullptr);
+    const struct
+    {
+        int32_t mode;
+        int32_t group;
+        bool groupOff;
+        bool leaving;
+        int32_t value;
+    } calls[] = {
+        {1, 0, false, false, 21}, // every other player
+        {0, 0, false, false, 22}, // the server only
+        {3, 0, false, false, 23}, // one player: forwarded before the relay, not by it
+        {2, 2, true, false, 24},  // the other player's mask lacks the group
+        {2, 0, true, false, 25},  // another group still goes
+        {6, 0, false, true, 26},  // a player being disconnected gets nothing
+        {2, 31, false, false, 27},
+    };
+    for (const auto& c : calls)
+    {
+        other->sendingMask = c.groupOff ? ~(1u << 2) : 0xFFFFFFFFu;
+        other->disconnecting = c.leaving;
+        server->RelayRPC("Heard", c.mode, NetworkViewID::Scene(1), c.group, RakNet::GetTime(), clientAddress,
+                         RPCArgument(c.value));
+    }
+    other->disconnecting = false;
+    for (int round = 0; round < 400 && g_RPCsHeard.size() < 3; ++round)
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        late->NetworkUpdate();
+        RakNet::RakSleep(5);
+    }
+    for (int round = 0; round < 10; ++round) // anything that should not have come has time to
+    {
+        server->NetworkUpdate();
+        client->NetworkUpdate();
+        late->NetworkUpdate();
+        RakNet::RakSleep(5);
+    }
+    EXPECT_EQ(g_RPCsHeard, (std::vector<int32_t>{21, 25, 27})) << "the sender hears none of its own calls";
+    EXPECT_EQ(server->GetBufferedRPCCount(), 1) << "mode 6 buffers even when nobody is sent to";
+}
+
 TEST_F(NetworkRPCTest, RemovingBufferedCallsMatchesPlayerViewAndGroup)
 {
     Listen();
@@ -1462,6 +1516,58 @@ TEST_F(NetworkManagerTest, AConnectionTestWithoutAnAnswerTimesOutIntoAnError)
     EXPECT_EQ(test->GetPhase(), ConnectionTester::kNoTest);
     // Later frames keep the failure.
     EXPECT_EQ(test->Update(start + 63), -2);
+}
+
+// Each message of the tester's peer ends the test with its status and line, or keeps it running.
+TEST_F(NetworkManagerTest, TheTestersMessagesEndTheTestWithTheirStatus)
+{
+    netservers::ConnectionTesterServer tester;
+    ASSERT_TRUE(tester.Start(0));
+    const RakNet::SystemAddress silent = tester.Address();
+    tester.Stop();
+    server->SetConnectionTesterAddress(silent);
+    server->SetDebugLevel(1);
+    const struct
+    {
+        unsigned char id;
+        int32_t status; // -1: still running
+        const char* line;
+    } cases[] = {
+        {RakNet::ID_CONNECTION_ATTEMPT_FAILED, -2, "Failed to connect to connection tester at "},
+        {RakNet::ID_ALREADY_CONNECTED, -1,
+         "Already connected to connection tester, attempting to trigger new test."},
+        {RakNet::ID_NO_FREE_INCOMING_CONNECTIONS, -2,
+         "The connection tester is not accepting new connections, test finished."},
+        {RakNet::ID_DISCONNECTION_NOTIFICATION, -2, "Disconnected from connection tester."},
+        {RakNet::ID_CONNECTION_LOST, -2, "Lost connection to connection tester."},
+        {RakNet::ID_CONNECTION_BANNED, -2, "The connection tester has banned this connection."},
+        {ConnectionTester::kIDConnectionTestFailed, 3, nullptr},
+        {RakNet::ID_NEW_INCOMING_CONNECTION, -1, "Received invalid message type 17 from connection tester at"},
+        {RakNet::ID_RSA_PUBLIC_KEY_MISMATCH, -1, "Received invalid message type 21 from connection tester at"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        server->StartConnectionTest(ConnectionTester::kNatTypePhase);
+        ConnectionTester* test = server->GetConnectionTester();
+        ASSERT_NE(test, nullptr);
+        ASSERT_TRUE(test->GetPeer()->IsActive());
+        const unsigned char packet[] = {c.id, 0};
+        test->GetPeer()->QueuePacket(silent, RakNet::UNASSIGNED_RAKNET_GUID, packet, 1);
+        objects_test::LogCapture log;
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        EXPECT_EQ(test->Update(now), c.status);
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+        }
+        const bool ended = c.status != -1;
+        EXPECT_EQ(test->GetPhase(), ended ? ConnectionTester::kNoTest : ConnectionTester::kNatTypePhase);
+        EXPECT_EQ(test->GetPeer()->IsActive(), !ended) << "an ended test shuts its peer down";
+        test->GetPeer()->Shutdown(0, 0, RakNet::LOW_PRIORITY); // the next case starts afresh
+    }
 }
 
 TEST_F(NetworkManagerTest, ChangingTheFacilitatorConnectsOnlyWhenTheOldOneWasConnected)

@@ -17,6 +17,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScript.h"
@@ -225,6 +226,34 @@ TEST(AnimatorTransitions, DroppingTheScriptClassTablesUnbindsEveryAnimatorUntilI
     EXPECT_NEAR(arm->GetLocalPosition().x, 2.0f * (stateTime - std::floor(stateTime)), 1e-3f)
         << "the Arm is written again";
     EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+}
+
+// A change of the controller, a motion or the avatar only drops the bindings; the next update binds again.
+// The controller tells the animators that use it through its users list.
+TEST(AnimatorTransitions, AChangedControllerMotionOrAvatarUnbindsUntilTheNextUpdate)
+{
+    GameObject* stepper = FindGameObject("Stepper");
+    ASSERT_NE(stepper, nullptr);
+    Animator* animator = stepper->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    RuntimeAnimatorController* controller = animator->GetRuntimeAnimatorController();
+    ASSERT_NE(controller, nullptr);
+    Clocked clock(10.0);
+    clock.Frame(0.1);
+    ASSERT_TRUE(animator->IsBound());
+    MessageData data;
+    controller->GetUsers().SendToAll(kOnDidModifyAnimatorController, data);
+    EXPECT_FALSE(animator->IsBound()) << "the controller's change reached its animator";
+    clock.Frame(0.1);
+    EXPECT_TRUE(animator->IsBound()) << "the update bound again";
+    for (const EngineMessage* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+    {
+        stepper->SendMessage(*message, data);
+        EXPECT_FALSE(animator->IsBound()) << message->name;
+        clock.Frame(0.1);
+        EXPECT_TRUE(animator->IsBound()) << message->name;
+    }
 }
 
 // The animator registers the seven state machine behaviour messages in the script method cache with

@@ -20,8 +20,9 @@ void EventTrigger::Fire(int32_t kind, UIEventRecord* record)
     const int32_t count = get_triggers()->get_Count();
     for (int32_t i = 0; i < count; ++i)
     {
+        // A script may have put a null entry in the list: it is passed over, not read.
         TriggerEntry* entry = get_triggers()->get_Item(i);
-        if (static_cast<int32_t>(entry->eventKind) == kind && entry->callback != nullptr)
+        if (entry != nullptr && static_cast<int32_t>(entry->eventKind) == kind && entry->callback != nullptr)
             entry->callback->Invoke(record);
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/interfaces/ModuleInterfaces.h"
@@ -18,6 +19,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Sprite.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/guisystem/core/RawImage.h"
@@ -377,6 +379,76 @@ TEST_F(WorldCanvasRaycasting, APhysicsRaycasterReportsEveryBoxOnTheRayNearestFir
     }
     EXPECT_EQ(physics->get_sortOrderPriority(), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(physics->get_renderOrderPriority(), std::numeric_limits<int32_t>::min());
+}
+
+// Without a camera of its own the raycaster takes the main camera, and without one either it casts
+// nothing: no depth, every layer.
+TEST_F(WorldCanvasRaycasting, APhysicsRaycasterWithoutACameraTakesTheMainCamera)
+{
+    ::GameObject* holder = MakeBlocker("BoxCollider", Vector3f(0, 0, -50)); // behind the camera
+    auto* physics = Script(holder)->AddComponent<PhysicsRaycaster>();
+    MakeBlocker("BoxCollider", Vector3f(0, 0, 20));
+    auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+    record->pointerPosition = TE::Vector2{400, 300};
+    auto* results = rt::NewObject<rt::List<RaycastResult>>();
+
+    ASSERT_EQ(physics->get_hitCamera(), nullptr) << "no camera here and no main camera";
+    EXPECT_EQ(physics->get_cameraDepth(), PhysicsRaycaster::kNoCameraDepth);
+    EXPECT_EQ(physics->get_effectiveMask(), -1);
+    physics->Raycast(record, results);
+    EXPECT_EQ(results->get_Count(), 0);
+
+    m_camera->GetGameObject().SetTag(kMainCameraTag);
+    EXPECT_EQ(physics->get_hitCamera(),
+              reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(m_camera)));
+    physics->Raycast(record, results);
+    ASSERT_EQ(results->get_Count(), 1) << "the main camera's ray";
+    EXPECT_NEAR(results->get_Item(0).hitPoint.z, 19.5f, 1e-3f);
+    m_camera->GetGameObject().SetTag(0);
+}
+
+// The 2D raycaster: the 3D ray meets each 2D collider at its depth, in the physics engine's order (here
+// nearest depth first); the distance is the camera's to the object, not along the ray; the sorting of the
+// object's sprite renderer goes into the result, 0 without one; points and normals lie at z = 0.
+TEST_F(WorldCanvasRaycasting, APhysics2DRaycasterReportsEachColliderWithItsSorting)
+{
+    auto* physics = Script(m_camera->GetGameObjectPtr())->AddComponent<Physics2DRaycaster>();
+    const char* const withSprite[] = {"Transform", "BoxCollider2D", "SpriteRenderer", nullptr};
+    ::GameObject* sorted = CreateGameObject("Sorted", withSprite);
+    m_made.push_back(sorted);
+    sorted->GetTransform()->SetPosition(Vector3f(0.2f, 0.1f, 5));
+    Script(sorted)->GetComponent<TE::SpriteRenderer>()->set_sortingOrder(3);
+    ::GameObject* bare = MakeBlocker("BoxCollider2D", Vector3f(0, 0, 8));
+    MakeBlocker("BoxCollider2D", Vector3f(5, 0, 6)); // off the ray
+
+    auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+    record->pointerPosition = TE::Vector2{400, 300};
+    auto* results = rt::NewObject<rt::List<RaycastResult>>();
+    physics->Raycast(record, results);
+    ASSERT_EQ(results->get_Count(), 2);
+    const RaycastResult first = results->get_Item(0);
+    const RaycastResult second = results->get_Item(1);
+    EXPECT_EQ(first.m_GameObject, Script(sorted));
+    EXPECT_EQ(second.m_GameObject, Script(bare));
+    EXPECT_EQ(first.raycaster, physics);
+    EXPECT_EQ(first.hitIndex, 0.0f);
+    EXPECT_EQ(second.hitIndex, 1.0f);
+    EXPECT_NEAR(first.hitDistance, std::sqrt(0.2f * 0.2f + 0.1f * 0.1f + 25.0f), 1e-4f) << "camera to object";
+    EXPECT_NEAR(second.hitDistance, 8.0f, 1e-4f);
+    EXPECT_EQ(first.sortOrder, 3);
+    EXPECT_EQ(first.sortLayerId, 0);
+    EXPECT_EQ(second.sortOrder, 0) << "no renderer";
+    EXPECT_EQ(second.sortLayerId, 0);
+    EXPECT_EQ(first.hitPoint.z, 0.0f);
+    EXPECT_EQ(first.hitNormal.z, 0.0f);
+    EXPECT_NEAR(first.hitPoint.x, 0.0f, 1e-4f);
+    EXPECT_EQ(first.screenPoint.y, 300.0f);
+    EXPECT_EQ(first.graphicDepth, 0);
+
+    physics->set_eventMask(0);
+    results->Clear();
+    physics->Raycast(record, results);
+    EXPECT_EQ(results->get_Count(), 0) << "no layer taken";
 }
 
 // The 2D blocking cast goes from the camera ray's origin (x, y) along its direction (x, y): a camera
