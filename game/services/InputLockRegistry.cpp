@@ -13,6 +13,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/ServicesConstants.h"
 #include "game/services/WidgetHitTest.h"
@@ -172,7 +173,11 @@ UIElement* WidgetUnderPoint(InputLockRegistry* input, TE::Vector3 position, TE::
     TE::Camera* camera = InputLockRegistry::FindGuiCamera();
     if (!TE::Object::op_Implicit(camera))
         return nullptr;
+    // The GUI camera's own layer, and the shop screen's: the shop's own camera draws it over the GUI
+    // camera from the same place, so the same rays reach it.
     input->m_layerMask = 1 << camera->get_gameObject()->get_layer();
+    if (TE::Component* shop = ShopManager::s_screen; TE::Object::op_Implicit(shop))
+        input->m_layerMask |= 1 << shop->get_gameObject()->get_layer();
     TE::RaycastHit hit{};
     if (!TE::Physics::Raycast(camera->ScreenPointToRay(position), hit, InputLockRegistry::kRayLength,
                               input->m_layerMask))

@@ -88,7 +88,7 @@ struct InputLockRegistry : Singleton<InputLockRegistry>
     // The platform variants whose display modes the manager looks after.
     static constexpr int32_t kDesktopMac = 1, kDesktopOther = 2;
 
-    int32_t m_layerMask; // 1 shifted left by the GUI camera's layer
+    int32_t m_layerMask; // the bits of the GUI camera's layer and of the shop screen's layer
     int32_t m_inputEnabled;
     rt::List<int32_t>* m_slotFingers; // the finger of each slot, -1 when free
     rt::List<TouchState*>* m_touchStates;

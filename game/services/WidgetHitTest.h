@@ -13,7 +13,7 @@ struct InputLockRegistry;
 struct UIElement;
 
 // The widget under the screen point (pixels, y up), with its object: the first collider the GUI camera's
-// ray meets on the camera's layer, when it carries a live widget no farther than the manager's widget
-// depth. Null (and no object) for none.
+// ray meets on the camera's layer or the shop screen's (which the shop's own camera draws), when it
+// carries a live widget no farther than the manager's widget depth. Null (and no object) for none.
 UIElement* WidgetUnderPoint(InputLockRegistry* input, TorvoEngine::Vector3 position,
                             TorvoEngine::GameObject** hitObject);

@@ -43,6 +43,7 @@
 #include "game/level/EyeTracker.h"
 #include "game/level/FloatingMotion.h"
 #include "game/level/OffscreenPointer.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/ModalLayer.h"
@@ -308,6 +309,42 @@ TEST_F(PointerInputOnEngine, ATouchOnEmptySpaceOrBehindTheCameraHitsNothing)
     Tap(kFinger, PointOver(TE::Vector3{-3.0f, 5.0f, -10.0f}));
     EXPECT_EQ(g_events, (std::vector<std::string>{"Near:0", "Near:2", "Near:5", "Near:1", "Near:3"}));
     EXPECT_EQ(console.Text(), "");
+}
+
+// The shop's screen is on a layer of its own, which its own camera draws over the GUI camera from the same
+// place: touches reach the widgets on the GUI camera's layer and on the shop's, and on no other layer.
+TEST_F(PointerInputOnEngine, TouchesReachTheGuiCamerasLayerAndTheShopsLayerOnly)
+{
+    constexpr int32_t shopLayer = 15;
+    TE::GameObject* shopScreen = Script(MakeNative("Shop Screen", {"Transform"}));
+    shopScreen->set_layer(shopLayer);
+    const struct
+    {
+        const char* name;
+        int32_t layer;
+        Vector3f at;
+        bool reached;
+    } cases[] = {
+        {"OnCameraLayer", 0, Vector3f(-3.0f, 5.0f, -10.0f), true},
+        {"OnShopLayer", shopLayer, Vector3f(3.0f, 5.0f, -10.0f), true},
+        {"OnOtherLayer", 9, Vector3f(0.0f, -5.0f, -10.0f), false},
+    };
+    for (const auto& c : cases)
+        Widget<LoggingWidget>(c.name, c.at, TE::Vector3{1, 1, 1})->get_gameObject()->set_layer(c.layer);
+    // Without a shop screen only the camera's layer; with one, its layer too.
+    for (const bool withShop : {false, true})
+    {
+        ShopManager::s_screen = withShop ? shopScreen->get_transform() : nullptr;
+        for (const auto& c : cases)
+        {
+            g_events.clear();
+            Tap(kFinger, PointOver(TE::Vector3{c.at.x, c.at.y, c.at.z}));
+            const bool reached = c.reached && (withShop || c.layer == 0);
+            EXPECT_EQ(!g_events.empty(), reached) << c.name << (withShop ? ", a shop screen" : ", no shop");
+            EXPECT_EQ(Primary()->hitObject != nullptr, reached) << c.name;
+        }
+    }
+    ShopManager::s_screen = nullptr;
 }
 
 TEST_F(PointerInputOnEngine, APressThatSlidesOffAndIsReleasedElsewhereNeverClicks)

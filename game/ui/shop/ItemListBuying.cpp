@@ -24,6 +24,7 @@
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/LayerUtil.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/screens/ModalPanel.h"
@@ -536,6 +537,7 @@ TE::GameObject* ItemListScreen::PlaceConfigBadge(ConfigBadgeEntry* entry)
         return nullptr;
     badge->get_transform()->set_position(anchor->get_position() + TE::Vector3{0.0f, 0.0f, -1.0f});
     badge->get_transform()->SetParent(anchor, true);
+    LayerUtil::SetLayerRecursive(badge, anchor->get_gameObject()->get_layer(), true);
     badge->SetActive(true);
     return badge;
 }
@@ -559,6 +561,7 @@ TE::GameObject* ShopSubPanel::PlaceConfigBadge(ConfigBadgeEntry* entry)
     badge->get_transform()->SetParent(mount, false);
     badge->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
     badge->get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
+    LayerUtil::SetLayerRecursive(badge, mount->get_gameObject()->get_layer(), true);
     badge->SetActive(true);
     return badge;
 }

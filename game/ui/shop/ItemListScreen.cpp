@@ -31,6 +31,7 @@
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InlineIconText.h"
+#include "game/ui/LayerUtil.h"
 #include "game/ui/screens/MethodCallButton.h"
 #include "platform/runtime/lib/Text.h"
 #include "game/ui/shop/PurchaseDialog.h"
@@ -97,7 +98,8 @@ TE::Transform* ScFindChildRecursive(TE::Transform* parent, rt::String* name)
     return nullptr;
 }
 
-// The child of that name under the anchor, or the prefab made there, named and parented to it.
+// The child of that name under the anchor, or the prefab made there, named and parented to it, on the
+// anchor's layer (the shop's markers are drawn by the camera that draws their item).
 TE::GameObject* ScGetOrCreateChild(TE::Transform* anchor, const char* name, TE::GameObject* prefab,
                                    TE::Vector3 offset)
 {
@@ -111,6 +113,7 @@ TE::GameObject* ScGetOrCreateChild(TE::Transform* anchor, const char* name, TE::
         return nullptr;
     made->set_name(ScName(name));
     made->get_transform()->SetParent(anchor, true);
+    LayerUtil::SetLayerRecursive(made, anchor->get_gameObject()->get_layer(), true);
     return made;
 }
 
@@ -194,6 +197,8 @@ void ItemListScreen::CreateSubPanel()
         made->get_transform()->SetParent(shop->get_transform(), false);
     made->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -6.0f});
     made->set_name(m_subPanelPrefab->get_name());
+    // The currency page is drawn as the screen is: on the screen's layer, which the GUI camera leaves out.
+    LayerUtil::SetLayerRecursive(made, get_gameObject()->get_layer(), true);
     m_subPanel = rt::As<ShopSubPanel>(made->GetComponent<ShopSubPanel>());
     if (ScAlive(m_subPanel))
         m_subPanel->RefreshItems(this);

@@ -151,6 +151,29 @@ TEST_F(ShopScreenOnEngine, ARefreshKeepsOnlyThePartsThatStillStand)
     EXPECT_EQ(Text(replacement), "1,99 EUR");
 }
 
+// The markers are made on their item's layer, the one the shop's own camera draws (the GUI camera leaves
+// it out), their children too, whatever layer their prefab was stored on.
+TEST_F(ShopScreenOnEngine, TheMarkersAreMadeOnTheLayerOfTheirItem)
+{
+    constexpr int32_t kItemLayer = 15, kPrefabLayer = 9;
+    Make("Dots", m_screen->m_loadingMarkerPrefab);
+    for (TE::GameObject* prefab : {m_screen->m_loadingMarkerPrefab, m_screen->m_unavailableMarkerPrefab})
+        prefab->set_layer(kPrefabLayer);
+    m_anchor->get_gameObject()->set_layer(kItemLayer);
+    m_screen->RefreshItems(0, true);
+    for (const char* name :
+         {ItemListScreen::kLoadingMarker, ItemListScreen::kUnavailableMarker, ItemListScreen::kOwnedMarker})
+    {
+        TE::Transform* marker = Child(m_anchor, name);
+        ASSERT_NE(marker, nullptr) << name;
+        EXPECT_EQ(marker->get_gameObject()->get_layer(), kItemLayer) << name;
+        for (int32_t i = 0; i < marker->get_childCount(); ++i)
+            EXPECT_EQ(marker->GetChild(i)->get_gameObject()->get_layer(), kItemLayer) << name << " " << i;
+    }
+    ASSERT_EQ(Child(m_anchor, ItemListScreen::kLoadingMarker)->get_childCount(), 1);
+    EXPECT_EQ(m_screen->m_loadingMarkerPrefab->get_layer(), kPrefabLayer) << "the prefab itself stays";
+}
+
 // The currency page (the sub panel) opened from another screen while the shop screen itself stays
 // hidden: the one-off product bought there shows as owned one frame later, without reopening the page.
 TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFrameLater)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -737,6 +738,13 @@ TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
     using TorvoEngine::Transform, TorvoEngine::Vector3;
     gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](Transform*, Vector3*) {});
     gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    // Each object's layer: a badge is made on its anchor's (the shop's own camera draws the shop's layer).
+    static std::map<TorvoEngine::GameObject*, int32_t> layers;
+    layers.clear();
+    gametest::ReplaceBody<Id::GameObject_get_layer>([](TorvoEngine::GameObject* g) { return layers[g]; });
+    gametest::ReplaceBody<Id::GameObject_set_layer>([](TorvoEngine::GameObject* g, int32_t layer)
+                                                    { layers[g] = layer; });
+    constexpr int32_t kScreenLayer = 15, kPanelLayer = 14;
     auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kBadgeSection), nullptr);
     section->Add(S("badge/Both"), S("1"));
     section->Add(S("badge/Sleeping"), S("0"));
@@ -755,6 +763,7 @@ TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
     auto* root = screen->m_badgeAnchorRoot->GetComponent<gametest::Plain>();
     auto* both = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Both");
     gametest::NativeOf(both->get_gameObject())->position = TorvoEngine::Vector3{3.0f, 2.0f, 0.0f};
+    layers[both->get_gameObject()] = kScreenLayer;
     auto* sleeping = anchor(root, std::string(ItemListScreen::kScreenAnchorPrefix) + "Sleeping");
     sleeping->get_gameObject()->SetActive(false);
     auto* panel = gametest::Create<ShopSubPanel>();
@@ -765,7 +774,8 @@ TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
     {
         auto* sub = anchor(panel, std::string(ItemListScreen::kSubPanelAnchorPrefix) + target);
         const bool forBoth = std::string(target) == "Both";
-        anchor(sub, forBoth ? ItemListScreen::kBadgeNameB : ItemListScreen::kBadgeNameA);
+        auto* mount = anchor(sub, forBoth ? ItemListScreen::kBadgeNameB : ItemListScreen::kBadgeNameA);
+        layers[mount->get_gameObject()] = kPanelLayer;
     }
     TorvoEngine::GameObject* first = nullptr;
     for (int pass = 0; pass < 2; ++pass)
@@ -781,6 +791,7 @@ TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
         EXPECT_FLOAT_EQ(at.x, 3.0f);
         EXPECT_FLOAT_EQ(at.y, 2.0f);
         EXPECT_FLOAT_EQ(at.z, -1.0f);
+        EXPECT_EQ(layers[onScreen], kScreenLayer) << "the screen's badge on its anchor's layer";
         if (pass == 0)
             first = onScreen;
         else
@@ -790,6 +801,7 @@ TEST_F(ShopBadges, TheScreensActiveAnchorWinsElseTheSubPanelsMountPoint)
         EXPECT_EQ(rt::StringToUtf8(inPanel->get_transform()->get_parent()->get_gameObject()->get_name()),
                   ItemListScreen::kBadgeNameA)
             << "under the sub-panel's mount point";
+        EXPECT_EQ(layers[inPanel], kPanelLayer) << "the sub-panel's badge on its mount point's layer";
         EXPECT_EQ((*screen->m_configBadges)[2]->m_instance, nullptr);
     }
     gametest::PutBackBodies();
