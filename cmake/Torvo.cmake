@@ -54,16 +54,20 @@ set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobjec
 # sanitizers check the test code at -O0 just as well.
 set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>$<$<CONFIG:Sanitize>:-O0>)
 # The libraries of script code (classes registered with the script runtime: the game's, the UI
-# library's, the engine's script API and its immediate-mode GUI) compile at -O0 in the sanitizer builds,
-# as test code does. Their translation units are mostly the instantiations of class registration and of
-# the runtime's generic collections, which the optimiser at -O1 made three times as costly to compile,
-# while the tests spend their time in the engine below that code; the sanitizers check it just as well
-# at -O0. The game's own list file says the same for the game (game/CMakeLists.txt).
-set(TORVO_SANITIZE_O0_LIBRARIES guisystem engine_imgui_script engine_scripting_api)
+# library's, the engine's script API and its immediate-mode GUI, the player's demo scripts and probes)
+# compile at -O0 in the sanitizer builds, as test code does. Their translation units are mostly the
+# instantiations of class registration and of the runtime's generic collections, which the optimiser at
+# -O1 made three times as costly to compile, while the tests spend their time in the engine below that
+# code; the sanitizers check it just as well at -O0. The game's own list file says the same for the game
+# (game/CMakeLists.txt).
+set(TORVO_SANITIZE_O0_LIBRARIES guisystem engine_imgui_script engine_scripting_api torvo_demoscripts)
 # So do the libraries of the SDK and of the application shell (every library under these folders): their
 # tests wait on local servers, timers and the player's frames rather than compute, and the libraries are
 # a tenth of the sanitized tree's compile time at -O1.
 set(TORVO_SANITIZE_O0_FOLDERS Nimbrel Vortel reelwix Classes)
+# The services test server (tools/testserver) is of the same kind: the tests that talk to it wait on
+# its timers and answers, and at -O1 its three batches took 43 CPU s of the sanitized build.
+list(APPEND TORVO_SANITIZE_O0_LIBRARIES tools_testserver)
 # Except the SDK's utilities: their JSON reader's test of a million nested containers took 17 s at -O0
 # against 3 s at -O1.
 set(TORVO_SANITIZE_O1_LIBRARIES vortel_util)
@@ -458,6 +462,12 @@ endfunction()
 
 function(torvo_group_targets)
   get_property(_libraries GLOBAL PROPERTY TORVO_MODULE_LIBRARIES)
+  # The listed libraries that are not module libraries (the player's demo scripts).
+  foreach(_library ${TORVO_SANITIZE_O0_LIBRARIES})
+    if(TARGET ${_library} AND NOT _library IN_LIST _libraries)
+      target_compile_options(${_library} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
+    endif()
+  endforeach()
   foreach(_library ${_libraries})
     get_target_property(_dir ${_library} SOURCE_DIR)
     file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${_dir})
