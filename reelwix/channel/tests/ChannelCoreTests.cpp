@@ -218,20 +218,15 @@ TEST_F(ChannelCoreTest, AFailedOrClosedViewIsReleasedAFrameLater)
         results.calls.clear();
         core->setState(closed ? ChannelCore::SHOWN : ChannelCore::LOADING);
         results.calls.clear();
-        const int64_t start = lang::uptimeMillis();
         if (closed)
             core->onViewClosed();
         else
             core->onViewOpened(false);
         EXPECT_EQ(std::vector<std::string>{closed ? "CLOSED" : "FAILED"}, results.calls);
         EXPECT_EQ(ChannelCore::CLOSING, core->getState());
-        hxn::Services::pumpUntil([] { return true; }, 0);
-        // Not before 1/60 s: judged only when the pump came sooner than that (a loaded machine may take
-        // longer between the close and the pump, and the release is then due).
-        if (lang::uptimeMillis() - start < 16)
-        {
-            EXPECT_EQ(ChannelCore::CLOSING, core->getState());
-        }
+        // The release waits in the event queue for a later update: how many updates that takes depends on
+        // the time the updates measure since the previous one (which began before the close), so only its
+        // arrival is judged, not the update it comes in.
         lang::advanceUptime(20);
         ASSERT_TRUE(roadtest::pumpUntil([&] { return core->getState() == ChannelCore::RELEASED; }));
     }
