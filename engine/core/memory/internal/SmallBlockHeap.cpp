@@ -495,11 +495,7 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* p
     Account(cache, -(int64_t)(header >> 1), -1);
     if (cache != nullptr && page->owner.load(std::memory_order_relaxed) == cache)
     {
-        NextFree(block) = page->localFree;
-        page->localFree = block;
-        --page->used;
-        if (page->full.load(std::memory_order_relaxed) != 0 || page->used == 0)
-            SettleAfterOwnRelease(cache, page);
+        PushOnOwnPage(cache, page, block);
         return true;
     }
     // Another thread's page: onto its remote list; the owner collects it when it needs blocks.

@@ -85,6 +85,8 @@ private:
     static Page* PageInChunk(const void* block);
     bool ReleaseInPage(Page* page, void* block);
     void SettleAfterOwnRelease(ThreadCache* cache, Page* page);
+    // Puts a released block on its own page's local free list (the page belongs to the thread's cache).
+    void PushOnOwnPage(ThreadCache* cache, Page* page, void* block);
     // The rest of an allocation whose class's current page has no released block to hand out.
     void* AllocateAfterFreeList(ThreadCache* cache, uint32_t sizeClass, uint64_t size);
     static int64_t SlotIndex(const Page* page, const void* block);

@@ -229,10 +229,16 @@ inline __attribute__((always_inline)) bool SmallBlockHeap::TryReleaseToFreeList(
     cache->usedBytes.store(cache->usedBytes.load(std::memory_order_relaxed) - (int64_t)(header >> 1),
                            std::memory_order_relaxed);
     cache->count.store(cache->count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    PushOnOwnPage(cache, page, block);
+    return true;
+}
+
+inline __attribute__((always_inline)) void SmallBlockHeap::PushOnOwnPage(ThreadCache* cache, Page* page, void* block)
+{
+    using namespace small_block_pages;
     NextFree(block) = page->localFree;
     page->localFree = block;
     --page->used;
     if (page->full.load(std::memory_order_relaxed) != 0 || page->used == 0)
         SettleAfterOwnRelease(cache, page);
-    return true;
 }
