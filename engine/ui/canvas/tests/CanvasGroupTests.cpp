@@ -96,6 +96,8 @@ TEST_F(CanvasGroupTest, SetAlphaKeepsItInRangeAndAnnouncesEveryRealChange)
         c.change();
         EXPECT_GE(listener->calls, 1) << c.name;
     }
+    // Both objects are the fixture's roots again, each destroyed once after the test.
+    top->GetTransform()->SetParent(nullptr);
 }
 
 TEST_F(CanvasGroupTest, InheritedAlphaMultipliesTheEnabledGroupsUpToTheParentCanvas)
