@@ -39,10 +39,12 @@ constexpr int32_t kMaxMeshVertices = 65532;
 constexpr size_t kStackScratchBytes = 2000;
 const char* const kOverrideWarning = "Font size and style overrides are only supported for dynamic fonts.";
 
+// The cache lives as long as the process: a process that ends without the text module's clean-up (a test
+// program, an aborted run) keeps its generators reachable to the end instead of dropping the list first.
 std::vector<TextMeshGenerator*>& Generators()
 {
-    static std::vector<TextMeshGenerator*> s_Generators;
-    return s_Generators;
+    static std::vector<TextMeshGenerator*>* const s_Generators = new std::vector<TextMeshGenerator*>();
+    return *s_Generators;
 }
 
 int32_t CurrentGeneratorFrame()
