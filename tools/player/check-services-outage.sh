@@ -60,11 +60,14 @@ trap cleanup EXIT
 # Waits up to 60 s (WAIT_TENTHS tenths of a second) for a line matching the pattern in the file (or for
 # WAIT_COUNT such lines); false when none came.
 wait_for() { # file pattern [pid that must stay alive]
-  local i
+  local i n
   for i in $(seq "${WAIT_TENTHS:-600}"); do
-    [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ] && return 0
+    # grep -c prints nothing while the file does not exist yet: that counts as none.
+    n=$(grep -a -c -E "$2" "$1" 2>/dev/null)
+    [ "${n:-0}" -ge "${WAIT_COUNT:-1}" ] && return 0
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
-      [ "$(grep -a -c -E "$2" "$1" 2>/dev/null)" -ge "${WAIT_COUNT:-1}" ]
+      n=$(grep -a -c -E "$2" "$1" 2>/dev/null)
+      [ "${n:-0}" -ge "${WAIT_COUNT:-1}" ]
       return
     fi
     sleep 0.1
