@@ -77,6 +77,16 @@ T StatePacker::TakeReference()
 }
 
 template <typename T>
+void StatePacker::ReadOrKeep(T& target)
+{
+    T read{};
+    if (ReadValue(m_Stream, read))
+        target = read;
+    else
+        m_ReadOk = false;
+}
+
+template <typename T>
 void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, float), float tolerance)
 {
     if (!m_Output)
@@ -85,11 +95,7 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
         if (m_Reading)
         {
             // A read that runs out of stream leaves the variable as it was.
-            T read{};
-            if (ReadValue(m_Stream, read))
-                value = read;
-            else
-                m_ReadOk = false;
+            ReadOrKeep(value);
         }
         else
         {
@@ -108,11 +114,7 @@ void StatePacker::SerializeScalar(T& value, bool (*equal)(const T&, const T&, fl
         else if (sent)
         {
             // A value cut short leaves the reference's, as a missing flag does.
-            T read{};
-            if (ReadValue(m_Stream, read))
-                result = read;
-            else
-                m_ReadOk = false;
+            ReadOrKeep(result);
         }
         value = result;
         Append(&value, sizeof(T));

@@ -52,6 +52,10 @@ public:
 private:
     template <typename T>
     void SerializeScalar(T& value, bool (*equal)(const T&, const T&, float), float tolerance);
+    // The value in its stream form into target; one that runs out of stream leaves target as it was and
+    // clears the read-ok flag.
+    template <typename T>
+    void ReadOrKeep(T& target);
     template <typename T>
     T TakeReference();
     void Append(const void* bytes, size_t count);

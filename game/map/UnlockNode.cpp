@@ -127,7 +127,7 @@ void UnlockNode::RevealPart(int32_t partType)
     for (int32_t i = 0; i < kDecorationCopies && Live(m_decorationPrefab); ++i)
         unlock_node::PlaceCopy(m_decorationPrefab, root, TE::Vector3{0.0f, 0.0f, kDecorationDepth}, kDecorationScale);
     // The part's picture: the first child of its prefab, as the part picker shows it.
-    GameData* data = Live(m_gameData) ? m_gameData : rt::As<GameData>(get_GameData());
+    GameData* data = Data();
     BasePart* part = Live(data) ? data->GetPartPrefab(partType) : nullptr;
     TE::Transform* partTransform = Live(part) ? part->get_transform() : nullptr;
     if (Live(partTransform) && partTransform->get_childCount() > 0)
@@ -150,7 +150,7 @@ void UnlockNode::Update()
             m_stepOneRunning = false;
             if (Live(m_revealRoot))
             {
-                GameData* data = Live(m_gameData) ? m_gameData : rt::As<GameData>(get_GameData());
+                GameData* data = Data();
                 TE::GameObject* sound = Live(data) ? data->m_wheelPartRevealSound : nullptr;
                 auto* source = Live(sound) ? sound->GetComponent<TE::AudioSource>() : nullptr;
                 if (Live(source) && GameAudioManager::IsInstantiated())
@@ -179,12 +179,10 @@ void UnlockNode::Update()
     }
     if (m_playingAnimation != nullptr)
     {
-        TE::AnimationClip* clip = Live(m_playingAnimation) ? m_playingAnimation->get_clip() : nullptr;
         if (!Live(m_playingAnimation) || !m_playingAnimation->get_isPlaying())
             m_playingAnimation = nullptr;
-        else if (Live(clip))
-            if (TE::AnimationState* state = m_playingAnimation->get_Item(clip->get_name()); state != nullptr)
-                m_animationTime = state->get_time();
+        else if (TE::AnimationState* state = PlayingState())
+            m_animationTime = state->get_time();
     }
 }
 
@@ -193,10 +191,19 @@ void UnlockNode::OnEnable()
     if (!Live(m_playingAnimation))
         return;
     m_playingAnimation->Play();
+    if (TE::AnimationState* state = PlayingState())
+        state->set_time(m_animationTime);
+}
+
+GameData* UnlockNode::Data()
+{
+    return Live(m_gameData) ? m_gameData : rt::As<GameData>(get_GameData());
+}
+
+TE::AnimationState* UnlockNode::PlayingState()
+{
     TE::AnimationClip* clip = m_playingAnimation->get_clip();
-    if (Live(clip))
-        if (TE::AnimationState* state = m_playingAnimation->get_Item(clip->get_name()); state != nullptr)
-            state->set_time(m_animationTime);
+    return Live(clip) ? m_playingAnimation->get_Item(clip->get_name()) : nullptr;
 }
 
 void UnlockNode::RegisterClass(rt::Image* image)

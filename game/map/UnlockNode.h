@@ -13,6 +13,7 @@
 namespace TorvoEngine
 {
 struct Animation;
+struct AnimationState;
 struct GameObject;
 struct Material;
 struct Renderer;
@@ -67,5 +68,13 @@ struct UnlockNode : GameBehaviour
     void OnEnable();
     // The material a reveal object's renderer is given (see kAlternateMaterialPrefix).
     static TorvoEngine::Material* RevealMaterial(TorvoEngine::Renderer* renderer);
+
+private:
+    // The game data the part prefabs and the reveal sound come from: the node's own, else the game's.
+    GameData* Data();
+    // The state of the playing animation's default clip, or null.
+    TorvoEngine::AnimationState* PlayingState();
+
+public:
     static void RegisterClass(rt::Image* image);
 };
