@@ -1,3 +1,14 @@
+// The network manager's tests, one file because every suite below shares one fixture (two managers
+// joined over the loopback, with the listener object and its message log) and one group start-up that
+// registers the rigid-body and animation stand-ins the views read their state through. Sections:
+//   - the manager: players, settings, handshake, hostile and short messages, disconnect (NetworkManagerTest)
+//   - network views: scope, initial and delta state, unreliable mode, hostile state (NetworkViewTest)
+//   - remote calls: buffered, relayed, removed, hostile buffer requests (NetworkRPCTest)
+//   - view ID batches, network destroy and instantiate, scene view IDs (NetworkManagerTest)
+//   - connection tests: NAT type, reachability, timeouts, facilitator and proxy (NetworkManagerTest)
+//   - the master server: registration, host lists, query peer, redirects (MasterServerTest)
+//   - rigid-body and animation states through their modules (NetworkViewTest)
+
 #include "engine/network/NetworkManager.h"
 
 #include <gtest/gtest.h>
