@@ -114,11 +114,15 @@ struct ShopScreenPilot : TE::MonoBehaviour
         TE::Application::Quit();
         return true;
     }
-    void Next()
+    void Next() { Go(m_step + 1); }
+    void Go(int32_t step)
     {
-        ++m_step;
+        m_step = step;
         m_frames = 0;
     }
+    // The steps of the back key, between the shop's first opening and its coin packs tab.
+    static constexpr int32_t kBackKeyClosed = 20;
+    static constexpr int32_t kOpenAfterBackKey = 21;
     void Fail(const std::string& why)
     {
         std::printf("ShopScreenPilot: failed: step %d: %s\n", m_step, why.c_str());
@@ -164,8 +168,10 @@ struct ShopScreenPilot : TE::MonoBehaviour
             std::printf("ShopScreenPilot: coin packs: %s\n", ShopPageStates((*screen->m_pages)[1]).c_str());
             if (StopsAt("shop"))
                 return;
-            Tap(Child(screen, "TabBar/Tabs/Offers"), "the coin packs tab");
-            Next();
+            // The device's back key closes the shop as its close button does; the player opens it again.
+            pilot::AddPilotScript("ShopScreenPilot", std::to_string(pilot::NextPilotRefresh()) + ":key escape");
+            std::printf("ShopScreenPilot: the back key pressed\n");
+            Go(kBackKeyClosed);
             break;
         case 2:
             if (screen->m_currentPage != 1 || m_frames < 30)
@@ -197,6 +203,27 @@ struct ShopScreenPilot : TE::MonoBehaviour
             std::printf("ShopScreenPilot: the shop open again on page %d\n", screen->m_currentPage);
             Tap(Child(screen, "CoinsButton"), "get coins");
             Next();
+            break;
+        case kBackKeyClosed:
+        {
+            TE::GameObject* menuObject = TE::GameObject::Find(rt::StringNew("Title Menu"));
+            auto* menu = Alive(menuObject) ? menuObject->GetComponent<MainMenu>() : nullptr;
+            if (Shown(screen->get_gameObject()) || !Alive(menu) || !Shown(menu->m_mainPage) || m_frames < 10)
+            {
+                if (m_frames > 120)
+                    Fail("the back key did not close the shop");
+                break;
+            }
+            std::printf("ShopScreenPilot: the back key closed the shop, the title's main page shown\n");
+            Tap(TE::GameObject::Find(rt::StringNew("Shop Button")), "the title's shop button");
+            Go(kOpenAfterBackKey);
+            break;
+        }
+        case kOpenAfterBackKey:
+            if (!Shown(screen->get_gameObject()) || m_frames < 10)
+                break;
+            Tap(Child(screen, "TabBar/Tabs/Offers"), "the coin packs tab");
+            Go(2);
             break;
         case 5:
             if (!Alive(screen->m_subPanel) || !Shown(screen->m_subPanel->get_gameObject()) || m_frames < 10)
