@@ -576,7 +576,8 @@ struct GamePilot : TE::MonoBehaviour
     }
 
     // TORVO_GAME_PART=credits: on the title the pilot taps the credits button, sees the credits page over
-    // the main page, taps the page's Back and sees the main page again, then the run ends.
+    // the main page, taps the page's Back and sees the main page again; it opens the page once more and the
+    // back key closes it, then the run ends.
     // TORVO_GAME_FLOW_STOP=credits ends it with the credits page up instead (its frame the run's last).
     // The credits column stays at its start (it scrolls by the wall clock).
     void CreditsSteps(MainMenu* menu)
@@ -645,14 +646,29 @@ struct GamePilot : TE::MonoBehaviour
                 tap("Credits Back", 2);
         }
         else if (s_creditsStep == 2 && !shown)
-            end((std::string("the credits' Back tapped: credits page ") + Shown(page) + ", main page " +
-                 Shown(menu->m_mainPage))
+        {
+            std::printf("GamePilot: the credits' Back tapped: credits page %s, main page %s\n", Shown(page),
+                        Shown(menu->m_mainPage));
+            // Opened again, the back key closes the page as its Back does (no quit prompt over it).
+            tap("Credits Button", 4);
+        }
+        else if (s_creditsStep == 4 && shown && m_frames - s_creditsAt >= 10)
+        {
+            pilot::AddPilotScript("GamePilot", std::to_string(pilot::NextPilotRefresh()) + ":key escape");
+            s_creditsStep = 5;
+            s_creditsAt = m_frames;
+        }
+        else if (s_creditsStep == 5 && !shown)
+            end((std::string("the back key closed the credits page: credits page ") + Shown(page) +
+                 ", main page " + Shown(menu->m_mainPage) + ", quit prompt " + Shown(menu->m_quitPrompt))
                     .c_str());
         else if (s_creditsStep == 3 && m_frames - s_creditsAt >= 30)
             end("stopping at the credits");
-        else if ((s_creditsStep == 1 || s_creditsStep == 2) && m_frames - s_creditsAt > kAnswerFrames)
-            Fail(s_creditsStep == 1 ? "title" : "credits",
-                 s_creditsStep == 1 ? "the credits button" : "Back");
+        else if (s_creditsStep != 0 && s_creditsStep != 3 && m_frames - s_creditsAt > kAnswerFrames)
+            Fail(s_creditsStep == 1 || s_creditsStep == 4 ? "title" : "credits",
+                 s_creditsStep == 1 || s_creditsStep == 4 ? "the credits button"
+                 : s_creditsStep == 2                     ? "Back"
+                                                          : "the back key");
     }
 
     static void State(MainMenu* menu, const char* step)

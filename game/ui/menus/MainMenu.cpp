@@ -29,6 +29,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
+#include "game/ui/MainMenuScreen.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
@@ -991,8 +992,21 @@ void MainMenu::OnKey(int32_t key)
         social->HideOverlay();
     else if (m_levelsOpen)
         CloseLevelSelection();
+    else if (IsActive(m_infoPanel))
+        CloseInfoPanel();
     else if (IsActive(m_mainPage))
         ShowQuitPrompt();
+}
+
+void MainMenu::CloseInfoPanel()
+{
+    // As the panel's Back does: the main menu's screen shows its main page again and hides the panel.
+    TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(MainMenuScreen::kObjectName));
+    MainMenuScreen* screen = TE::Object::op_Implicit(holder) ? holder->GetComponent<MainMenuScreen>() : nullptr;
+    if (TE::Object::op_Implicit(screen))
+        screen->ShowMenu();
+    else
+        m_infoPanel->SetActive(false);
 }
 
 void MainMenu::SetBadgeCount(int32_t count)

@@ -252,6 +252,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void ShowMainPage();
     void ShowQuitPrompt();
     void HideQuitPrompt();
+    // The back key over the info panel (the credits): it closes as its Back button does.
+    void CloseInfoPanel();
     // The quit prompt's Quit button (and Return while it shows): the application quits.
     void QuitGame();
     // The title's Levels button: the main page gives way to the episode's level selection, which takes
