@@ -1,8 +1,13 @@
 // Fixed texts and numbers of the game foundations. Once files hold them they never change.
 #pragma once
 
+#include <cstdint>
+
 namespace game
 {
+// Escape, which is also the device's back key: it closes the topmost dialog or full screen.
+inline constexpr int32_t kEscapeKey = 27;
+
 // The game's script image and the namespace of its classes.
 inline constexpr const char* kGameImage = "Assembly-CSharp.dll";
 inline constexpr const char* kGameNamespace = "";

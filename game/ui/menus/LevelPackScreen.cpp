@@ -15,6 +15,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/ItemCatalog.h"
 #include "game/flow/PressButton.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/level/MethodReference.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/AnalyticsEvents.h"
@@ -141,6 +142,25 @@ void LevelPackScreen::BackToPackSelection()
     GoToStartScene();
 }
 
+void LevelPackScreen::OnEnable()
+{
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelPackScreen::OnKey>(this));
+    InputListenerHub::Push(this);
+}
+
+void LevelPackScreen::OnDisable()
+{
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelPackScreen::OnKey>(this));
+    InputListenerHub::Remove(this);
+}
+
+void LevelPackScreen::OnKey(int32_t key)
+{
+    // A dialog or the shop opened over the screen is above it on the stack and takes the key itself.
+    if (key == game::kEscapeKey && InputListenerHub::IsTop(this))
+        BackToPackSelection();
+}
+
 void AnchoredPanel::OnDisable()
 {
     if (s_current == this)
@@ -222,7 +242,10 @@ void LevelPackScreen::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(P, OpenPack)
         .TORVO_RT_METHOD(P, GoToStartScene)
         .TORVO_RT_METHOD(P, BackToPackSelection)
-        .TORVO_RT_METHOD(P, ShowHostPage);
+        .TORVO_RT_METHOD(P, ShowHostPage)
+        .TORVO_RT_METHOD(P, OnEnable)
+        .TORVO_RT_METHOD(P, OnDisable)
+        .TORVO_RT_METHOD(P, OnKey);
 }
 
 // --- LevelPackTile -----------------------------------------------------------------------------------------

@@ -75,6 +75,10 @@ struct LevelPackScreen : TorvoEngine::MonoBehaviour
     // The screen's Back: the start scene again, on the pack selection this screen was opened from.
     void BackToPackSelection();
     void ShowHostPage();
+    // A full screen: while it is the top of the key-listener stack, the back key (27) runs its Back.
+    void OnEnable();
+    void OnDisable();
+    void OnKey(int32_t key);
     static void RegisterClass(rt::Image* image);
 };
 

@@ -316,3 +316,35 @@ TEST_F(LevelPackScreenTest, ABoughtPackStoresTheAnchoredPanelsPageForTheReload)
     EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
 }
 } // namespace level_pack_screen_tests
+
+#include "game/core/GameConstants.h"
+#include "game/ui/menus/MainMenu.h"
+#include "game/vehicle/InputListenerHub.h"
+
+namespace level_pack_screen_tests
+{
+// The back key runs the screen's Back (the title's pack selection again) only while the screen is the
+// top of the key-listener stack: a dialog over it takes the key itself; other keys do nothing.
+TEST_F(LevelPackScreenTest, TheBackKeyLeavesForThePackSelectionUnlessSomethingIsOverTheScreen)
+{
+    m_screen->OnEnable();
+    auto* dialog = gametest::Create<PressButton>();
+    for (bool covered : {true, false})
+    {
+        SCOPED_TRACE(covered);
+        MainMenu::ReturnTo(MainMenu::kReturnMain);
+        if (covered)
+            InputListenerHub::Push(dialog);
+        InputListenerHub::RaiseEvent2(13);
+        EXPECT_EQ(MainMenu::s_returnPage, MainMenu::kReturnMain);
+        InputListenerHub::RaiseEvent2(game::kEscapeKey);
+        EXPECT_EQ(MainMenu::s_returnPage, covered ? MainMenu::kReturnMain : MainMenu::kReturnSecondPage);
+        if (covered)
+            InputListenerHub::Remove(dialog);
+    }
+    m_screen->OnDisable();
+    MainMenu::ReturnTo(MainMenu::kReturnMain);
+    InputListenerHub::RaiseEvent2(game::kEscapeKey);
+    EXPECT_EQ(MainMenu::s_returnPage, MainMenu::kReturnMain);
+}
+} // namespace level_pack_screen_tests
