@@ -47,6 +47,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Input_GetMouseButton,
     TorvoEngine::icall::Id::Input_GetMouseButtonDown,
     TorvoEngine::icall::Id::Input_GetMouseButtonUp,
+    // BuildModeController: a mouse pointer hides no part it drags
+    TorvoEngine::icall::Id::Input_get_mousePresent,
     // GameAssetBundleManager, BundleEntry, BundleAssetReference
     TorvoEngine::icall::Id::Application_get_streamingAssetsPath,
     TorvoEngine::icall::Id::Application_get_persistentDataPath,

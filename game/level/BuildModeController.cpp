@@ -450,8 +450,10 @@ void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, i
     m_pressed = false;
     // Under a finger the part rides just above it, where the finger does not hide it, wherever it was
     // picked up: a part taken from a bar at the screen's top edge, held higher, would leave the screen.
+    // A mouse pointer hides nothing: there the part sits at the pointer and lands in the cell under it.
     if (m_touchMode)
-        m_dragOffset = TE::Vector3{0.0f, kTouchDragLift, 0.0f};
+        m_dragOffset = TE::Input::get_mousePresent() ? TE::Vector3{0.0f, 0.0f, 0.0f}
+                                                     : TE::Vector3{0.0f, kTouchDragLift, 0.0f};
     if (m_selectedIndex >= 0 && m_selectedIndex < m_entries->get_Count())
     {
         PartStockEntry* previous = m_entries->get_Item(m_selectedIndex);

@@ -864,6 +864,8 @@ void RegisterTestBodies()
                                            { return button == 0 && g_engine.mouseDown; });
     Register<Id::Input_GetMouseButtonUp>([](int32_t button) -> bool
                                          { return button == 0 && g_engine.mouseUp; });
+    // The device: touches only, its mouse emulated from them.
+    Register<Id::Input_get_mousePresent>([]() -> bool { return false; });
 }
 
 namespace

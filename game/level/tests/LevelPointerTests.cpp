@@ -597,3 +597,34 @@ TEST_F(LevelPointerTest, APrototypeVehiclesPartsArePresetAndStayWhenDragged)
 
 // The running vehicle's parts get the level's feature when they name it.
 } // namespace level_tests
+
+namespace level_tests
+{
+// Under a finger a part taken from the panel rides a lift above it and lands in the cell it is drawn
+// over; under a mouse pointer, which hides nothing, it rides at the pointer and lands in the cell there.
+TEST_F(LevelPointerTest, ATakenPartRidesAboveAFingerAndAtAMousePointer)
+{
+    static bool s_mouse = false;
+    gametest::ReplaceBody<Id::Input_get_mousePresent>([]() -> bool { return s_mouse; });
+    for (bool mouse : {false, true})
+    {
+        SCOPED_TRACE(mouse);
+        Checked(
+            [&]
+            {
+                s_mouse = mouse;
+                m_build->ClearContraption();
+                m_build->m_touchMode = true;
+                m_build->m_editor = false;
+                m_build->SelectFromPanel(m_frame);
+                ASSERT_TRUE(m_build->IsDragging());
+                EXPECT_FLOAT_EQ(m_build->m_dragOffset.y, mouse ? 0.0f : BuildModeController::kTouchDragLift);
+                MouseFrame(-1, 0, 0, false, true, false);
+                MouseFrame(-1, 0, 0, false, false, true);
+                EXPECT_EQ(m_vehicle->FindPartAt(-1, 0) != nullptr, mouse);
+                EXPECT_EQ(m_vehicle->FindPartAt(-1, 1) != nullptr, !mouse);
+            });
+    }
+    s_mouse = false;
+}
+} // namespace level_tests
