@@ -99,5 +99,5 @@ void RegisterAnimationClassCallbacks()
     RegisterLegacyAnimationClassCallbacks();
     // The renderer class registers its material and receive-shadows bindings when it initialises.
     InstallRendererAnimationBindings();
-    kinemor::RegisterStateMachineRenamedFields();
+    kinemor::RegisterAnimationConstantRenamedFields();
 }

@@ -478,9 +478,15 @@ bool ConditionsPass(const OffsetArray<OffsetPtr<ConditionConstant>>& conditions,
 }
 } // namespace
 
-void RegisterStateMachineRenamedFields()
+void RegisterAnimationConstantRenamedFields()
 {
     RegisterRenamedField("StateConstant", "m_ID", "m_PathID");
+    // Controllers written when every layer was a human layer, and avatars from before the avatar
+    // skeleton had its own name.
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterRenamedField("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+    RegisterRenamedField("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterRenamedField("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
 }
 
 float StateClipLength(AnimationClip* clip)

@@ -196,9 +196,10 @@ public:
 // The length of an animation clip in seconds (0 for none).
 float StateClipLength(AnimationClip* clip);
 
-// Lets the safe reader take a state's path ID from the field's former name "m_ID"; the animation module's
-// start-up calls it once.
-void RegisterStateMachineRenamedFields();
+// Lets the safe reader take fields of the animation constants from their former names (a state's path ID
+// from "m_ID", a controller's layers and an avatar's skeleton from their older names); the animation
+// module's start-up calls it once.
+void RegisterAnimationConstantRenamedFields();
 
 // Run-time records, created from a state machine's constant through the caller's allocator.
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant* constant,

@@ -1,3 +1,4 @@
+#include "engine/animation/animator/AvatarStoredForm.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/tests/StateMachineTestGraph.h"
@@ -354,13 +355,53 @@ template <class TransferFunction> void RenamedState::Transfer(TransferFunction& 
 
 TEST(ControllerConstantTest, AStatePathIDIsReadFromItsFormerName)
 {
-    RegisterStateMachineRenamedFields();
+    RegisterAnimationConstantRenamedFields();
     memory::ChainedAllocator arena(4096);
     RenamedState stored;
     StateConstant read{};
     SafeRead(stored, read, "StateConstant", arena);
     EXPECT_EQ(read.m_NameID, 5u);
     EXPECT_EQ(read.m_PathID, 77u);
+}
+
+// An avatar stored before its skeleton and skeleton pose were named "m_AvatarSkeleton" and
+// "m_AvatarSkeletonPose".
+struct OldAvatar
+{
+    StoredSkeleton m_Skeleton;
+    StoredSkeletonPose m_SkeletonPose;
+    bool m_IsHuman = false;
+    DECLARE_SERIALIZE_NO_PPTR(AvatarConstant)
+};
+template <class TransferFunction> void OldAvatar::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_Skeleton);
+    TRANSFER(m_SkeletonPose);
+    TRANSFER(m_IsHuman);
+    transfer.Align();
+}
+
+TEST(ControllerConstantTest, AnAvatarsSkeletonIsReadFromItsFormerNames)
+{
+    RegisterAnimationConstantRenamedFields();
+    memory::ChainedAllocator arena(4096);
+    OldAvatar stored;
+    stored.m_Skeleton.m_Node.resize(2);
+    stored.m_Skeleton.m_Node[1].m_ParentId = 0;
+    stored.m_Skeleton.m_ID = {11, 22};
+    stored.m_SkeletonPose.m_X.resize(2);
+    stored.m_SkeletonPose.m_X[1].t = float3{1.0f, 2.0f, 3.0f};
+    StoredAvatar read;
+    SafeRead(stored, read, "AvatarConstant", arena);
+    ASSERT_EQ(read.m_AvatarSkeleton.m_Node.size(), 2u);
+    EXPECT_EQ(read.m_AvatarSkeleton.m_Node[1].m_ParentId, 0);
+    EXPECT_EQ(read.m_AvatarSkeleton.m_ID, (std::vector<uint32_t>{11, 22}));
+    ASSERT_EQ(read.m_AvatarSkeletonPose.m_X.size(), 2u);
+    EXPECT_EQ(read.m_AvatarSkeletonPose.m_X[1].t.y, 2.0f);
+    // The human's own skeleton keeps its name: the old names are the avatar's only.
+    EXPECT_FALSE(IsFormerFieldName("Human", "m_AvatarSkeleton", "m_Skeleton"));
+    EXPECT_TRUE(IsFormerFieldName("ControllerConstant", "m_LayerArray", "m_HumanLayerArray"));
+    EXPECT_TRUE(IsFormerFieldName("ControllerConstant", "m_LayerCount", "m_HumanLayerCount"));
 }
 
 // The records of the built controller that the validation cases spoil.

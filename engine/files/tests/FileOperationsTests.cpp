@@ -184,6 +184,33 @@ TEST_F(FileOperations, BackupThatCannotBeDeletedIsReportedAndKept)
                              "' to '" + Seam("target") + "'."));
 }
 
+// A move by copy whose copy fails part-way removes what it wrote; when that removal fails too, it says so.
+// The source stays where it was either way.
+TEST_F(FileOperations, FailedCopyWhoseDestinationCannotBeRemovedIsReported)
+{
+    MakeFolder(Plain("folder"));
+    m_Seam->failOpenName = "z.txt"; // the folder and its first files are written, then a write fails
+    m_Seam->failDeletePath = Seam("moved");
+    FileSystemEntry from(Plain("folder").c_str());
+    FileSystemEntry to(Seam("moved").c_str());
+    {
+        LogCapture log;
+        EXPECT_FALSE(from.Move(to, 0));
+        EXPECT_TRUE(log.Contains("Unable to cleanup copied data after failed file move operation from '" +
+                                 Plain("folder") + "' to '" + Seam("moved") + "'."));
+    }
+    ExpectFolder(Plain("folder"));
+    EXPECT_TRUE(PathExists(Seam("moved")));
+
+    // With a destination that can be removed the failure is silent and leaves nothing behind.
+    m_Seam->failDeletePath.clear();
+    LogCapture quiet;
+    EXPECT_FALSE(from.Move(to, 0));
+    EXPECT_TRUE(quiet.Messages().empty());
+    EXPECT_FALSE(PathExists(Seam("moved")));
+    ExpectFolder(Plain("folder"));
+}
+
 TEST_F(FileOperations, FolderMoveWhoseSourceCannotBeRemovedRestoresItFromTheDestination)
 {
     // Same handler, rename unsupported: the folder itself is removed after the copy.

@@ -108,20 +108,6 @@ TE::RuntimePlatform Platform()
 {
     return static_cast<TE::RuntimePlatform>(GetRuntimePlatform());
 }
-bool ReadRunInBackground()
-{
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->runInBackground;
-}
-void WriteRunInBackground(bool value)
-{
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings == nullptr || settings->runInBackground == value)
-        return;
-    settings->runInBackground = value;
-    if (value)
-        SetPlayerPause(0, true);
-}
 
 std::string DataPath()
 {
@@ -265,8 +251,9 @@ void RegisterApplicationBindings()
     icall::Register<Id::Application_get_isPlaying>(&IsPlaying);
     icall::Register<Id::Application_get_isEditor>(&IsEditor);
     icall::Register<Id::Application_get_platform>(&Platform);
-    icall::Register<Id::Application_get_runInBackground>(&ReadRunInBackground);
-    icall::Register<Id::Application_set_runInBackground>(&WriteRunInBackground);
+    // The player settings' switch, through the application's pause rules: setting it resumes a paused player.
+    icall::Register<Id::Application_get_runInBackground>(&GetRunInBackground);
+    icall::Register<Id::Application_set_runInBackground>(&SetRunInBackground);
     icall::Register<Id::Application_get_dataPath>(&GetDataPath);
     icall::Register<Id::Application_get_streamingAssetsPath>(&GetStreamingAssetsPath);
     icall::Register<Id::Application_get_persistentDataPath>(&GetPersistentDataPath);

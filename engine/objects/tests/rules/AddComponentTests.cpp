@@ -80,6 +80,8 @@ class FakeHooks : public ComponentScriptHooks
 public:
     ScriptState GetScriptState(ScriptingClassPtr klass) override
     {
+        if (AsFake(klass) == statedClass)
+            return state;
         if (AsFake(klass) == &kEditorScript)
             return kScriptEditorScript;
         if (AsFake(klass)->nameSpace[0] != 0)
@@ -121,6 +123,10 @@ public:
         static FakeBridge bridge;
         return bridge;
     }
+
+    // A script class whose state the test chooses.
+    const FakeScriptClass* statedClass = nullptr;
+    ScriptState state = kScriptUsable;
 };
 
 class AddComponentTest : public ::testing::Test
@@ -314,6 +320,51 @@ TEST_F(AddComponentTest, ScriptRules)
     EXPECT_EQ(error,
               "Can't add 'Player' to Hero because a 'ElitePlayer' is already added to the game object!\n"
               "A GameObject can only contain one 'Player' component.");
+}
+
+// Every unusable state of a known script refuses the plan with its own text and adds nothing.
+TEST_F(AddComponentTest, EachUnusableScriptStateHasItsMessage)
+{
+    const FakeScriptClass broken{"", "Broken", &kMonoBehaviourClass};
+    m_Hooks.statedClass = &broken;
+    const struct
+    {
+        ComponentScriptHooks::ScriptState state;
+        const char* error;
+    } cases[] = {
+        {ComponentScriptHooks::kScriptNameMismatch, "Can't add script behaviour Broken. The scripts file "
+                                                    "name does not match the name of the class defined "
+                                                    "in the script!"},
+        {ComponentScriptHooks::kScriptEditorScript, "Can't add script behaviour Broken because it is an "
+                                                    "editor script. To attach a script it needs to be "
+                                                    "outside the 'Editor' folder."},
+        {ComponentScriptHooks::kScriptInterface,
+         "Can't add script behaviour Broken. The script can't be an interface!"},
+        {ComponentScriptHooks::kScriptAbstract,
+         "Can't add script behaviour Broken. The script class can't be abstract!"},
+        {ComponentScriptHooks::kScriptNotCompiled, "Script Broken has not finished compilation yet. Please "
+                                                   "wait until compilation of the script has finished "
+                                                   "and try again."},
+        {ComponentScriptHooks::kScriptGeneric,
+         "Can't add script behaviour Broken. Generic MonoBehaviours are not supported!"},
+        {ComponentScriptHooks::kScriptNotBehaviour,
+         "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
+    };
+    for (const auto& c : cases)
+    {
+        m_Hooks.state = c.state;
+        std::string error;
+        EXPECT_EQ(AddComponent(*m_GameObject, kClassMonoBehaviour, AsClass(broken), &error), nullptr)
+            << c.state;
+        EXPECT_EQ(error, c.error) << c.state;
+        EXPECT_EQ(m_GameObject->GetComponentCount(), 0) << c.state;
+    }
+
+    // Once usable, the same script class is added.
+    m_Hooks.state = ComponentScriptHooks::kScriptUsable;
+    std::string error;
+    ASSERT_NE(AddComponent(*m_GameObject, kClassMonoBehaviour, AsClass(broken), &error), nullptr) << error;
+    EXPECT_EQ(ClassNames(*m_GameObject), std::vector<std::string>{"MonoBehaviour"});
 }
 
 TEST_F(AddComponentTest, ScriptSideAddingByType)

@@ -631,6 +631,24 @@ TEST_F(TransformHierarchy, FindByRelativePath)
         EXPECT_EQ(c.from->Find(c.path), c.expected) << c.path;
 }
 
+// A lookup stops at 2000 nested calls: each "../" is one more call, and the count is back to 0 afterwards.
+TEST_F(TransformHierarchy, FindGivesUpPast2000NestedCalls)
+{
+    Transform* deepest = &Make("root", false, true);
+    std::vector<Transform*> chain{deepest};
+    for (int32_t i = 0; i < 2001; ++i)
+    {
+        deepest = &MakeChild("link", *deepest);
+        chain.push_back(deepest);
+    }
+    std::string up;
+    for (int32_t i = 0; i < 1999; ++i)
+        up += "../";
+    EXPECT_EQ(deepest->Find(up.c_str()), chain[chain.size() - 1 - 1999]); // 2000 calls
+    EXPECT_EQ(deepest->Find((up + "../").c_str()), nullptr);              // 2001 calls
+    EXPECT_EQ(deepest->Find(".."), chain[chain.size() - 2]);
+}
+
 TEST_F(TransformHierarchy, FindActiveTransformWithPathTable)
 {
     Transform& car = Make("Car", false, true);

@@ -559,6 +559,30 @@ TEST_F(BundleLoadTest, WithoutCacheRoomTheBundleLoadsFromMemory)
     www->Release();
 }
 
+// A cache without a temporary folder (a file stands where "Temp" would be): both messages are warnings and
+// the download loads from memory, caching nothing.
+TEST_F(BundleLoadTest, WithoutATemporaryCacheFolderTheBundleLoadsFromMemory)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    const std::string temp = GetCacheRoot() + "/Temp";
+    filestest::RemoveTree(temp);
+    ASSERT_TRUE(MakeDirectoryTree(GetCacheRoot().c_str()));
+    ASSERT_TRUE(archivetest::WriteFile(temp, Bytes(4, 1)));
+    filestest::LogCapture log;
+    LocalWWW* www = Download(path, true, m_Crc, 1000);
+    AssetBundle* bundle = WWWGetAssetBundle(*www);
+    ASSERT_NE(nullptr, bundle) << www->GetError();
+    EXPECT_TRUE(log.Contains("Failed to get Caching Temp directory!"));
+    EXPECT_TRUE(log.Contains("Couldn't create temporary cache directory ''!"));
+    EXPECT_EQ(0u, bundle->m_DataFolder.rfind("mem:/CAB-test", 0)) << bundle->m_DataFolder;
+    EXPECT_FALSE(bundle->m_DataFolderInCache);
+    EXPECT_FALSE(DirectoryExists(EntryPath().c_str()));
+    EXPECT_NE(nullptr, bundle->LoadAssetOfClass("player.prefab", BundleTestAsset::kClassID));
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+    RemovePath(temp.c_str());
+}
+
 namespace
 {
 class FixedHashSource : public IAssetBundleTypeHashSource

@@ -17,6 +17,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/network/NetworkManager.h"
+#include "engine/objects/ApplicationPause.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -802,6 +803,43 @@ TEST(CoreBindingsApplication, ConstantsPathsAndFrameRate)
     objects_test::LogCapture log;
     Application::Internal_ExternalCall(S("alert(1)"));
     EXPECT_EQ(log.Count("External Call: alert(1)"), 1u);
+}
+
+namespace
+{
+// Pause services whose run-in-background switch the test owns.
+class RunInBackgroundServices : public ApplicationLifecycleServices
+{
+public:
+    bool IsBuildSettingsLoaded() override { return true; }
+    bool IsPlayerSettingsLoaded() override { return true; }
+    bool GetRunInBackground() override { return m_RunInBackground; }
+    void SetRunInBackground(bool value) override { m_RunInBackground = value; }
+    bool m_RunInBackground = false;
+};
+} // namespace
+
+// The script's switch goes through the application's pause rules: turning it on resumes a player paused in
+// the background; writing the value it already has does nothing.
+TEST(CoreBindingsApplication, RunInBackgroundResumesAPausedPlayer)
+{
+    ApplicationLifecycleServices* previous = &GetApplicationLifecycleServices();
+    const int32_t previousPause = GetPlayerPause();
+    RunInBackgroundServices services;
+    SetApplicationLifecycleServices(&services);
+    SetPlayerPause(kPlayerPausedInBackground, false);
+    ASSERT_EQ(GetPlayerPause(), kPlayerPausedInBackground);
+    Application::set_runInBackground(false);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedInBackground);
+    Application::set_runInBackground(true);
+    EXPECT_TRUE(services.m_RunInBackground);
+    EXPECT_TRUE(Application::get_runInBackground());
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    SetPlayerPause(kPlayerPausedInBackground, false);
+    Application::set_runInBackground(true); // unchanged: the player stays paused
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedInBackground);
+    SetPlayerPause(previousPause, false);
+    SetApplicationLifecycleServices(previous);
 }
 
 TEST(CoreBindingsNetwork, ViewIDsTextAndComparisonAndTheLocalAddress)
