@@ -35,6 +35,14 @@ void ResourceIndexer::Ctor()
 
 ResourceIndexer* ResourceIndexer::get_Instance()
 {
+    if (TE::Object::op_Implicit(s_instance))
+        return s_instance;
+    // The indexer comes from its prefab in the resources and outlives every scene load, so that the copies
+    // registered with it keep following the texture swaps.
+    if (auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+        TE::Object::op_Implicit(prefab))
+        if (auto* clone = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab)); TE::Object::op_Implicit(clone))
+            s_instance = clone->GetComponent<ResourceIndexer>();
     if (!TE::Object::op_Implicit(s_instance))
         s_instance = TE::Object::FindObjectOfType<ResourceIndexer>();
     if (!TE::Object::op_Implicit(s_instance))
@@ -42,6 +50,7 @@ ResourceIndexer* ResourceIndexer::get_Instance()
         auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("ResourceIndexer"));
         s_instance = go->AddComponent<ResourceIndexer>();
     }
+    TE::Object::DontDestroyOnLoad(s_instance->get_gameObject());
     return s_instance;
 }
 

@@ -57,7 +57,8 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     rt::Dictionary<int32_t, rt::String*>* m_slotPaths;
 
     void Ctor();
-    // The live indexer; one is made on a game object of its own on first use.
+    // The live indexer. On first use it is made from its prefab (kPrefabPath), else taken from the scene, else
+    // made on a game object of its own; it is kept across scene loads.
     static ResourceIndexer* get_Instance();
     static bool HasInstance();
     static bool Exists() { return HasInstance(); }

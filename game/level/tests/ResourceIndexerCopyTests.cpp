@@ -139,4 +139,36 @@ TEST_F(ResourceIndexerCopyTest, CopiesAreListedPerTextureIndexAndTheObjectIndexI
     ResourceIndexer::Release(crate);
     EXPECT_EQ(Listed(0), 1) << "the other copy of the index is kept";
 }
+// The indexer made on first use is the component of its prefab's clone, and it survives the scene loads
+// (the copies registered with it would otherwise lose their swaps at the next scene); without the prefab
+// one is made on an object of its own, kept across scene loads too.
+TEST_F(ResourceIndexerCopyTest, TheFirstUseMakesTheIndexerFromItsPrefabAndKeepsItAcrossSceneLoads)
+{
+    static ResourceIndexer* s_prefabIndexer = nullptr;
+    for (const bool withPrefab : {true, false})
+    {
+        ResourceIndexer::s_instance = nullptr;
+        gametest::Destroy(m_indexer);
+        gametest::Engine().resources.clear();
+        s_prefabIndexer = nullptr;
+        if (withPrefab)
+        {
+            gametest::Engine().resources[ResourceIndexer::kPrefabPath] = "ResourceIndexer";
+            s_prefabIndexer = gametest::Create<ResourceIndexer>();
+            s_prefabIndexer->Ctor();
+        }
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](TE::Object*) -> TE::Object* { return s_prefabIndexer->get_gameObject(); });
+        ResourceIndexer* made = ResourceIndexer::get_Instance();
+        ASSERT_NE(made, nullptr) << withPrefab;
+        if (withPrefab)
+        {
+            EXPECT_EQ(made, s_prefabIndexer) << "the prefab's clone";
+        }
+        gametest::UnloadScene();
+        EXPECT_TRUE(ResourceIndexer::HasInstance()) << "kept across the scene load, prefab " << withPrefab;
+        EXPECT_EQ(ResourceIndexer::get_Instance(), made);
+        m_indexer = made;
+    }
+}
 } // namespace resource_indexer_copy_tests

@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/EpisodeRecord.h"
@@ -233,5 +235,53 @@ TEST(DriftingObject, ItWrapsToTheWorldRangeInItsDirection)
              Case{5.0f, 0.0f, 200.0f, 100.0f, 0.0f, "no speed, parent far right: 0 is before parent - range"},
          })
         EXPECT_EQ(DriftingObject::WrapX(c.x, c.speed, c.parentX, c.range), c.expected) << c.what;
+}
+// The drift field fills the box before it: its count of copies of its prefabs, each within half width and
+// half height of the spawner and up to its depth behind it, parented to it and drifting at its speed over
+// its half width.
+std::vector<Vector3> g_spawnPoints;
+
+TEST(DriftFieldSpawner, ItFillsItsBoxWithDriftingCopiesParentedToIt)
+{
+    gametest::ResetEngine();
+    g_spawnPoints.clear();
+    gametest::ReplaceBody<icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object*, Vector3* position, Quaternion*) -> Object*
+        {
+            g_spawnPoints.push_back(*position);
+            auto* copy = gametest::Create<DriftingObject>();
+            copy->Ctor();
+            copy->get_transform()->set_position(*position);
+            return copy->get_transform();
+        });
+    auto* spawner = gametest::Create<DriftFieldSpawner>();
+    spawner->Ctor();
+    spawner->get_transform()->set_position(Vector3{100, 20, 0});
+    spawner->m_prefabs = rt::NewObject<rt::List<Transform*>>();
+    for (int i = 0; i < 2; ++i)
+        spawner->m_prefabs->Add(gametest::Create<DriftingObject>()->get_transform());
+    spawner->m_count = 6;
+    spawner->m_speed = -3.0f;
+    spawner->m_halfWidth = 50.0f;
+    spawner->m_halfHeight = 5.0f;
+    spawner->m_depth = 10.0f;
+    spawner->m_parallax = false;
+    spawner->Start();
+    ASSERT_EQ(spawner->m_spawned->get_Count(), 6);
+    ASSERT_EQ(g_spawnPoints.size(), 6u);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const Vector3 p = g_spawnPoints[static_cast<size_t>(i)];
+        EXPECT_TRUE(p.x >= 50.0f && p.x <= 150.0f && p.y >= 15.0f && p.y <= 25.0f && p.z >= 0.0f && p.z <= 10.0f)
+            << i << ": " << p.x << " " << p.y << " " << p.z;
+        Transform* copy = spawner->m_spawned->get_Item(i);
+        EXPECT_EQ(copy->get_parent(), spawner->get_transform()) << i;
+        auto* drifting = copy->GetComponent<DriftingObject>();
+        ASSERT_NE(drifting, nullptr);
+        EXPECT_EQ(drifting->m_speed, -3.0f);
+        EXPECT_EQ(drifting->m_range, 50.0f);
+    }
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
 }
 } // namespace decoration_tests
