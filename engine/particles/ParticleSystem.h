@@ -233,7 +233,8 @@ public:
     float GetStartLifetime() const { return m_Modules.initialModule.startLifetime.scalar; }
     // Mesh particles need an axis of rotation per particle (the renderer asks for it).
     void EnsureAxisOfRotation() { m_Store->EnableAxisOfRotation(); }
-    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down.
+    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down; the
+    // renderer's bounds follow the emitter's new pose.
     void OnTransformChanged(int32_t flags);
 
     // The manager's hooks (slots 28 and 35) and the completion of the frame's jobs; every main-thread
