@@ -21,6 +21,7 @@
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
@@ -432,6 +433,34 @@ TEST_F(AudioSourceTest, A3DSourceToTheRightIsLouderRightAndTheListenerPauseSilen
 // One-shots have no limit of their own: once the kit's virtual voices are all taken, a further one-shot
 // gets no channel (the kit answers "no channel", which is logged), its record is freed at once, and the
 // ones playing go on.
+// A settings re-apply that only changes the effect virtualisation sets every registered source's effects
+// again: a source whose channels are all virtual (here: none is left) has its filter off while effects are
+// virtualised and on again once they are not, though its own updates leave the filter alone then.
+TEST_F(AudioSourceTest, ChangingEffectVirtualisationSetsEverySourcesEffectsAgain)
+{
+    const char* const classes[] = {"Transform", "AudioSource", "AudioLowPassFilter", nullptr};
+    GameObject* go = CreateGameObject("filtered", classes);
+    m_Objects.push_back(go);
+    AudioSource* source = go->QueryComponent<AudioSource>();
+    FMOD::DSP* dsp = go->QueryComponent<AudioLowPassFilter>()->GetOrCreateDSP();
+    ASSERT_NE(dsp, nullptr);
+    m_Manager->AddSource(source);
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    source->UpdateEffectsActiveState(false);
+    bool active = true;
+    dsp->getActive(&active);
+    ASSERT_FALSE(active);
+    for (const bool virtualize : {false, true, false})
+    {
+        m_Manager->m_VirtualizeEffects = virtualize;
+        m_Manager->AfterLoad(0);
+        dsp->getActive(&active);
+        EXPECT_EQ(active, !virtualize) << virtualize;
+    }
+    m_Manager->RemoveSource(source);
+}
+
 TEST_F(AudioSourceTest, OneShotsBeyondTheKitsVoicesAreRefusedAndLogged)
 {
     m_Manager->m_VirtualVoiceCount = 4;
