@@ -180,6 +180,27 @@ TEST_F(AudioSourceTest, PauseAndPlayResume)
 
 // The start sample is the clip's frequency times the seconds; a product that is not a number, not
 // finite or negative gives 0 instead of an undefined conversion, and a huge one saturates.
+// The sound components' shared base: class 180, abstract, under the behaviour, never made by class ID; the
+// query for concrete classes derived from it lists the listener and the source only.
+TEST(AudioBehaviourClassTest, TheAbstractBaseOfTheListenerAndTheSource)
+{
+    const ClassInfo* info = Object::FindClassInfo(180);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "AudioBehaviour");
+    EXPECT_TRUE(info->isAbstract);
+    ASSERT_NE(info->base, nullptr);
+    EXPECT_EQ(info->base->classID, 8);
+    EXPECT_EQ(Object::FindClassInfo(81)->base, info);
+    EXPECT_EQ(Object::FindClassInfo(82)->base, info);
+    EXPECT_EQ(Object::CreateByClassId(180, 0, kMemBaseObject, kRegisterNow), nullptr);
+    dynamic_array<int32_t> concrete;
+    Object::FindAllDerivedClasses(180, concrete, true);
+    EXPECT_EQ(std::vector<int32_t>(concrete.begin(), concrete.end()), (std::vector<int32_t>{81, 82}));
+    dynamic_array<int32_t> all;
+    Object::FindAllDerivedClasses(180, all, false);
+    EXPECT_EQ(std::vector<int32_t>(all.begin(), all.end()), (std::vector<int32_t>{81, 82, 180}));
+}
+
 TEST(AudioSourceSamplesTest, SecondsBecomeSamplesWithCheckedConversion)
 {
     struct Case
