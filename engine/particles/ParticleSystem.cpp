@@ -293,12 +293,14 @@ void ParticleSystem::RefreshRendererMode()
     if (renderer == nullptr)
     {
         rs.rendererStretched = false;
+        rs.rendererMesh = false;
         rs.rendererVelocityScale = rs.rendererLengthScale = rs.rendererMeshExtent = rs.rendererPivotMargin =
             0.0f;
         return;
     }
     const ParticleRendererSettings& settings = renderer->GetSettings();
     rs.rendererStretched = settings.renderMode == kParticleRenderStretch;
+    rs.rendererMesh = settings.renderMode == kParticleRenderMesh;
     rs.rendererVelocityScale = settings.velocityScale;
     rs.rendererLengthScale = settings.lengthScale;
     rs.rendererMeshExtent = settings.renderMode == kParticleRenderMesh ? settings.largestMeshExtent : 0.0f;
@@ -544,7 +546,10 @@ void ParticleSystem::Emit(int32_t count)
         JoinManager();
     }
     if (m_Store->array_size() == 0)
-        ConfigureStore(false);
+    {
+        RefreshRendererMode();
+        ConfigureStore(rs.rendererMesh);
+    }
     const Matrix4x4f localToWorld = rs.localToWorld;
     const Matrix4x4f worldToLocal = rs.worldToLocal;
     float emitterScale[3], simulationScale[3];

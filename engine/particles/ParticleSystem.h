@@ -50,6 +50,9 @@ struct ParticleSystemRunState
     // The renderer draws stretched particles (their tails follow the velocity): never culled. Taken on the
     // main thread, so the job's bounds read no component.
     bool rendererStretched = false;
+    // The renderer draws meshes: every particle carries an axis of rotation, from its birth on. Taken with
+    // rendererStretched.
+    bool rendererMesh = false;
     // What the bounds need of the renderer, taken with rendererStretched (all 0 without a renderer): a
     // stretched particle's tail (velocity and length scales), the mesh extent that scales the size margin
     // in mesh mode (0 in other modes), and the largest absolute component of the pivot.

@@ -471,6 +471,46 @@ TEST(ParticleSystemTransformChange, TheRendererBoundsFollowTheEmitterBeforeTheNe
 
 namespace
 {
+// Mesh particles carry their axis of rotation from birth: particles emitted before the renderer first
+// draws take the shape's axis, not the default one the renderer's late switch-on would give them.
+TEST(ParticleSystemMeshParticles, ParticlesBornBeforeTheFirstDrawCarryTheirAxis)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    const struct
+    {
+        uint16_t mode;
+        bool axis;
+    } cases[] = {{kParticleRenderBillboard, false}, {kParticleRenderMesh, true}};
+    for (const auto& c : cases)
+    {
+        GameObject* go = CreateGameObject("System", kSystem);
+        ParticleSystem* system = go->QueryComponent<ParticleSystem>();
+        go->QueryComponent<ParticleSystemRenderer>()->SetRenderMode(c.mode);
+        system->Emit(4);
+        const ParticleStore& store = system->GetStore();
+        ASSERT_EQ(store.array_size(), 4u) << c.mode;
+        EXPECT_EQ(store.usesAxisOfRotation, c.axis) << c.mode;
+        if (c.axis)
+        {
+            // The shape's axes lie in the xy plane, unit length, across the particles' directions; the
+            // renderer's late switch-on would give every particle (0, 1, 0).
+            bool anyOther = false;
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const Vector3f a(store.axisOfRotationX[i], store.axisOfRotationY[i], store.axisOfRotationZ[i]);
+                EXPECT_NEAR(Magnitude(a), 1.0f, 1e-4f) << i;
+                EXPECT_EQ(a.z, 0.0f) << i;
+                anyOther = anyOther || a.y != 1.0f;
+            }
+            EXPECT_TRUE(anyOther);
+        }
+        DestroyObject(go);
+    }
+}
+} // namespace
+
+namespace
+{
 // Reset gives the game object its renderer and restores every setting, with a new seed from the manager.
 TEST(ParticleSystemReset, AddsTheRendererAndRestoresTheDefaultsWithANewSeed)
 {
