@@ -510,6 +510,35 @@ TEST_F(FontTest, ADynamicFontStoresNoRecordsAndDropsStoredOnes)
     EXPECT_EQ(target->m_FontNames.size(), 2u);
 }
 
+// A dynamic font stored without family names says so and looks for "Arial"; one with names keeps them.
+TEST_F(FontTest, ADynamicFontWithoutNamesLogsAndFallsBackToArial)
+{
+    const struct
+    {
+        std::vector<std::string> names;
+        size_t errors;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{}, 1, {"Arial"}},
+        {{"Verdana"}, 0, {"Verdana"}},
+    };
+    for (const auto& c : cases)
+    {
+        Texture2D* texture = Make<Texture2D>();
+        Font* font = Make<Font>();
+        font->m_ConvertCase = kDynamicFontConvertCase;
+        font->m_Texture = PPtr<Texture>(texture);
+        for (const std::string& name : c.names)
+            font->m_FontNames.emplace_back(name.c_str());
+        objects_test::LogCapture log;
+        font->AfterLoad(3);
+        EXPECT_EQ(log.CountExact("Font does not contain font names!"), c.errors);
+        ASSERT_EQ(font->m_FontNames.size(), c.after.size());
+        for (size_t i = 0; i < c.after.size(); ++i)
+            EXPECT_EQ(std::string(font->m_FontNames[i].c_str()), c.after[i]);
+    }
+}
+
 // A font of an older version: the fields it stored, declared with that version.
 struct OldFont
 {
@@ -789,6 +818,10 @@ TEST_F(FontTest, TheModulePublishesItsInterfaceAndRebuildsFontsWhenTheDeviceCome
         EXPECT_EQ(GetTextRenderingModule()->GetCursorIndex(
                       generator, rect, GetTextRenderingModule()->GetCursorPosition(generator, rect, index)),
                   index);
+    // A scene load that destroyed the old scene's objects forgets every generated text.
+    ASSERT_GT(GetTextMeshGeneratorCount(), 0u);
+    GetGlobalCallbacks().afterSceneObjectsUnloaded.Invoke();
+    EXPECT_EQ(GetTextMeshGeneratorCount(), 0u);
     ASSERT_FALSE(font->m_CharacterRects.empty());
     // A new device: every dynamic font starts its texture again.
     GetGlobalCallbacks().gfxDeviceEvent.Invoke(0);

@@ -695,8 +695,16 @@ void AudioManager::AfterLoad(int32_t awakeMode)
              m_ActiveSpeakerMode == m_DefaultSpeakerMode &&
              m_ActiveVirtualVoiceCount == m_VirtualVoiceCount && m_ActiveRealVoiceCount == m_RealVoiceCount)
     {
-        // Sources update their effects' active state with the source component.
-        m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+        // Only the effect virtualisation changed: every source sets its effects' active state again, forced,
+        // so a source whose effects were switched off while its channels were virtual gets them back when
+        // virtualisation is turned off (its own updates leave them alone then).
+        if (m_ActiveVirtualizeEffects != m_VirtualizeEffects)
+        {
+            const std::vector<AudioSource*> sources = m_Sources;
+            for (AudioSource* source : sources)
+                source->UpdateEffectsActiveState(true);
+            m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+        }
     }
     else
     {

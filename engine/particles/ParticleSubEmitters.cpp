@@ -113,8 +113,11 @@ int32_t ParticleSystem::PrepareSubEmitters()
             // A child the manager does not update has the emitter matrix of its last update; its batches
             // are placed through the matrix of where it is now.
             if (child.managerIndex < 0)
+            {
                 child.UpdateEmitterMatrix();
-            child.ConfigureStore(false);
+                child.RefreshRendererMode();
+            }
+            child.ConfigureStore(child.m_RunState.rendererMesh);
             entry.lengthInSec = cm.settings.lengthInSec;
             entry.emission = cm.emissionModule;
             entry.system = &child;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/AddComponent.h"
@@ -292,12 +293,14 @@ void ParticleSystem::RefreshRendererMode()
     if (renderer == nullptr)
     {
         rs.rendererStretched = false;
+        rs.rendererMesh = false;
         rs.rendererVelocityScale = rs.rendererLengthScale = rs.rendererMeshExtent = rs.rendererPivotMargin =
             0.0f;
         return;
     }
     const ParticleRendererSettings& settings = renderer->GetSettings();
     rs.rendererStretched = settings.renderMode == kParticleRenderStretch;
+    rs.rendererMesh = settings.renderMode == kParticleRenderMesh;
     rs.rendererVelocityScale = settings.velocityScale;
     rs.rendererLengthScale = settings.lengthScale;
     rs.rendererMeshExtent = settings.renderMode == kParticleRenderMesh ? settings.largestMeshExtent : 0.0f;
@@ -543,7 +546,10 @@ void ParticleSystem::Emit(int32_t count)
         JoinManager();
     }
     if (m_Store->array_size() == 0)
-        ConfigureStore(false);
+    {
+        RefreshRendererMode();
+        ConfigureStore(rs.rendererMesh);
+    }
     const Matrix4x4f localToWorld = rs.localToWorld;
     const Matrix4x4f worldToLocal = rs.worldToLocal;
     float emitterScale[3], simulationScale[3];
@@ -631,7 +637,26 @@ void ParticleSystem::OnTransformChanged(int32_t flags)
         if (Transform* top = TopmostSystemTransform(*this))
             if (ParticleSystem* topSystem = top->GetGameObject().QueryComponent<ParticleSystem>())
                 SetPlayOnAwakeBelow(*top, topSystem->GetPlayOnAwake());
-    // The renderer's world bounds follow the transform once the renderer keeps bounds of its own.
+    // The renderer's bounds move with the emitter at once, not only at the next update: the box of the last
+    // update is carried from the stored emitter matrix to the new one.
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ParticleSystemRenderer* renderer = gameObject->QueryComponent<ParticleSystemRenderer>();
+    if (renderer == nullptr)
+        return;
+    Matrix4x4f localToWorld;
+    float emitterScale[3], simulationScale[3];
+    ComputeEmitterMatrix(localToWorld, emitterScale, simulationScale);
+    const Matrix4x4f moved = localToWorld * m_RunState.worldToLocal;
+    float center[3], extents[3];
+    GetWorldBounds(center, extents);
+    AABB box(Vector3f(center[0], center[1], center[2]), Vector3f(extents[0], extents[1], extents[2]));
+    AABB out;
+    TransformAABB(box, moved, out);
+    const Vector3f c = out.GetCenter(), e = out.GetExtent();
+    const float newCenter[3] = {c.x, c.y, c.z}, newExtents[3] = {e.x, e.y, e.z};
+    renderer->SetWorldBounds(newCenter, newExtents);
 }
 
 void ParticleSystem::Clear(bool updateBounds)

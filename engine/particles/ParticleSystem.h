@@ -50,6 +50,9 @@ struct ParticleSystemRunState
     // The renderer draws stretched particles (their tails follow the velocity): never culled. Taken on the
     // main thread, so the job's bounds read no component.
     bool rendererStretched = false;
+    // The renderer draws meshes: every particle carries an axis of rotation, from its birth on. Taken with
+    // rendererStretched.
+    bool rendererMesh = false;
     // What the bounds need of the renderer, taken with rendererStretched (all 0 without a renderer): a
     // stretched particle's tail (velocity and length scales), the mesh extent that scales the size margin
     // in mesh mode (0 in other modes), and the largest absolute component of the pivot.
@@ -233,7 +236,8 @@ public:
     float GetStartLifetime() const { return m_Modules.initialModule.startLifetime.scalar; }
     // Mesh particles need an axis of rotation per particle (the renderer asks for it).
     void EnsureAxisOfRotation() { m_Store->EnableAxisOfRotation(); }
-    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down.
+    // "OnTransformChanged": completes the jobs; a new parent hands the hierarchy's playOnAwake down; the
+    // renderer's bounds follow the emitter's new pose.
     void OnTransformChanged(int32_t flags);
 
     // The manager's hooks (slots 28 and 35) and the completion of the frame's jobs; every main-thread

@@ -310,7 +310,7 @@ void ParticleSystem::UpdateSimulate(bool fixedTimeStep, bool procedural, int32_t
                 settings.moveWithTransform ? 0.0f : (p[a] - rs.previousEmitterPosition[a]) / dt;
     }
     m_Store->collisionEvents.resize_uninitialized(0);
-    ConfigureStore(false);
+    ConfigureStore(rs.rendererMesh);
     if (m_Modules.collisionModule.enabled)
         m_Modules.collisionModule.PlanesToSimulationSpace(settings, rs);
 

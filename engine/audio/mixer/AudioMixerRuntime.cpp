@@ -404,7 +404,7 @@ void AudioMixerRuntime::UpdateValues(float dt, float threshold)
         if (m_Values.Changed(group.volumeIndex))
         {
             const float value = values[size_t(group.volumeIndex)];
-            const float gain = value <= -80.0f ? 0.0f : std::pow(10.0f, value / 20.0f);
+            const float gain = MixerDecibelsToGain(value);
             // The group's faders apply it: the kit's own group volume stays for whoever else sets it.
             for (MixerFaderState* state : {m_Faders[g].get(), m_VU[g].get()})
                 if ((state->flags.load() & kMixerFaderApplyGain) != 0)
@@ -423,7 +423,7 @@ void AudioMixerRuntime::UpdateValues(float dt, float threshold)
         if (record.wetLevelIndex >= 0 && m_Values.Changed(record.wetLevelIndex))
         {
             const float value = values[size_t(record.wetLevelIndex)];
-            const float wet = value <= -80.0f ? 0.0f : std::pow(10.0f, value / 20.0f);
+            const float wet = MixerDecibelsToGain(value);
             effect.wetLevel.store(wet);
             if (effect.wet != nullptr)
                 Check(effect.wet->setMix(wet), __LINE__);
@@ -431,7 +431,7 @@ void AudioMixerRuntime::UpdateValues(float dt, float threshold)
             if (record.dryScaleEffect >= 0 && m_Effects[size_t(record.dryScaleEffect)]->dry != nullptr)
             {
                 const float x = m_Effects[size_t(record.dryScaleEffect)]->wetLevel.load();
-                f = x <= -80.0f ? 0.0f : std::pow(10.0f, x / 20.0f);
+                f = MixerDecibelsToGain(x);
             }
             if (effect.dry != nullptr)
                 Check(effect.dry->setMix((1.0f - wet) * f), __LINE__);

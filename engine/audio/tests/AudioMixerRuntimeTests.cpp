@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,8 +177,11 @@ TEST_F(AudioMixerRuntimeTest, SnapshotValuesReachGroupsConnectionsParametersAndS
     ASSERT_EQ(mixer.EffectAt(0).dsp->getParameter(0, &cutoff, nullptr, 0), FMOD_OK);
     EXPECT_EQ(cutoff, 1000.0f) << "switched at the start";
     mixer.UpdateValues(2.0f, 0.0f);
-    EXPECT_NEAR(mixer.VUState(1).targetGain.load(), 0.1f, 1e-4f) << "-20 dB on the group's fader";
-    const float wet = std::pow(10.0f, -3.0f / 20.0f);
+    // Levels become gains through the fast exponential (within 0.6 % of 10^(dB / 20)).
+    EXPECT_EQ(mixer.VUState(1).targetGain.load(), MixerDecibelsToGain(-20.0f)) << "-20 dB on the group's fader";
+    EXPECT_NEAR(mixer.VUState(1).targetGain.load(), 0.1f, 0.0006f);
+    const float wet = MixerDecibelsToGain(-3.0f);
+    EXPECT_NEAR(wet, std::pow(10.0f, -3.0f / 20.0f), 0.005f);
     EXPECT_NEAR(Mix(mixer.EffectAt(0).wet), wet, 1e-5f);
     EXPECT_NEAR(Mix(mixer.EffectAt(0).dry), 1.0f - wet, 1e-5f);
     ASSERT_EQ(send.dsp->getBypass(&bypassed), FMOD_OK);
@@ -185,6 +189,21 @@ TEST_F(AudioMixerRuntimeTest, SnapshotValuesReachGroupsConnectionsParametersAndS
     // Heard through the top group's fader at its -10 dB of snapshot 1, and once more through the receive,
     // which runs after that fader (the fader was added to the group last, so it processes first).
     EXPECT_NEAR(Rms() / direct, std::pow(10.0, -10.0 / 20.0) + 1.0, 0.01);
+}
+
+// Levels that are not numbers (a damaged target) give no gain: the faders and wet levels get 0, never a
+// value that would turn every sample through them into a non-number.
+TEST_F(AudioMixerRuntimeTest, LevelsThatAreNotNumbersGiveNoGain)
+{
+    AudioMixerRuntime& mixer = Make(mixer_test::SmallMixer());
+    mixer.RouteOutput(m_Master);
+    const std::vector<float> targets(mixer.Values().Current().size(), std::numeric_limits<float>::quiet_NaN());
+    mixer.Values().TransitionToTargets(targets, 0.0f);
+    mixer.UpdateValues(0.1f, 0.0f);
+    EXPECT_EQ(mixer.VUState(1).targetGain.load(), 0.0f);
+    EXPECT_EQ(Mix(mixer.EffectAt(0).wet), 0.0f);
+    PlayInto(mixer.GroupChannelGroup(2));
+    EXPECT_EQ(Rms(), 0.0);
 }
 
 // A soloed group mutes every group that is neither it nor below it, its ancestors included: sources of a

@@ -21,6 +21,7 @@
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
@@ -179,6 +180,27 @@ TEST_F(AudioSourceTest, PauseAndPlayResume)
 
 // The start sample is the clip's frequency times the seconds; a product that is not a number, not
 // finite or negative gives 0 instead of an undefined conversion, and a huge one saturates.
+// The sound components' shared base: class 180, abstract, under the behaviour, never made by class ID; the
+// query for concrete classes derived from it lists the listener and the source only.
+TEST(AudioBehaviourClassTest, TheAbstractBaseOfTheListenerAndTheSource)
+{
+    const ClassInfo* info = Object::FindClassInfo(180);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "AudioBehaviour");
+    EXPECT_TRUE(info->isAbstract);
+    ASSERT_NE(info->base, nullptr);
+    EXPECT_EQ(info->base->classID, 8);
+    EXPECT_EQ(Object::FindClassInfo(81)->base, info);
+    EXPECT_EQ(Object::FindClassInfo(82)->base, info);
+    EXPECT_EQ(Object::CreateByClassId(180, 0, kMemBaseObject, kRegisterNow), nullptr);
+    dynamic_array<int32_t> concrete;
+    Object::FindAllDerivedClasses(180, concrete, true);
+    EXPECT_EQ(std::vector<int32_t>(concrete.begin(), concrete.end()), (std::vector<int32_t>{81, 82}));
+    dynamic_array<int32_t> all;
+    Object::FindAllDerivedClasses(180, all, false);
+    EXPECT_EQ(std::vector<int32_t>(all.begin(), all.end()), (std::vector<int32_t>{81, 82, 180}));
+}
+
 TEST(AudioSourceSamplesTest, SecondsBecomeSamplesWithCheckedConversion)
 {
     struct Case
@@ -432,6 +454,34 @@ TEST_F(AudioSourceTest, A3DSourceToTheRightIsLouderRightAndTheListenerPauseSilen
 // One-shots have no limit of their own: once the kit's virtual voices are all taken, a further one-shot
 // gets no channel (the kit answers "no channel", which is logged), its record is freed at once, and the
 // ones playing go on.
+// A settings re-apply that only changes the effect virtualisation sets every registered source's effects
+// again: a source whose channels are all virtual (here: none is left) has its filter off while effects are
+// virtualised and on again once they are not, though its own updates leave the filter alone then.
+TEST_F(AudioSourceTest, ChangingEffectVirtualisationSetsEverySourcesEffectsAgain)
+{
+    const char* const classes[] = {"Transform", "AudioSource", "AudioLowPassFilter", nullptr};
+    GameObject* go = CreateGameObject("filtered", classes);
+    m_Objects.push_back(go);
+    AudioSource* source = go->QueryComponent<AudioSource>();
+    FMOD::DSP* dsp = go->QueryComponent<AudioLowPassFilter>()->GetOrCreateDSP();
+    ASSERT_NE(dsp, nullptr);
+    m_Manager->AddSource(source);
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    source->UpdateEffectsActiveState(false);
+    bool active = true;
+    dsp->getActive(&active);
+    ASSERT_FALSE(active);
+    for (const bool virtualize : {false, true, false})
+    {
+        m_Manager->m_VirtualizeEffects = virtualize;
+        m_Manager->AfterLoad(0);
+        dsp->getActive(&active);
+        EXPECT_EQ(active, !virtualize) << virtualize;
+    }
+    m_Manager->RemoveSource(source);
+}
+
 TEST_F(AudioSourceTest, OneShotsBeyondTheKitsVoicesAreRefusedAndLogged)
 {
     m_Manager->m_VirtualVoiceCount = 4;

@@ -421,6 +421,96 @@ TEST(ParticleSystemPlayOnAwake, ChangesTheWholeHierarchyBelowTheTopmostSystem)
 
 namespace
 {
+// Moving the emitter hands the renderer the box carried to the new pose at once; the stored emitter matrix
+// is left for the next update.
+TEST(ParticleSystemTransformChange, TheRendererBoundsFollowTheEmitterBeforeTheNextUpdate)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject* go = CreateGameObject("System", kSystem);
+    ParticleSystem* system = go->QueryComponent<ParticleSystem>();
+    auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ParticleStore& store = system->GetStore();
+    store.Resize(2);
+    const float positions[2][3] = {{-1.0f, 0.0f, 2.0f}, {3.0f, 4.0f, 2.0f}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        store.positionX[i] = positions[i][0];
+        store.positionY[i] = positions[i][1];
+        store.positionZ[i] = positions[i][2];
+    }
+    system->GetRunState().canUseProcedural = false;
+    system->GetModules().initialModule.startSize.scalar = 0.0f;
+    system->GetModules().initialModule.startSize.Rebuild();
+    system->UpdateBounds();
+
+    const struct
+    {
+        bool moveWithTransform;
+        Vector3f position;
+        Vector3f center;
+    } cases[] = {
+        {true, Vector3f(10, 0, 0), Vector3f(11, 2, 2)},
+        {true, Vector3f(0, -5, 1), Vector3f(1, -3, 3)},
+        // Particles simulated in the world move with the emitter too until the next update.
+        {false, Vector3f(0, 0, 3), Vector3f(1, 2, 5)},
+    };
+    for (const auto& c : cases)
+    {
+        system->GetModules().settings.moveWithTransform = c.moveWithTransform;
+        go->QueryComponent<Transform>()->SetPosition(c.position);
+        const AABB bounds = renderer->GetWorldBounds();
+        EXPECT_EQ(bounds.GetCenter(), c.center) << c.position.x << " " << c.position.y << " " << c.position.z;
+        EXPECT_EQ(bounds.GetExtent(), Vector3f(2, 2, 0));
+        EXPECT_EQ(system->GetRunState().localToWorld.Get(0, 3), 0.0f);
+        EXPECT_EQ(system->GetRunState().localToWorld.Get(1, 3), 0.0f);
+    }
+    DestroyObject(go);
+}
+} // namespace
+
+namespace
+{
+// Mesh particles carry their axis of rotation from birth: particles emitted before the renderer first
+// draws take the shape's axis, not the default one the renderer's late switch-on would give them.
+TEST(ParticleSystemMeshParticles, ParticlesBornBeforeTheFirstDrawCarryTheirAxis)
+{
+    static const char* const kSystem[] = {"Transform", "ParticleSystem", nullptr};
+    const struct
+    {
+        uint16_t mode;
+        bool axis;
+    } cases[] = {{kParticleRenderBillboard, false}, {kParticleRenderMesh, true}};
+    for (const auto& c : cases)
+    {
+        GameObject* go = CreateGameObject("System", kSystem);
+        ParticleSystem* system = go->QueryComponent<ParticleSystem>();
+        go->QueryComponent<ParticleSystemRenderer>()->SetRenderMode(c.mode);
+        system->Emit(4);
+        const ParticleStore& store = system->GetStore();
+        ASSERT_EQ(store.array_size(), 4u) << c.mode;
+        EXPECT_EQ(store.usesAxisOfRotation, c.axis) << c.mode;
+        if (c.axis)
+        {
+            // The shape's axes lie in the xy plane, unit length, across the particles' directions; the
+            // renderer's late switch-on would give every particle (0, 1, 0).
+            bool anyOther = false;
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const Vector3f a(store.axisOfRotationX[i], store.axisOfRotationY[i], store.axisOfRotationZ[i]);
+                EXPECT_NEAR(Magnitude(a), 1.0f, 1e-4f) << i;
+                EXPECT_EQ(a.z, 0.0f) << i;
+                anyOther = anyOther || a.y != 1.0f;
+            }
+            EXPECT_TRUE(anyOther);
+        }
+        DestroyObject(go);
+    }
+}
+} // namespace
+
+namespace
+{
 // Reset gives the game object its renderer and restores every setting, with a new seed from the manager.
 TEST(ParticleSystemReset, AddsTheRendererAndRestoresTheDefaultsWithANewSeed)
 {

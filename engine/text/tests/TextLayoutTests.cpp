@@ -251,6 +251,18 @@ const std::vector<LayoutCase>& LayoutCases()
          {},
          {{0, 12, 0}},
          {0, 0, 32, 10}},
+        // Centred: the line, its closing line feed included, moves so that it is centred on x = 0.
+        {"Centred",
+         u"aa",
+         0,
+         kNoLimit,
+         4,
+         1,
+         true,
+         {G(-10, 0), G(0, 0), Z(10, 8)},
+         {0, 1},
+         {{0, 12, 0}},
+         {-10, 0, 20, 10}},
         // Tab size 0 (stored data): the tab is a blank.
         {"TabSizeZero",
          u"\ta",
@@ -453,6 +465,28 @@ TEST_F(TextLayoutTest, PixelCorrectSnapsTheLineAdvance)
     EXPECT_EQ(snapped.lines[1].topY, 16.0f);
     EXPECT_EQ(snapped.bounds.height, 25.0f);
     EXPECT_EQ(snapped.vertices[8].position.y, 17.0f);
+}
+
+TEST_F(TextLayoutTest, VerticalOverflowKeepsEveryLineAndClearsTheFitsFlag)
+{
+    TextLayoutSettings settings;
+    settings.height = 10;
+    settings.allowVerticalOverflow = true;
+    const Result r = LayOut(*m_Font, u"a\nb\nc", settings);
+    EXPECT_FALSE(r.fits);
+    ASSERT_EQ(r.lines.size(), 3u);
+    const float tops[] = {0, 12, 24};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(r.lines[i].startCharIdx, (int32_t)(2 * i)) << i;
+        EXPECT_EQ(r.lines[i].topY, tops[i]) << i;
+    }
+    EXPECT_EQ(r.vertices.size(), 4u * 6);
+    EXPECT_EQ(r.indices[0], IndicesOf({0, 2, 4}));
+    EXPECT_EQ(r.bounds.height, 34.0f);
+    // Within the height the flag stands.
+    settings.height = 34;
+    EXPECT_TRUE(LayOut(*m_Font, u"a\nb\nc", settings).fits);
 }
 
 TEST_F(TextLayoutTest, AQuadRectangleWithoutHeightIsTheWholeTexture)

@@ -67,6 +67,19 @@ TEST_F(TextMeshGeneratorTest, EqualTextsAndSettingsShareOneGeneratorAndEveryKeyM
     EXPECT_EQ(GetTextMeshGeneratorCount(), 6u);
 }
 
+// Alignment 3 ("automatic") takes the alignment of the anchor's column: the same generator as asking for
+// that alignment.
+TEST_F(TextMeshGeneratorTest, AutomaticAlignmentTakesTheAnchorsColumn)
+{
+    for (int32_t anchor = 0; anchor <= 8; ++anchor)
+    {
+        TextMeshGenerator& automatic = Get(u"Score", anchor, 3);
+        EXPECT_EQ(automatic.m_Alignment, anchor % 3) << anchor;
+        EXPECT_EQ(&Get(u"Score", anchor, anchor % 3), &automatic) << anchor;
+    }
+    EXPECT_EQ(GetTextMeshGeneratorCount(), 9u);
+}
+
 TEST_F(TextMeshGeneratorTest, AnUnusedGeneratorDiesSixFramesAfterItsLastUse)
 {
     TextMeshGenerator* first = &Get(u"12");

@@ -459,6 +459,51 @@ TEST_F(InputFields, EditingKeys)
     EXPECT_EQ(U(field->get_text()), "");
 }
 
+// Up and down move along the label's laid-out lines to the first character at or right of the caret's x;
+// a selection collapses first unless shift extends it; a single-line field goes to the ends.
+TEST_F(InputFields, LineMovesFollowTheLaidOutLines)
+{
+    InputField* field = MakeField();
+    field->set_lineMode(LineMode::MultiLineNewline);
+    field->set_text(rt::StringNew("abcd\nefgh\nij"));
+    StartEditing(field);
+    Press(field, Key(278));
+    Press(field, Key(275));
+    Press(field, Key(275));
+    ASSERT_EQ(field->get_caretIndex(), 2);
+    const struct
+    {
+        int32_t key, modifiers;
+        int32_t anchor, focus;
+    } steps[] = {
+        {274, 0, 7, 7},   // down: the character below x = 20
+        {274, 0, 12, 12}, // the last line is shorter: its end
+        {274, 0, 12, 12}, // below the last line: the end of the text
+        {273, 0, 7, 7},   // up from the end keeps its x
+        {273, 0, 2, 2},
+        {273, 0, 0, 0},   // up on the first line: its start
+        {274, kShift, 0, 5},
+        {274, 0, 10, 10}, // the selection collapses to its larger end, then moves
+        {273, kShift, 10, 5},
+        {273, 0, 0, 0},   // collapses to its smaller end, then moves
+    };
+    for (const auto& step : steps)
+    {
+        Press(field, Key(step.key, 0, step.modifiers));
+        EXPECT_EQ(field->get_selectionAnchorIndex(), step.anchor) << step.key << " " << step.modifiers;
+        EXPECT_EQ(field->get_selectionFocusIndex(), step.focus) << step.key << " " << step.modifiers;
+    }
+
+    field->set_lineMode(LineMode::SingleLine);
+    field->set_text(rt::StringNew("abcdef"));
+    Press(field, Key(278));
+    Press(field, Key(275));
+    Press(field, Key(274));
+    EXPECT_EQ(field->get_caretIndex(), 6);
+    Press(field, Key(273));
+    EXPECT_EQ(field->get_caretIndex(), 0);
+}
+
 TEST_F(InputFields, TheIntegerFieldFiltersTypedKeysAndMultiLineReturnInserts)
 {
     InputField* field = MakeField();

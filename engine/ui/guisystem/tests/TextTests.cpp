@@ -10,6 +10,8 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Color.h"
 #include "engine/text/Font.h"
 #include "engine/text/tests/SyntheticFont.h"
 #include "engine/ui/canvas/Canvas.h"
@@ -407,5 +409,51 @@ TEST_F(Texts, PositionAsUV1WritesEvenWhenDisabledAndEffectsNeedNoGraphic)
     EXPECT_EQ(apitest::Raised([&] { raising->ModifyWholeMesh(mesh); }).rfind("NullReferenceException", 0), 0u);
     EXPECT_EQ(Vector3Lists::Pool().freeItems->get_Count(), freeBefore);
     TE::Object::DestroyImmediate(mesh);
+}
+// The script text generator's results lists: filled with the records the generator holds whether or not
+// its last run succeeded, a longer items array kept, the size set and the version moved on; a null list
+// and a disposed generator raise.
+TEST_F(Texts, TheGeneratorsResultsListsTakeItsRecordsAndKeepALongerItemsArray)
+{
+    namespace icall = TE::icall;
+    using icall::Id;
+    // A wrapper stand-in: the object header, then the native generator's address.
+    alignas(16) uint8_t wrapper[32] = {};
+    auto* generator = reinterpret_cast<TE::TextGenerator*>(wrapper);
+    icall::Call<Id::TextGenerator_Init>(generator);
+    TE::Font* font = MakeFont();
+    TE::Color white{1, 1, 1, 1};
+    const auto populate = [&](const char* text, TE::Font* withFont)
+    {
+        return icall::Call<Id::TextGenerator_INTERNAL_CALL_Populate_Internal_cpp>(
+            generator, rt::StringNew(text), withFont, &white, 0, 1.0f, 1.0f, 0, true, false, 10, 40, 0, 0,
+            false, 0, 100.0f, 50.0f, 0.5f, 0.5f, false, false);
+    };
+    ASSERT_TRUE(populate("ab\nc", font));
+    auto* lines = rt::NewObject<rt::List<TE::UILineInfo>>();
+    icall::Call<Id::TextGenerator_GetLinesInternal>(generator, reinterpret_cast<rt::Object*>(lines));
+    ASSERT_EQ(lines->get_Count(), 2);
+    EXPECT_EQ(lines->get_Item(1).startCharIdx, 3);
+    auto* items = lines->m_items;
+    const int32_t version = lines->m_version;
+
+    ASSERT_TRUE(populate("", font));
+    icall::Call<Id::TextGenerator_GetLinesInternal>(generator, reinterpret_cast<rt::Object*>(lines));
+    EXPECT_EQ(lines->get_Count(), 1);
+    EXPECT_EQ(lines->m_items, items) << "a longer items array stays";
+    EXPECT_EQ(lines->m_version, version + 1);
+
+    // A failed run: the counts read 0, the lists still get the records the generator holds.
+    auto* vertices = rt::NewObject<rt::List<TE::UIVertex>>();
+    EXPECT_FALSE(populate("abc", nullptr));
+    EXPECT_EQ(icall::Call<Id::TextGenerator_get_vertexCount>(generator), 0);
+    icall::Call<Id::TextGenerator_GetVerticesInternal>(generator, reinterpret_cast<rt::Object*>(vertices));
+    EXPECT_EQ(vertices->get_Count(), 4);
+
+    EXPECT_EQ(apitest::Raised([&] { icall::Call<Id::TextGenerator_GetCharactersInternal>(generator, nullptr); }),
+              "ArgumentException: The results list cannot be null");
+    icall::Call<Id::TextGenerator_Dispose_cpp>(generator);
+    EXPECT_EQ(apitest::Raised([&] { icall::Call<Id::TextGenerator_get_lineCount>(generator); }),
+              "NullReferenceException: GetRef");
 }
 } // namespace guisystem_text_tests
