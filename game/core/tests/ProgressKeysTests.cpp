@@ -104,6 +104,51 @@ TEST_F(ProgressKeysTest, SpendingCollectingAndItems)
     EXPECT_EQ(G::GetInt(S((std::string("L1") + game::kFoundCountSuffix).c_str()), 0, 1, nullptr), 1);
 }
 
+// Flag M sets flag L only while L is off, and the first true unlocks its feature once; moving items
+// to the used total never leaves a negative stock; the enum counts; touching capped count B marks the
+// store changed without changing the count.
+TEST_F(ProgressKeysTest, FlagMItemsInStockEnumCountsAndTheTouchedCount)
+{
+    G::SetFlagM(false);
+    EXPECT_FALSE(G::GetFlagL());
+    EXPECT_FALSE(G::GetPrefixedFlag(S(game::kFlagMFlagName)));
+    G::SetFlagM(true);
+    EXPECT_TRUE(G::GetFlagL());
+    EXPECT_TRUE(G::GetFlagM());
+    EXPECT_TRUE(G::GetPrefixedFlag(S(game::kFlagMFlagName)));
+    EXPECT_EQ(G::GetState(S(game::kFlagMStateName)), 2);
+    G::SetState(S(game::kFlagMStateName), 7);
+    G::SetFlagM(false);
+    EXPECT_TRUE(G::GetFlagL()) << "flag L is written only while it is off";
+    EXPECT_FALSE(G::GetFlagM());
+    G::SetFlagM(true);
+    EXPECT_EQ(G::GetState(S(game::kFlagMStateName)), 7) << "the feature is unlocked once";
+
+    G::AddItems(S("a"), 2);
+    G::MoveToUsed(5);
+    EXPECT_EQ(G::GetItemsInStock(), 0);
+    EXPECT_EQ(G::GetItemsUsed(), 5);
+    G::UseItems(S("a"), -1);
+    EXPECT_EQ(G::GetItemCount(S("a")), 2);
+
+    G::IncrementEnumCountA(S("n"), S("Gold"));
+    G::IncrementEnumCountA(S("n"), S("Gold"));
+    EXPECT_EQ(G::GetEnumCountA(S("n"), S("Gold")), 2);
+    EXPECT_EQ(G::GetEnumCountA(S("m"), S("Gold")), 0);
+    G::AddEnumCountB(S("Gold"), 2147483647);
+    G::AddEnumCountB(S("Gold"), 3);
+    EXPECT_EQ(G::GetEnumCountB(S("Gold")), 2147483647);
+    G::DecrementEnumCountB(S("Silver"));
+    EXPECT_EQ(G::GetEnumCountB(S("Silver")), 0);
+
+    G::IncrementCappedCountB();
+    ASSERT_TRUE(G::s_store->Save());
+    EXPECT_FALSE(G::s_store->get_IsDirty());
+    G::TouchCappedCountB();
+    EXPECT_TRUE(G::s_store->get_IsDirty());
+    EXPECT_EQ(G::GetCappedCountB(), 1);
+}
+
 TEST_F(ProgressKeysTest, DefaultsClampsAndSharedKeys)
 {
     EXPECT_EQ(G::GetSuffixedFloat(S("never")), 10000.0f);
