@@ -786,6 +786,27 @@ TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
     EXPECT_FALSE(GameAssetBundleManager::s_resetRequested);
 }
 
+// A stored download whose file has gone: the next start forgets its path and uses the built-in copy.
+TEST_F(BundleCatalogueTest, ADownloadWhoseFileWasDeletedFallsBackToTheBuiltInCopy)
+{
+    ServerCopy("episode1", "intro.txt\nnew.txt\n");
+    StartWithServices();
+    RunFrames(20);
+    const std::string downloaded = Stored("episode1_bundlePath");
+    ASSERT_TRUE(fs::exists(downloaded));
+    fs::remove(downloaded);
+
+    Restart();
+    gametest::Engine().reachability = 0; // an offline start: no new download hides the fallback
+    Manager()->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(5);
+    EXPECT_EQ(Stored("episode1_bundlePath"), "") << "the path key is dropped";
+    EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
+    EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
+}
+
 TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
 {
     gametest::ResetEngine();
