@@ -403,6 +403,13 @@ TEST_F(CameraConversionTest, ScreenPointsLieOnTheGroundAndSegmentsEndAtTheViewpo
         EXPECT_NEAR(got.y, c.expected.y, 1e-4f);
         EXPECT_NEAR(got.z, c.expected.z, 1e-4f);
     }
+    // The ray from the camera, ten units in front of the ground, through the right edge of the view at
+    // the far distance (fifty) meets the ground a sixth of the way out.
+    g_mainCamera->get_transform()->set_position(TE::Vector3{0, 0, -10});
+    const TE::Vector3 ground = GameBehaviour::ViewportToGroundPlane(1.0f, 0.5f);
+    EXPECT_NEAR(ground.x, 10.0f / 6.0f, 1e-4f);
+    EXPECT_NEAR(ground.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(ground.z, 0.0f, 1e-4f);
     EXPECT_EQ(g_mainAsked, 1) << "the current camera is asked for once and kept while it lives";
     gametest::Destroy(g_mainCamera);
     g_mainCamera = static_cast<TE::Camera*>(gametest::CreateComponent(rt::ClassOf<TE::Camera>()));
