@@ -12,11 +12,13 @@
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/BundleLoader.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/PressButton.h"
 #include "game/services/Assets.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/SmallHudComponents.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Crypto.h"
@@ -912,7 +914,12 @@ rt::Iterator GameAssetBundleManager::ShowNotice(bool required)
         action->Bind(this, S(required ? "RetryAfterNotice" : "OnServicesFailed"));
         (*buttons)[0]->m_action = action;
     }
-    // Waits for the screens: the further component that BuildConfig option 4 adds to the notice.
+    // A test-device build (option 4) adds its developer overlay to the notice, so that a tester whose
+    // bundles are missing can register the device for the test content from there.
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (!TE::Object::RtIsNull(m_notice) && !TE::Object::RtIsNull(config) && config->m_data != nullptr &&
+        config->get_Option04())
+        m_notice->AddComponent<TestDeviceOverlay>();
     co_yield nullptr;
     co_yield nullptr;
     SetNoticeTextsVisible(true);

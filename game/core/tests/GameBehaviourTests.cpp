@@ -332,3 +332,88 @@ TEST_F(LevelRootTest, TheLevelRootIsAskedOncePerSceneAndItsLevelManagerKept)
     EXPECT_EQ(gametest::FindCalls(), 0);
 }
 } // namespace
+
+namespace
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+TE::Camera* g_mainCamera = nullptr;
+int g_mainAsked = 0;
+
+// The conversions through the current camera, over a camera whose viewport spans x -10..10 and
+// y -5..5 in the world and whose screen is a hundred pixels per unit, ten units in front of it.
+class CameraConversionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        GameBehaviour::s_currentCamera = nullptr;
+        g_mainAsked = 0;
+        g_mainCamera = static_cast<TE::Camera*>(gametest::CreateComponent(rt::ClassOf<TE::Camera>()));
+        gametest::ReplaceBody<Id::Camera_get_main>(
+            []() -> TE::Camera*
+            {
+                ++g_mainAsked;
+                return g_mainCamera;
+            });
+        gametest::ReplaceBody<Id::Camera_get_farClipPlane>([](TE::Camera*) -> float { return 50.0f; });
+        gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_WorldToViewportPoint>(
+            [](TE::Camera*, TE::Vector3* w, TE::Vector3* out)
+            { *out = {w->x / 20 + 0.5f, w->y / 10 + 0.5f, w->z}; });
+        gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ViewportToWorldPoint>(
+            [](TE::Camera*, TE::Vector3* v, TE::Vector3* out)
+            { *out = {(v->x - 0.5f) * 20, (v->y - 0.5f) * 10, v->z}; });
+        gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+            [](TE::Camera*, TE::Vector3* s, TE::Vector3* out)
+            { *out = {s->x / 100, s->y / 100, s->z - 10}; });
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_currentCamera = nullptr;
+        g_mainCamera = nullptr;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+};
+
+TEST_F(CameraConversionTest, ScreenPointsLieOnTheGroundAndSegmentsEndAtTheViewportBorder)
+{
+    const TE::Vector3 world = GameBehaviour::ScreenToWorld(250.0f, 120.0f);
+    EXPECT_FLOAT_EQ(world.x, 2.5f);
+    EXPECT_FLOAT_EQ(world.y, 1.2f);
+    EXPECT_EQ(world.z, 0.0f) << "whatever the camera's depth";
+
+    struct Case
+    {
+        const char* name;
+        TE::Vector3 a, b, expected;
+    } cases[] = {
+        {"centre towards far right ends at x = 1", {0, 0, 0}, {100, 0, 0}, {10, 0, 0}},
+        {"towards the lower left corner", {0, 0, 0}, {-40, -20, 0}, {-10, -5, 0}},
+        {"steeper in y: the top border comes first", {0, 0, 0}, {20, 40, 0}, {2.5f, 5, 0}},
+        {"an end on screen is kept", {1, 1, 0}, {4, -2, 0}, {4, -2, 0}},
+        {"the same point twice", {3, 2, 0}, {3, 2, 0}, {3, 2, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TE::Vector3 got = GameBehaviour::ClampToViewport(c.a, c.b);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(got.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(got.z, c.expected.z, 1e-4f);
+    }
+    // The ray from the camera, ten units in front of the ground, through the right edge of the view at
+    // the far distance (fifty) meets the ground a sixth of the way out.
+    g_mainCamera->get_transform()->set_position(TE::Vector3{0, 0, -10});
+    const TE::Vector3 ground = GameBehaviour::ViewportToGroundPlane(1.0f, 0.5f);
+    EXPECT_NEAR(ground.x, 10.0f / 6.0f, 1e-4f);
+    EXPECT_NEAR(ground.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(ground.z, 0.0f, 1e-4f);
+    EXPECT_EQ(g_mainAsked, 1) << "the current camera is asked for once and kept while it lives";
+    gametest::Destroy(g_mainCamera);
+    g_mainCamera = static_cast<TE::Camera*>(gametest::CreateComponent(rt::ClassOf<TE::Camera>()));
+    EXPECT_EQ(GameBehaviour::get_CurrentCamera(), g_mainCamera);
+    EXPECT_EQ(g_mainAsked, 2);
+}
+} // namespace

@@ -104,6 +104,29 @@ TEST(JsonParser, WriterTypes)
     EXPECT_EQ(JsonParser::Encode(list), nullptr);
     EXPECT_FALSE(JsonParser::WriteContainer(J("x"), rt::NewObject<rt::StringBuilder>()));
 }
+
+// The typed decodes answer only their own kind; a null text decodes to null without touching the
+// error state; a text-to-text dictionary is written as an object of strings, in insertion order.
+TEST(JsonParser, TypedDecodesNullTextAndTextMaps)
+{
+    EXPECT_NE(JsonParser::DecodeTable(J("{\"a\":1}")), nullptr);
+    EXPECT_EQ(JsonParser::DecodeTable(J("[1]")), nullptr);
+    EXPECT_TRUE(JsonParser::DecodeSucceeded()); // a list is a good decode, only not a table
+    EXPECT_NE(JsonParser::DecodeList(J("[1]")), nullptr);
+    EXPECT_EQ(JsonParser::DecodeList(J("{}")), nullptr);
+    EXPECT_EQ(JsonParser::DecodeList(J("\"x\"")), nullptr);
+
+    JsonParser::Decode(J("[1,"));
+    EXPECT_EQ(JsonParser::ErrorPosition(), 3);
+    EXPECT_EQ(JsonParser::Decode(nullptr), nullptr);
+    EXPECT_EQ(JsonParser::ErrorPosition(), 3);
+    EXPECT_EQ(rt::StringToUtf8(JsonParser::ErrorExcerpt()), "[1,");
+
+    auto* map = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    map->set_Item(J("z"), J("1\"2"));
+    map->set_Item(J("a"), J("x/y"));
+    EXPECT_EQ(rt::StringToUtf8(JsonParser::Encode(map)), "{\"z\":\"1\\\"2\",\"a\":\"x/y\"}");
+}
 } // namespace
 
 #include <cstdlib>

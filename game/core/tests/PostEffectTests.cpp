@@ -287,3 +287,66 @@ TEST(PostEffects, MaterialsAreKeptMadeOrRefusedByTheirShader)
     gametest::ResetEngine();
 }
 } // namespace
+
+namespace
+{
+int32_t g_depthMode = 0;
+bool g_depthFormat = true, g_halfFormat = true;
+
+// The support check: depth needs the depth format and adds the depth bit to the camera's mode, keeping
+// its other bits; HDR is checked only by the form that asks for it; each failure disables the effect.
+TEST(PostEffects, SupportCheckAsksForDepthAndHalfFloatOnlyWhenNeeded)
+{
+    gametest::ResetEngine();
+    InstallBodies();
+    gametest::ReplaceBody<Id::SystemInfo_SupportsRenderTextureFormat>(
+        [](TE::RenderTextureFormat f) -> bool
+        {
+            return static_cast<int32_t>(f) == PostEffectBase::kDepthFormat ? g_depthFormat : g_halfFormat;
+        });
+    gametest::ReplaceBody<Id::Camera_get_depthTextureMode>(
+        [](TE::Camera*) -> TE::DepthTextureMode { return static_cast<TE::DepthTextureMode>(g_depthMode); });
+    gametest::ReplaceBody<Id::Camera_set_depthTextureMode>([](TE::Camera*, TE::DepthTextureMode m)
+                                                           { g_depthMode = static_cast<int32_t>(m); });
+    struct Case
+    {
+        const char* name;
+        int form; // 0: no arguments, 1: (depth), 2: (depth, hdr)
+        bool depth, hdr, depthFormat, halfFormat;
+        bool result;
+        int32_t depthModeAfter; // starts at 2 (depth normals)
+        bool hdrTextures;
+    } cases[] = {
+        {"no arguments", 0, false, false, false, false, true, 2, false},
+        {"depth adds its bit", 1, true, false, true, true, true, 3, true},
+        {"depth without its format", 1, true, false, false, true, false, 2, true},
+        {"hdr is not checked by the one-argument form", 1, false, false, true, false, true, 2, false},
+        {"hdr asked for and missing", 2, false, true, true, false, false, 2, false},
+        {"hdr asked for and present", 2, false, true, true, true, true, 2, true},
+        {"hdr not asked for", 2, false, false, true, false, true, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_imageEffects = true;
+        g_enabled = true;
+        g_depthMode = 2;
+        g_depthFormat = c.depthFormat;
+        g_halfFormat = c.halfFormat;
+        auto* effect = gametest::Create<AntialiasingEffect>();
+        gametest::AddSibling(effect, rt::ClassOf<TE::Camera>());
+        const bool result = c.form == 0   ? effect->VerifySupport()
+                            : c.form == 1 ? effect->VerifySupport(c.depth)
+                                          : effect->VerifySupport(c.depth, c.hdr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(effect->m_isSupported, c.result);
+        EXPECT_EQ(g_enabled, c.result);
+        EXPECT_EQ(g_depthMode, c.depthModeAfter);
+        EXPECT_EQ(effect->m_supportsHdrTextures, c.hdrTextures);
+        EXPECT_FALSE(effect->get_SupportsCompute()); // shader level 30: compute is never asked
+    }
+    g_names.clear();
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
+} // namespace

@@ -6,11 +6,15 @@
 #include <map>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/FlowConstants.h"
+#include "game/ui/ScreenServices.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/Time.h"
@@ -102,6 +106,51 @@ TEST_F(ProgressKeysTest, SpendingCollectingAndItems)
     EXPECT_EQ(G::MarkFound(S("L1"), S("x")), 1);
     EXPECT_EQ(G::MarkFound(S("L1"), S("x")), 1);
     EXPECT_EQ(G::GetInt(S((std::string("L1") + game::kFoundCountSuffix).c_str()), 0, 1, nullptr), 1);
+}
+
+// Flag M sets flag L only while L is off, and the first true unlocks its feature once; moving items
+// to the used total never leaves a negative stock; the enum counts; touching capped count B marks the
+// store changed without changing the count.
+TEST_F(ProgressKeysTest, FlagMItemsInStockEnumCountsAndTheTouchedCount)
+{
+    G::SetFlagM(false);
+    EXPECT_FALSE(G::GetFlagL());
+    EXPECT_FALSE(G::GetPrefixedFlag(S(game::kFlagMFlagName)));
+    G::SetFlagM(true);
+    EXPECT_TRUE(G::GetFlagL());
+    EXPECT_TRUE(G::GetFlagM());
+    EXPECT_TRUE(G::GetPrefixedFlag(S(game::kFlagMFlagName)));
+    EXPECT_EQ(G::GetState(S(game::kFlagMStateName)), 2);
+    G::SetState(S(game::kFlagMStateName), 7);
+    G::SetFlagM(false);
+    EXPECT_TRUE(G::GetFlagL()) << "flag L is written only while it is off";
+    EXPECT_FALSE(G::GetFlagM());
+    G::SetFlagM(true);
+    EXPECT_EQ(G::GetState(S(game::kFlagMStateName)), 7) << "the feature is unlocked once";
+
+    G::AddItems(S("a"), 2);
+    G::MoveToUsed(5);
+    EXPECT_EQ(G::GetItemsInStock(), 0);
+    EXPECT_EQ(G::GetItemsUsed(), 5);
+    G::UseItems(S("a"), -1);
+    EXPECT_EQ(G::GetItemCount(S("a")), 2);
+
+    G::IncrementEnumCountA(S("n"), S("Gold"));
+    G::IncrementEnumCountA(S("n"), S("Gold"));
+    EXPECT_EQ(G::GetEnumCountA(S("n"), S("Gold")), 2);
+    EXPECT_EQ(G::GetEnumCountA(S("m"), S("Gold")), 0);
+    G::AddEnumCountB(S("Gold"), 2147483647);
+    G::AddEnumCountB(S("Gold"), 3);
+    EXPECT_EQ(G::GetEnumCountB(S("Gold")), 2147483647);
+    G::DecrementEnumCountB(S("Silver"));
+    EXPECT_EQ(G::GetEnumCountB(S("Silver")), 0);
+
+    G::IncrementCappedCountB();
+    ASSERT_TRUE(G::s_store->Save());
+    EXPECT_FALSE(G::s_store->get_IsDirty());
+    G::TouchCappedCountB();
+    EXPECT_TRUE(G::s_store->get_IsDirty());
+    EXPECT_EQ(G::GetCappedCountB(), 1);
 }
 
 TEST_F(ProgressKeysTest, DefaultsClampsAndSharedKeys)
@@ -249,6 +298,47 @@ TEST_F(ProgressKeysTest, AMissingVersionTextCountsAsEmpty)
     EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "");
     EXPECT_TRUE(GameAssetBundleManager::s_resetRequested);
     EXPECT_EQ(gametest::LogLines().size(), 1u);
+}
+
+// Waking reads the build's options asset, logs its build label between two decorations and, with no
+// start-up prefab set, creates nothing; without the asset the options stay absent and every query fails.
+const char* g_buildConfigText = nullptr;
+int g_nativeText = 0;
+TEST_F(ProgressKeysTest, WakingReadsTheOptionsAssetAndLogsTheLabelBetweenItsDecorations)
+{
+    using TorvoEngine::icall::Id;
+    const bool startupBefore = GameStartup::s_isDone;
+    gametest::ReplaceBody<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> TorvoEngine::Object*
+        {
+            if (g_buildConfigText == nullptr || rt::StringToUtf8(path) != game::kBuildConfigResource)
+                return nullptr;
+            auto* asset = rt::NewObject<TorvoEngine::TextAsset>();
+            asset->m_NativePtr = &g_nativeText;
+            return asset;
+        });
+    gametest::ReplaceBody<Id::TextAsset_get_text>([](TorvoEngine::TextAsset*) -> rt::String*
+                                                  { return S(g_buildConfigText); });
+    g_buildConfigText = R"({"appVersion":"3.1","buildLabel":"b9","option04":true})";
+    gametest::LogLines().clear();
+    auto* config = gametest::Create<BuildConfig>();
+    config->Awake();
+    const std::string decoration = game::kBuildLabelDecoration;
+    EXPECT_EQ(gametest::LogLines(), std::vector<std::string>{decoration + "b9" + decoration});
+    EXPECT_EQ(rt::StringToUtf8(config->get_AppVersion()), "3.1");
+    EXPECT_TRUE(config->get_Option04());
+    EXPECT_FALSE(config->get_AdsEnabled()) << "an absent member keeps its default";
+    EXPECT_EQ(config->m_startupPrefab, nullptr);
+    EXPECT_EQ(BuildConfig::get_Instance(), config);
+
+    g_buildConfigText = nullptr;
+    gametest::LogLines().clear();
+    auto* missing = gametest::Create<BuildConfig>();
+    EXPECT_THROW(missing->Awake(), rt::ManagedException);
+    EXPECT_TRUE(gametest::LogLines().empty()) << "no label line without the asset";
+    EXPECT_THROW(missing->get_AppVersion(), rt::ManagedException);
+    gametest::PutBackBodies();
+    GameStartup::s_isDone = startupBefore;
 }
 
 TEST_F(ProgressKeysTest, BuildConfigReadsItsOptions)

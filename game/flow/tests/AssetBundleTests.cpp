@@ -23,6 +23,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BundleLoader.h"
 #include "game/flow/FlowConstants.h"
@@ -31,6 +32,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/tests/ServicesSdkReset.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/SmallHudComponents.h"
 #include "game/ui/TextMeshHelper.h"
 
 namespace bundle_tests
@@ -537,10 +539,12 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
         const char* language;
         const char* action;
         std::string wrapped;
+        bool testDeviceBuild; // option 4: the notice gets the developer overlay
     } cases[] = {
-        {"a required bundle", true, "en", "RetryAfterNotice", Wrapped(message, 32, false)},
-        {"an optional bundle", false, "en", "OnServicesFailed", Wrapped(message, 32, false)},
-        {"a wide-glyph language", true, "ja", "RetryAfterNotice", Wrapped(message, 16, true)},
+        {"a required bundle", true, "en", "RetryAfterNotice", Wrapped(message, 32, false), false},
+        {"an optional bundle", false, "en", "OnServicesFailed", Wrapped(message, 32, false), false},
+        {"a wide-glyph language", true, "ja", "RetryAfterNotice", Wrapped(message, 16, true), false},
+        {"a test-device build", true, "en", "RetryAfterNotice", Wrapped(message, 32, false), true},
     };
     ASSERT_NE(Wrapped(message, 32, false), Wrapped(message, 16, true));
     GameAssetBundleManager* manager = Manager();
@@ -552,6 +556,8 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
         g_noticeTexts.clear();
         g_noticeRenderers.clear();
         localization->m_currentLanguage = S(c.language);
+        gametest::InstallBuildConfig(c.testDeviceBuild ? R"({"appVersion":"1.0","option04":true})"
+                                                       : R"({"appVersion":"1.0"})");
         auto* button = gametest::Create<PressButton>();
         g_noticePrefab = button->get_gameObject();
         auto* title = gametest::Create<TE::TextMesh>();
@@ -566,6 +572,7 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
         ASSERT_NE(button->m_action, nullptr);
         EXPECT_EQ(U(button->m_action->get_MethodName()), c.action);
         EXPECT_EQ(button->m_action->get_Target(), manager->get_gameObject());
+        EXPECT_EQ(TE::Object::op_Implicit(button->GetComponent<TestDeviceOverlay>()), c.testDeviceBuild);
         RunFrames(1);
         EXPECT_FALSE(g_noticeRenderers[gametest::NativeOf(titleRenderer)]) << "shown after one frame";
         EXPECT_FALSE(manager->m_noticeShown);
@@ -784,6 +791,27 @@ TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
     EXPECT_EQ(Stored("episode2_bundlePath"), "");
     EXPECT_TRUE(fs::exists(m_root / "keep.bundle"));
     EXPECT_FALSE(GameAssetBundleManager::s_resetRequested);
+}
+
+// A stored download whose file has gone: the next start forgets its path and uses the built-in copy.
+TEST_F(BundleCatalogueTest, ADownloadWhoseFileWasDeletedFallsBackToTheBuiltInCopy)
+{
+    ServerCopy("episode1", "intro.txt\nnew.txt\n");
+    StartWithServices();
+    RunFrames(20);
+    const std::string downloaded = Stored("episode1_bundlePath");
+    ASSERT_TRUE(fs::exists(downloaded));
+    fs::remove(downloaded);
+
+    Restart();
+    gametest::Engine().reachability = 0; // an offline start: no new download hides the fallback
+    Manager()->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(5);
+    EXPECT_EQ(Stored("episode1_bundlePath"), "") << "the path key is dropped";
+    EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
+    EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
+    EXPECT_TRUE(GameAssetBundleManager::s_isReady);
 }
 
 TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
