@@ -149,6 +149,14 @@ void AnalyticsReporter::ReportObjectEvent(TorvoEngine::Object* object, rt::Strin
     AnalyticsEvents::LogEvent(ReportText(kObjectEvent), parameters);
 }
 
+void AnalyticsReporter::ReportCollection(AnalyticsParameters* parameters)
+{
+    if (!IsEnabled())
+        return;
+    AnalyticsEvents::LogEvent(ReportText(kCollectionReportEvent), parameters);
+    ReportBalances();
+}
+
 void AnalyticsReporter::RegisterClass(rt::Image* image)
 {
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
@@ -158,6 +166,7 @@ void AnalyticsReporter::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(A, ReportSimpleEvent, S)
         .TORVO_RT_METHOD(A, ReportCoinGain, S)
         .TORVO_RT_METHOD(A, ReportLevelEvent, S)
+        .TORVO_RT_METHOD(A, ReportCollection, S)
         .TORVO_RT_METHOD(A, ReportItemGained, S)
         .TORVO_RT_METHOD(A, ReportBalances, S)
         .TORVO_RT_METHOD(A, ReportItemFlow, S)

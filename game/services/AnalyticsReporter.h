@@ -45,6 +45,8 @@ struct AnalyticsReporter : rt::Object
     static constexpr const char* kObjectEvent = "ObjectEvent";
     static constexpr const char* kObjectKey = "object";
     static constexpr const char* kValueKey = "value";
+    // The report of a custom part coming into the player's collection.
+    static constexpr const char* kCollectionReportEvent = "CustomPartUnlocked";
 
     static bool IsEnabled();
     static void ReportEvent(AnalyticsParameters* parameters);
@@ -67,6 +69,8 @@ struct AnalyticsReporter : rt::Object
     static void ReportCollectionCounts();
     // An object's name and a value.
     static void ReportObjectEvent(TorvoEngine::Object* object, rt::String* value);
+    // A collection's parameters under the collection report's name, then the balances.
+    static void ReportCollection(AnalyticsParameters* parameters);
 
     static void RegisterClass(rt::Image* image);
 };
