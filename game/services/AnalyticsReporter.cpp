@@ -93,12 +93,14 @@ void AnalyticsReporter::ReportBalances()
 {
     if (!IsEnabled())
         return;
+    // The stocks go out in the order D, B, C, E, A; the last count is every custom part collected (the
+    // cached total).
     const std::pair<const char*, int32_t> counts[] = {
-        {"coins", GameProgress::GetBalance()},        {"powerup1", GameProgress::GetCounterA()},
+        {"coins", GameProgress::GetBalance()},        {"powerup4", GameProgress::GetCounterD()},
         {"powerup2", GameProgress::GetCounterB()},    {"powerup3", GameProgress::GetCounterC()},
-        {"powerup4", GameProgress::GetCounterD()},    {"powerup5", GameProgress::GetCounterE()},
+        {"powerup5", GameProgress::GetCounterE()},    {"powerup1", GameProgress::GetCounterA()},
         {"second", GameProgress::GetSecondBalance()}, {"stars", GameProgress::GetTotalStars()},
-        {"hints", GameProgress::GetHintCount()},
+        {"collected", CollectibleProgress::CountCollected(false, 0)},
     };
     auto* parameters = rt::NewObject<AnalyticsParameters>();
     for (const auto& [key, value] : counts)
