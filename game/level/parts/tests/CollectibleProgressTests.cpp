@@ -221,7 +221,8 @@ TEST_F(CustomParts, AnUnlockReportsTotalsThePartAndTheUnlockOnce)
         CollectibleProgress::Unlock(part, S("debug"));
         CollectibleProgress::Unlock(part, S("debug"));
         std::vector<std::string> names;
-        for (int32_t i = 0; AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::Events()->get_Count(); ++i)
+        const int32_t count = AnalyticsEvents::s_events != nullptr ? AnalyticsEvents::Events()->get_Count() : 0;
+        for (int32_t i = 0; i < count; ++i)
         {
             AnalyticsRecord* record = AnalyticsEvents::Events()->get_Item(i);
             std::string text = rt::StringToUtf8(record->m_name);

@@ -147,7 +147,8 @@ TEST_F(ModalPanelTest, TheAnimationEndLandsOnTheNamedOrDefaultClipAndSwitchesThe
                        : nullptr;
         });
     gametest::ReplaceBody<Id::AnimationState_get_clip>(
-        [](TE::AnimationState*) { return static_cast<TE::AnimationClip*>(rt::GCHandleGetTarget(g_namedClip)); });
+        [](TE::AnimationState*)
+        { return static_cast<TE::AnimationClip*>(rt::GCHandleGetTarget(g_namedClip)); });
     gametest::ReplaceBody<Id::AnimationClip_get_length>(
         [](TE::AnimationClip* c) { return gametest::NativeOf(c)->name == "Fade" ? 0.5f : 2.0f; });
     gametest::ReplaceBody<Id::AnimationClip_AddEventInternal>(
