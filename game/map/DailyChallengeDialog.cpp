@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
@@ -192,6 +193,9 @@ void DailyChallengeDialog::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
 void DailyChallengeDialog::Show()
 {
     get_gameObject()->SetActive(true);
+    // Showing the challenges counts towards the notification prompt, which opens at its own counts.
+    if (Singleton<NotificationScheduler>::IsInstantiated())
+        NotificationScheduler::get_Instance()->ShowPermissionPrompt(rt::StringNew(kPromptSource), false);
 }
 
 void DailyChallengeDialog::Open(ModalPanel::ClosedHandler* handler)

@@ -48,6 +48,8 @@ struct DailyChallengeDialog : TorvoEngine::MonoBehaviour
     static constexpr int32_t kClosedCode = 63;
     static constexpr int32_t kResumeState = 7;
     static constexpr const char* kShopSection = "DailyChallenge";
+    // The source the notification prompt is counted for when the dialog is shown.
+    static constexpr const char* kPromptSource = "daily_challenge";
     static constexpr const char* kCountdownChild = "Countdown";
     static constexpr const char* kCountdownFormat = "{0}:{1:00}";
     // The six episodes' scene names by episode index.

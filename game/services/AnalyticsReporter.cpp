@@ -93,12 +93,14 @@ void AnalyticsReporter::ReportBalances()
 {
     if (!IsEnabled())
         return;
+    // The stocks go out in the order D, B, C, E, A; the last count is every custom part collected (the
+    // cached total).
     const std::pair<const char*, int32_t> counts[] = {
-        {"coins", GameProgress::GetBalance()},        {"powerup1", GameProgress::GetCounterA()},
+        {"coins", GameProgress::GetBalance()},        {"powerup4", GameProgress::GetCounterD()},
         {"powerup2", GameProgress::GetCounterB()},    {"powerup3", GameProgress::GetCounterC()},
-        {"powerup4", GameProgress::GetCounterD()},    {"powerup5", GameProgress::GetCounterE()},
+        {"powerup5", GameProgress::GetCounterE()},    {"powerup1", GameProgress::GetCounterA()},
         {"second", GameProgress::GetSecondBalance()}, {"stars", GameProgress::GetTotalStars()},
-        {"hints", GameProgress::GetHintCount()},
+        {"collected", CollectibleProgress::CountCollected(false, 0)},
     };
     auto* parameters = rt::NewObject<AnalyticsParameters>();
     for (const auto& [key, value] : counts)
@@ -149,6 +151,14 @@ void AnalyticsReporter::ReportObjectEvent(TorvoEngine::Object* object, rt::Strin
     AnalyticsEvents::LogEvent(ReportText(kObjectEvent), parameters);
 }
 
+void AnalyticsReporter::ReportCollection(AnalyticsParameters* parameters)
+{
+    if (!IsEnabled())
+        return;
+    AnalyticsEvents::LogEvent(ReportText(kCollectionReportEvent), parameters);
+    ReportBalances();
+}
+
 void AnalyticsReporter::RegisterClass(rt::Image* image)
 {
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
@@ -158,6 +168,7 @@ void AnalyticsReporter::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(A, ReportSimpleEvent, S)
         .TORVO_RT_METHOD(A, ReportCoinGain, S)
         .TORVO_RT_METHOD(A, ReportLevelEvent, S)
+        .TORVO_RT_METHOD(A, ReportCollection, S)
         .TORVO_RT_METHOD(A, ReportItemGained, S)
         .TORVO_RT_METHOD(A, ReportBalances, S)
         .TORVO_RT_METHOD(A, ReportItemFlow, S)

@@ -45,6 +45,8 @@ struct AnalyticsReporter : rt::Object
     static constexpr const char* kObjectEvent = "ObjectEvent";
     static constexpr const char* kObjectKey = "object";
     static constexpr const char* kValueKey = "value";
+    // The report of a custom part coming into the player's collection.
+    static constexpr const char* kCollectionReportEvent = "CustomPartUnlocked";
 
     static bool IsEnabled();
     static void ReportEvent(AnalyticsParameters* parameters);
@@ -53,8 +55,8 @@ struct AnalyticsReporter : rt::Object
     // An event of its own name with one integer value (under the amount key), when analytics is on.
     static void ReportLevelEvent(rt::String* name, int32_t value);
     static void ReportItemGained(rt::String* name, rt::String* type, int32_t amount);
-    // The balances event: the coin balance, the five power-up counts, the second balance, the total
-    // stars and the hint count.
+    // The balances event: the coin balance, the five power-up counts (D, B, C, E, A), the second
+    // balance, the total stars and the number of custom parts collected.
     static void ReportBalances();
     // The mode (the session's mode kind by name) and, for mode kind 4 only, its identifier.
     static void AddMode(AnalyticsParameters* parameters);
@@ -67,6 +69,8 @@ struct AnalyticsReporter : rt::Object
     static void ReportCollectionCounts();
     // An object's name and a value.
     static void ReportObjectEvent(TorvoEngine::Object* object, rt::String* value);
+    // A collection's parameters under the collection report's name, then the balances.
+    static void ReportCollection(AnalyticsParameters* parameters);
 
     static void RegisterClass(rt::Image* image);
 };

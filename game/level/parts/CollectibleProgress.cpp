@@ -11,6 +11,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/level/parts/PreferredRewardPicker.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/AchievementManager.h"
@@ -135,12 +136,20 @@ void CollectibleProgress::Unlock(BasePart* part, rt::String* source)
     if (s_collected != nullptr)
         s_collected->Invoke(part);
     // The menus hold no screen that lists the collection, so no screen is refreshed here.
-    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+    // The collection's totals, the part and its source, then the unlock's own report (each returns at
+    // once while analytics is off).
+    AnalyticsReporter::ReportCollectionCounts();
+    AnalyticsReporter::ReportObjectEvent(part, source);
+    if (AnalyticsReporter::IsEnabled())
     {
         auto* parameters = rt::NewObject<AnalyticsParameters>();
         parameters->set_Item(OwnedText("tier"), OwnedText(custompart::TierName(part->m_tier)));
+        parameters->set_Item(OwnedText("category"), OwnedText("custom_part"));
+        parameters->set_Item(OwnedText("action"), OwnedText("unlock"));
         parameters->set_Item(OwnedText("source"), source != nullptr ? source : OwnedText(""));
-        AnalyticsEvents::LogEvent(OwnedText(kUnlockEvent), parameters);
+        parameters->set_Item(OwnedText("currency"), OwnedText("none"));
+        parameters->set_Item(OwnedText("amount"), OwnedText("1"));
+        AnalyticsReporter::ReportCollection(parameters);
     }
 }
 

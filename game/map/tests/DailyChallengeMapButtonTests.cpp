@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/DailyChallenge.h"
@@ -165,5 +166,26 @@ TEST_F(DailyChallengeMapButtonTest, InsideALevelBeforeTheIntroductionTheButtonDo
     introduced->Awake();
     EXPECT_FALSE(TE::Object::RtIsNull(introduced->get_gameObject()));
     GameBehaviour::s_levelController = nullptr;
+}
+
+// Showing the dialog counts towards the notification prompt (once per show, only while the scheduler
+// exists); a game without the scheduler shows the dialog all the same.
+TEST_F(DailyChallengeMapButtonTest, ShowingTheDialogCountsTowardsTheNotificationPrompt)
+{
+    auto* dialog = gametest::Create<DailyChallengeDialog>();
+    dialog->get_gameObject()->SetActive(false);
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+    const int32_t before = NotificationScheduler::get_PromptCount();
+    dialog->Show();
+    EXPECT_TRUE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), before) << "no scheduler: nothing counted";
+    dialog->get_gameObject()->SetActive(false);
+    Singleton<NotificationScheduler>::s_instance = gametest::Create<NotificationScheduler>();
+    dialog->Show();
+    dialog->get_gameObject()->SetActive(false);
+    dialog->Show();
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), before + 2);
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+    dialog->get_gameObject()->SetActive(false);
 }
 } // namespace

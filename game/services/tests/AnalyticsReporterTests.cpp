@@ -121,6 +121,29 @@ TEST_F(AnalyticsReporterTest, TheCollectionCountsAndTheObjectReport)
     EXPECT_EQ(events[2], "ObjectEvent(object=,value=)");
 }
 
+// The balances go out in their fixed order (the stocks D, B, C, E, A) and end with the cached number of
+// custom parts collected.
+TEST_F(AnalyticsReporterTest, TheBalancesKeepTheirOrderAndEndWithTheCollectedCount)
+{
+    SetAnalytics(true);
+    CollectibleProgress::s_collectedCount = 7;
+    AnalyticsReporter::ReportBalances();
+    CollectibleProgress::s_collectedCount = -1;
+    ASSERT_EQ(AnalyticsEvents::Events()->get_Count(), 1);
+    AnalyticsRecord* record = AnalyticsEvents::Events()->get_Item(0);
+    std::vector<std::string> keys;
+    std::string last;
+    for (auto entry : *record->m_parameters)
+    {
+        keys.push_back(Utf8(entry.Key));
+        last = Utf8(entry.Value);
+    }
+    const std::vector<std::string> expected = {"coins",    "powerup4", "powerup2", "powerup3", "powerup5",
+                                               "powerup1", "second",   "stars",    "collected"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(last, "7");
+}
+
 TEST_F(AnalyticsReporterTest, WithAnalyticsOffNoReportGoesOut)
 {
     SetAnalytics(false);

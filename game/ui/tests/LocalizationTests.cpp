@@ -1,7 +1,8 @@
 // The game's texts: the device language mapped to the game's codes, the language table read into the
 // current and default tables (fallbacks, duplicates, malformed tables), the reload on resume with another
 // device language that text meshes follow, and the text helpers (word and character wrapping with icon
-// tags, breaks every n characters, per-language text records, the formatted label).
+// tags, breaks every n characters, per-language text records, the formatted label) and the object swap
+// that follows Chinese in and out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "engine/scripting/api/text/Text.h"
@@ -543,5 +546,76 @@ TEST_F(Localization, Corpus)
                           std::ios::binary)
                 << xml;
     }
+}
+// The language object swap: in English the named object stays; a change to Chinese puts a copy of the
+// Chinese prefab in its place (same name, parent, position and rotation, the old object gone), a second
+// Chinese change makes a fresh copy, and a change back puts a copy of the other prefab; a change between
+// two other languages swaps nothing.
+std::vector<std::string> g_swapClones;
+
+TEST_F(Localization, TheLanguageObjectSwapFollowsChineseInAndOut)
+{
+    Start(10);
+    g_swapClones.clear();
+    gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](TE::Object* original, TE::Vector3* position, TE::Quaternion* rotation) -> TE::Object*
+        {
+            g_swapClones.push_back(U(original->get_name()));
+            TE::GameObject* copy = gametest::Create<TE::TextMesh>()->get_gameObject();
+            copy->get_transform()->set_position(*position);
+            copy->get_transform()->set_rotation(*rotation);
+            return copy;
+        });
+    // The test engine keeps each object's rotation; the swap reads it back.
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
+        [](TE::Transform* t, TE::Quaternion* out)
+        { *out = gametest::NativeOf(t->get_gameObject())->rotation; });
+    auto object = [](const char* name)
+    {
+        TE::GameObject* made = gametest::Create<TE::TextMesh>()->get_gameObject();
+        gametest::NativeOf(made)->name = name;
+        return made;
+    };
+    TE::GameObject* holder = object("Holder");
+    TE::GameObject* target = object(LanguageObjectSwap::kSwapObjectName);
+    target->get_transform()->set_parent(holder->get_transform());
+    const TE::Vector3 at{1.0f, 2.0f, 3.0f};
+    const TE::Quaternion turn{0.0f, 0.0f, 0.258819f, 0.965926f}; // 30 degrees about z
+    target->get_transform()->set_position(at);
+    target->get_transform()->set_rotation(turn);
+
+    auto* swap = gametest::Create<LanguageObjectSwap>();
+    swap->m_chinesePrefab = object("ChineseLogo");
+    swap->m_otherPrefab = object("PlainLogo");
+    swap->Awake();
+    ASSERT_EQ(apitest::Raised([&] { swap->Start(); }), "no exception");
+    EXPECT_TRUE(g_swapClones.empty()) << "English leaves the object alone";
+    EXPECT_EQ(TE::GameObject::Find(S(LanguageObjectSwap::kSwapObjectName)), target);
+
+    auto shown = [] { return TE::GameObject::Find(S(LanguageObjectSwap::kSwapObjectName)); };
+    auto toLanguage = [](const char* code)
+    { EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{S(code)}); };
+    ASSERT_EQ(apitest::Raised([&] { toLanguage(game::kLanguageChinese); }), "no exception");
+    TE::GameObject* chinese = shown();
+    ASSERT_NE(chinese, nullptr);
+    EXPECT_NE(chinese, target);
+    EXPECT_FALSE(TE::Object::op_Implicit(target)) << "the old object is destroyed";
+    EXPECT_EQ(chinese->get_transform()->get_parent(), holder->get_transform());
+    const TE::Vector3 placed = chinese->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(placed.x, at.x);
+    EXPECT_FLOAT_EQ(placed.z, at.z);
+    EXPECT_FLOAT_EQ(gametest::NativeOf(chinese)->rotation.z, turn.z);
+    EXPECT_TRUE(swap->m_swapped);
+
+    toLanguage(game::kLanguageChinese);
+    EXPECT_NE(shown(), chinese) << "a repeated Chinese change replaces the copy by a fresh one";
+    toLanguage(game::kLanguageDefault);
+    EXPECT_FALSE(swap->m_swapped);
+    toLanguage("fr");
+    EXPECT_EQ(g_swapClones, (std::vector<std::string>{"ChineseLogo", "ChineseLogo", "PlainLogo"}))
+        << "out of Chinese once, then nothing between two other languages";
+    EXPECT_NE(shown(), nullptr);
+    swap->OnDestroy();
+    gametest::PutBackBodies();
 }
 } // namespace localization_tests

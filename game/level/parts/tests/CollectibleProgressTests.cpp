@@ -16,6 +16,8 @@
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/level/parts/PreferredRewardPicker.h"
 #include "game/level/parts/RewardPartSequence.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/AchievementManager.h"
@@ -203,6 +205,46 @@ TEST_F(CustomParts, AnUnlockOwnsThePartOnceAndFlagsItNewOnce)
     EXPECT_EQ(CollectibleProgress::CountCollected(true, 3), 0);
     EXPECT_EQ(seen, std::vector<std::string>{"FrameA"});
     CollectedProbe::s_seen = nullptr;
+}
+
+// With analytics on, an unlock reports the collection's totals, the part with its source, then the
+// unlock itself (its tier, source and fixed pairs) followed by the balances; a second unlock reports
+// nothing, and with analytics off nothing goes out.
+TEST_F(CustomParts, AnUnlockReportsTotalsThePartAndTheUnlockOnce)
+{
+    for (bool on : {true, false})
+    {
+        gametest::InstallBuildConfig(on ? R"({"appVersion":"1.4.0","analyticsEnabled":true})"
+                                        : R"({"appVersion":"1.4.0","analyticsEnabled":false})");
+        AnalyticsEvents::s_events = nullptr;
+        BasePart* part = on ? m_frameA : m_wheelA;
+        CollectibleProgress::Unlock(part, S("debug"));
+        CollectibleProgress::Unlock(part, S("debug"));
+        std::vector<std::string> names;
+        const int32_t count = AnalyticsEvents::s_events != nullptr ? AnalyticsEvents::Events()->get_Count() : 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            AnalyticsRecord* record = AnalyticsEvents::Events()->get_Item(i);
+            std::string text = rt::StringToUtf8(record->m_name);
+            if (text == "ObjectEvent" || text == "CustomPartUnlocked")
+                for (auto entry : *record->m_parameters)
+                    text += " " + rt::StringToUtf8(entry.Key) + "=" + rt::StringToUtf8(entry.Value);
+            names.push_back(text);
+        }
+        if (!on)
+        {
+            EXPECT_TRUE(names.empty());
+            continue;
+        }
+        const std::vector<std::string> expected = {
+            "CollectionCounts", "ObjectEvent object=FrameA value=debug",
+            "CustomPartUnlocked tier=" + std::string(custompart::TierName(1)) +
+                " category=custom_part action=unlock source=debug currency=none amount=1",
+            "Balances"};
+        EXPECT_EQ(names, expected);
+    }
+    Singleton<BuildConfig>::s_instance = nullptr;
+    AnalyticsEvents::s_events = nullptr;
 }
 
 // The new flag is set at most once in a part's life, and only a set flag lowers the count.

@@ -1,8 +1,8 @@
 // The animated menu elements: the lockable skeletal button (idle by its gate, the unlock one-shot once per
 // object name for the life of the progress store, a locked press with no animations still calls both
 // actions), the effect sets (a shared animated object cross-fades instead of stopping; a name no set has
-// stops the current set and leaves none current) and the idle repeater (again 3 s of scaled time after
-// each end).
+// stops the current set and leaves none current), the idle repeater (again 3 s of scaled time after
+// each end) and the time keeper (a playing clip goes on from its time, a finished one starts over).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -305,5 +305,75 @@ TEST_F(AnimatedUiTest, TheIdleRepeaterPlaysAgainThreeScaledSecondsAfterEachEnd)
     repeater->Update();
     EXPECT_TRUE(repeater->m_playing);
     EXPECT_EQ(Current(repeater->m_skeleton), "wave");
+}
+
+// The time keeper: a clip disabled while playing goes on from its time when enabled again; one disabled
+// after it finished starts from the beginning (nothing is set and nothing played at the enable).
+struct KeptClip
+{
+    bool playing = false;
+    float time = 0.0f;
+    int plays = 0;
+};
+KeptClip g_kept;
+uint32_t g_keptClip = 0, g_keptState = 0;
+int g_keptAddress = 0;
+
+TEST_F(AnimatedUiTest, TheTimeKeeperResumesAPlayingClipAndRestartsAFinishedOne)
+{
+    g_kept = KeptClip{};
+    auto* keeper = gametest::Create<AnimationTimeKeeper>();
+    keeper->OnEnable();
+    keeper->OnDisable();
+    EXPECT_EQ(keeper->m_playTime, 0.0f) << "no animation: nothing kept";
+    gametest::AddSibling(keeper, rt::ClassOf<TE::Animation>());
+    auto* clip = rt::Cast<TE::AnimationClip>(
+        static_cast<rt::Object*>(gametest::CreateComponent(rt::ClassOf<TE::AnimationClip>())));
+    gametest::NativeOf(clip)->name = "Spin";
+    auto* state = rt::NewObject<TE::AnimationState>();
+    state->m_NativeAddress = &g_keptAddress;
+    g_keptClip = rt::GCHandleNew(clip);
+    g_keptState = rt::GCHandleNew(state);
+    gametest::ReplaceBody<Id::Animation_get_clip>(
+        [](TE::Animation*) { return static_cast<TE::AnimationClip*>(rt::GCHandleGetTarget(g_keptClip)); });
+    gametest::ReplaceBody<Id::Animation_GetState>(
+        [](TE::Animation*, rt::String* name) -> TE::AnimationState*
+        {
+            return rt::StringToUtf8(name) == "Spin"
+                       ? static_cast<TE::AnimationState*>(rt::GCHandleGetTarget(g_keptState))
+                       : nullptr;
+        });
+    gametest::ReplaceBody<Id::Animation_get_isPlaying>([](TE::Animation*) { return g_kept.playing; });
+    gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode)
+        {
+            ++g_kept.plays;
+            g_kept.playing = true;
+            return true;
+        });
+    gametest::ReplaceBody<Id::AnimationState_get_time>([](TE::AnimationState*) { return g_kept.time; });
+    gametest::ReplaceBody<Id::AnimationState_set_time>([](TE::AnimationState*, float t) { g_kept.time = t; });
+
+    keeper->OnEnable();
+    EXPECT_EQ(g_kept.plays, 0) << "no time kept yet: the animation plays as authored";
+    g_kept.playing = true;
+    g_kept.time = 0.6f;
+    keeper->OnDisable();
+    EXPECT_EQ(keeper->m_playTime, 0.6f);
+    g_kept = KeptClip{};
+    keeper->OnEnable();
+    EXPECT_EQ(g_kept.time, 0.6f) << "goes on from where it was";
+    EXPECT_EQ(g_kept.plays, 1);
+
+    g_kept.playing = false; // the clip ran to its end
+    g_kept.time = 1.5f;
+    keeper->OnDisable();
+    EXPECT_EQ(keeper->m_playTime, 0.0f) << "a finished clip keeps no time";
+    g_kept = KeptClip{};
+    keeper->OnEnable();
+    EXPECT_EQ(g_kept.plays, 0);
+    EXPECT_EQ(g_kept.time, 0.0f) << "it starts from the beginning";
+    rt::GCHandleFree(g_keptClip);
+    rt::GCHandleFree(g_keptState);
 }
 } // namespace animated_ui_tests
