@@ -105,6 +105,13 @@ void ShowArrow(TE::GameObject* arrow, bool& shown, bool on)
         SetRenderersAndColliders(arrow->get_transform(), on);
 }
 
+void HideArrows(Arrows a)
+{
+    a.leftShown = a.rightShown = true;
+    ShowArrow(a.left, a.leftShown, false);
+    ShowArrow(a.right, a.rightShown, false);
+}
+
 Vector3 PointerWorldPoint(const char* who)
 {
     TE::Camera* camera = TaggedObjectLookup::FindHudCamera();

@@ -133,6 +133,9 @@ void KeepWithinEnds(State s, Arrows a, bool fits, EndsFn ends, LayoutFn layout)
         ShowArrow(a.right, a.rightShown, true);
 }
 
+// Hides both arrows' renderers and colliders whatever their flags said (a reset of the arrows).
+void HideArrows(Arrows a);
+
 // The arrow tween's scroll at `now`; `going` turns false once it arrives.
 float TweenScroll(float now, float startTime, float from, float to, float pageWidth, bool& going);
 // Keeps the drag's samples of the last 0.1 s, takes the velocity over them and adds this frame's.

@@ -193,9 +193,7 @@ void ScrollingItemGrid::ResetArrows()
 {
     m_cachedViewWidth = -1.0f;
     GetViewWidth();
-    m_leftArrowShown = m_rightArrowShown = true;
-    SetLeftArrowShown(false);
-    SetRightArrowShown(false);
+    scroll_paging::HideArrows({m_leftArrow, m_rightArrow, m_leftArrowShown, m_rightArrowShown});
     RefreshArrows();
 }
 

@@ -170,9 +170,7 @@ void ScrollingItemStrip::ResetArrows()
 {
     m_visibleWidthCache = -1.0f;
     GetVisibleWidth();
-    m_leftArrowEnabled = m_rightArrowEnabled = true;
-    SetLeftArrowEnabled(false);
-    SetRightArrowEnabled(false);
+    scroll_paging::HideArrows({m_leftArrow, m_rightArrow, m_leftArrowEnabled, m_rightArrowEnabled});
     ClampScroll();
 }
 
