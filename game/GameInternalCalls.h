@@ -151,6 +151,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     // The vehicle showcase (game/scenery/Showcase) and the viewport controller's layout reader
     TorvoEngine::icall::Id::Vector3_INTERNAL_CALL_Slerp,
     TorvoEngine::icall::Id::Camera_get_orthographicSize,
+    TorvoEngine::icall::Id::Camera_get_cullingMask,
+    TorvoEngine::icall::Id::Camera_set_cullingMask,
     TorvoEngine::icall::Id::Camera_set_orthographicSize,
     TorvoEngine::icall::Id::Resources_LoadAll,
     TorvoEngine::icall::Id::Time_get_time,

@@ -212,6 +212,8 @@ void RegisterCameraBindings()
     icall::Register<Id::Camera_get_aspect>([](TE::Camera* self) { return Self(self).GetAspect(); });
     icall::Register<Id::Camera_get_cullingMask>(
         [](TE::Camera* self) { return static_cast<int32_t>(Self(self).GetCullingMask()); });
+    icall::Register<Id::Camera_set_cullingMask>(
+        [](TE::Camera* self, int32_t mask) { Self(self).SetCullingMask(static_cast<uint32_t>(mask)); });
     icall::Register<Id::Camera_get_eventMask>(
         [](TE::Camera* self) { return static_cast<int32_t>(Self(self).GetEventMask()); });
     icall::Register<Id::Camera_get_pixelWidth>([](TE::Camera* self) { return Self(self).GetPixelWidth(); });

@@ -17,6 +17,7 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/ConfigData.h"
 #include "game/liveops/TimedBoost.h"
@@ -277,12 +278,7 @@ TEST_F(ExperienceTest, TheLevelLockOpensAtItsRequiredLevel)
               "level_locks": {"free": "0", "bad": "x"}})"));
     static std::map<gametest::NativeObject*, std::string> s_texts;
     s_texts.clear();
-    gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_set_text>(
-        [](TorvoEngine::TextMesh* m, rt::String* t)
-        { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
-    gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_get_text>(
-        [](TorvoEngine::TextMesh* m) -> rt::String*
-        { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    gametest::RecordTexts(s_texts, gametest::TextKey::Mesh, "");
     ExperienceSystem* system = Wake();
     auto* lock = gametest::Create<LevelLock>();
     auto* locked = gametest::Create<GameBehaviour>();

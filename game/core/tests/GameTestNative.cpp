@@ -642,6 +642,8 @@ void RegisterViewBodies()
     Register<Id::Camera_set_orthographic>([](Camera* c, bool v) { Native(c)->orthographic = v; });
     Register<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 1000.0f; });
     Register<Id::Camera_get_nearClipPlane>([](Camera*) -> float { return 0.3f; });
+    Register<Id::Camera_get_cullingMask>([](Camera* c) -> int32_t { return Native(c)->cullingMask; });
+    Register<Id::Camera_set_cullingMask>([](Camera* c, int32_t v) { Native(c)->cullingMask = v; });
     // Transforms here are unrotated and unscaled: a world point in an object's space is the point less
     // the object's position.
     Register<Id::Transform_INTERNAL_CALL_InverseTransformPoint>(

@@ -37,6 +37,7 @@ struct NativeObject
     TorvoEngine::Vector3 pose{};
     float orthographicSize = 5.0f; // cameras
     bool orthographic = false;
+    int32_t cullingMask = -1; // cameras
     std::string tag;     // game objects
     bool enabled = true; // behaviours
 };

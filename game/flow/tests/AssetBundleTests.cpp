@@ -24,6 +24,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BundleLoader.h"
 #include "game/flow/FlowConstants.h"
@@ -521,10 +522,7 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
 {
     namespace TE = TorvoEngine;
     using TE::icall::Id;
-    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                 { g_noticeTexts[gametest::NativeOf(m)] = U(t); });
-    gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m)
-                                                 { return S(g_noticeTexts[gametest::NativeOf(m)]); });
+    gametest::RecordTexts(g_noticeTexts, gametest::TextKey::Mesh, "");
     gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
                                                     { g_noticeRenderers[gametest::NativeOf(r)] = on; });
     gametest::ReplaceBody<Id::Resources_Load>([](rt::String*, rt::Object*) -> TE::Object*

@@ -22,6 +22,7 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeButton.h"
@@ -90,9 +91,7 @@ void InstallBodies()
     gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
         [](TE::Transform* t, TE::Vector3* v)
         { g_localPositions[gametest::NativeOf(t->get_gameObject())] = *v; });
-    gametest::ReplaceBody<Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t)
-        { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(g_texts, gametest::TextKey::GameObject);
     gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
     gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) { return 7; });
     gametest::ReplaceBody<Id::Material_INTERNAL_CALL_SetColor>([](TE::Material* m, int32_t, TE::Color* c)
@@ -594,11 +593,7 @@ protected:
         g_confirms = g_cancels = 0;
         gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
                                                         { gametest::NativeOf(g)->active = on; });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>(
-            [](TE::TextMesh* m) { return S(g_texts[gametest::NativeOf(m->get_gameObject())]); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject, "");
         gametest::ReplaceBody<Id::Renderer_set_enabled>(
             [](TE::Renderer* r, bool on) { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
         InputListenerHub::s_event2 = nullptr;

@@ -24,6 +24,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/CounterHintController.h"
 #include "game/flow/DragScrollList.h"
@@ -98,9 +99,7 @@ void InstallMenuBodies()
         });
     gametest::ReplaceBody<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on)
                                                      { g_behaviourOn[gametest::NativeOf(b)] = on; });
-    gametest::ReplaceBody<Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t)
-        { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(g_texts, gametest::TextKey::GameObject);
     gametest::ReplaceBody<Id::Renderer_set_enabled>(
         [](TE::Renderer* r, bool on) { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
     gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)

@@ -12,7 +12,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/TaggedObjectLookup.h"
+#include "game/level/hud/ScrollPaging.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -23,36 +23,12 @@ using TE::Vector3;
 
 namespace
 {
-bool GridAlive(TE::Object* object)
-{
-    return TE::Object::op_Implicit(object);
-}
-
-TE::Transform* ArrowChild(TE::GameObject* arrow)
-{
-    if (!GridAlive(arrow))
-        return nullptr;
-    TE::Transform* child = arrow->get_transform()->Find(rt::StringNew(ScrollingItemGrid::kArrowChildName));
-    return GridAlive(child) ? child : nullptr;
-}
-
 ItemButton* ButtonOf(TE::GameObject* item)
 {
-    if (!GridAlive(item))
+    if (!scroll_paging::Live(item))
         return nullptr;
     ItemButton* button = item->GetComponent<ItemButton>();
-    return GridAlive(button) ? button : nullptr;
-}
-
-// The renderer and the collider of the object, then those of each child in order, depth first.
-void SetRenderersAndColliders(TE::Transform* at, bool on)
-{
-    if (TE::Renderer* renderer = at->GetComponent<TE::Renderer>(); GridAlive(renderer))
-        renderer->set_enabled(on);
-    if (TE::Collider* collider = at->GetComponent<TE::Collider>(); GridAlive(collider))
-        collider->set_enabled(on);
-    for (int32_t i = 0; i < at->get_childCount(); ++i)
-        SetRenderersAndColliders(at->GetChild(i), on);
+    return scroll_paging::Live(button) ? button : nullptr;
 }
 
 float ScreenWidthUnits()
@@ -83,14 +59,10 @@ float ScrollingItemGrid::GetViewWidth()
         return ScreenWidthUnits() - m_leftMargin - m_rightMargin;
     if (m_cachedViewWidth > 0.0f)
         return m_cachedViewWidth;
-    TE::Transform* left = ArrowChild(m_leftArrow);
-    TE::Transform* right = ArrowChild(m_rightArrow);
-    TE::Collider* leftCollider = left != nullptr ? left->GetComponent<TE::Collider>() : nullptr;
-    TE::Collider* rightCollider = right != nullptr ? right->GetComponent<TE::Collider>() : nullptr;
-    if (!GridAlive(leftCollider) || !GridAlive(rightCollider))
+    const float span = scroll_paging::ArrowSpan(m_leftArrow, m_rightArrow);
+    if (span == 0.0f)
         return 0.0f;
-    m_cachedViewWidth =
-        std::fabs(leftCollider->get_bounds().get_min().x - rightCollider->get_bounds().get_max().x);
+    m_cachedViewWidth = span;
     return m_cachedViewWidth;
 }
 
@@ -104,13 +76,7 @@ float ScrollingItemGrid::WorldScale()
 void ScrollingItemGrid::Start()
 {
     m_startScale = WorldScale();
-    m_arrowWidth = 0.0f;
-    if (TE::Transform* child = ArrowChild(m_leftArrow))
-        if (ScreenRelativeSprite* sprite = child->GetComponent<ScreenRelativeSprite>(); GridAlive(sprite))
-        {
-            const TE::Vector2 size = sprite->GetWorldSize();
-            m_arrowWidth = std::fabs((child->get_rotation() * Vector3{size.x, size.y, 0.0f}).x);
-        }
+    m_arrowWidth = scroll_paging::MeasureArrowWidth(m_leftArrow);
     const float n = static_cast<float>(m_columns);
     if (m_fitToScreenWidth &&
         n * m_cellSize.x * 0.5f > ScreenWidthUnits() * 0.5f - m_leftMargin - m_rightMargin)
@@ -119,7 +85,7 @@ void ScrollingItemGrid::Start()
         Vector3 own = get_transform()->get_localPosition();
         own.x += shift;
         get_transform()->set_localPosition(own);
-        if (GridAlive(m_frame))
+        if (scroll_paging::Live(m_frame))
         {
             Vector3 frame = m_frame->get_transform()->get_localPosition();
             frame.x += shift;
@@ -135,7 +101,6 @@ void ScrollingItemGrid::Start()
 void ScrollingItemGrid::Layout(bool preview)
 {
     const float view = GetViewWidth();
-    const float half = view / 2.0f;
     const float w = m_arrowWidth;
     const float cw = m_cellSize.x, ch = m_cellSize.y;
     int32_t slots = m_previewCount;
@@ -154,29 +119,12 @@ void ScrollingItemGrid::Layout(bool preview)
         }
         else
             m_rows = 1;
-        if (GridAlive(m_frame))
-        {
-            Vector3 frame = m_frame->get_transform()->get_localPosition();
-            frame.y = m_rows > 1 ? static_cast<float>(m_rows - 1) * 0.5f * ch : 0.0f;
-            m_frame->get_transform()->set_localPosition(frame);
-        }
-        if (GridAlive(m_leftArrow))
-        {
-            Vector3 left = m_leftArrow->get_transform()->get_localPosition();
-            left.x = w / 2.0f - half;
-            m_leftArrow->get_transform()->set_localPosition(left);
-        }
-        if (GridAlive(m_rightArrow))
-        {
-            Vector3 right = m_rightArrow->get_transform()->get_localPosition();
-            right.x = half - w / 2.0f;
-            m_rightArrow->get_transform()->set_localPosition(right);
-        }
+        scroll_paging::PlaceFrameAndArrows(m_frame, m_leftArrow, m_rightArrow, m_rows, ch, w, view);
     }
     float templateHeight = 0.0f;
-    if (GridAlive(m_itemTemplate))
+    if (scroll_paging::Live(m_itemTemplate))
         if (ScreenRelativeSprite* sprite = m_itemTemplate->GetComponent<ScreenRelativeSprite>();
-            GridAlive(sprite))
+            scroll_paging::Live(sprite))
             templateHeight = sprite->GetWorldSize().y;
     const Vector3 p = get_transform()->get_position();
     // Under a parent scaled since the start the cells keep their place against the items, which scale
@@ -193,7 +141,7 @@ void ScrollingItemGrid::Layout(bool preview)
         if (row >= m_rows)
             at = Vector3{100000.0f, 0.0f, 0.0f};
         if (!preview)
-            if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
+            if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
                 item->get_transform()->set_position(at);
         // The editing preview draws wire boxes only in the editor, which this player never is.
         x += cw * grown;
@@ -207,22 +155,10 @@ void ScrollingItemGrid::Layout(bool preview)
     }
 }
 
-void ScrollingItemGrid::ShowArrows(bool active)
-{
-    if (GridAlive(m_leftArrow))
-        m_leftArrow->SetActive(active);
-    if (GridAlive(m_rightArrow))
-        m_rightArrow->SetActive(active);
-}
-
 void ScrollingItemGrid::RefreshArrows()
 {
-    const float half = GetViewWidth() / 2.0f;
-    const float w = m_arrowWidth;
-    const float left = ContentLeft();
-    const bool leftActive = GridAlive(m_leftArrow) && m_leftArrow->get_activeSelf();
-    const bool rightActive = GridAlive(m_rightArrow) && m_rightArrow->get_activeSelf();
-    if (half <= 0.0f)
+    const float view = GetViewWidth();
+    if (view / 2.0f <= 0.0f)
     {
         // No view to scroll within (no arrows to measure it by, and not the screen's width): the content
         // stays centred on the grid, as content narrower than its view does, and a drag on it takes an item.
@@ -231,97 +167,34 @@ void ScrollingItemGrid::RefreshArrows()
         m_velocity = 0.0f;
         if (moved)
             Layout(false);
-        ShowArrows(false);
+        scroll_paging::SetArrowsActive(m_leftArrow, m_rightArrow, false);
         m_scrollable = false;
         return;
     }
-    if (left > -half)
-    {
-        if (leftActive || rightActive || m_scrollable)
-        {
-            const bool moved = m_scroll != 0.0f || m_velocity != 0.0f;
-            m_scroll = 0.0f;
-            m_velocity = 0.0f;
-            if (moved)
-                Layout(false);
-            ShowArrows(false);
-            m_scrollable = false;
-        }
-    }
-    else if (!(leftActive && rightActive) || !m_scrollable)
-    {
-        ShowArrows(true);
-        if (!m_leftArrowShown)
-            SetLeftArrowShown(true);
-        if (!m_rightArrowShown)
-            SetRightArrowShown(true);
-        m_scrollable = true;
-    }
-    if (!m_scrollable)
-    {
-        m_scroll = 0.0f;
-        return;
-    }
-    if ((left - m_scroll) - (w - half) > 0.001f)
-    {
-        m_scroll = left - (w - half);
-        m_velocity = 0.0f;
-        if (m_leftArrowShown)
-            SetLeftArrowShown(false);
-        m_atStart = true;
-        Layout(false);
-    }
-    else if (!m_atStart && !m_leftArrowShown)
-        SetLeftArrowShown(true);
-    if ((-left - m_scroll) - (half - w) < -0.001f)
-    {
-        m_scroll = -left - (half - w);
-        m_velocity = 0.0f;
-        if (m_rightArrowShown)
-            SetRightArrowShown(false);
-        m_atEnd = true;
-        Layout(false);
-    }
-    else if (!m_atEnd && !m_rightArrowShown)
-        SetRightArrowShown(true);
+    const float contentWidth = -2.0f * ContentLeft();
+    const scroll_paging::Ends ends = scroll_paging::EndsOf(contentWidth, view, m_arrowWidth);
+    scroll_paging::KeepWithinEnds(
+        {m_scroll, m_velocity, m_scrollable, m_atStart, m_atEnd},
+        {m_leftArrow, m_rightArrow, m_leftArrowShown, m_rightArrowShown}, ContentLeft() > -view / 2.0f,
+        [&] { return ends; }, [this] { Layout(false); });
 }
 
 void ScrollingItemGrid::SetLeftArrowShown(bool on)
 {
-    if (on == m_leftArrowShown)
-        return;
-    m_leftArrowShown = on;
-    if (GridAlive(m_leftArrow))
-        SetRenderersAndColliders(m_leftArrow->get_transform(), on);
+    scroll_paging::ShowArrow(m_leftArrow, m_leftArrowShown, on);
 }
 
 void ScrollingItemGrid::SetRightArrowShown(bool on)
 {
-    if (on == m_rightArrowShown)
-        return;
-    m_rightArrowShown = on;
-    if (GridAlive(m_rightArrow))
-        SetRenderersAndColliders(m_rightArrow->get_transform(), on);
+    scroll_paging::ShowArrow(m_rightArrow, m_rightArrowShown, on);
 }
 
 void ScrollingItemGrid::ResetArrows()
 {
     m_cachedViewWidth = -1.0f;
     GetViewWidth();
-    m_leftArrowShown = m_rightArrowShown = true;
-    SetLeftArrowShown(false);
-    SetRightArrowShown(false);
+    scroll_paging::HideArrows({m_leftArrow, m_rightArrow, m_leftArrowShown, m_rightArrowShown});
     RefreshArrows();
-}
-
-Vector3 ScrollingItemGrid::TouchWorldPoint()
-{
-    TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
-    InputLockRegistry* input = InputLockRegistry::get_Instance();
-    if (!GridAlive(camera) || !GridAlive(input))
-        rt::RaiseNullReferenceException("ScrollingItemGrid: no HUD camera or input manager");
-    const PointerRecord* record = input->GetActiveTarget();
-    return camera->ScreenToWorldPoint(Vector3{record->position.x, record->position.y, 0.0f});
 }
 
 void ScrollingItemGrid::Update()
@@ -330,37 +203,20 @@ void ScrollingItemGrid::Update()
     const float dt = TE::Time::get_deltaTime();
     if (m_tweening)
     {
-        const float d = std::max(std::fabs(m_tweenStart - m_tweenTarget) / (m_pageWidth * 0.5f), 0.1f);
-        float f = (now - m_tweenStartTime) * 4.0f / d;
-        if (f > 1.0f)
-        {
-            f = 1.0f;
-            m_tweening = false;
-        }
-        m_scroll = m_tweenStart + (m_tweenTarget - m_tweenStart) * f;
+        m_scroll = scroll_paging::TweenScroll(now, m_tweenStartTime, m_tweenStart, m_tweenTarget, m_pageWidth,
+                                              m_tweening);
         Layout(false);
     }
     if (m_pressed)
     {
-        const Vector3 touch = TouchWorldPoint();
+        const Vector3 touch = scroll_paging::PointerWorldPoint("ScrollingItemGrid");
         if (m_dragStarted && m_horizontalDrag)
         {
             const float moved = m_dragStart.x - touch.x;
             m_scroll = moved + m_scrollAtPress;
             if (moved != 0.0f)
                 m_atStart = m_atEnd = false;
-            while (m_samples->get_Count() > 0 && m_samples->get_Item(0)->m_time < now - 0.1f)
-                m_samples->RemoveAt(0);
-            if (m_samples->get_Count() > 0)
-            {
-                ScrollSample* oldest = m_samples->get_Item(0);
-                if (now - oldest->m_time > 0.0f)
-                    m_velocity = (m_scroll - oldest->m_scroll) / (now - oldest->m_time);
-            }
-            auto* sample = rt::NewObject<ScrollSample>();
-            sample->m_time = now;
-            sample->m_scroll = m_scroll;
-            m_samples->Add(sample);
+            scroll_paging::SampleVelocity(m_samples, now, m_scroll, m_velocity);
             Layout(false);
         }
         else if (!m_dragStarted)
@@ -379,11 +235,8 @@ void ScrollingItemGrid::Update()
     }
     if (!m_pressed && std::fabs(m_velocity) > 0.01f)
     {
-        const float step = m_velocity * dt;
-        m_scroll += step;
-        if (step != 0.0f)
+        if (scroll_paging::Coast(m_scroll, m_velocity, dt))
             m_atStart = m_atEnd = false;
-        m_velocity *= std::pow(0.9f, dt / 0.016666668f);
         Layout(false);
     }
     RefreshArrows();
@@ -401,23 +254,18 @@ void ScrollingItemGrid::OnPressBody(bool flag)
     if (flag || !m_scrollable)
         return;
     m_pressed = true;
-    m_dragStart = TouchWorldPoint();
+    m_dragStart = scroll_paging::PointerWorldPoint("ScrollingItemGrid");
     m_scrollAtPress = m_scroll;
     m_dragStarted = m_horizontalDrag = false;
 }
 
 void ScrollingItemGrid::ScrollTowardsStart()
 {
-    float target = m_scroll - m_pageWidth * 0.5f;
     m_atEnd = false;
     m_relayoutPending = true;
-    const float e = ContentLeft() - target;
-    const float limit = m_arrowWidth - GetViewWidth() / 2.0f;
-    if (std::fabs(e - limit) < 3.0f)
-        target -= 3.0f;
-    if (e > limit)
-        target = ContentLeft() - limit - 0.01f;
-    m_tweenTarget = target;
+    const float start = scroll_paging::EndsOf(-2.0f * ContentLeft(), GetViewWidth(), m_arrowWidth).start;
+    m_tweenTarget = scroll_paging::PageTarget(m_scroll, m_pageWidth, start, true,
+                                              scroll_paging::Overshoot::KeptUntilArrival);
     m_tweenStart = m_scroll;
     m_tweenStartTime = TE::Time::get_time();
     m_tweening = true;
@@ -425,16 +273,11 @@ void ScrollingItemGrid::ScrollTowardsStart()
 
 void ScrollingItemGrid::ScrollTowardsEnd()
 {
-    float target = m_scroll + m_pageWidth * 0.5f;
     m_atStart = false;
     m_relayoutPending = true;
-    const float e = -ContentLeft() - target;
-    const float limit = GetViewWidth() / 2.0f - m_arrowWidth;
-    if (std::fabs(e - limit) < 3.0f)
-        target += 3.0f;
-    if (e < limit)
-        target = -ContentLeft() - limit + 0.01f;
-    m_tweenTarget = target;
+    const float end = scroll_paging::EndsOf(-2.0f * ContentLeft(), GetViewWidth(), m_arrowWidth).end;
+    m_tweenTarget = scroll_paging::PageTarget(m_scroll, m_pageWidth, end, false,
+                                              scroll_paging::Overshoot::KeptUntilArrival);
     m_tweenStart = m_scroll;
     m_tweenStartTime = TE::Time::get_time();
     m_tweening = true;
@@ -469,7 +312,7 @@ void ScrollingItemGrid::RemoveItem(TE::Component* item)
 void ScrollingItemGrid::ClearItems()
 {
     for (int32_t i = 0; i < m_items->get_Count(); ++i)
-        if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
+        if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
             TE::Object::Destroy(item);
     m_items->Clear();
 }
@@ -497,20 +340,21 @@ void ScrollingItemGrid::SelectItem(rt::Object* data)
 void ScrollingItemGrid::ResetItems()
 {
     for (int32_t i = 0; i < m_items->get_Count(); ++i)
-        if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
-            if (HudWidget* widget = item->GetComponent<HudWidget>(); GridAlive(widget))
+        if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
+            if (HudWidget* widget = item->GetComponent<HudWidget>(); scroll_paging::Live(widget))
                 widget->Deselect();
 }
 
 void ScrollingItemGrid::OnItemSelectedBody(HudWidget* widget, rt::Object* data)
 {
     for (int32_t i = 0; i < m_items->get_Count(); ++i)
-        if (TE::GameObject* item = m_items->get_Item(i); GridAlive(item))
-            if (HudWidget* other = item->GetComponent<HudWidget>(); GridAlive(other) && other != widget)
+        if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
+            if (HudWidget* other = item->GetComponent<HudWidget>();
+                scroll_paging::Live(other) && other != widget)
                 other->Deselect();
-    if (GridAlive(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnItemSelected(widget, data);
-    if (auto* entry = rt::As<PartStockEntry>(data); entry != nullptr && GridAlive(entry->m_part))
+    if (auto* entry = rt::As<PartStockEntry>(data); entry != nullptr && scroll_paging::Live(entry->m_part))
     {
         auto* event = rt::NewObject<PartSelectedEvent>();
         event->partType = entry->m_part->m_partType;
@@ -520,19 +364,19 @@ void ScrollingItemGrid::OnItemSelectedBody(HudWidget* widget, rt::Object* data)
 
 void ScrollingItemGrid::OnItemTakenBody(rt::Object* widget, rt::Object* data)
 {
-    if (GridAlive(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnItemTaken(widget, data);
 }
 
 void ScrollingItemGrid::OnItemReleasedBody(rt::Object* widget, rt::Object* data)
 {
-    if (GridAlive(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnItemReleased(widget, data);
 }
 
 void ScrollingItemGrid::OnItemDroppedBody(rt::Object* widget, rt::Object* data, Vector3 position)
 {
-    if (GridAlive(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnItemDropped(widget, data, position);
 }
 

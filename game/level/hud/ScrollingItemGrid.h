@@ -66,7 +66,6 @@ struct ScrollingItemGrid : ItemGridListener
     bool m_leftArrowShown;
     bool m_rightArrowShown;
 
-    static constexpr const char* kArrowChildName = "Button";
     // A page is never narrower than this: a view no wider than the arrows would otherwise make the
     // arrow tween divide by zero and never end.
     static constexpr float kMinPageWidth = 0.01f;
@@ -122,6 +121,4 @@ private:
     // The world length of the grid's unit along its x axis.
     float WorldScale();
     float ContentLeft() { return -(static_cast<float>(m_columns) * m_cellSize.x) / 2.0f; }
-    TorvoEngine::Vector3 TouchWorldPoint();
-    void ShowArrows(bool active);
 };

@@ -11,7 +11,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
-#include "game/level/TaggedObjectLookup.h"
+#include "game/level/hud/ScrollPaging.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -21,36 +21,12 @@ using TE::Vector3;
 
 namespace item_strip
 {
-bool Live(TE::Object* object)
-{
-    return TE::Object::op_Implicit(object);
-}
-
-TE::Transform* ArrowChild(TE::GameObject* arrow)
-{
-    if (!Live(arrow))
-        return nullptr;
-    TE::Transform* child = arrow->get_transform()->Find(rt::StringNew(ScrollingItemStrip::kArrowChildName));
-    return Live(child) ? child : nullptr;
-}
-
 template <class T> T* On(TE::GameObject* object)
 {
-    if (!Live(object))
+    if (!scroll_paging::Live(object))
         return nullptr;
     T* found = object->GetComponent<T>();
-    return Live(found) ? found : nullptr;
-}
-
-// The renderer and the collider of the object, then those of each child, depth first.
-void SetRenderersAndColliders(TE::Transform* at, bool on)
-{
-    if (TE::Renderer* renderer = at->GetComponent<TE::Renderer>(); Live(renderer))
-        renderer->set_enabled(on);
-    if (TE::Collider* collider = at->GetComponent<TE::Collider>(); Live(collider))
-        collider->set_enabled(on);
-    for (int32_t i = 0; i < at->get_childCount(); ++i)
-        SetRenderersAndColliders(at->GetChild(i), on);
+    return scroll_paging::Live(found) ? found : nullptr;
 }
 
 float ScreenAspect()
@@ -88,33 +64,21 @@ float ScrollingItemStrip::GetVisibleWidth()
         return 20.0f * item_strip::ScreenAspect() - m_margin;
     if (m_visibleWidthCache > 0.0f)
         return m_visibleWidthCache;
-    TE::Transform* left = item_strip::ArrowChild(m_leftArrow);
-    TE::Transform* right = item_strip::ArrowChild(m_rightArrow);
-    TE::Collider* leftCollider = left != nullptr ? left->GetComponent<TE::Collider>() : nullptr;
-    TE::Collider* rightCollider = right != nullptr ? right->GetComponent<TE::Collider>() : nullptr;
-    if (!item_strip::Live(leftCollider) || !item_strip::Live(rightCollider))
+    const float span = scroll_paging::ArrowSpan(m_leftArrow, m_rightArrow);
+    if (span == 0.0f)
         return 0.0f;
-    m_visibleWidthCache =
-        std::fabs(leftCollider->get_bounds().get_min().x - rightCollider->get_bounds().get_max().x);
+    m_visibleWidthCache = span;
     return m_visibleWidthCache;
 }
 
 void ScrollingItemStrip::Start()
 {
-    m_arrowWidth = 0.0f;
-    if (TE::Transform* child = item_strip::ArrowChild(m_leftArrow))
-    {
-        if (auto* sprite = child->GetComponent<ScreenRelativeSprite>(); item_strip::Live(sprite))
-        {
-            const TE::Vector2 size = sprite->GetWorldSize();
-            m_arrowWidth = std::fabs((child->get_rotation() * Vector3{size.x, size.y, 0.0f}).x);
-        }
-    }
+    m_arrowWidth = scroll_paging::MeasureArrowWidth(m_leftArrow);
     const float columns = static_cast<float>(m_columns);
     if (m_fitScreen && columns * m_spacing.x * 0.5f > 10.0f * item_strip::ScreenAspect() - m_margin)
     {
         for (TE::Transform* moved :
-             {get_transform(), item_strip::Live(m_frame) ? m_frame->get_transform() : nullptr})
+             {get_transform(), scroll_paging::Live(m_frame) ? m_frame->get_transform() : nullptr})
         {
             if (moved == nullptr)
                 continue;
@@ -128,28 +92,6 @@ void ScrollingItemStrip::Start()
     // The first column against the left arrow.
     m_scroll = m_spacing.x * (columns * -0.5f) - (m_arrowWidth - 0.5f * w) - 0.01f;
     ClampScroll();
-}
-
-void ScrollingItemStrip::PlaceFrameAndArrows(float w)
-{
-    if (item_strip::Live(m_frame))
-    {
-        Vector3 at = m_frame->get_transform()->get_localPosition();
-        at.y = m_rowsUsed > 1 ? static_cast<float>(m_rowsUsed - 1) * 0.5f * m_spacing.y : 0.0f;
-        m_frame->get_transform()->set_localPosition(at);
-    }
-    if (item_strip::Live(m_leftArrow))
-    {
-        Vector3 at = m_leftArrow->get_transform()->get_localPosition();
-        at.x = m_arrowWidth * 0.5f - w * 0.5f;
-        m_leftArrow->get_transform()->set_localPosition(at);
-    }
-    if (item_strip::Live(m_rightArrow))
-    {
-        Vector3 at = m_rightArrow->get_transform()->get_localPosition();
-        at.x = w * 0.5f - m_arrowWidth * 0.5f;
-        m_rightArrow->get_transform()->set_localPosition(at);
-    }
 }
 
 void ScrollingItemStrip::Layout(bool preview)
@@ -172,7 +114,8 @@ void ScrollingItemStrip::Layout(bool preview)
         }
         else
             m_rowsUsed = 1;
-        PlaceFrameAndArrows(w);
+        scroll_paging::PlaceFrameAndArrows(m_frame, m_leftArrow, m_rightArrow, m_rowsUsed, m_spacing.y,
+                                           m_arrowWidth, w);
     }
     float templateHeight = 0.0f;
     if (auto* sprite = item_strip::On<ScreenRelativeSprite>(m_template))
@@ -189,7 +132,7 @@ void ScrollingItemStrip::Layout(bool preview)
         // The editor's preview draws wire boxes, and this player is never the editor.
         if (!preview)
         {
-            if (TE::GameObject* item = m_items->get_Item(i); item_strip::Live(item))
+            if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
                 item->get_transform()->set_position(at);
         }
         x += pitchX;
@@ -203,94 +146,31 @@ void ScrollingItemStrip::Layout(bool preview)
     }
 }
 
-void ScrollingItemStrip::SetArrowsActive(bool active)
-{
-    if (item_strip::Live(m_leftArrow))
-        m_leftArrow->SetActive(active);
-    if (item_strip::Live(m_rightArrow))
-        m_rightArrow->SetActive(active);
-}
-
 void ScrollingItemStrip::ClampScroll()
 {
-    const float w = GetVisibleWidth();
-    const bool leftActive = item_strip::Live(m_leftArrow) && m_leftArrow->get_activeSelf();
-    const bool rightActive = item_strip::Live(m_rightArrow) && m_rightArrow->get_activeSelf();
-    if (ContentWidth() < w)
-    {
-        // Everything fits. (A strip without arrows that is already unscrollable has nothing to undo.)
-        if (leftActive || rightActive || m_scrollable)
-        {
-            const bool moved = m_scroll != 0.0f || m_velocity != 0.0f;
-            m_scroll = 0.0f;
-            m_velocity = 0.0f;
-            if (moved)
-                Layout(false);
-            SetArrowsActive(false);
-            m_scrollable = false;
-        }
-    }
-    else if (!(leftActive && rightActive) || !m_scrollable)
-    {
-        SetArrowsActive(true);
-        if (!m_leftArrowEnabled)
-            SetLeftArrowEnabled(true);
-        if (!m_rightArrowEnabled)
-            SetRightArrowEnabled(true);
-        m_scrollable = true;
-    }
-    if (!m_scrollable)
-    {
-        m_scroll = 0.0f;
-        return;
-    }
-    if (const float left = LeftLimit(); left - m_scroll > 0.001f)
-    {
-        m_scroll = left;
-        m_velocity = 0.0f;
-        SetLeftArrowEnabled(false);
-        m_atLeftEnd = true;
-        Layout(false);
-    }
-    else if (!m_atLeftEnd)
-        SetLeftArrowEnabled(true);
-    if (const float right = RightLimit(); right - m_scroll < -0.001f)
-    {
-        m_scroll = right;
-        m_velocity = 0.0f;
-        SetRightArrowEnabled(false);
-        m_atRightEnd = true;
-        Layout(false);
-    }
-    else if (!m_atRightEnd)
-        SetRightArrowEnabled(true);
+    scroll_paging::KeepWithinEnds(
+        {m_scroll, m_velocity, m_scrollable, m_atLeftEnd, m_atRightEnd},
+        {m_leftArrow, m_rightArrow, m_leftArrowEnabled, m_rightArrowEnabled},
+        ContentWidth() < GetVisibleWidth(),
+        [this] { return scroll_paging::EndsOf(ContentWidth(), GetVisibleWidth(), m_arrowWidth); },
+        [this] { Layout(false); });
 }
 
 void ScrollingItemStrip::SetLeftArrowEnabled(bool on)
 {
-    if (on == m_leftArrowEnabled)
-        return;
-    m_leftArrowEnabled = on;
-    if (item_strip::Live(m_leftArrow))
-        item_strip::SetRenderersAndColliders(m_leftArrow->get_transform(), on);
+    scroll_paging::ShowArrow(m_leftArrow, m_leftArrowEnabled, on);
 }
 
 void ScrollingItemStrip::SetRightArrowEnabled(bool on)
 {
-    if (on == m_rightArrowEnabled)
-        return;
-    m_rightArrowEnabled = on;
-    if (item_strip::Live(m_rightArrow))
-        item_strip::SetRenderersAndColliders(m_rightArrow->get_transform(), on);
+    scroll_paging::ShowArrow(m_rightArrow, m_rightArrowEnabled, on);
 }
 
 void ScrollingItemStrip::ResetArrows()
 {
     m_visibleWidthCache = -1.0f;
     GetVisibleWidth();
-    m_leftArrowEnabled = m_rightArrowEnabled = true;
-    SetLeftArrowEnabled(false);
-    SetRightArrowEnabled(false);
+    scroll_paging::HideArrows({m_leftArrow, m_rightArrow, m_leftArrowEnabled, m_rightArrowEnabled});
     ClampScroll();
 }
 
@@ -304,38 +184,18 @@ void ScrollingItemStrip::StartAnimation(float target)
 
 void ScrollingItemStrip::PageLeft()
 {
-    float target = m_scroll - m_pageWidth * 0.5f;
     m_atRightEnd = false;
     m_relayoutRequested = true;
-    const float left = LeftLimit();
-    if (std::fabs(left - target) < kEndSnap)
-        target -= kEndSnap;
-    if (target < left)
-        target = left - 0.01f;
-    StartAnimation(target);
+    StartAnimation(scroll_paging::PageTarget(m_scroll, m_pageWidth, LeftLimit(), true,
+                                             scroll_paging::Overshoot::CutAtOnce));
 }
 
 void ScrollingItemStrip::PageRight()
 {
-    float target = m_scroll + m_pageWidth * 0.5f;
     m_atLeftEnd = false;
     m_relayoutRequested = true;
-    const float right = RightLimit();
-    if (std::fabs(right - target) < kEndSnap)
-        target += kEndSnap;
-    if (target > right)
-        target = right + 0.01f;
-    StartAnimation(target);
-}
-
-Vector3 ScrollingItemStrip::PointerWorldPoint()
-{
-    TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
-    InputLockRegistry* input = InputLockRegistry::get_Instance();
-    if (!item_strip::Live(camera) || !item_strip::Live(input))
-        rt::RaiseNullReferenceException("ScrollingItemStrip: no HUD camera or input manager");
-    const PointerRecord* record = input->GetActiveTarget();
-    return camera->ScreenToWorldPoint(Vector3{record->position.x, record->position.y, 0.0f});
+    StartAnimation(scroll_paging::PageTarget(m_scroll, m_pageWidth, RightLimit(), false,
+                                             scroll_paging::Overshoot::CutAtOnce));
 }
 
 void ScrollingItemStrip::OnInputBody(int32_t type, rt::Object*)
@@ -343,7 +203,7 @@ void ScrollingItemStrip::OnInputBody(int32_t type, rt::Object*)
     if (type != InputLockRegistry::kEventPress || !m_scrollable)
         return;
     m_dragging = true;
-    m_dragStart = PointerWorldPoint();
+    m_dragStart = scroll_paging::PointerWorldPoint("ScrollingItemStrip");
     m_scrollAtDragStart = m_scroll;
     m_dragDecided = m_horizontalDrag = false;
 }
@@ -354,37 +214,20 @@ void ScrollingItemStrip::Update()
     const float dt = TE::Time::get_deltaTime();
     if (m_animating)
     {
-        const float d = std::max(std::fabs(m_animStartScroll - m_targetScroll) / (m_pageWidth * 0.5f), 0.1f);
-        float f = (now - m_animStartTime) * 4.0f / d;
-        if (f > 1.0f)
-        {
-            f = 1.0f;
-            m_animating = false;
-        }
-        m_scroll = m_animStartScroll + (m_targetScroll - m_animStartScroll) * f;
+        m_scroll = scroll_paging::TweenScroll(now, m_animStartTime, m_animStartScroll, m_targetScroll,
+                                              m_pageWidth, m_animating);
         Layout(false);
     }
     if (m_dragging)
     {
-        const Vector3 pointer = PointerWorldPoint();
+        const Vector3 pointer = scroll_paging::PointerWorldPoint("ScrollingItemStrip");
         if (m_dragDecided && m_horizontalDrag)
         {
             const float scroll = m_scrollAtDragStart + (m_dragStart.x - pointer.x);
             if (scroll != m_scroll)
                 m_atLeftEnd = m_atRightEnd = false;
             m_scroll = scroll;
-            while (m_samples->get_Count() > 0 && m_samples->get_Item(0)->m_time < now - 0.1f)
-                m_samples->RemoveAt(0);
-            if (m_samples->get_Count() > 0)
-            {
-                ScrollSample* oldest = m_samples->get_Item(0);
-                if (now - oldest->m_time > 0.0f)
-                    m_velocity = (m_scroll - oldest->m_scroll) / (now - oldest->m_time);
-            }
-            auto* sample = rt::NewObject<ScrollSample>();
-            sample->m_time = now;
-            sample->m_scroll = m_scroll;
-            m_samples->Add(sample);
+            scroll_paging::SampleVelocity(m_samples, now, m_scroll, m_velocity);
             Layout(false);
         }
         else if (!m_dragDecided && (pointer - m_dragStart).get_magnitude() > kDragDecision)
@@ -399,11 +242,8 @@ void ScrollingItemStrip::Update()
     }
     if (!m_dragging && std::fabs(m_velocity) > 0.01f)
     {
-        const float step = m_velocity * dt;
-        m_scroll += step;
-        if (step != 0.0f)
+        if (scroll_paging::Coast(m_scroll, m_velocity, dt))
             m_atLeftEnd = m_atRightEnd = false;
-        m_velocity *= std::pow(0.9f, dt / 0.016666668f);
         Layout(false);
     }
     ClampScroll();
@@ -444,7 +284,7 @@ void ScrollingItemStrip::Clear()
 {
     for (int32_t i = 0; i < m_items->get_Count(); ++i)
     {
-        if (TE::GameObject* item = m_items->get_Item(i); item_strip::Live(item))
+        if (TE::GameObject* item = m_items->get_Item(i); scroll_paging::Live(item))
             TE::Object::Destroy(item);
     }
     m_items->Clear();
@@ -476,7 +316,7 @@ void ScrollingItemStrip::Select(rt::Object* key)
             if (StripSelectable* other = item_strip::On<StripSelectable>(m_items->get_Item(j)))
                 other->Deselect();
         }
-        if (item_strip::Live(m_listener))
+        if (scroll_paging::Live(m_listener))
             m_listener->OnItemSelected(item, key);
         entry->Select();
     }
@@ -493,19 +333,19 @@ void ScrollingItemStrip::DeselectAll()
 
 void ScrollingItemStrip::ForwardEvent1(rt::Object* a, rt::Object* b)
 {
-    if (item_strip::Live(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnEvent1(a, b);
 }
 
 void ScrollingItemStrip::ForwardEvent2(rt::Object* a, rt::Object* b)
 {
-    if (item_strip::Live(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnEvent2(a, b);
 }
 
 void ScrollingItemStrip::ForwardEvent3(rt::Object* a, rt::Object* b, float x, float y, float z)
 {
-    if (item_strip::Live(m_listener))
+    if (scroll_paging::Live(m_listener))
         m_listener->OnEvent3(a, b, x, y, z);
 }
 

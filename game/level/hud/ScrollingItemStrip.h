@@ -7,6 +7,7 @@
 
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "game/level/hud/ScrollPaging.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/ui/UIElement.h"
 #include "platform/runtime/List.h"
@@ -105,12 +106,8 @@ struct ScrollingItemStrip : HudElement
     bool m_leftArrowEnabled;
     bool m_rightArrowEnabled;
 
-    // The arrows' child that carries their sprite and collider.
-    static constexpr const char* kArrowChildName = "Button";
     // A press is a drag once it has moved this far (HUD units).
     static constexpr float kDragDecision = 0.5f;
-    // A paging target this close to an end goes on to it.
-    static constexpr float kEndSnap = 3.0f;
 
     void Ctor();
     void Start();
@@ -146,12 +143,9 @@ struct ScrollingItemStrip : HudElement
 
 private:
     float ContentWidth() { return m_spacing.x * static_cast<float>(m_columns); }
-    float LeftLimit() { return -ContentWidth() / 2.0f - (m_arrowWidth - GetVisibleWidth() / 2.0f); }
-    float RightLimit() { return ContentWidth() / 2.0f - (GetVisibleWidth() / 2.0f - m_arrowWidth); }
-    void PlaceFrameAndArrows(float visibleWidth);
-    void SetArrowsActive(bool active);
+    float LeftLimit() { return scroll_paging::EndsOf(ContentWidth(), GetVisibleWidth(), m_arrowWidth).start; }
+    float RightLimit() { return scroll_paging::EndsOf(ContentWidth(), GetVisibleWidth(), m_arrowWidth).end; }
     void StartAnimation(float target);
-    TorvoEngine::Vector3 PointerWorldPoint();
 };
 
 void RegisterScrollingItemStripClasses(rt::Image* image);

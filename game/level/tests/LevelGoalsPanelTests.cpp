@@ -14,6 +14,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/level/CounterWidget.h"
@@ -228,8 +229,7 @@ TEST(CounterWidgetTest, TheTextReachesEveryMeshTheHighlightPicksTheIconsSpriteAn
     static std::map<TE::TextMesh*, std::string> shown;
     shown.clear();
     gametest::ResetEngine();
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh* mesh, rt::String* text)
-                                                            { shown[mesh] = rt::StringToUtf8(text); });
+    gametest::RecordTexts(shown);
     auto* widget = gametest::Create<CounterWidget>();
     auto* own = static_cast<TE::TextMesh*>(gametest::AddSibling(widget, rt::ClassOf<TE::TextMesh>()));
     auto* extra = gametest::Create<TE::TextMesh>();

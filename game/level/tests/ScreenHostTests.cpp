@@ -10,6 +10,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/ScreenHost.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -31,9 +32,7 @@ class ScreenHostTest : public testing::Test
 protected:
     void SetUp() override
     {
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject);
         g_texts.clear();
         g_told = 0;
         static const bool registered = []

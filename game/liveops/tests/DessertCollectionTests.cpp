@@ -13,6 +13,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/Dessert.h"
@@ -55,12 +56,7 @@ protected:
             [](Transform*, Quaternion* q) {
                 *q = Quaternion{0, 0, 0, 1};
             });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>(
-            [](TextMesh* m)
-            { return rt::StringNew(g_texts[gametest::NativeOf(m->get_gameObject())].c_str()); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject, "");
     }
     void TearDown() override
     {

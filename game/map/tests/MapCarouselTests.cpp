@@ -16,6 +16,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "game/flow/BuildConfig.h"
@@ -231,10 +232,7 @@ TEST(FormattedText, TheFirstTextIsTheFormatFilledAtOnceOnRefreshAndOnLanguageCha
     g_texts.clear();
     g_provided = 0;
     using TorvoEngine::icall::Id;
-    gametest::ReplaceBody<Id::TextMesh_set_text>([](TorvoEngine::TextMesh* m, rt::String* t)
-                                                 { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
-    gametest::ReplaceBody<Id::TextMesh_get_text>([](TorvoEngine::TextMesh* m) -> rt::String*
-                                                 { return rt::StringNew(g_texts[gametest::NativeOf(m)].c_str()); });
+    gametest::RecordTexts(g_texts, gametest::TextKey::Mesh, "");
     auto* mesh = gametest::Create<TorvoEngine::TextMesh>();
     mesh->set_text(rt::StringNew("Next in {0}"));
     auto* text = rt::NewObject<FormattedText>(mesh);

@@ -15,6 +15,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/liveops/LiveEventPopup.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
@@ -251,11 +252,7 @@ protected:
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
             [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
             { s_positions[NativeOf(t->get_gameObject())] = *v; });
-        gametest::ReplaceBody<Id::TextMesh_set_text>([](TorvoEngine::TextMesh* mesh, rt::String* text)
-                                                     { s_texts[NativeOf(mesh)] = rt::StringToUtf8(text); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>(
-            [](TorvoEngine::TextMesh* mesh) -> rt::String*
-            { return rt::StringNew(s_texts[NativeOf(mesh)].c_str()); });
+        gametest::RecordTexts(s_texts, gametest::TextKey::Mesh, "");
     }
     static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override

@@ -15,6 +15,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/PressButton.h"
@@ -56,14 +57,7 @@ protected:
         UnlockableLevelButton::ResetShared();
         GameConfiguration::s_sections = nullptr;
         g_texts.clear();
-        gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                     { g_texts[gametest::NativeOf(m)] = U(t); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>(
-            [](TE::TextMesh* m)
-            {
-                auto it = g_texts.find(gametest::NativeOf(m));
-                return S(it != g_texts.end() ? it->second.c_str() : "-");
-            });
+        gametest::RecordTexts(g_texts, gametest::TextKey::Mesh, "-");
         gametest::ReplaceBody<Id::GameObject_SendMessage>(
             [](TE::GameObject*, rt::String*, rt::Object*, TE::SendMessageOptions) {});
         gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)

@@ -227,6 +227,7 @@ void ItemListScreen::OnEnable()
     InputListenerHub::Push(this);
     SetPageState(GameProgress::GetInt(ScName(kPageKey), 0, GameProgress::kLocal, nullptr));
     ReadConfigBadges();
+    CoverView(m_coversView, true);
 }
 
 void ItemListScreen::OnDisable()
@@ -242,6 +243,31 @@ void ItemListScreen::OnDisable()
     UnsubscribeStoreEvents();
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &ItemListScreen::OnBackKey>(this));
     InputListenerHub::Remove(this);
+    CoverView(m_coversView, false);
+}
+
+void ItemListScreen::CoverView(bool& covering, bool on)
+{
+    if (covering == on)
+        return;
+    covering = on;
+    if (on)
+    {
+        if (s_covers++ > 0)
+            return;
+        TE::Camera* camera = get_MainCamera();
+        if (!ScAlive(camera))
+            return;
+        s_coveredCamera = camera;
+        s_coveredLayers = camera->get_cullingMask();
+        camera->set_cullingMask(0);
+        return;
+    }
+    if (--s_covers > 0)
+        return;
+    if (ScAlive(s_coveredCamera))
+        s_coveredCamera->set_cullingMask(s_coveredLayers);
+    s_coveredCamera = nullptr;
 }
 
 void ItemListScreen::OnDestroy()
@@ -267,6 +293,7 @@ void ItemListScreen::OnDestroy()
         TE::Object::Destroy(m_purchaseOverlay);
     if (ShopManager::s_screen == this)
         ShopManager::s_screen = nullptr;
+    CoverView(m_coversView, false);
 }
 
 // --- opening and closing ---
@@ -903,6 +930,7 @@ void ShopSubPanel::OnEnable()
     if (m_owner == nullptr)
         return;
     s_isOpen = true;
+    ItemListScreen::CoverView(m_coversView, true);
     ScSendUiEvent(47);
     RefreshItems(nullptr);
 }
@@ -913,6 +941,7 @@ void ShopSubPanel::OnDisable()
         return;
     s_isOpen = false;
     ScSendUiEvent(48);
+    ItemListScreen::CoverView(m_coversView, false);
 }
 
 void ShopSubPanel::OnKey(int32_t key)
@@ -1008,6 +1037,10 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(L, m_refreshing, H)
         .TORVO_RT_FIELD(L, m_views, H)
         .TORVO_RT_FIELD(L, m_viewsGeneration, H)
+        .TORVO_RT_FIELD(L, m_coversView, H)
+        .TORVO_RT_STATIC_FIELD(L, s_coveredCamera, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(L, s_coveredLayers, rt::FieldAttr::Private)
+        .TORVO_RT_STATIC_FIELD(L, s_covers, rt::FieldAttr::Private)
         .TORVO_RT_FIELD(L, m_promoSaleKey3Active, H)
         .TORVO_RT_FIELD(L, m_promoSaleKey1Active, H)
         .constructor<&L::Ctor>()
@@ -1060,6 +1093,7 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(SP, m_onClosed, H)
         .TORVO_RT_FIELD(SP, m_shortPrice, H)
         .TORVO_RT_FIELD(SP, m_shortBalance, H)
+        .TORVO_RT_FIELD(SP, m_coversView, H)
         .constructor<&SP::Ctor>()
         .TORVO_RT_METHOD(SP, Open)
         .TORVO_RT_METHOD(SP, Close)

@@ -163,6 +163,17 @@ struct ItemListScreen : GameBehaviour
     // comings and goings then (ShopItemView::s_generation): found anew once a view came or went.
     rt::Array<TorvoEngine::Component*>* m_views;
     int32_t m_viewsGeneration;
+    // Set while the screen covers the view (CoverView).
+    bool m_coversView;
+
+    // The screen and its currency page each cover the whole view while they show, so the main camera
+    // under them (the title's, the pack selection's, a level's) would shade only pixels they hide: from
+    // the first of them shown to the last hidden it draws no layer. It stays enabled (touches and layouts
+    // read it) and clears as before; then its layers come back. `covering` is the page's own flag.
+    static void CoverView(bool& covering, bool on);
+    static inline TorvoEngine::Camera* s_coveredCamera = nullptr;
+    static inline int32_t s_coveredLayers = 0;
+    static inline int32_t s_covers = 0;
 
     void Ctor();
     void Awake();
@@ -307,6 +318,8 @@ struct ShopSubPanel : GameBehaviour
     // balance it names: the notice follows the balance while the page shows.
     int32_t m_shortPrice;
     int32_t m_shortBalance;
+    // Set while the page covers the view (ItemListScreen::CoverView).
+    bool m_coversView;
 
     void Ctor() { GameBehaviour::Ctor(); }
     void Open(GameAction* onClosed);

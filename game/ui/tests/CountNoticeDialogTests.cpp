@@ -7,6 +7,7 @@
 
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/ui/CountNoticeDialog.h"
 #include "game/ui/LocalizationManager.h"
 
@@ -25,9 +26,7 @@ protected:
         gametest::ResetEngine();
         Singleton<LocalizationManager>::s_instance = nullptr;
         g_texts.clear();
-        gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                     { g_texts[m] = t == nullptr ? "" : rt::StringToUtf8(t); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m) { return rt::StringNew(g_texts[m].c_str()); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::Mesh, "");
         m_dialog = gametest::Create<CountNoticeDialog>();
         m_dialog->m_countTexts = Meshes();
         m_dialog->m_messageTexts = Meshes();

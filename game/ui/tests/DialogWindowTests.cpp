@@ -12,6 +12,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LocalizationManager.h"
@@ -66,8 +67,7 @@ protected:
         m_input->Awake();
         gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m) -> rt::String*
                                                      { return S(g_texts[gametest::NativeOf(m)]); });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts);
         gametest::ReplaceBody<Id::TextMesh_get_characterSize>([](TE::TextMesh*) -> float { return 1.0f; });
         gametest::ReplaceBody<Id::TextMesh_set_characterSize>([](TE::TextMesh*, float) {});
         gametest::ReplaceBody<Id::TextMesh_get_lineSpacing>([](TE::TextMesh*) -> float { return 1.0f; });

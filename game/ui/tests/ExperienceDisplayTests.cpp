@@ -13,6 +13,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -84,8 +85,7 @@ TEST_F(ExperienceDisplayTest, ItsLooksShowThePlayersLevelAndExperience)
 {
     static std::map<const void*, std::string> s_texts;
     s_texts.clear();
-    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                 { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(s_texts);
     auto* shown = gametest::Create<TE::TextMesh>();
     auto* hidden = gametest::Create<TE::TextMesh>();
     s_texts[gametest::NativeOf(shown)] = s_texts[gametest::NativeOf(hidden)] = "XP";

@@ -15,6 +15,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
@@ -44,8 +45,7 @@ protected:
         m_dir = gametest::FreshProgressFolder();
         m_progress = gametest::Create<GameProgress>();
         m_progress->Awake();
-        gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-            [](TE::TextMesh* mesh, rt::String* text) { g_texts[gametest::NativeOf(mesh)] = rt::StringToUtf8(text); });
+        gametest::RecordTexts(g_texts);
         g_texts.clear();
         g_commands.clear();
         EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;

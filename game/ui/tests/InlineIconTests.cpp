@@ -12,6 +12,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/IconRegistry.h"
 #include "game/ui/InlineIconText.h"
@@ -42,8 +43,7 @@ protected:
         g_materialWrites = 0;
         gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m) -> rt::String*
                                                      { return S(g_texts[gametest::NativeOf(m)]); });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts);
         gametest::ReplaceBody<Id::TextMesh_get_font>([](TE::TextMesh*) -> TE::Font* { return nullptr; });
         gametest::ReplaceBody<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool
                                                         { return g_enabled[gametest::NativeOf(r)]; });

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PriceDialog.h"
 
@@ -31,8 +32,7 @@ TEST(PriceDialog, TheMessageAndThePriceFollowTheModeAndNumbersAtEveryOpening)
 {
     gametest::ResetEngine();
     g_texts.clear();
-    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                 { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(g_texts);
     gametest::ReplaceBody<Id::TextMesh_get_characterSize>([](TE::TextMesh*) -> float { return 1.0f; });
     auto* dialog = gametest::Create<PriceDialog>();
     dialog->Ctor();

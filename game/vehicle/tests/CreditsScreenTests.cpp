@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/PressButton.h"
@@ -187,9 +188,7 @@ std::map<gametest::NativeObject*, std::string> g_meshTexts;
 
 TEST_F(CreditsActionsTest, TheVersionTextGoesToTheTextAndItsShadow)
 {
-    gametest::ReplaceBody<Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t)
-        { g_meshTexts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
+    gametest::RecordTexts(g_meshTexts, gametest::TextKey::GameObject);
     g_meshTexts.clear();
     auto* text = gametest::Create<TE::TextMesh>();
     gametest::Place(text, CreditsScroller::kVersionText, nullptr);

@@ -19,6 +19,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
@@ -519,10 +520,7 @@ void PlainCopiesAsPositioned()
 // Command 38 steps the reveal index over the list and shows it in both of the reveal object's texts.
 TEST_F(LevelModeReveal, TheNextRevealCommandStepsTheIndexCyclicallyAndWritesItIntoBothTexts)
 {
-    gametest::ReplaceBody<Id::TextMesh_set_text>(
-        [](TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m->get_gameObject())] = Utf8(t); });
-    gametest::ReplaceBody<Id::TextMesh_get_text>(
-        [](TextMesh* m) { return rt::StringNew(g_texts[gametest::NativeOf(m->get_gameObject())].c_str()); });
+    gametest::RecordTexts(g_texts, gametest::TextKey::GameObject, "");
     struct Case
     {
         int entries;

@@ -22,6 +22,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
@@ -163,9 +164,7 @@ protected:
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](TE::Transform* t, TE::Vector3* v)
                                                                         { t->set_position(*v); });
         gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(&Clone);
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject);
         g_texts.clear();
         InputLockRegistry::s_lockCount = 0;
         Singleton<InputLockRegistry>::s_instance = nullptr;

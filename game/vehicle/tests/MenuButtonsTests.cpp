@@ -12,6 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/ItemCatalog.h"
@@ -36,12 +37,7 @@ protected:
             rt::StringNew((m_dir / "p.dat").string().c_str()), false, rt::StringNew("k"));
         gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
             [](TE::Object*) -> TE::Object* { return rt::NewObject<TE::GameObject>(rt::StringNew("Badge")); });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>(
-            [](TE::TextMesh* m) -> rt::String*
-            { return rt::StringNew(g_texts[gametest::NativeOf(m->get_gameObject())].c_str()); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject, "");
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](TE::Transform* t, TE::Vector3* v)
                                                                         { t->set_position(*v); });
         g_texts.clear();

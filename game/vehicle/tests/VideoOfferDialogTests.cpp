@@ -11,6 +11,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/level/PropStateSwitch.h"
@@ -38,9 +39,7 @@ protected:
         PropStateSwitch::s_shown = 0;
         PropStateSwitch::s_availablePlacements = rt::NewObject<rt::List<rt::String*>>();
         GameBehaviour::s_gameData = nullptr;
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t)
-            { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::GameObject);
         m_dialog = gametest::Create<VideoOfferDialog>();
         gametest::Place(m_dialog, "VideoOffer", nullptr);
         m_dialog->m_offerPanel = Child("Offer")->get_gameObject();

@@ -47,6 +47,10 @@ int32_t Camera::get_cullingMask()
 {
     return Call<Id::Camera_get_cullingMask>(this);
 }
+void Camera::set_cullingMask(int32_t value)
+{
+    Call<Id::Camera_set_cullingMask>(this, value);
+}
 int32_t Camera::get_eventMask()
 {
     return Call<Id::Camera_get_eventMask>(this);
@@ -203,6 +207,7 @@ void RegisterCameraClasses(rt::Image* image)
         .TORVO_RT_METHOD(C, get_depth)
         .TORVO_RT_METHOD(C, get_aspect)
         .TORVO_RT_METHOD(C, get_cullingMask)
+        .TORVO_RT_METHOD(C, set_cullingMask)
         .TORVO_RT_METHOD(C, get_eventMask)
         .TORVO_RT_METHOD(C, set_backgroundColor)
         .TORVO_RT_METHOD(C, get_rect)

@@ -52,6 +52,7 @@ struct Camera : Behaviour
     float get_depth();
     float get_aspect();
     int32_t get_cullingMask();
+    void set_cullingMask(int32_t value);
     int32_t get_eventMask();
     void set_backgroundColor(Color value);
     Rect get_rect();

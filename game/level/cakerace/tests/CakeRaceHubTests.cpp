@@ -3,6 +3,7 @@
 // season's pay-out and the backend's scripts.
 #include <gtest/gtest.h>
 
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/cakerace/tests/CakeRaceTestSupport.h"
 
 namespace cake_race_tests
@@ -339,10 +340,7 @@ TEST_F(CakeRaceModeTest, TheHubsDaysLeftAndWinsTextsFollowTheWeekAndTheIntroPhas
         EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(S("{0} win|{0} wins"), n)), text);
     static std::map<const void*, std::string> s_texts;
     s_texts.clear();
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>(
-        [](TE::TextMesh* m) { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    gametest::RecordTexts(s_texts, gametest::TextKey::Mesh, "");
     auto* hub = gametest::Create<CakeRaceHub>();
     hub->Awake();
     hub->m_seasonRequested = true;
@@ -498,10 +496,7 @@ TEST_F(CakeRaceModeTest, ARaceWonLoggedOutIsKeptAcrossARestartAndItsWeeklyTotalS
 {
     static std::map<const void*, std::string> s_texts;
     s_texts.clear();
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>(
-        [](TE::TextMesh* m) { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    gametest::RecordTexts(s_texts, gametest::TextKey::Mesh, "");
     m_backend->SetLoggedIn(false);
     m_mode->m_timeLeft = 8.0f;
     for (int32_t i = 0; i < 3; ++i)

@@ -2,6 +2,7 @@
 // clock and character, the score panel's stars and the reference replay's credits.
 #include <gtest/gtest.h>
 
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/cakerace/tests/CakeRaceTestSupport.h"
 
 namespace cake_race_tests
@@ -90,9 +91,7 @@ TEST(CakeRaceResultScreen, AnimationEventsPlayTheirSoundsOrDropTheEventPrefab)
 TEST_F(CakeRaceModeTest, TheResultScreenPresentsTheScoresNamesAndOutcomeInTheCakeRaceOnly)
 {
     static std::map<const void*, std::string> s_texts;
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t)
-        { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
+    gametest::RecordTexts(s_texts);
     // The objects here have no parent: their local position is their position.
     gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_localPosition>(
         [](TE::Transform* t, TE::Vector3* out) { *out = gametest::NativeOf(t->get_gameObject())->position; });

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
@@ -198,8 +199,7 @@ void CountClose()
 // its state back and tells the listeners once. A popup not waiting closes by itself on the real clock.
 TEST_F(TimeStop, TheRewardPopupHoldsTheLevelShowsTheRewardAndGivesTheLevelBackOnClose)
 {
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(g_texts);
     // The test engine's copies carry no components: the "copy" here is the prefab object itself.
     gametest::ReplaceBody<TE::icall::Id::Object_Internal_CloneSingle>([](TE::Object* original)
                                                                       { return original; });

@@ -22,6 +22,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/level/results/LevelCompleteScreen.h"
@@ -80,8 +81,7 @@ protected:
                                                                 { g_shown[gametest::NativeOf(r)] = on; });
                 gametest::ReplaceBody<Id::Collider_set_enabled>(
                     [](Collider* c, int32_t on) { g_shown[gametest::NativeOf(c)] = on != 0; });
-                gametest::ReplaceBody<Id::TextMesh_set_text>(
-                    [](TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+                gametest::RecordTexts(g_texts);
                 gametest::Engine().timedWaits = true;
                 gametest::Engine().deltaTime = 0.01f;
                 m_audio = gametest::Create<GameAudioManager>();

@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/level/ItemAmountDialog.h"
@@ -188,8 +189,7 @@ protected:
         g_texts.clear();
         gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m) -> rt::String*
                                                      { return rt::StringNew(g_texts[gametest::NativeOf(m)].c_str()); });
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts);
         gametest::ReplaceBody<Id::GameObject_SendMessageUpwards>(
             [](TE::GameObject*, rt::String*, rt::Object*, TE::SendMessageOptions) {});
         gametest::ReplaceBody<Id::GameObject_SendMessage>(

@@ -11,6 +11,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/liveops/BoostTimer.h"
 #include "game/ui/level/NewItemsBadge.h"
@@ -35,8 +36,7 @@ protected:
         BoostTimer::s_endTime = 0.0f;
         GameProgress::s_cloudStoreReady = true;
         g_texts.clear();
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts);
         GameProgress::SetItemCount(rt::StringNew(NewItemsBadge::kItemsKey), 7);
         GameProgress::SetInt(rt::StringNew(NewItemsBadge::kSeenKey), 3, GameProgress::kLocal);
         m_badge = gametest::Create<NewItemsBadge>();

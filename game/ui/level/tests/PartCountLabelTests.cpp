@@ -13,6 +13,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/ui/level/PartCountLabel.h"
@@ -46,8 +47,7 @@ protected:
         g_texts.clear();
         g_shared.clear();
         gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
-        gametest::ReplaceBody<Id::TextMesh_set_text>(
-            [](TE::TextMesh* m, rt::String* t) { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::RecordTexts(g_texts);
         gametest::ReplaceBody<Id::Object_get_name>(
             [](TE::Object* o) -> rt::String*
             {

@@ -20,6 +20,7 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/League.h"
 #include "game/liveops/RewardBoxOpener.h"
@@ -479,10 +480,7 @@ protected:
         InstallTransformBodies();
         g_texts.clear();
         g_enabled.clear();
-        gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                                     { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m)
-                                                     { return rt::StringNew(g_texts[gametest::NativeOf(m)].c_str()); });
+        gametest::RecordTexts(g_texts, gametest::TextKey::Mesh, "");
         gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
                                                         { g_enabled[gametest::NativeOf(r)] = on; });
         gametest::ReplaceBody<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool

@@ -23,6 +23,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/TextRecorder.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/PressButton.h"
@@ -347,8 +348,7 @@ std::map<gametest::NativeObject*, std::string> g_popupTexts;
 // first press loads its intro scene (kind 5) and stores the intro as seen, later presses its scene.
 TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScene)
 {
-    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
-        [](TE::TextMesh* m, rt::String* t) { g_popupTexts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::RecordTexts(g_popupTexts);
     g_popupTexts.clear();
     auto* lock = gametest::Create<UnlockThreshold>();
     lock->m_locked = true;

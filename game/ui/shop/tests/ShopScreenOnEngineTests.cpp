@@ -2,6 +2,7 @@
 // in between: the parts it found at the first refresh are kept only while they still stand, so a label
 // put in place of the priced one gets the price, a sale tag added to the view is hidden, and a marker that
 // was destroyed is made again. The currency page open without its screen follows a purchase a frame later.
+// While the screen shows, the main camera under it draws no layer.
 // Product 42's offer dialog is made once and its labels, not yet awake, tell the offer's amount; a coin
 // product's purchase dialog names the item by its catalogue record.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
@@ -176,6 +178,23 @@ TEST_F(ShopScreenOnEngine, TheMarkersAreMadeOnTheLayerOfTheirItem)
 
 // The currency page (the sub panel) opened from another screen while the shop screen itself stays
 // hidden: the one-off product bought there shows as owned one frame later, without reopening the page.
+// The screen shown over the whole view leaves the engine's main camera under it drawing no layer, and
+// hiding it gives the camera its own layers back.
+TEST_F(ShopScreenOnEngine, TheMainCameraDrawsNoLayerWhileTheScreenShows)
+{
+    m_screen->get_gameObject()->SetActive(false);
+    ItemListScreen::s_covers = 0;
+    auto* camera = Make("Main Camera")->AddComponent<TE::Camera>();
+    camera->set_cullingMask(0x7bff);
+    ASSERT_EQ(camera->get_cullingMask(), 0x7bff);
+    GameBehaviour::s_mainCamera = camera;
+    m_screen->get_gameObject()->SetActive(true);
+    EXPECT_EQ(camera->get_cullingMask(), 0);
+    m_screen->get_gameObject()->SetActive(false);
+    EXPECT_EQ(camera->get_cullingMask(), 0x7bff);
+    GameBehaviour::s_mainCamera = nullptr;
+}
+
 TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFrameLater)
 {
     constexpr int32_t kFullGame = 2;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,6 +138,54 @@ TEST_F(ShopScreen, TheShopStandsBeforeTheHudCameraAndItsCurrencyPageGoesWithTheS
     screen->m_subPanel = page;
     screen->OnDestroy();
     EXPECT_FALSE(TE::Object::op_Implicit(page->get_gameObject())) << "the currency page goes with its screen";
+}
+
+// The screen and its currency page each cover the whole view: from the first of them shown to the last
+// hidden, the main camera under them draws no layer; then its own layers come back. A page shown or hidden
+// twice counts once, and a camera gone meanwhile (a scene change under the shop) leaves the next one as
+// it is.
+TEST_F(ShopScreen, WhileTheScreenOrItsCurrencyPageShowsTheMainCameraDrawsNoLayer)
+{
+    namespace TE = TorvoEngine;
+    constexpr int32_t kOwn = 0x7bff;
+    ItemListScreen::s_covers = 0;
+    auto* main = gametest::Create<TE::Camera>();
+    main->set_cullingMask(kOwn);
+    GameBehaviour::s_mainCamera = main;
+    auto* screen = gametest::Create<ItemListScreen>();
+    auto* page = gametest::Create<ShopSubPanel>();
+    page->m_owner = screen;
+    const auto showScreen = [&](bool on) { ItemListScreen::CoverView(screen->m_coversView, on); };
+    const auto showPage = [&](bool on) { on ? page->OnEnable() : page->OnDisable(); };
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        int32_t layers;
+    } steps[] = {
+        {"the screen shows", [&] { showScreen(true); }, 0},
+        {"the screen shown again", [&] { showScreen(true); }, 0},
+        {"the currency page opens over it", [&] { showPage(true); }, 0},
+        {"the screen hides under the page", [&] { showScreen(false); }, 0},
+        {"the page closes", [&] { showPage(false); }, kOwn},
+        {"the page closed again", [&] { showPage(false); }, kOwn},
+        {"the currency page alone, as the pack selection opens it", [&] { showPage(true); }, 0},
+        {"and closed", [&] { showPage(false); }, kOwn},
+    };
+    for (const auto& s : steps)
+    {
+        s.step();
+        EXPECT_EQ(main->get_cullingMask(), s.layers) << s.what;
+    }
+    showScreen(true);
+    gametest::Destroy(main);
+    auto* next = gametest::Create<TE::Camera>();
+    next->set_cullingMask(0x55);
+    GameBehaviour::s_mainCamera = next;
+    showScreen(false);
+    EXPECT_EQ(next->get_cullingMask(), 0x55) << "a camera that came while the shop showed";
+    EXPECT_EQ(ItemListScreen::s_covers, 0);
+    GameBehaviour::s_mainCamera = nullptr;
 }
 
 namespace
