@@ -826,6 +826,8 @@ void RegisterTestBodies()
         });
     Register<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return nullptr; });
     Register<Id::GameObject_get_activeSelf>([](GameObject* g) -> bool { return Native(g)->active; });
+    Register<Id::GameObject_get_layer>([](GameObject* g) -> int32_t { return Native(g)->layer; });
+    Register<Id::GameObject_set_layer>([](GameObject* g, int32_t layer) { Native(g)->layer = layer; });
     Register<Id::GameObject_get_activeInHierarchy>([](GameObject* g) -> bool { return Native(g)->active; });
     Register<Id::MonoBehaviour_StartCoroutine_Auto>(
         [](MonoBehaviour* host, rt::IEnumerator* routine) -> Coroutine*

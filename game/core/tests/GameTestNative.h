@@ -39,6 +39,7 @@ struct NativeObject
     bool orthographic = false;
     int32_t cullingMask = -1; // cameras
     std::string tag;     // game objects
+    int32_t layer = 0;   // game objects
     bool enabled = true; // behaviours
 };
 

@@ -227,7 +227,7 @@ void ItemListScreen::OnEnable()
     InputListenerHub::Push(this);
     SetPageState(GameProgress::GetInt(ScName(kPageKey), 0, GameProgress::kLocal, nullptr));
     ReadConfigBadges();
-    CoverView(m_coversView, true);
+    CoverView(get_gameObject(), m_coversView, true);
 }
 
 void ItemListScreen::OnDisable()
@@ -243,19 +243,24 @@ void ItemListScreen::OnDisable()
     UnsubscribeStoreEvents();
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &ItemListScreen::OnBackKey>(this));
     InputListenerHub::Remove(this);
-    CoverView(m_coversView, false);
+    CoverView(get_gameObject(), m_coversView, false);
 }
 
-void ItemListScreen::CoverView(bool& covering, bool on)
+void ItemListScreen::CoverView(TE::GameObject* cover, bool& covering, bool on)
 {
     if (covering == on)
         return;
-    covering = on;
     if (on)
     {
+        // A main camera that draws the cover itself (a scene whose shop has no camera of its own) keeps
+        // its layers: the cover is what it shows.
+        TE::Camera* camera = get_MainCamera();
+        if (s_covers == 0 && ScAlive(camera) && ScAlive(cover) &&
+            (camera->get_cullingMask() & (1 << cover->get_layer())) != 0)
+            return;
+        covering = true;
         if (s_covers++ > 0)
             return;
-        TE::Camera* camera = get_MainCamera();
         if (!ScAlive(camera))
             return;
         s_coveredCamera = camera;
@@ -263,6 +268,7 @@ void ItemListScreen::CoverView(bool& covering, bool on)
         camera->set_cullingMask(0);
         return;
     }
+    covering = false;
     if (--s_covers > 0)
         return;
     if (ScAlive(s_coveredCamera))
@@ -293,7 +299,7 @@ void ItemListScreen::OnDestroy()
         TE::Object::Destroy(m_purchaseOverlay);
     if (ShopManager::s_screen == this)
         ShopManager::s_screen = nullptr;
-    CoverView(m_coversView, false);
+    CoverView(get_gameObject(), m_coversView, false);
 }
 
 // --- opening and closing ---
@@ -930,7 +936,7 @@ void ShopSubPanel::OnEnable()
     if (m_owner == nullptr)
         return;
     s_isOpen = true;
-    ItemListScreen::CoverView(m_coversView, true);
+    ItemListScreen::CoverView(get_gameObject(), m_coversView, true);
     ScSendUiEvent(47);
     RefreshItems(nullptr);
 }
@@ -941,7 +947,7 @@ void ShopSubPanel::OnDisable()
         return;
     s_isOpen = false;
     ScSendUiEvent(48);
-    ItemListScreen::CoverView(m_coversView, false);
+    ItemListScreen::CoverView(get_gameObject(), m_coversView, false);
 }
 
 void ShopSubPanel::OnKey(int32_t key)

@@ -169,8 +169,9 @@ struct ItemListScreen : GameBehaviour
     // The screen and its currency page each cover the whole view while they show, so the main camera
     // under them (the title's, the pack selection's, a level's) would shade only pixels they hide: from
     // the first of them shown to the last hidden it draws no layer. It stays enabled (touches and layouts
-    // read it) and clears as before; then its layers come back. `covering` is the page's own flag.
-    static void CoverView(bool& covering, bool on);
+    // read it) and clears as before; then its layers come back. `covering` is the page's own flag; a
+    // main camera that draws the cover's own layer is left alone.
+    static void CoverView(TorvoEngine::GameObject* cover, bool& covering, bool on);
     static inline TorvoEngine::Camera* s_coveredCamera = nullptr;
     static inline int32_t s_coveredLayers = 0;
     static inline int32_t s_covers = 0;

@@ -176,25 +176,33 @@ TEST_F(ShopScreenOnEngine, TheMarkersAreMadeOnTheLayerOfTheirItem)
     EXPECT_EQ(m_screen->m_loadingMarkerPrefab->get_layer(), kPrefabLayer) << "the prefab itself stays";
 }
 
-// The currency page (the sub panel) opened from another screen while the shop screen itself stays
-// hidden: the one-off product bought there shows as owned one frame later, without reopening the page.
-// The screen shown over the whole view leaves the engine's main camera under it drawing no layer, and
-// hiding it gives the camera its own layers back.
+// The screen shown over the whole view, on the shop's own layer, leaves the engine's main camera under it
+// drawing no layer, and hiding it gives the camera its own layers back; a main camera that draws the
+// screen's layer itself (a scene whose shop has no camera of its own) keeps its layers.
 TEST_F(ShopScreenOnEngine, TheMainCameraDrawsNoLayerWhileTheScreenShows)
 {
+    constexpr int32_t kShopLayer = 15;
     m_screen->get_gameObject()->SetActive(false);
+    m_screen->get_gameObject()->set_layer(kShopLayer);
     ItemListScreen::s_covers = 0;
     auto* camera = Make("Main Camera")->AddComponent<TE::Camera>();
-    camera->set_cullingMask(0x7bff);
-    ASSERT_EQ(camera->get_cullingMask(), 0x7bff);
     GameBehaviour::s_mainCamera = camera;
-    m_screen->get_gameObject()->SetActive(true);
-    EXPECT_EQ(camera->get_cullingMask(), 0);
-    m_screen->get_gameObject()->SetActive(false);
-    EXPECT_EQ(camera->get_cullingMask(), 0x7bff);
+    for (const int32_t own : {0x7bff, 0xffff})
+    {
+        SCOPED_TRACE(own);
+        camera->set_cullingMask(own);
+        ASSERT_EQ(camera->get_cullingMask(), own);
+        m_screen->get_gameObject()->SetActive(true);
+        EXPECT_EQ(camera->get_cullingMask(), (own & (1 << kShopLayer)) != 0 ? own : 0);
+        m_screen->get_gameObject()->SetActive(false);
+        EXPECT_EQ(camera->get_cullingMask(), own);
+    }
+    EXPECT_EQ(ItemListScreen::s_covers, 0);
     GameBehaviour::s_mainCamera = nullptr;
 }
 
+// The currency page (the sub panel) opened from another screen while the shop screen itself stays
+// hidden: the one-off product bought there shows as owned one frame later, without reopening the page.
 TEST_F(ShopScreenOnEngine, TheCurrencyPageOpenWithoutItsScreenShowsAPurchaseAFrameLater)
 {
     constexpr int32_t kFullGame = 2;

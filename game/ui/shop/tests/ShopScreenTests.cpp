@@ -155,7 +155,11 @@ TEST_F(ShopScreen, WhileTheScreenOrItsCurrencyPageShowsTheMainCameraDrawsNoLayer
     auto* screen = gametest::Create<ItemListScreen>();
     auto* page = gametest::Create<ShopSubPanel>();
     page->m_owner = screen;
-    const auto showScreen = [&](bool on) { ItemListScreen::CoverView(screen->m_coversView, on); };
+    // The shop's own layer, which the main camera leaves out.
+    gametest::NativeOf(screen->get_gameObject())->layer = 15;
+    gametest::NativeOf(page->get_gameObject())->layer = 15;
+    const auto showScreen = [&](bool on)
+    { ItemListScreen::CoverView(screen->get_gameObject(), screen->m_coversView, on); };
     const auto showPage = [&](bool on) { on ? page->OnEnable() : page->OnDisable(); };
     const struct
     {
