@@ -208,6 +208,21 @@ GfxDevice* CreateMetalGfxDevice()
 {
     if (!InitMetalClasses())
         return nullptr;
+    // The main display makes its rendering surface first; its screen size is printed before the device is
+    // taken, so a machine without a Metal device still shows it.
+    if (g_Options.initRendering != nullptr)
+        g_Options.initRendering();
+    uint32_t screenWidth = 0, screenHeight = 0;
+    if (g_Options.screenSize != nullptr)
+        g_Options.screenSize(&screenWidth, &screenHeight);
+    else if (g_Options.backBufferSize != nullptr)
+    {
+        int32_t w = 0, h = 0;
+        g_Options.backBufferSize(&w, &h);
+        screenWidth = static_cast<uint32_t>(std::max(0, w));
+        screenHeight = static_cast<uint32_t>(std::max(0, h));
+    }
+    LogConsolePrintf("Init: screen size %ux%u\n", screenWidth, screenHeight);
     mtl::Device* device = g_Options.device != nullptr ? g_Options.device() : nullptr;
     if (device != nullptr)
         device->retain();

@@ -941,3 +941,57 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
     d.DeleteBuffer(vertices);
     d.DeleteBuffer(indices);
 }
+
+// Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
+// the Metal device: without one it answers null after the line, with one it answers the device.
+class MetalDeviceCreation : public test::MetalDeviceTest
+{
+};
+
+TEST_F(MetalDeviceCreation, InitialisesTheDisplayAndPrintsTheScreenSizeBeforeTakingTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        bool nilDevice;
+        bool shellScreenSize;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a device and the shell's screen size", false, true, "Init: screen size 320x180\n"},
+        {"no device", true, true, "Init: screen size 320x180\n"},
+        {"no shell screen size: the back-buffer size", false, false, "Init: screen size 48x40\n"},
+    };
+    static int32_t s_Inits = 0;
+    static bool s_InitBeforeDevice = false;
+    ConsoleHook previous = GetConsoleHook();
+    for (const Case& c : cases)
+    {
+        s_Inits = 0;
+        s_InitBeforeDevice = false;
+        GfxDeviceMetalOptions options;
+        options.initRendering = [] { ++s_Inits; };
+        options.device = []() -> Device*
+        {
+            s_InitBeforeDevice = s_Inits == 1;
+            return nullptr;
+        };
+        if (c.shellScreenSize)
+            options.screenSize = [](uint32_t* w, uint32_t* h) { *w = 320, *h = 180; };
+        options.backBufferSize = [](int32_t* w, int32_t* h) { *w = 48, *h = 40; };
+        SetGfxDeviceMetalOptions(options);
+        GetTestHooks().forceNilDevice = c.nilDevice;
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        std::unique_ptr<GfxDevice> gfx(CreateMetalGfxDevice());
+        SetConsoleHook(previous);
+        GetTestHooks().forceNilDevice = false;
+        EXPECT_EQ(s_Inits, 1) << c.name;
+        EXPECT_TRUE(s_InitBeforeDevice) << c.name;
+        EXPECT_EQ(gfx == nullptr, c.nilDevice) << c.name;
+        EXPECT_NE(test::CapturedConsole().find(c.line), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        gfx.reset();
+        SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+    }
+}
