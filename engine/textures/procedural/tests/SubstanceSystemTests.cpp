@@ -401,6 +401,24 @@ TEST_F(Generation, ABrokenPackageLeavesTheMaterialBrokenWithItsPlaceholder)
     EXPECT_EQ(0, proctex::GetTestHooks().calls[proctex::kOpCompute]) << "a broken material is never queued";
 }
 
+// A selection the linker cannot start breaks every material of the link; none is computed.
+TEST_F(Generation, ASelectionTheLinkerCannotStartBreaksTheLinksMaterials)
+{
+    objects_test::LogCapture log;
+    proctex::GetTestHooks().forcedError[proctex::kOpStartSelection] = 3;
+    SubstanceArchive* package = MakePackage(BricksPackage());
+    ProceduralMaterial* a = MakeMaterial(package, ProceduralMaterial::kGenerateAtLoad, "A");
+    ProceduralMaterial* b = MakeMaterial(package, ProceduralMaterial::kGenerateAtLoad, "B");
+    system->WaitForAll();
+    EXPECT_EQ(1u, log.Count("Failed to pack substances (substanceLinkerHandleSelectOutputs)"));
+    for (ProceduralMaterial* m : {a, b})
+    {
+        EXPECT_TRUE(m->IsBroken());
+        EXPECT_EQ(ProceduralTextureRecord::kPlaceholder, Output(m)->GetRecord().uploadState);
+    }
+    EXPECT_EQ(0, proctex::GetTestHooks().calls[proctex::kOpCompute]);
+}
+
 TEST_F(Generation, AFailedComputationIsReportedWithTheMaterialsName)
 {
     objects_test::LogCapture log;
