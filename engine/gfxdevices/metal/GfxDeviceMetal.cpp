@@ -7,6 +7,7 @@
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/TexturePixelHooks.h"
 #include "engine/gfx/VectorKernels.h"
 #include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/gfxdevices/metal/GpuProgramMetal.h"
@@ -982,8 +983,24 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                                   int32_t width, int32_t height, int32_t depth, int32_t slices,
                                   int32_t format, int32_t mipCount, bool srgb)
 {
-    const MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
-    if (f.pixelFormat == 0 || IsBlockCompressedTextureFormat(format))
+    MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
+    // The layer takes no block-compressed storage: such a texture is decoded on the CPU into RGBA32 and made
+    // an RGBA8 texture, as a device without the format does.
+    const TexturePixelHooks& hooks = GetTexturePixelHooks();
+    const bool decode = IsBlockCompressedTextureFormat(format);
+    if (decode)
+    {
+        if (hooks.decompress == nullptr || hooks.decompressedSourceBytes == nullptr ||
+            hooks.decompressedSourceBytes(format, width, height) == 0)
+            f.pixelFormat = 0;
+        else
+        {
+            if (hooks.reportDecompression != nullptr)
+                hooks.reportDecompression(format);
+            f = MetalFormatForTextureFormat(4, srgb);
+        }
+    }
+    if (f.pixelFormat == 0)
     {
         LogConsolePrintf("Metal: texture format %d is not supported\n", format);
         return false;
@@ -1004,10 +1021,19 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
             const size_t levelSize = size_t(CalculateImageLevelSize(w, h, format)) * size_t(d);
             if (data == nullptr || at + levelSize > dataSize)
                 break;
-            for (int32_t z = 0; z < d; ++z)
+            bool decoded = true;
+            for (int32_t z = 0; z < d && decoded; ++z)
             {
                 const uint8_t* source = data + at + size_t(z) * (levelSize / size_t(d));
-                if (ConvertLevel(format, f.uploadAs, source, w, h, converted))
+                if (decode)
+                {
+                    converted.resize(size_t(w) * size_t(h) * 4);
+                    decoded = hooks.decompress(format, w, h, source, levelSize / size_t(d), converted.data());
+                    if (!decoded)
+                        break;
+                    source = converted.data();
+                }
+                else if (ConvertLevel(format, f.uploadAs, source, w, h, converted))
                     source = converted.data();
                 mtl::Region region;
                 region.origin.z = uint32_t(z);
@@ -1015,6 +1041,9 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                 t->replaceRegion(region, uint32_t(level), uint32_t(slice), source, size_t(w) * size_t(bpp),
                                  0);
             }
+            // A level the decoder cannot read ends the upload of this image: the levels before it stay.
+            if (!decoded)
+                break;
             at += levelSize;
         }
     m_Textures.Register(texture, t.Get());
@@ -1040,14 +1069,27 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
         dataSize < size_t(CalculateImageLevelSize(width, height, format)))
         return;
     std::vector<uint8_t> converted;
-    const uint8_t* source =
-        ConvertLevel(format, f.uploadAs, data, width, height, converted) ? converted.data() : data;
+    const uint8_t* source = data;
+    int32_t uploadAs = f.uploadAs;
+    if (IsBlockCompressedTextureFormat(format))
+    {
+        // Block formats were made RGBA8 textures: the region is decoded the same way.
+        const TexturePixelHooks& hooks = GetTexturePixelHooks();
+        converted.resize(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
+        if (hooks.decompress == nullptr ||
+            !hooks.decompress(format, width, height, data, dataSize, converted.data()))
+            return;
+        source = converted.data();
+        uploadAs = 4;
+    }
+    else if (ConvertLevel(format, f.uploadAs, data, width, height, converted))
+        source = converted.data();
     // Row y of the engine's image is row y of the texture, as the whole uploads store them.
     mtl::Region region;
     region.origin = mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, y)), 0};
     region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
     t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source,
-                     size_t(width) * size_t(GetTextureFormatBytesPerPixel(f.uploadAs)), 0);
+                     size_t(width) * size_t(GetTextureFormatBytesPerPixel(uploadAs)), 0);
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,

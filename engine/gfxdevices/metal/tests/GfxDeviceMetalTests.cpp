@@ -14,6 +14,7 @@
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/textures/TextureDecompression.h"
 #include "tools/imagediff/ImageDiff.h"
 
 #include <gtest/gtest.h>
@@ -944,6 +945,59 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
 
 // Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
 // the Metal device: without one it answers null after the line, with one it answers the device.
+// Block-compressed textures become RGBA8 textures of their decoded pixels (the warning printed once per
+// upload), whole and by region; a level the decoder cannot read leaves the texture without it.
+TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
+{
+    InstallTexturePixelHooks();
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"ETC2 RGB", 45, "is not supported, decompressing texture"},
+        {"ASTC 4x4", 48, "is not supported, decompressing texture"},
+    };
+    ConsoleHook previous = GetConsoleHook();
+    for (const Case& c : cases)
+    {
+        // Two 4x4 blocks side by side: an 8x4 image.
+        std::vector<uint8_t> blocks(GetDecompressionSourceBytes(c.format, 8, 4));
+        ASSERT_FALSE(blocks.empty()) << c.name;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i] = uint8_t(i * 37 + 11);
+        std::vector<uint8_t> expected(8 * 4 * 4);
+        ASSERT_TRUE(DecompressToRGBA32(c.format, 8, 4, blocks.data(), blocks.size(), 8, 4, expected.data()))
+            << c.name;
+        const TextureID id = m_Gfx->CreateTextureID();
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        m_Gfx->UploadTexture2D(id, 2, blocks.data(), blocks.size(), 8, 4, c.format, 1, 0, 0, 0);
+        SetConsoleHook(previous);
+        EXPECT_NE(test::CapturedConsole().find(c.warning), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->pixelFormat(), uint32_t(kPixelFormatRGBA8Unorm)) << c.name;
+        std::vector<uint8_t> pixels(expected.size());
+        Region whole;
+        whole.size = Size{8, 4, 1};
+        ASSERT_TRUE(texture->getBytes(pixels.data(), 8 * 4, whole, 0)) << c.name;
+        EXPECT_EQ(pixels, expected) << c.name;
+        // The right-hand block rewritten with the left one's bytes.
+        const size_t blockBytes = blocks.size() / 2;
+        m_Gfx->UploadTextureSubData2D(id, blocks.data(), blockBytes, 0, 4, 0, 4, 4, c.format, 0);
+        ASSERT_TRUE(texture->getBytes(pixels.data(), 8 * 4, whole, 0)) << c.name;
+        for (int32_t y = 0; y < 4; ++y)
+            EXPECT_TRUE(std::equal(pixels.begin() + y * 32 + 16, pixels.begin() + y * 32 + 32,
+                                   expected.begin() + y * 32))
+                << c.name << ": row " << y;
+        m_Gfx->DeleteTexture(id);
+    }
+}
+
 class MetalDeviceCreation : public test::MetalDeviceTest
 {
 };
