@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "engine/core/math/Half.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -61,6 +63,107 @@ void BlitSurfaceTexture(mtl::CommandBuffer& buffer, const RenderSurfaceMetal& so
 
 // Converts one level to the layout its Metal format takes: RGB24 and ARGB32 (and the 16-bit alpha-first
 // form) become RGBA; everything else is as stored.
+// The colour formats a grab converts between, as RGBA floats: 8-bit RGBA and BGRA, RGBA half and full floats.
+bool ReadTexel(uint32_t pixelFormat, const uint8_t* texel, float rgba[4])
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+    case mtl::kPixelFormatBGRA8Unorm:
+    case mtl::kPixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra =
+            pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+        for (int c = 0; c < 4; ++c)
+            rgba[c] = float(texel[bgra && c != 3 ? 2 - c : c]) / 255.0f;
+        return true;
+    }
+    case mtl::kPixelFormatRGBA16Float:
+        for (int c = 0; c < 4; ++c)
+        {
+            uint16_t half;
+            std::memcpy(&half, texel + c * 2, 2);
+            rgba[c] = HalfToFloat(half);
+        }
+        return true;
+    case mtl::kPixelFormatRGBA32Float:
+        std::memcpy(rgba, texel, 16);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WriteTexel(uint32_t pixelFormat, const float rgba[4], uint8_t* texel)
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+    case mtl::kPixelFormatBGRA8Unorm:
+    case mtl::kPixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra =
+            pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+        for (int c = 0; c < 4; ++c)
+            texel[bgra && c != 3 ? 2 - c : c] = uint8_t(std::clamp(rgba[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+        return true;
+    }
+    case mtl::kPixelFormatRGBA16Float:
+        for (int c = 0; c < 4; ++c)
+        {
+            const uint16_t half = FloatToHalf(rgba[c]);
+            std::memcpy(texel + c * 2, &half, 2);
+        }
+        return true;
+    case mtl::kPixelFormatRGBA32Float:
+        std::memcpy(texel, rgba, 16);
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t GrabTexelBytes(uint32_t pixelFormat)
+{
+    return pixelFormat == mtl::kPixelFormatRGBA16Float   ? 8
+           : pixelFormat == mtl::kPixelFormatRGBA32Float ? 16
+                                                         : 4;
+}
+
+// Copies a rectangle of `source` from (x, y) into `destination` at (0, 0) through the CPU, converting
+// each texel; formats outside the list above are left alone.
+void GrabConverted(mtl::Texture& source, uint32_t x, uint32_t y, int32_t width, int32_t height,
+                   mtl::Texture& destination)
+{
+    const uint32_t from = source.pixelFormat(), to = destination.pixelFormat();
+    float probe[4] = {};
+    uint8_t scratch[16] = {};
+    if (!ReadTexel(from, scratch, probe) || !WriteTexel(to, probe, scratch))
+    {
+        LogConsolePrintf("Metal: a grab from pixel format %u into %u is not supported\n", from, to);
+        return;
+    }
+    width = std::min<int32_t>(width, int32_t(destination.width()));
+    height = std::min<int32_t>(height, int32_t(destination.height()));
+    const size_t texels = size_t(width) * size_t(height);
+    std::vector<uint8_t> read(texels * GrabTexelBytes(from)), written(texels * GrabTexelBytes(to));
+    mtl::Region region;
+    region.origin = mtl::Origin{x, y, 0};
+    region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
+    if (!source.getBytes(read.data(), size_t(width) * GrabTexelBytes(from), region, 0))
+        return;
+    for (size_t i = 0; i < texels; ++i)
+    {
+        float rgba[4];
+        ReadTexel(from, read.data() + i * GrabTexelBytes(from), rgba);
+        WriteTexel(to, rgba, written.data() + i * GrabTexelBytes(to));
+    }
+    region.origin = mtl::Origin{};
+    destination.replaceRegion(region, 0, 0, written.data(), size_t(width) * GrabTexelBytes(to), 0);
+}
+
 bool ConvertLevel(int32_t format, int32_t uploadAs, const uint8_t* source, int32_t width, int32_t height,
                   std::vector<uint8_t>& out)
 {
@@ -1757,11 +1860,19 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*,
     EndRenderPass();
     mtl::CommandBuffer* buffer = m_CommandContext.GetCurrentCommandBuffer();
     mtl::Texture* source = s->samples >= 2 && s->auxTexture ? s->auxTexture.Get() : s->mainTexture.Get();
-    if (buffer != nullptr)
+    // The rectangle counts from the bottom row; flipped (top-first) textures take it from the top.
+    const int32_t sy = s->flipped ? int32_t(source->height()) - y - height : y;
+    if (source->pixelFormat() != d->mainTexture->pixelFormat())
+    {
+        // A texture copy joins equal formats only: the rectangle is read back, converted and written.
+        m_CommandContext.CommitCommandBuffer(false);
+        AcquireCommandBuffer();
+        GrabConverted(*source, uint32_t(std::max(0, x)), uint32_t(std::max(0, sy)), width, height,
+                      *d->mainTexture);
+    }
+    else if (buffer != nullptr)
         if (mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder())
         {
-            // The rectangle counts from the bottom row; flipped (top-first) textures take it from the top.
-            const int32_t sy = s->flipped ? int32_t(source->height()) - y - height : y;
             blit->copyFromTexture(
                 source, 0, 0, mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, sy)), 0},
                 mtl::Size{uint32_t(width), uint32_t(height), 1}, d->mainTexture.Get(), 0, 0, mtl::Origin{});

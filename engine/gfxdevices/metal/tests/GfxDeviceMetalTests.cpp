@@ -998,6 +998,73 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
     }
 }
 
+// A grab between equal formats is a texture copy; into another format (an 8-bit target into a half-float
+// render texture, and back) the rectangle is read, converted and written.
+TEST_F(GfxDeviceMetalTest, GrabsIntoAnotherFormatAreConvertedOnTheCPU)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    struct Case
+    {
+        const char* name;
+        int32_t sourceFormat, destinationFormat;
+    };
+    constexpr int32_t kARGB32 = 0, kARGBHalf = 2;
+    const Case cases[] = {
+        {"same format", kARGB32, kARGB32},
+        {"8-bit into half floats", kARGB32, kARGBHalf},
+        {"half floats into 8-bit", kARGBHalf, kARGB32},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurface* source =
+            d.CreateRenderColorSurface(d.CreateTextureID(), 8, 8, 1, 1, 2, c.sourceFormat, 0);
+        const TextureID id = d.CreateTextureID();
+        RenderSurface* destination = d.CreateRenderColorSurface(id, 4, 4, 1, 1, 2, c.destinationFormat, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = source;
+        setup.colorCount = 1;
+        d.SetRenderTargets(setup);
+        const float red[4] = {1, 0, 0, 1};
+        d.Clear(kGfxClearColor, red, 1.0f, 0);
+        d.GrabIntoRenderTexture(destination, nullptr, 2, 2, 4, 4);
+        // A read-back commits what was recorded, the copy of equal formats too (a half-float target itself
+        // is not read as bytes).
+        uint8_t probe[4];
+        d.ReadbackImage(0, 0, 1, 1, probe);
+        Texture* t = d.GetMetalTexture(id);
+        ASSERT_NE(t, nullptr) << c.name;
+        Region whole;
+        whole.size = Size{4, 4, 1};
+        if (c.destinationFormat == kARGBHalf)
+        {
+            std::vector<uint16_t> halves(4 * 4 * 4);
+            ASSERT_TRUE(t->getBytes(halves.data(), 4 * 8, whole, 0)) << c.name;
+            for (size_t i = 0; i < halves.size(); i += 4)
+                EXPECT_EQ(std::vector<uint16_t>(halves.begin() + i, halves.begin() + i + 4),
+                          (std::vector<uint16_t>{0x3C00, 0, 0, 0x3C00}))
+                    << c.name;
+        }
+        else
+        {
+            std::vector<uint8_t> bytes(4 * 4 * 4);
+            ASSERT_TRUE(t->getBytes(bytes.data(), 4 * 4, whole, 0)) << c.name;
+            // The 8-bit render textures store BGRA.
+            for (size_t i = 0; i < bytes.size(); i += 4)
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + 4),
+                          (std::vector<uint8_t>{0, 0, 255, 255}))
+                    << c.name;
+        }
+        RenderTargetSetup back;
+        back.color[0] = d.GetBackBufferColorSurface();
+        back.depth = d.GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        d.SetRenderTargets(back);
+        d.DestroyRenderSurface(source);
+        d.DestroyRenderSurface(destination);
+    }
+}
+
 class MetalDeviceCreation : public test::MetalDeviceTest
 {
 };
