@@ -1087,10 +1087,11 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                                   int32_t format, int32_t mipCount, bool srgb)
 {
     MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
-    // The layer takes no block-compressed storage: such a texture is decoded on the CPU into RGBA32 and made
-    // an RGBA8 texture, as a device without the format does.
+    // Of the block formats the layer stores the ETC2 and EAC ones (41 to 47) as they are; the others are
+    // decoded on the CPU into RGBA32 and made an RGBA8 texture, as a device without the format does.
     const TexturePixelHooks& hooks = GetTexturePixelHooks();
-    const bool decode = IsBlockCompressedTextureFormat(format);
+    const bool native = format >= 41 && format <= 47;
+    const bool decode = IsBlockCompressedTextureFormat(format) && !native;
     if (decode)
     {
         if (hooks.decompress == nullptr || hooks.decompressedSourceBytes == nullptr ||
@@ -1109,6 +1110,11 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
         return false;
     }
     mipCount = std::max(1, mipCount);
+    // Levels smaller than one 4 x 4 block are not made (a 4 x 4 image has three levels); the data still
+    // holds them.
+    const int32_t sourceMips = mipCount;
+    if (native)
+        mipCount = std::max(1, mipCount - 2);
     mtl::Ref<mtl::Texture> t = mtl::Ref<mtl::Texture>::Adopt(
         NewTexture(type, f.pixelFormat, width, height, depth, mipCount, 1, mtl::kTextureUsageShaderRead));
     if (!t)
@@ -1117,13 +1123,18 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
     std::vector<uint8_t> converted;
     size_t at = 0;
     for (int32_t slice = 0; slice < slices; ++slice)
-        for (int32_t level = 0; level < mipCount; ++level)
+        for (int32_t level = 0; level < sourceMips; ++level)
         {
             const int32_t w = std::max(1, width >> level), h = std::max(1, height >> level);
             const int32_t d = type == mtl::kTextureType3D ? std::max(1, depth >> level) : 1;
             const size_t levelSize = size_t(CalculateImageLevelSize(w, h, format)) * size_t(d);
             if (data == nullptr || at + levelSize > dataSize)
                 break;
+            if (level >= mipCount)
+            {
+                at += levelSize;
+                continue;
+            }
             bool decoded = true;
             for (int32_t z = 0; z < d && decoded; ++z)
             {
@@ -1141,8 +1152,9 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                 mtl::Region region;
                 region.origin.z = uint32_t(z);
                 region.size = mtl::Size{uint32_t(w), uint32_t(h), 1};
-                t->replaceRegion(region, uint32_t(level), uint32_t(slice), source, size_t(w) * size_t(bpp),
-                                 0);
+                const size_t rowBytes =
+                    native ? size_t(CalculateImageLevelSize(w, 1, format)) : size_t(w) * size_t(bpp);
+                t->replaceRegion(region, uint32_t(level), uint32_t(slice), source, rowBytes, 0);
             }
             // A level the decoder cannot read ends the upload of this image: the levels before it stay.
             if (!decoded)
@@ -1174,9 +1186,10 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     std::vector<uint8_t> converted;
     const uint8_t* source = data;
     int32_t uploadAs = f.uploadAs;
-    if (IsBlockCompressedTextureFormat(format))
+    const bool native = format >= 41 && format <= 47;
+    if (IsBlockCompressedTextureFormat(format) && !native)
     {
-        // Block formats were made RGBA8 textures: the region is decoded the same way.
+        // These block formats were made RGBA8 textures: the region is decoded the same way.
         const TexturePixelHooks& hooks = GetTexturePixelHooks();
         converted.resize(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
         if (hooks.decompress == nullptr ||
@@ -1191,8 +1204,9 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     mtl::Region region;
     region.origin = mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, y)), 0};
     region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
-    t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source,
-                     size_t(width) * size_t(GetTextureFormatBytesPerPixel(uploadAs)), 0);
+    const size_t rowBytes = native ? size_t(CalculateImageLevelSize(width, 1, format))
+                                   : size_t(width) * size_t(GetTextureFormatBytesPerPixel(uploadAs));
+    t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source, rowBytes, 0);
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,

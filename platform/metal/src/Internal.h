@@ -52,6 +52,8 @@ struct FormatInfo
     bool swapRedBlue; // bytes cross the CPU boundary in BGRA order
     bool depth, stencil;
     bool renderable;
+    // Block-compressed storage: the bytes of one 4 x 4 block (0: not block-compressed).
+    uint32_t blockBytes = 0;
 };
 FormatInfo LookupFormat(uint32_t pixelFormat);
 

@@ -318,6 +318,27 @@ FormatInfo LookupFormat(uint32_t f)
         return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false, false, false, true};
     case kPixelFormatRGBA32Float:
         return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false, false, false, true};
+    // The ETC2 and EAC formats every OpenGL ES 3 context takes, in 4 x 4 blocks.
+    case kPixelFormatEAC_R11Unorm:
+        return {GL_COMPRESSED_R11_EAC, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatEAC_R11Snorm:
+        return {GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatEAC_RG11Unorm:
+        return {GL_COMPRESSED_RG11_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RG11Snorm:
+        return {GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RGBA8:
+        return {GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RGBA8_sRGB:
+        return {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatETC2_RGB8:
+        return {GL_COMPRESSED_RGB8_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8_sRGB:
+        return {GL_COMPRESSED_SRGB8_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8A1:
+        return {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8A1_sRGB:
+        return {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, 0, false, false, false, false, 8};
     case kPixelFormatDepth32Float:
         return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4, false, true, false, true};
     case kPixelFormatStencil8:

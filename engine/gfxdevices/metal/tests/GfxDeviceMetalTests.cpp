@@ -945,8 +945,9 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
 
 // Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
 // the Metal device: without one it answers null after the line, with one it answers the device.
-// Block-compressed textures become RGBA8 textures of their decoded pixels (the warning printed once per
-// upload), whole and by region; a level the decoder cannot read leaves the texture without it.
+// Block formats the layer does not store become RGBA8 textures of their decoded pixels (the warning printed
+// once per upload), whole and by region; the ETC2 and EAC ones keep their blocks, without the levels smaller
+// than a block.
 TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
 {
     InstallTexturePixelHooks();
@@ -957,7 +958,6 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
         const char* warning;
     };
     const Case cases[] = {
-        {"ETC2 RGB", 45, "is not supported, decompressing texture"},
         {"ASTC 4x4", 48, "is not supported, decompressing texture"},
     };
     ConsoleHook previous = GetConsoleHook();
@@ -996,6 +996,24 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
                 << c.name << ": row " << y;
         m_Gfx->DeleteTexture(id);
     }
+    // ETC2 RGB of 16 x 16 with five levels: three are made (16, 8 and 4), in the ETC2 pixel format.
+    std::vector<uint8_t> etc;
+    for (int32_t level = 0; level < 5; ++level)
+    {
+        const int32_t edge = std::max(1, 16 >> level);
+        etc.resize(etc.size() + CalculateImageLevelSize(edge, edge, 45), 0x5A);
+    }
+    const TextureID id = m_Gfx->CreateTextureID();
+    test::CapturedConsole().clear();
+    SetConsoleHook(&test::CaptureConsole);
+    m_Gfx->UploadTexture2D(id, 2, etc.data(), etc.size(), 16, 16, 45, 5, 0, 0, 0);
+    SetConsoleHook(previous);
+    auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat(), uint32_t(kPixelFormatETC2_RGB8));
+    EXPECT_EQ(texture->mipmapLevelCount(), 3u);
+    EXPECT_EQ(test::CapturedConsole().find("decompressing"), std::string::npos) << test::CapturedConsole();
+    m_Gfx->DeleteTexture(id);
 }
 
 // A grab between equal formats is a texture copy; into another format (an 8-bit target into a half-float
