@@ -63,6 +63,19 @@ void BlitSurfaceTexture(mtl::CommandBuffer& buffer, const RenderSurfaceMetal& so
 
 // Converts one level to the layout its Metal format takes: RGB24 and ARGB32 (and the 16-bit alpha-first
 // form) become RGBA; everything else is as stored.
+// The block formats the layer stores as they are: ETC2 and EAC always, ASTC with the second GPU family.
+bool StoresBlocks(mtl::Device& device, int32_t format)
+{
+    return (format >= 41 && format <= 47) || (format >= 48 && format <= 59 && MetalSupportsASTC(device));
+}
+
+// The pixel edge of a stored block format's square block.
+int32_t BlockEdge(int32_t format)
+{
+    static const int32_t kAstcEdges[6] = {4, 5, 6, 8, 10, 12};
+    return format >= 48 && format <= 59 ? kAstcEdges[(format - 48) % 6] : 4;
+}
+
 // The colour formats a grab converts between, as RGBA floats: 8-bit RGBA and BGRA, RGBA half and full floats.
 bool ReadTexel(uint32_t pixelFormat, const uint8_t* texel, float rgba[4])
 {
@@ -1087,10 +1100,11 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                                   int32_t format, int32_t mipCount, bool srgb)
 {
     MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
-    // Of the block formats the layer stores the ETC2 and EAC ones (41 to 47) as they are; the others are
-    // decoded on the CPU into RGBA32 and made an RGBA8 texture, as a device without the format does.
+    // Of the block formats the layer stores the ETC2 and EAC ones (41 to 47) and, from the second GPU family
+    // on, ASTC (48 to 59) as they are; the others are decoded on the CPU into RGBA32 and made an RGBA8
+    // texture, as a device without the format does.
     const TexturePixelHooks& hooks = GetTexturePixelHooks();
-    const bool native = format >= 41 && format <= 47;
+    const bool native = StoresBlocks(*m_Device, format);
     const bool decode = IsBlockCompressedTextureFormat(format) && !native;
     if (decode)
     {
@@ -1110,11 +1124,16 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
         return false;
     }
     mipCount = std::max(1, mipCount);
-    // Levels smaller than one 4 x 4 block are not made (a 4 x 4 image has three levels); the data still
-    // holds them.
+    // Levels smaller than one block are not made (a 4 x 4 image has three levels, a 12 x 12 one four); the
+    // data still holds them.
     const int32_t sourceMips = mipCount;
     if (native)
-        mipCount = std::max(1, mipCount - 2);
+    {
+        int32_t blockLevels = 1;
+        for (int32_t edge = BlockEdge(format); edge > 1; edge >>= 1)
+            ++blockLevels;
+        mipCount = std::max(1, mipCount - (blockLevels - 1));
+    }
     mtl::Ref<mtl::Texture> t = mtl::Ref<mtl::Texture>::Adopt(
         NewTexture(type, f.pixelFormat, width, height, depth, mipCount, 1, mtl::kTextureUsageShaderRead));
     if (!t)
@@ -1186,7 +1205,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     std::vector<uint8_t> converted;
     const uint8_t* source = data;
     int32_t uploadAs = f.uploadAs;
-    const bool native = format >= 41 && format <= 47;
+    const bool native = StoresBlocks(*m_Device, format);
     if (IsBlockCompressedTextureFormat(format) && !native)
     {
         // These block formats were made RGBA8 textures: the region is decoded the same way.

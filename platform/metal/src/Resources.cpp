@@ -154,7 +154,8 @@ bool Device::supportsTextureSampleCount(uint32_t count) const
 bool Device::supportsFeatureSet(uint32_t) const
 {
     Send("supportsFeatureSet:");
-    return !GetTestHooks().refuseFeatureSets;
+    // The second GPU family is the one that stores ASTC textures.
+    return !GetTestHooks().refuseFeatureSets && layer::HasASTC();
 }
 
 Texture* Device::newTextureWithDescriptor(const TextureDescriptor* desc)
@@ -324,15 +325,16 @@ bool RegionInside(const Texture& t, const Region& r, uint32_t level, uint32_t sl
 }
 } // namespace
 
-// Block-compressed storage takes whole 4 x 4 blocks: the region starts on a block and its rows are rows of
+// Block-compressed storage takes whole blocks: the region starts on a block and its rows are rows of
 // blocks (bytesPerRow holds one of them); 3D textures take no blocks.
 void Texture::ReplaceBlocks(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
                             size_t bytesPerRow, const FormatInfo& info)
 {
-    const uint32_t blocksAcross = (region.size.width + 3) / 4, blocksDown = (region.size.height + 3) / 4;
+    const uint32_t blocksAcross = (region.size.width + info.blockWidth - 1) / info.blockWidth;
+    const uint32_t blocksDown = (region.size.height + info.blockHeight - 1) / info.blockHeight;
     const size_t rowBytes = size_t(blocksAcross) * info.blockBytes;
-    if (region.origin.x % 4 != 0 || region.origin.y % 4 != 0 || m_Desc.textureType == kTextureType3D ||
-        bytesPerRow < rowBytes)
+    if (region.origin.x % info.blockWidth != 0 || region.origin.y % info.blockHeight != 0 ||
+        m_Desc.textureType == kTextureType3D || bytesPerRow < rowBytes)
     {
         LogError("Metal: replaceRegion: a block-compressed region must start on a block and give whole rows "
                  "of blocks");

@@ -776,34 +776,53 @@ TEST_F(MetalLayerTest, BlockCompressedTexturesTakeWholeBlocksAndSample)
     const float covering[] = {-1, 1, 3, 1, -1, -3};
     Ref<Buffer> vertices = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(covering, sizeof(covering), 0));
 
-    // One ETC2 block in the individual mode: both halves red 15 (255), green and blue 0, table 0 and
-    // every pixel's index 0 (+2): (255, 2, 2).
-    const uint8_t block[8] = {0xFF, 0x00, 0x00, 0x00, 0, 0, 0, 0};
-    Ref<Texture> image = MakeTexture(kPixelFormatETC2_RGB8, 4, 4);
-    ASSERT_TRUE(image);
+    struct Case
+    {
+        const char* name;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // The individual mode: both halves red 15 (255), green and blue 0, table 0, every index 0 (+2).
+        {"ETC2 RGB", kPixelFormatETC2_RGB8, {0xFF, 0x00, 0x00, 0x00, 0, 0, 0, 0}, {255, 2, 2, 255}},
+        // A constant-colour block: opaque red in 16-bit channels.
+        {"ASTC 4x4",
+         204,
+         {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF},
+         {255, 0, 0, 255}},
+    };
     Region region;
     region.size = Size{4, 4, 1};
-    image->replaceRegion(region, 0, block, sizeof(block));
-    Ref<Texture> target = MakeTexture(kPixelFormatRGBA8Unorm, 4, 4);
-    Ref<RenderPassDescriptor> pass = Ref<RenderPassDescriptor>::Adopt(new RenderPassDescriptor());
-    pass->colorAttachment(0)->setTexture(target.Get());
-    pass->colorAttachment(0)->setLoadAction(kLoadActionClear);
-    pass->colorAttachment(0)->setStoreAction(kStoreActionStore);
-    pass->colorAttachment(0)->setClearColor(ClearColor{0, 0, 1, 1});
-    const float depthValue[4] = {0.5f, 0, 0, 0};
-    CommandBuffer* buffer = m_Queue->commandBuffer();
-    RenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass.Get());
-    encoder->setRenderPipelineState(pipeline.Get());
-    encoder->setVertexBuffer(vertices.Get(), 0, 1);
-    encoder->setVertexBytes(depthValue, sizeof(depthValue), 0);
-    encoder->setFragmentTexture(image.Get(), 0);
-    encoder->setFragmentSamplerState(sampler.Get(), 0);
-    encoder->drawPrimitives(kPrimitiveTypeTriangle, 0, 3);
-    encoder->endEncoding();
-    buffer->commit();
-    buffer->waitUntilCompleted();
-    const std::vector<uint8_t> pixels = Read(*target);
-    EXPECT_EQ(Pixel(pixels, 4, 1, 1), (std::vector<uint8_t>{255, 2, 2, 255}));
+    Ref<Texture> image;
+    for (const Case& c : cases)
+    {
+        if (c.pixelFormat == 204 && !m_Device->supportsFeatureSet(1))
+            continue; // no ASTC storage in this context
+        image = MakeTexture(c.pixelFormat, 4, 4);
+        ASSERT_TRUE(image) << c.name;
+        image->replaceRegion(region, 0, c.block.data(), c.block.size());
+        Ref<Texture> target = MakeTexture(kPixelFormatRGBA8Unorm, 4, 4);
+        Ref<RenderPassDescriptor> pass = Ref<RenderPassDescriptor>::Adopt(new RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(target.Get());
+        pass->colorAttachment(0)->setLoadAction(kLoadActionClear);
+        pass->colorAttachment(0)->setStoreAction(kStoreActionStore);
+        pass->colorAttachment(0)->setClearColor(ClearColor{0, 0, 1, 1});
+        const float depthValue[4] = {0.5f, 0, 0, 0};
+        CommandBuffer* buffer = m_Queue->commandBuffer();
+        RenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass.Get());
+        encoder->setRenderPipelineState(pipeline.Get());
+        encoder->setVertexBuffer(vertices.Get(), 0, 1);
+        encoder->setVertexBytes(depthValue, sizeof(depthValue), 0);
+        encoder->setFragmentTexture(image.Get(), 0);
+        encoder->setFragmentSamplerState(sampler.Get(), 0);
+        encoder->drawPrimitives(kPrimitiveTypeTriangle, 0, 3);
+        encoder->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = Read(*target);
+        EXPECT_EQ(Pixel(pixels, 4, 1, 1), c.expected) << c.name;
+    }
     // A block format is not read back as pixels.
     std::vector<uint8_t> bytes(64);
     EXPECT_FALSE(image->getBytes(bytes.data(), 16, region, 0));

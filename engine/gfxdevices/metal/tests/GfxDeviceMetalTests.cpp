@@ -945,9 +945,9 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
 
 // Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
 // the Metal device: without one it answers null after the line, with one it answers the device.
-// Block formats the layer does not store become RGBA8 textures of their decoded pixels (the warning printed
-// once per upload), whole and by region; the ETC2 and EAC ones keep their blocks, without the levels smaller
-// than a block.
+// Block formats the layer does not store (ASTC before the second GPU family) become RGBA8 textures of their
+// decoded pixels (the warning printed once per upload), whole and by region; ETC2, EAC and, with the second
+// family, ASTC keep their blocks, without the levels smaller than a block.
 TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
 {
     InstallTexturePixelHooks();
@@ -958,9 +958,10 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
         const char* warning;
     };
     const Case cases[] = {
-        {"ASTC 4x4", 48, "is not supported, decompressing texture"},
+        {"ASTC 4x4 on the first GPU family", 48, "is not supported, decompressing texture"},
     };
     ConsoleHook previous = GetConsoleHook();
+    GetTestHooks().refuseFeatureSets = true;
     for (const Case& c : cases)
     {
         // Two 4x4 blocks side by side: an 8x4 image.
@@ -996,24 +997,40 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
                 << c.name << ": row " << y;
         m_Gfx->DeleteTexture(id);
     }
-    // ETC2 RGB of 16 x 16 with five levels: three are made (16, 8 and 4), in the ETC2 pixel format.
-    std::vector<uint8_t> etc;
-    for (int32_t level = 0; level < 5; ++level)
+    GetTestHooks().refuseFeatureSets = false;
+    // 16 x 16 with five levels: ETC2 RGB keeps 16, 8 and 4; ASTC 8x8 keeps 16 and 8.
+    const struct
     {
-        const int32_t edge = std::max(1, 16 >> level);
-        etc.resize(etc.size() + CalculateImageLevelSize(edge, edge, 45), 0x5A);
+        const char* name;
+        int32_t format;
+        uint32_t pixelFormat, levels;
+    } stored[] = {
+        {"ETC2 RGB", 45, kPixelFormatETC2_RGB8, 3},
+        {"ASTC 8x8", 51, 212, 2},
+    };
+    for (const auto& c : stored)
+    {
+        std::vector<uint8_t> blocks;
+        for (int32_t level = 0; level < 5; ++level)
+        {
+            const int32_t edge = std::max(1, 16 >> level);
+            blocks.resize(blocks.size() + CalculateImageLevelSize(edge, edge, c.format), 0x5A);
+        }
+        const TextureID id = m_Gfx->CreateTextureID();
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        m_Gfx->UploadTexture2D(id, 2, blocks.data(), blocks.size(), 16, 16, c.format, 5, 0, 0, 0);
+        SetConsoleHook(previous);
+        auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->pixelFormat(), c.pixelFormat) << c.name;
+        EXPECT_EQ(texture->mipmapLevelCount(), c.levels) << c.name;
+        EXPECT_EQ(test::CapturedConsole().find("decompressing"), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        EXPECT_EQ(test::CapturedConsole().find("Metal: "), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        m_Gfx->DeleteTexture(id);
     }
-    const TextureID id = m_Gfx->CreateTextureID();
-    test::CapturedConsole().clear();
-    SetConsoleHook(&test::CaptureConsole);
-    m_Gfx->UploadTexture2D(id, 2, etc.data(), etc.size(), 16, 16, 45, 5, 0, 0, 0);
-    SetConsoleHook(previous);
-    auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->pixelFormat(), uint32_t(kPixelFormatETC2_RGB8));
-    EXPECT_EQ(texture->mipmapLevelCount(), 3u);
-    EXPECT_EQ(test::CapturedConsole().find("decompressing"), std::string::npos) << test::CapturedConsole();
-    m_Gfx->DeleteTexture(id);
 }
 
 // A grab between equal formats is a texture copy; into another format (an 8-bit target into a half-float
