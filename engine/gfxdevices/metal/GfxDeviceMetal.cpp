@@ -1199,14 +1199,15 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 {
     mtl::Texture* t = m_Textures.GetTexture(texture);
     const MetalTextureFormat f = MetalFormatForTextureFormat(format, colorSpace == 1);
-    if (t == nullptr || data == nullptr || f.pixelFormat == 0 ||
+    const bool native = StoresBlocks(*m_Device, format);
+    const bool decoded = IsBlockCompressedTextureFormat(format) && !native;
+    if (t == nullptr || data == nullptr || (f.pixelFormat == 0 && !decoded) ||
         dataSize < size_t(CalculateImageLevelSize(width, height, format)))
         return;
     std::vector<uint8_t> converted;
     const uint8_t* source = data;
     int32_t uploadAs = f.uploadAs;
-    const bool native = StoresBlocks(*m_Device, format);
-    if (IsBlockCompressedTextureFormat(format) && !native)
+    if (decoded)
     {
         // These block formats were made RGBA8 textures: the region is decoded the same way.
         const TexturePixelHooks& hooks = GetTexturePixelHooks();

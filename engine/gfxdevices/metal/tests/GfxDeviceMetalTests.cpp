@@ -945,9 +945,9 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
 
 // Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
 // the Metal device: without one it answers null after the line, with one it answers the device.
-// Block formats the layer does not store (ASTC before the second GPU family) become RGBA8 textures of their
-// decoded pixels (the warning printed once per upload), whole and by region; ETC2, EAC and, with the second
-// family, ASTC keep their blocks, without the levels smaller than a block.
+// Block formats the layer does not store (DXT, and ASTC before the second GPU family) become RGBA8 textures
+// of their decoded pixels (the warning printed once per upload), whole and by region; ETC2, EAC and, with the
+// second family, ASTC keep their blocks, without the levels smaller than a block.
 TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
 {
     InstallTexturePixelHooks();
@@ -959,6 +959,8 @@ TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
     };
     const Case cases[] = {
         {"ASTC 4x4 on the first GPU family", 48, "is not supported, decompressing texture"},
+        {"DXT5", 12, "WARNING: DXT texture format is not supported, decompressing texture"},
+        {"DXT1", 10, "WARNING: DXT texture format is not supported, decompressing texture"},
     };
     ConsoleHook previous = GetConsoleHook();
     GetTestHooks().refuseFeatureSets = true;
