@@ -31,6 +31,17 @@ int32_t GfxDeviceGLES::GetRenderSurfaceSize(bool) const
     return sizeof(SurfaceRecordGLES);
 }
 
+int32_t GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return GetDeviceCapsGLES().defaultRenderTextureFormat;
+}
+
+int32_t GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    return caps.renderTextureFormats[2] != 0 ? 2 : caps.defaultRenderTextureFormat;
+}
+
 RenderSurface* GfxDeviceGLES::AllocRenderSurface(bool isColor)
 {
     void* memory = TORVO_CALLOC(kMemGfxDevice, 1, sizeof(SurfaceRecordGLES));

@@ -327,6 +327,35 @@ TEST(GlesGrab, MultisampledSourcesResolveAndFormatsThatCannotBeCopiedAreBlittedO
     }
 }
 
+// The HDR render-texture format is half floats where the context renders to them, else the plain default
+// (16-bit colour on a 16-bit back buffer).
+TEST(GlesRenderTargets, TheHDRFormatIsHalfFloatsOnlyWhereTheContextRendersThem)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    const DeviceCapsGLES saved = caps;
+    const struct
+    {
+        const char* name;
+        uint8_t halfFloats;
+        int32_t plain, expectedHDR;
+    } cases[] = {
+        {"half-float targets", 1, 0, 2},
+        {"no half-float targets", 0, 0, 0},
+        {"no half-float targets, a 16-bit back buffer", 0, 4, 4},
+    };
+    for (const auto& c : cases)
+    {
+        caps.renderTextureFormats[2] = c.halfFloats;
+        caps.defaultRenderTextureFormat = c.plain;
+        EXPECT_EQ(device.GetDefaultRTFormat(), c.plain) << c.name;
+        EXPECT_EQ(device.GetDefaultHDRRTFormat(), c.expectedHDR) << c.name;
+    }
+    caps = saved;
+}
+
 TEST(GlesRenderTargets, AnEqualSetupStaysUnlessForcedAndEveryHandOverIsCounted)
 {
     gles_test::UseSoftwareRasterizer();
