@@ -218,6 +218,18 @@ mtl::Texture* EngineResolveTextureMTL(const TorvoDisplaySurfaceMTL* s)
 void InstallShellDeviceOptionsMetal()
 {
     GfxDeviceMetalOptions options = GetGfxDeviceMetalOptions();
+    options.initRendering = []
+    {
+        if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+            main->initRendering();
+    };
+    options.screenSize = [](uint32_t* width, uint32_t* height)
+    {
+        DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        const ak::Size size = main != nullptr ? main->screenSize() : ak::Size{};
+        *width = static_cast<uint32_t>(size.width);
+        *height = static_cast<uint32_t>(size.height);
+    };
     options.startFrameRendering = [] { DisplayManager::Instance().startFrameRendering(); };
     options.endFrameRendering = [] { DisplayManager::Instance().endFrameRendering(); };
     options.frameTextures =

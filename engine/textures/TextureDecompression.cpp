@@ -1,5 +1,5 @@
-// Software decompression of GPU texture formats into RGBA32: PVRTC1 here, ETC through ETCDecoder and
-// ASTC through the ASTC codec library behind ASTCDecoder.
+// Software decompression of GPU texture formats into RGBA32: PVRTC1 here, DXT through DXTDecoder, ETC
+// through ETCDecoder and ASTC through the ASTC codec library behind ASTCDecoder.
 #include "engine/textures/TextureDecompression.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/TexturePixelHooks.h"
 #include "engine/textures/ASTCDecoder.h"
+#include "engine/textures/DXTDecoder.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureFormat.h"
 
@@ -314,6 +315,8 @@ uint64_t GetDecompressionSourceBytes(int32_t format, int32_t width, int32_t heig
         const bool twoBit = format <= kTexFormatPVRTC_RGBA2;
         return (uint64_t)PVRTCBlocksX(width, twoBit) * (uint64_t)PVRTCBlocksY(height) * 8;
     }
+    if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
+        return GetDXTSourceBytes(format, width, height);
     const uint64_t blocks = (((uint64_t)width + 3) / 4) * (((uint64_t)height + 3) / 4);
     switch (format)
     {
@@ -336,6 +339,7 @@ bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uin
                         uint8_t* destination)
 {
     const bool decodable = IsPVRTCFormat(format) || format == kTexFormatETC_RGB4 ||
+                           (format >= kTexFormatDXT1 && format <= kTexFormatDXT5) ||
                            (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) ||
                            IsASTCFormat(format);
     if (!decodable || width < 0 || height < 0)
@@ -359,6 +363,11 @@ bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uin
     case kTexFormatPVRTC_RGBA4:
         return DecompressPVRTC(width, height, source, false, destinationWidth, destinationHeight,
                                destination);
+    case kTexFormatDXT1:
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+        DecodeDXT(format, destination, source, width, height, destinationWidth, destinationHeight);
+        return true;
     case kTexFormatETC_RGB4:
     case kTexFormatETC2_RGB:
         DecodeETC2RGB(destination, source, width, height, destinationWidth, destinationHeight);

@@ -1,5 +1,6 @@
 #pragma once
-// Software decoding of GPU block formats into RGBA32 (bytes R, G, B, A): ETC1/ETC2/EAC, PVRTC1 and ASTC.
+// Software decoding of GPU block formats into RGBA32 (bytes R, G, B, A): DXT, ETC1/ETC2/EAC, PVRTC1 and
+// ASTC.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,8 +20,9 @@ void DecodeEACAlphaBlock(const uint8_t block[8], uint8_t alpha[16]);
 // is not acceptable, e.g. a PVRTC side that is not a power of two).
 uint64_t GetDecompressionSourceBytes(int32_t format, int32_t width, int32_t height);
 
-// Decodes one level. False, with nothing written, for formats other than PVRTC 30-33, ETC 34, ETC2 45-47
-// and ASTC 48-59, and for a source shorter than the level needs. Destination pitch = destination width x 4.
+// Decodes one level. False, with nothing written, for formats other than DXT 10-12, PVRTC 30-33, ETC 34,
+// ETC2 45-47 and ASTC 48-59, and for a source shorter than the level needs. Destination pitch =
+// destination width x 4.
 bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uint8_t* source,
                         size_t sourceBytes, int32_t destinationWidth, int32_t destinationHeight,
                         uint8_t* destination);

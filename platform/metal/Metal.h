@@ -209,6 +209,16 @@ enum PixelFormat : uint32_t
     kPixelFormatRG32Float = 105,
     kPixelFormatRGBA16Float = 115,
     kPixelFormatRGBA32Float = 125,
+    kPixelFormatEAC_R11Unorm = 170,
+    kPixelFormatEAC_R11Snorm = 172,
+    kPixelFormatEAC_RG11Unorm = 174,
+    kPixelFormatEAC_RG11Snorm = 176,
+    kPixelFormatEAC_RGBA8 = 178,
+    kPixelFormatEAC_RGBA8_sRGB = 179,
+    kPixelFormatETC2_RGB8 = 180,
+    kPixelFormatETC2_RGB8_sRGB = 181,
+    kPixelFormatETC2_RGB8A1 = 182,
+    kPixelFormatETC2_RGB8A1_sRGB = 183,
     kPixelFormatDepth32Float = 252,
     kPixelFormatStencil8 = 253,
     kPixelFormatDepth24Unorm_Stencil8 = 255,
@@ -305,6 +315,8 @@ public:
     std::vector<uint8_t, BufferBytesAllocator<uint8_t>> m_Bytes;
 };
 
+struct FormatInfo;
+
 class TextureDescriptor : public Object
 {
 public:
@@ -357,6 +369,8 @@ public:
     uint32_t LevelWidth(uint32_t level) const;
     uint32_t LevelHeight(uint32_t level) const;
     bool IsDepthOrStencil() const;
+    void ReplaceBlocks(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
+                       size_t bytesPerRow, const FormatInfo& info);
 
     Texture(Device& device, const TextureDescriptor& desc);
     ~Texture() override;

@@ -116,7 +116,8 @@ public:
     int32_t ShuffleOutput(uint32_t uid, uint32_t kitFormat, uint32_t mipCount, const ChannelPacking& packing,
                           uint32_t& newUID);
     int32_t SetConstantInput(uint32_t inputUID, const int32_t value[4]);
-    void StartSelection() { m_Selected.clear(); }
+    // Starts a new selection of outputs (none selected).
+    int32_t StartSelection();
     int32_t SelectOutput(uint32_t uid);
     // The linked data of the selected outputs (valid until the next link or the linker's end).
     int32_t Link(const uint8_t*& data, size_t& size);
@@ -247,7 +248,8 @@ enum Operation : int32_t
     kOpCompute = 5,
     kOpShuffle = 6,
     kOpSelect = 7,
-    kOpCount = 8
+    kOpStartSelection = 8,
+    kOpCount = 9
 };
 struct TestHooks
 {

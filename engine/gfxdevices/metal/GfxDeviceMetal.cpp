@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "engine/core/math/Half.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/TexturePixelHooks.h"
 #include "engine/gfx/VectorKernels.h"
 #include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/gfxdevices/metal/GpuProgramMetal.h"
@@ -60,6 +63,120 @@ void BlitSurfaceTexture(mtl::CommandBuffer& buffer, const RenderSurfaceMetal& so
 
 // Converts one level to the layout its Metal format takes: RGB24 and ARGB32 (and the 16-bit alpha-first
 // form) become RGBA; everything else is as stored.
+// The block formats the layer stores as they are: ETC2 and EAC always, ASTC with the second GPU family.
+bool StoresBlocks(mtl::Device& device, int32_t format)
+{
+    return (format >= 41 && format <= 47) || (format >= 48 && format <= 59 && MetalSupportsASTC(device));
+}
+
+// The pixel edge of a stored block format's square block.
+int32_t BlockEdge(int32_t format)
+{
+    static const int32_t kAstcEdges[6] = {4, 5, 6, 8, 10, 12};
+    return format >= 48 && format <= 59 ? kAstcEdges[(format - 48) % 6] : 4;
+}
+
+// The colour formats a grab converts between, as RGBA floats: 8-bit RGBA and BGRA, RGBA half and full floats.
+bool ReadTexel(uint32_t pixelFormat, const uint8_t* texel, float rgba[4])
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+    case mtl::kPixelFormatBGRA8Unorm:
+    case mtl::kPixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra =
+            pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+        for (int c = 0; c < 4; ++c)
+            rgba[c] = float(texel[bgra && c != 3 ? 2 - c : c]) / 255.0f;
+        return true;
+    }
+    case mtl::kPixelFormatRGBA16Float:
+        for (int c = 0; c < 4; ++c)
+        {
+            uint16_t half;
+            std::memcpy(&half, texel + c * 2, 2);
+            rgba[c] = HalfToFloat(half);
+        }
+        return true;
+    case mtl::kPixelFormatRGBA32Float:
+        std::memcpy(rgba, texel, 16);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WriteTexel(uint32_t pixelFormat, const float rgba[4], uint8_t* texel)
+{
+    switch (pixelFormat)
+    {
+    case mtl::kPixelFormatRGBA8Unorm:
+    case mtl::kPixelFormatRGBA8Unorm_sRGB:
+    case mtl::kPixelFormatBGRA8Unorm:
+    case mtl::kPixelFormatBGRA8Unorm_sRGB:
+    {
+        const bool bgra =
+            pixelFormat == mtl::kPixelFormatBGRA8Unorm || pixelFormat == mtl::kPixelFormatBGRA8Unorm_sRGB;
+        for (int c = 0; c < 4; ++c)
+            texel[bgra && c != 3 ? 2 - c : c] = uint8_t(std::clamp(rgba[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+        return true;
+    }
+    case mtl::kPixelFormatRGBA16Float:
+        for (int c = 0; c < 4; ++c)
+        {
+            const uint16_t half = FloatToHalf(rgba[c]);
+            std::memcpy(texel + c * 2, &half, 2);
+        }
+        return true;
+    case mtl::kPixelFormatRGBA32Float:
+        std::memcpy(texel, rgba, 16);
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t GrabTexelBytes(uint32_t pixelFormat)
+{
+    return pixelFormat == mtl::kPixelFormatRGBA16Float   ? 8
+           : pixelFormat == mtl::kPixelFormatRGBA32Float ? 16
+                                                         : 4;
+}
+
+// Copies a rectangle of `source` from (x, y) into `destination` at (0, 0) through the CPU, converting
+// each texel; formats outside the list above are left alone.
+void GrabConverted(mtl::Texture& source, uint32_t x, uint32_t y, int32_t width, int32_t height,
+                   mtl::Texture& destination)
+{
+    const uint32_t from = source.pixelFormat(), to = destination.pixelFormat();
+    float probe[4] = {};
+    uint8_t scratch[16] = {};
+    if (!ReadTexel(from, scratch, probe) || !WriteTexel(to, probe, scratch))
+    {
+        LogConsolePrintf("Metal: a grab from pixel format %u into %u is not supported\n", from, to);
+        return;
+    }
+    width = std::min<int32_t>(width, int32_t(destination.width()));
+    height = std::min<int32_t>(height, int32_t(destination.height()));
+    const size_t texels = size_t(width) * size_t(height);
+    std::vector<uint8_t> read(texels * GrabTexelBytes(from)), written(texels * GrabTexelBytes(to));
+    mtl::Region region;
+    region.origin = mtl::Origin{x, y, 0};
+    region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
+    if (!source.getBytes(read.data(), size_t(width) * GrabTexelBytes(from), region, 0))
+        return;
+    for (size_t i = 0; i < texels; ++i)
+    {
+        float rgba[4];
+        ReadTexel(from, read.data() + i * GrabTexelBytes(from), rgba);
+        WriteTexel(to, rgba, written.data() + i * GrabTexelBytes(to));
+    }
+    region.origin = mtl::Origin{};
+    destination.replaceRegion(region, 0, 0, written.data(), size_t(width) * GrabTexelBytes(to), 0);
+}
+
 bool ConvertLevel(int32_t format, int32_t uploadAs, const uint8_t* source, int32_t width, int32_t height,
                   std::vector<uint8_t>& out)
 {
@@ -208,6 +325,21 @@ GfxDevice* CreateMetalGfxDevice()
 {
     if (!InitMetalClasses())
         return nullptr;
+    // The main display makes its rendering surface first; its screen size is printed before the device is
+    // taken, so a machine without a Metal device still shows it.
+    if (g_Options.initRendering != nullptr)
+        g_Options.initRendering();
+    uint32_t screenWidth = 0, screenHeight = 0;
+    if (g_Options.screenSize != nullptr)
+        g_Options.screenSize(&screenWidth, &screenHeight);
+    else if (g_Options.backBufferSize != nullptr)
+    {
+        int32_t w = 0, h = 0;
+        g_Options.backBufferSize(&w, &h);
+        screenWidth = static_cast<uint32_t>(std::max(0, w));
+        screenHeight = static_cast<uint32_t>(std::max(0, h));
+    }
+    LogConsolePrintf("Init: screen size %ux%u\n", screenWidth, screenHeight);
     mtl::Device* device = g_Options.device != nullptr ? g_Options.device() : nullptr;
     if (device != nullptr)
         device->retain();
@@ -967,13 +1099,41 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
                                   int32_t width, int32_t height, int32_t depth, int32_t slices,
                                   int32_t format, int32_t mipCount, bool srgb)
 {
-    const MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
-    if (f.pixelFormat == 0 || IsBlockCompressedTextureFormat(format))
+    MetalTextureFormat f = MetalFormatForTextureFormat(format, srgb);
+    // Of the block formats the layer stores the ETC2 and EAC ones (41 to 47) and, from the second GPU family
+    // on, ASTC (48 to 59) as they are; the others are decoded on the CPU into RGBA32 and made an RGBA8
+    // texture, as a device without the format does.
+    const TexturePixelHooks& hooks = GetTexturePixelHooks();
+    const bool native = StoresBlocks(*m_Device, format);
+    const bool decode = IsBlockCompressedTextureFormat(format) && !native;
+    if (decode)
+    {
+        if (hooks.decompress == nullptr || hooks.decompressedSourceBytes == nullptr ||
+            hooks.decompressedSourceBytes(format, width, height) == 0)
+            f.pixelFormat = 0;
+        else
+        {
+            if (hooks.reportDecompression != nullptr)
+                hooks.reportDecompression(format);
+            f = MetalFormatForTextureFormat(4, srgb);
+        }
+    }
+    if (f.pixelFormat == 0)
     {
         LogConsolePrintf("Metal: texture format %d is not supported\n", format);
         return false;
     }
     mipCount = std::max(1, mipCount);
+    // Levels smaller than one block are not made (a 4 x 4 image has three levels, a 12 x 12 one four); the
+    // data still holds them.
+    const int32_t sourceMips = mipCount;
+    if (native)
+    {
+        int32_t blockLevels = 1;
+        for (int32_t edge = BlockEdge(format); edge > 1; edge >>= 1)
+            ++blockLevels;
+        mipCount = std::max(1, mipCount - (blockLevels - 1));
+    }
     mtl::Ref<mtl::Texture> t = mtl::Ref<mtl::Texture>::Adopt(
         NewTexture(type, f.pixelFormat, width, height, depth, mipCount, 1, mtl::kTextureUsageShaderRead));
     if (!t)
@@ -982,24 +1142,42 @@ bool GfxDeviceMetal::UploadLevels(TextureID texture, uint32_t type, const uint8_
     std::vector<uint8_t> converted;
     size_t at = 0;
     for (int32_t slice = 0; slice < slices; ++slice)
-        for (int32_t level = 0; level < mipCount; ++level)
+        for (int32_t level = 0; level < sourceMips; ++level)
         {
             const int32_t w = std::max(1, width >> level), h = std::max(1, height >> level);
             const int32_t d = type == mtl::kTextureType3D ? std::max(1, depth >> level) : 1;
             const size_t levelSize = size_t(CalculateImageLevelSize(w, h, format)) * size_t(d);
             if (data == nullptr || at + levelSize > dataSize)
                 break;
-            for (int32_t z = 0; z < d; ++z)
+            if (level >= mipCount)
+            {
+                at += levelSize;
+                continue;
+            }
+            bool decoded = true;
+            for (int32_t z = 0; z < d && decoded; ++z)
             {
                 const uint8_t* source = data + at + size_t(z) * (levelSize / size_t(d));
-                if (ConvertLevel(format, f.uploadAs, source, w, h, converted))
+                if (decode)
+                {
+                    converted.resize(size_t(w) * size_t(h) * 4);
+                    decoded = hooks.decompress(format, w, h, source, levelSize / size_t(d), converted.data());
+                    if (!decoded)
+                        break;
+                    source = converted.data();
+                }
+                else if (ConvertLevel(format, f.uploadAs, source, w, h, converted))
                     source = converted.data();
                 mtl::Region region;
                 region.origin.z = uint32_t(z);
                 region.size = mtl::Size{uint32_t(w), uint32_t(h), 1};
-                t->replaceRegion(region, uint32_t(level), uint32_t(slice), source, size_t(w) * size_t(bpp),
-                                 0);
+                const size_t rowBytes =
+                    native ? size_t(CalculateImageLevelSize(w, 1, format)) : size_t(w) * size_t(bpp);
+                t->replaceRegion(region, uint32_t(level), uint32_t(slice), source, rowBytes, 0);
             }
+            // A level the decoder cannot read ends the upload of this image: the levels before it stay.
+            if (!decoded)
+                break;
             at += levelSize;
         }
     m_Textures.Register(texture, t.Get());
@@ -1021,18 +1199,34 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 {
     mtl::Texture* t = m_Textures.GetTexture(texture);
     const MetalTextureFormat f = MetalFormatForTextureFormat(format, colorSpace == 1);
-    if (t == nullptr || data == nullptr || f.pixelFormat == 0 ||
+    const bool native = StoresBlocks(*m_Device, format);
+    const bool decoded = IsBlockCompressedTextureFormat(format) && !native;
+    if (t == nullptr || data == nullptr || (f.pixelFormat == 0 && !decoded) ||
         dataSize < size_t(CalculateImageLevelSize(width, height, format)))
         return;
     std::vector<uint8_t> converted;
-    const uint8_t* source =
-        ConvertLevel(format, f.uploadAs, data, width, height, converted) ? converted.data() : data;
+    const uint8_t* source = data;
+    int32_t uploadAs = f.uploadAs;
+    if (decoded)
+    {
+        // These block formats were made RGBA8 textures: the region is decoded the same way.
+        const TexturePixelHooks& hooks = GetTexturePixelHooks();
+        converted.resize(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4);
+        if (hooks.decompress == nullptr ||
+            !hooks.decompress(format, width, height, data, dataSize, converted.data()))
+            return;
+        source = converted.data();
+        uploadAs = 4;
+    }
+    else if (ConvertLevel(format, f.uploadAs, data, width, height, converted))
+        source = converted.data();
     // Row y of the engine's image is row y of the texture, as the whole uploads store them.
     mtl::Region region;
     region.origin = mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, y)), 0};
     region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
-    t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source,
-                     size_t(width) * size_t(GetTextureFormatBytesPerPixel(f.uploadAs)), 0);
+    const size_t rowBytes = native ? size_t(CalculateImageLevelSize(width, 1, format))
+                                   : size_t(width) * size_t(GetTextureFormatBytesPerPixel(uploadAs));
+    t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source, rowBytes, 0);
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,
@@ -1700,11 +1894,19 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*,
     EndRenderPass();
     mtl::CommandBuffer* buffer = m_CommandContext.GetCurrentCommandBuffer();
     mtl::Texture* source = s->samples >= 2 && s->auxTexture ? s->auxTexture.Get() : s->mainTexture.Get();
-    if (buffer != nullptr)
+    // The rectangle counts from the bottom row; flipped (top-first) textures take it from the top.
+    const int32_t sy = s->flipped ? int32_t(source->height()) - y - height : y;
+    if (source->pixelFormat() != d->mainTexture->pixelFormat())
+    {
+        // A texture copy joins equal formats only: the rectangle is read back, converted and written.
+        m_CommandContext.CommitCommandBuffer(false);
+        AcquireCommandBuffer();
+        GrabConverted(*source, uint32_t(std::max(0, x)), uint32_t(std::max(0, sy)), width, height,
+                      *d->mainTexture);
+    }
+    else if (buffer != nullptr)
         if (mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder())
         {
-            // The rectangle counts from the bottom row; flipped (top-first) textures take it from the top.
-            const int32_t sy = s->flipped ? int32_t(source->height()) - y - height : y;
             blit->copyFromTexture(
                 source, 0, 0, mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, sy)), 0},
                 mtl::Size{uint32_t(width), uint32_t(height), 1}, d->mainTexture.Get(), 0, 0, mtl::Origin{});

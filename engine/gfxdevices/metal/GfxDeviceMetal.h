@@ -37,6 +37,11 @@ struct GfxDeviceMetalOptions
 {
     // The shell's Metal device (null, or a provider answering null: the system's default device).
     mtl::Device* (*device)() = nullptr;
+    // Asked once at creation, before the device is taken: the shell's main display sets up its rendering
+    // surface, and then answers its screen size for the creation's "Init: screen size" line (null: the
+    // back-buffer size below).
+    void (*initRendering)() = nullptr;
+    void (*screenSize)(uint32_t* width, uint32_t* height) = nullptr;
     void (*startFrameRendering)() = nullptr;
     void (*endFrameRendering)() = nullptr;
     bool (*frameTextures)(mtl::Texture** color, mtl::Texture** resolve, mtl::Texture** depth,

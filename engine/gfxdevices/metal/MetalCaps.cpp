@@ -109,15 +109,22 @@ void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device)
     caps.hasMultisampling = true;
     caps.isHighEndDevice = 1;
     // The second GPU family and later take the third tier, the first family the second.
-    caps.activeTier = MetalSupportsASTC(device) ? 2 : 1;
+    const bool astc = MetalSupportsASTC(device);
+    caps.activeTier = astc ? 2 : 1;
     caps.usesMinusOneToOneDepth = false;
     caps.hasRenderTextures = true;
     caps.hasFloat16VertexChannels = true;
     caps.renderTextureFormatMask = kMetalRenderTextureFormatMask;
     // Texture formats: those with a Metal form (some converted on upload); shadows through samplers.
+    // The 16-bit alpha and the DXT formats (9 to 12) are not offered; ASTC (48 to 59) only from the second
+    // GPU family on.
     caps.textureFormatMask = 0;
     for (int32_t f = 0; f < 64; ++f)
-        caps.textureFormatMask |= MetalFormatForTextureFormat(f, false).pixelFormat != 0 ? uint64_t(1) << f : 0u;
+    {
+        const bool offered = (f < 9 || f > 12) && (astc || f < 48 || f > 59);
+        if (offered && MetalFormatForTextureFormat(f, false).pixelFormat != 0)
+            caps.textureFormatMask |= uint64_t(1) << f;
+    }
     caps.hasShadowSamplers = true;
     // Sample counts: bit N for N samples; a device that cannot be asked is taken to support them all.
     const bool asks = device.respondsToSelector("supportsTextureSampleCount:");

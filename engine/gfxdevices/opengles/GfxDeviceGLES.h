@@ -295,6 +295,9 @@ public:
     RenderSurface* GetActiveRenderDepthSurface() const override;
     int32_t GetActiveRenderTargetCount() const override;
     int32_t GetRenderSurfaceSize(bool isColor) const override;
+    // The render-texture formats of plain and HDR targets: half floats when the context renders to them.
+    int32_t GetDefaultRTFormat() const override;
+    int32_t GetDefaultHDRRTFormat() const override;
     RenderSurface* AllocRenderSurface(bool isColor) override;
     bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t format) override;
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;

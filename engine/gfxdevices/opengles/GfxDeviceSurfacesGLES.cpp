@@ -31,6 +31,17 @@ int32_t GfxDeviceGLES::GetRenderSurfaceSize(bool) const
     return sizeof(SurfaceRecordGLES);
 }
 
+int32_t GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return GetDeviceCapsGLES().defaultRenderTextureFormat;
+}
+
+int32_t GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    return caps.renderTextureFormats[2] != 0 ? 2 : caps.defaultRenderTextureFormat;
+}
+
 RenderSurface* GfxDeviceGLES::AllocRenderSurface(bool isColor)
 {
     void* memory = TORVO_CALLOC(kMemGfxDevice, 1, sizeof(SurfaceRecordGLES));
@@ -409,17 +420,162 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32
     return ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, x, y, width, height, rgba32);
 }
 
+namespace
+{
+// What a copy between two formats depends on: the copy class (0 normalised colour, 1 float or half float,
+// 2 integer, 3 depth or stencil), the colour channels and alpha the swizzle preset shows.
+struct GrabFormat
+{
+    int32_t copyClass = 0;
+    int32_t colours = 0;
+    bool alpha = false;
+    bool channels = false;
+    bool isFloat = false;
+};
+
+GrabFormat GrabFormatOf(const FormatDescGLES& row)
+{
+    GrabFormat f;
+    f.isFloat = IsFloatOrHalfFormat(row);
+    f.copyClass = (row.flags & (kFormatDepth | kFormatStencil)) != 0 ? 3
+                  : f.isFloat                                        ? 1
+                  : IsIntegerFormat(row)                             ? 2
+                                                                     : 0;
+    static const int8_t kColours[9] = {0, 1, 2, 3, 3, 3, 3, 0, 3};
+    static const bool kAlpha[9] = {false, false, false, false, true, false, true, true, true};
+    const uint32_t preset = row.swizzle < 9 ? row.swizzle : 4;
+    f.colours = kColours[preset];
+    f.alpha = kAlpha[preset];
+    f.channels = row.internalFormat != 0 && preset != 0;
+    return f;
+}
+
+// A texture copy (glCopyTexSubImage2D) takes the destination's channels from the source's: the same class,
+// and below the desktop levels no float format, channels on both sides, and every channel the destination
+// has present in the source.
+bool GrabCopyCompatible(const GrabFormat& source, const GrabFormat& destination, bool desktop)
+{
+    if (source.copyClass != destination.copyClass)
+        return false;
+    if (desktop)
+        return true;
+    if (source.isFloat || destination.isFloat || !source.channels || !destination.channels)
+        return false;
+    if (source.colours == 0 && !source.alpha)
+        return false;
+    return destination.colours <= source.colours && (!destination.alpha || source.alpha);
+}
+} // namespace
+
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y,
                                           int32_t width, int32_t height)
 {
-    if (color == nullptr || !color->textureID.IsValid())
+    if (color == nullptr || color->isBackBuffer || !color->textureID.IsValid())
         return;
     const TextureRecordGLES* record = FindTextureRecord(color->textureID);
-    if (record == nullptr)
+    if (record == nullptr || record->glName == 0)
         return;
     ApplyPendingFramebufferWork();
-    m_Api.BindFramebuffer(1, FB().BoundFramebuffer());
+    const GraphicsCapsGLES& caps = m_Api.GetCaps();
+    const FormatTableGLES& formats = m_Api.Translate().formats;
+    RenderSurface* active =
+        m_ActiveTargets.color[0] != nullptr ? m_ActiveTargets.color[0] : GetBackBufferColorSurface();
+    const RenderSurfaceGLES& sourceGL = SurfaceRecordOf(active)->gl;
+    const int32_t sourceWidth = GetCurrentTargetWidth(), sourceHeight = GetCurrentTargetHeight();
+    const int32_t sourceRow = sourceGL.formatRow != 0 ? sourceGL.formatRow : kRowRGBA8;
+    const int32_t destinationRow = record->formatRow != 0 ? record->formatRow : kRowRGBA8;
+    const GrabFormat sourceFormat = GrabFormatOf(formats.FormatRow(sourceRow));
+    const GrabFormat destinationFormat = GrabFormatOf(formats.FormatRow(destinationRow));
+    width = std::min(width, record->width);
+    height = std::min(height, record->height);
+    if (width <= 0 || height <= 0)
+        return;
+
+    // The bound draw framebuffer is what is read.
+    const uint32_t drawn = FB().BoundFramebuffer();
+    uint32_t readFrom = drawn;
+    m_Api.BindFramebuffer(1, drawn);
+    GLint samples = 0;
+    if (active->isBackBuffer)
+        m_Api.glGetIntegerv(GL_SAMPLES, &samples);
+    else
+        samples = sourceGL.samples;
+    const bool desktop = IsLevelDesktopCore(m_Level);
+    const uint32_t destinationFB = FB().GetOrCreateFramebufferForColor(&SurfaceRecordOf(color)->gl);
+
+    // GL copies nothing out of a multisampled framebuffer: its samples resolve first, straight into the
+    // destination when it takes the whole source in the source's own format, else into a single-sample
+    // framebuffer of the source's size and format that the copy then reads.
+    uint32_t tempFB = 0, tempColor = 0;
+    if (samples > 1 && caps.hasMultisample && !caps.hasMultisampledRenderToTexture && caps.hasFramebufferBlit)
+    {
+        ImmediateBarrier(kBarrierFramebuffer, record->lastWrite);
+        const int32_t whole[4] = {0, 0, sourceWidth, sourceHeight};
+        if (x == 0 && y == 0 && width == sourceWidth && height == sourceHeight && sourceRow == destinationRow)
+        {
+            m_Api.Blit(drawn, 1, destinationFB, 0, whole, whole, 0);
+            FB().MarkDirty();
+            return;
+        }
+        tempColor = m_Api.CreateRenderbuffer(1, sourceRow, sourceWidth, sourceHeight);
+        tempFB = m_Api.GenFramebuffer();
+        m_Api.BindFramebuffer(0, tempFB);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        tempColor);
+        m_Api.Blit(drawn, 1, tempFB, 0, whole, whole, 0);
+        readFrom = tempFB;
+    }
+
+    m_Api.BindFramebuffer(1, readFrom);
     m_Api.BindTextureForUnit(m_LayerState, record->glName, 2, 0, 4);
-    m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, record->width),
-                              std::min(height, record->height));
+    ImmediateBarrier(kBarrierTextureUpdate, record->lastWrite);
+    if (GrabCopyCompatible(sourceFormat, destinationFormat, desktop))
+        m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    else if (caps.hasFramebufferBlit && sourceFormat.copyClass == destinationFormat.copyClass)
+    {
+        const int32_t from[4] = {x, y, width, height};
+        const int32_t to[4] = {0, 0, width, height};
+        m_Api.Blit(readFrom, 1, destinationFB, 0, from, to, 0);
+    }
+    else if (sourceFormat.copyClass == 0 && (destinationRow == kRowRGBA8 || destinationFormat.isFloat))
+    {
+        // Read as bytes and upload: the one read every driver offers. A float destination takes the bytes
+        // as floats of its own channels.
+        ImmediateBarrier(kBarrierPixelBuffer, record->lastWrite);
+        const size_t texels = size_t(width) * size_t(height);
+        std::vector<uint8_t> pixels(texels * 4);
+        m_Api.BindFramebuffer(1, readFrom);
+        m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        m_Api.BindTextureForUnit(m_LayerState, record->glName, 2, 0, 4);
+        m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (destinationRow == kRowRGBA8)
+            m_Api.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                  pixels.data());
+        else
+        {
+            const FormatDescGLES& row = formats.FormatRow(destinationRow);
+            const size_t channels = row.format == GL_RED   ? 1
+                                    : row.format == GL_RG  ? 2
+                                    : row.format == GL_RGB ? 3
+                                                           : 4;
+            std::vector<float> values(texels * channels);
+            for (size_t t = 0; t < texels; ++t)
+                for (size_t c = 0; c < channels; ++c)
+                    values[t * channels + c] = float(pixels[t * 4 + c]) / 255.0f;
+            m_Api.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, row.format, GL_FLOAT, values.data());
+        }
+    }
+    else
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "Unsupported render texture format :%d", destinationRow);
+        ReportLogEntry(text, 0, "", __LINE__, kLogModeError, 0, 0);
+    }
+    if (tempFB != 0)
+    {
+        m_Api.DeleteFramebuffer(tempFB, 0);
+        m_Api.DeleteRenderbuffer(tempColor);
+    }
+    FB().MarkDirty();
 }

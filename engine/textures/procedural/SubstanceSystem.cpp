@@ -1107,8 +1107,7 @@ bool SubstanceSystem::ReadIdentifiers(ProceduralMaterialData& snapshot)
     proctex::Linker linker;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    bool ok = linker.PushAssembly(assembly.data(), assembly.size()) == 0;
-    linker.StartSelection();
+    bool ok = linker.PushAssembly(assembly.data(), assembly.size()) == 0 && linker.StartSelection() == 0;
     for (const ProceduralTextureRecord& record : snapshot.textureRecords)
         ok = ok && linker.SelectOutput(record.GetPackageUID()) == 0;
     std::unique_ptr<proctex::Handle> handle;
@@ -1297,9 +1296,15 @@ void SubstanceSystem::LinkSnapshots()
     }
     m_PushedMaterial = nullptr;
 
+    if (!kept.empty() && linker.StartSelection() != 0)
+    {
+        TORVO_ERROR("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
+        markAll(kept);
+        clearPushed();
+        return;
+    }
     if (!kept.empty())
     {
-        linker.StartSelection();
         for (size_t i = kept.size(); i-- > 0;)
             for (const ProceduralTextureRecord& record : kept[i]->textureRecords)
                 if (const int32_t code = linker.SelectOutput(record.selectedUID))

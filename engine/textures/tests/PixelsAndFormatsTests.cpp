@@ -287,6 +287,55 @@ TEST(PixelsAndFormats, ETCIndividualAndDifferentialModes)
     EXPECT_EQ((Px{149, 83, 255, 255}), PixelOf(p, 3, 1));
 }
 
+// DXT blocks: end points red and blue with the first row's indices 0 to 3. DXT1 has four colours when the
+// first end point is above the second, else three and transparent black; DXT3 takes explicit 4-bit alpha,
+// DXT5 alpha interpolated between its two end points.
+TEST(PixelsAndFormats, DXTColourAndAlphaModes)
+{
+    const std::vector<uint8_t> redBlue = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
+    const std::vector<uint8_t> blueRed = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0};
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        std::vector<uint8_t> block;
+        Px first[4];
+    };
+    auto withAlpha = [&](std::vector<uint8_t> alpha)
+    {
+        alpha.insert(alpha.end(), redBlue.begin(), redBlue.end());
+        return alpha;
+    };
+    const Case cases[] = {
+        {"DXT1, four colours",
+         10,
+         redBlue,
+         {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+        {"DXT1, three colours and transparent black",
+         10,
+         blueRed,
+         {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {"DXT3, explicit alpha 15, 0, 8, 0",
+         11,
+         withAlpha({0x0F, 0x08, 0, 0, 0, 0, 0, 0}),
+         {{255, 0, 0, 255}, {0, 0, 255, 0}, {170, 0, 85, 136}, {85, 0, 170, 0}}},
+        {"DXT5, alpha indices 0, 1, 2 and 7 between 255 and 0",
+         12,
+         withAlpha({255, 0, 0x88, 0x0E, 0, 0, 0, 0}),
+         {{255, 0, 0, 255}, {0, 0, 255, 0}, {170, 0, 85, 218}, {85, 0, 170, 36}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> p = DecodeBlock(c.format, c.block);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(c.first[x], PixelOf(p, x, 0)) << c.name << ": pixel " << x;
+        // Colour index 0 everywhere else (DXT3's other alphas are 0).
+        const Px other = PixelOf(p, 2, 3);
+        EXPECT_EQ(Px(c.first[0].begin(), c.first[0].begin() + 3), Px(other.begin(), other.begin() + 3))
+            << c.name;
+    }
+}
+
 TEST(PixelsAndFormats, ETC2TAndHAndPlanarModes)
 {
     // T mode (red overflows): R1 from bits 60-59 and 57-56 = 13 -> 221, G1 2 -> 34, B1 3 -> 51; second
@@ -487,8 +536,10 @@ TEST(PixelsAndFormats, ShortAndUndecodableDataIsRefused)
         DecompressToRGBA32(kTexFormatASTC_RGB_4x4, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
     EXPECT_FALSE(
         DecompressToRGBA32(kTexFormatPVRTC_RGB2, 16, 8, blocks.data(), blocks.size(), 16, 8, out.data()));
-    // DXT, ATC, EAC and crunched data have no software decoder here.
-    for (int32_t format : {10, 12, 28, 35, 41, 43, 60})
+    // DXT needs 8 or 16 bytes per block; ATC, EAC and crunched data have no software decoder here.
+    EXPECT_FALSE(DecompressToRGBA32(10, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
+    EXPECT_FALSE(DecompressToRGBA32(12, 4, 4, blocks.data(), 15, 4, 4, out.data()));
+    for (int32_t format : {28, 35, 41, 43, 60})
         EXPECT_FALSE(DecompressToRGBA32(format, 4, 4, blocks.data(), blocks.size(), 4, 4, out.data()))
             << format;
     EXPECT_TRUE(out.Untouched());

@@ -35,6 +35,8 @@ bool IsLayerThread();
 bool HasClipControl();
 // Whether the layer's context has GL_EXT_texture_norm16 (16-bit normalised textures).
 bool HasNorm16();
+// Whether the layer's context stores ASTC textures (GL_KHR_texture_compression_astc_ldr).
+bool HasASTC();
 int32_t MaxSamples();
 // A completed command buffer's handlers; run now or held by the test hooks.
 void Complete(CommandBuffer* buffer, std::function<void()> runHandlers);
@@ -52,6 +54,9 @@ struct FormatInfo
     bool swapRedBlue; // bytes cross the CPU boundary in BGRA order
     bool depth, stencil;
     bool renderable;
+    // Block-compressed storage: the bytes of one block (0: not block-compressed) and its size in pixels.
+    uint32_t blockBytes = 0;
+    uint32_t blockWidth = 4, blockHeight = 4;
 };
 FormatInfo LookupFormat(uint32_t pixelFormat);
 

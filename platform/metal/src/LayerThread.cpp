@@ -85,6 +85,7 @@ public:
     bool IsLayerThread() const { return std::this_thread::get_id() == m_Thread.get_id(); }
     bool HasClipControl() const { return m_ClipControl; }
     bool HasNorm16() const { return m_Norm16; }
+    bool HasASTC() const { return m_ASTC; }
     int32_t MaxSamples() const { return m_MaxSamples; }
 
     void Complete(CommandBuffer* buffer, std::function<void()> run)
@@ -138,6 +139,7 @@ private:
                     m_ClipControl = true;
                 }
             m_Norm16 = gles::CurrentContextHasExtension("GL_EXT_texture_norm16");
+            m_ASTC = gles::CurrentContextHasExtension("GL_KHR_texture_compression_astc_ldr");
             GLint samples = 1;
             glGetIntegerv(GL_MAX_SAMPLES, &samples);
             m_MaxSamples = samples;
@@ -187,6 +189,7 @@ private:
     bool m_Started = false, m_Quit = false;
     bool m_ClipControl = false;
     bool m_Norm16 = false;
+    bool m_ASTC = false;
     int32_t m_MaxSamples = 1;
     std::unique_ptr<gles::EAGLContext> m_Context;
     std::thread m_Thread; // last: starts once the rest is constructed
@@ -236,6 +239,14 @@ bool HasNorm16()
     return layer.HasNorm16();
 }
 
+bool HasASTC()
+{
+    LayerThread& layer = Get();
+    if (!layer.IsLayerThread())
+        layer.Run([] {});
+    return layer.HasASTC();
+}
+
 int32_t MaxSamples()
 {
     return Get().MaxSamples();
@@ -273,6 +284,16 @@ void ShutdownLayerThread()
     }
     delete thread;
 }
+
+namespace
+{
+FormatInfo AstcFormat(uint32_t internalFormat, uint32_t block)
+{
+    if (!layer::HasASTC())
+        return {0, 0, 0, 0, false, false, false, false};
+    return {internalFormat, 0, 0, 0, false, false, false, false, 16, block, block};
+}
+} // namespace
 
 FormatInfo LookupFormat(uint32_t f)
 {
@@ -318,6 +339,52 @@ FormatInfo LookupFormat(uint32_t f)
         return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, false, false, false, true};
     case kPixelFormatRGBA32Float:
         return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, false, false, false, true};
+    // The ETC2 and EAC formats every OpenGL ES 3 context takes, in 4 x 4 blocks.
+    case kPixelFormatEAC_R11Unorm:
+        return {GL_COMPRESSED_R11_EAC, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatEAC_R11Snorm:
+        return {GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatEAC_RG11Unorm:
+        return {GL_COMPRESSED_RG11_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RG11Snorm:
+        return {GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RGBA8:
+        return {GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatEAC_RGBA8_sRGB:
+        return {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0, 0, false, false, false, false, 16};
+    case kPixelFormatETC2_RGB8:
+        return {GL_COMPRESSED_RGB8_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8_sRGB:
+        return {GL_COMPRESSED_SRGB8_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8A1:
+        return {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, 0, false, false, false, false, 8};
+    case kPixelFormatETC2_RGB8A1_sRGB:
+        return {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, 0, false, false, false, false, 8};
+    // ASTC, where the context stores it: 16-byte blocks of 4 x 4 to 12 x 12 pixels.
+    case 204:
+        return AstcFormat(0x93B0u, 4);
+    case 186:
+        return AstcFormat(0x93D0u, 4);
+    case 206:
+        return AstcFormat(0x93B2u, 5);
+    case 188:
+        return AstcFormat(0x93D2u, 5);
+    case 208:
+        return AstcFormat(0x93B4u, 6);
+    case 190:
+        return AstcFormat(0x93D4u, 6);
+    case 212:
+        return AstcFormat(0x93B7u, 8);
+    case 194:
+        return AstcFormat(0x93D7u, 8);
+    case 216:
+        return AstcFormat(0x93BBu, 10);
+    case 198:
+        return AstcFormat(0x93DBu, 10);
+    case 218:
+        return AstcFormat(0x93BDu, 12);
+    case 200:
+        return AstcFormat(0x93DDu, 12);
     case kPixelFormatDepth32Float:
         return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4, false, true, false, true};
     case kPixelFormatStencil8:

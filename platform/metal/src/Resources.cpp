@@ -154,7 +154,8 @@ bool Device::supportsTextureSampleCount(uint32_t count) const
 bool Device::supportsFeatureSet(uint32_t) const
 {
     Send("supportsFeatureSet:");
-    return !GetTestHooks().refuseFeatureSets;
+    // The second GPU family is the one that stores ASTC textures.
+    return !GetTestHooks().refuseFeatureSets && layer::HasASTC();
 }
 
 Texture* Device::newTextureWithDescriptor(const TextureDescriptor* desc)
@@ -324,6 +325,45 @@ bool RegionInside(const Texture& t, const Region& r, uint32_t level, uint32_t sl
 }
 } // namespace
 
+// Block-compressed storage takes whole blocks: the region starts on a block and its rows are rows of
+// blocks (bytesPerRow holds one of them); 3D textures take no blocks.
+void Texture::ReplaceBlocks(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
+                            size_t bytesPerRow, const FormatInfo& info)
+{
+    const uint32_t blocksAcross = (region.size.width + info.blockWidth - 1) / info.blockWidth;
+    const uint32_t blocksDown = (region.size.height + info.blockHeight - 1) / info.blockHeight;
+    const size_t rowBytes = size_t(blocksAcross) * info.blockBytes;
+    if (region.origin.x % info.blockWidth != 0 || region.origin.y % info.blockHeight != 0 ||
+        m_Desc.textureType == kTextureType3D || bytesPerRow < rowBytes)
+    {
+        LogError("Metal: replaceRegion: a block-compressed region must start on a block and give whole rows "
+                 "of blocks");
+        return;
+    }
+    std::vector<uint8_t> packed(rowBytes * blocksDown);
+    for (uint32_t y = 0; y < blocksDown; ++y)
+        std::memcpy(packed.data() + y * rowBytes, static_cast<const uint8_t*>(bytes) + y * bytesPerRow,
+                    rowBytes);
+    Ref<Texture> self(this);
+    layer::Post(
+        [self, region, level, slice, packed = std::move(packed), info]
+        {
+            const Texture& t = *self.Get();
+            const GLenum target = TextureTarget(t.m_Desc);
+            glBindTexture(target, t.m_GL);
+            if (target == GL_TEXTURE_2D_ARRAY)
+                glCompressedTexSubImage3D(target, GLint(level), GLint(region.origin.x),
+                                          GLint(region.origin.y), GLint(slice), GLsizei(region.size.width),
+                                          GLsizei(region.size.height), 1, info.internalFormat,
+                                          GLsizei(packed.size()), packed.data());
+            else
+                glCompressedTexSubImage2D(
+                    target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + slice : target,
+                    GLint(level), GLint(region.origin.x), GLint(region.origin.y), GLsizei(region.size.width),
+                    GLsizei(region.size.height), info.internalFormat, GLsizei(packed.size()), packed.data());
+        });
+}
+
 void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice, const void* bytes,
                             size_t bytesPerRow, size_t bytesPerImage)
 {
@@ -336,6 +376,11 @@ void Texture::replaceRegion(const Region& region, uint32_t level, uint32_t slice
     {
         LogError("Metal: replaceRegion: the region, level or slice is outside the texture, or the texture "
                  "cannot be written from the CPU");
+        return;
+    }
+    if (info.blockBytes != 0)
+    {
+        ReplaceBlocks(region, level, slice, bytes, bytesPerRow, info);
         return;
     }
     const size_t rowBytes = size_t(region.size.width) * info.bytesPerPixel;

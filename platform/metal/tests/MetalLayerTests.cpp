@@ -748,3 +748,82 @@ TEST_F(MetalLayerTest, RasterStatesFollowTheirMeaningsAndFragmentTexturesSample)
         EXPECT_EQ(Pixel(pixels, 4, 3, 3), (std::vector<uint8_t>{0, 0, 0, 255})) << c.name;
     }
 }
+
+// ETC2 and EAC textures keep their blocks: a region of whole blocks is written and sampled as the driver
+// decodes it.
+TEST_F(MetalLayerTest, BlockCompressedTexturesTakeWholeBlocksAndSample)
+{
+    Error* error = nullptr;
+    Ref<Library> library = Ref<Library>::Adopt(
+        m_Device->newLibraryWithSource(String::stringWithUTF8(kStateSource), nullptr, &error));
+    ASSERT_TRUE(library);
+    Ref<RenderPipelineDescriptor> pd = Ref<RenderPipelineDescriptor>::Adopt(new RenderPipelineDescriptor());
+    pd->setVertexFunction(
+        Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("v"))).Get());
+    pd->setFragmentFunction(
+        Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("f"))).Get());
+    Ref<VertexDescriptor> vd = Ref<VertexDescriptor>::Adopt(new VertexDescriptor());
+    vd->attribute(0)->setFormat(29);
+    vd->attribute(0)->setBufferIndex(1);
+    vd->layout(1)->setStride(8);
+    pd->setVertexDescriptor(vd.Get());
+    pd->colorAttachment(0)->setPixelFormat(kPixelFormatRGBA8Unorm);
+    Ref<RenderPipelineState> pipeline =
+        Ref<RenderPipelineState>::Adopt(m_Device->newRenderPipelineStateWithDescriptor(pd.Get(), &error));
+    ASSERT_TRUE(pipeline);
+    Ref<SamplerDescriptor> sd = Ref<SamplerDescriptor>::Adopt(new SamplerDescriptor());
+    Ref<SamplerState> sampler = Ref<SamplerState>::Adopt(m_Device->newSamplerStateWithDescriptor(sd.Get()));
+    const float covering[] = {-1, 1, 3, 1, -1, -3};
+    Ref<Buffer> vertices = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(covering, sizeof(covering), 0));
+
+    struct Case
+    {
+        const char* name;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        // The individual mode: both halves red 15 (255), green and blue 0, table 0, every index 0 (+2).
+        {"ETC2 RGB", kPixelFormatETC2_RGB8, {0xFF, 0x00, 0x00, 0x00, 0, 0, 0, 0}, {255, 2, 2, 255}},
+        // A constant-colour block: opaque red in 16-bit channels.
+        {"ASTC 4x4",
+         204,
+         {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF},
+         {255, 0, 0, 255}},
+    };
+    Region region;
+    region.size = Size{4, 4, 1};
+    Ref<Texture> image;
+    for (const Case& c : cases)
+    {
+        if (c.pixelFormat == 204 && !m_Device->supportsFeatureSet(1))
+            continue; // no ASTC storage in this context
+        image = MakeTexture(c.pixelFormat, 4, 4);
+        ASSERT_TRUE(image) << c.name;
+        image->replaceRegion(region, 0, c.block.data(), c.block.size());
+        Ref<Texture> target = MakeTexture(kPixelFormatRGBA8Unorm, 4, 4);
+        Ref<RenderPassDescriptor> pass = Ref<RenderPassDescriptor>::Adopt(new RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(target.Get());
+        pass->colorAttachment(0)->setLoadAction(kLoadActionClear);
+        pass->colorAttachment(0)->setStoreAction(kStoreActionStore);
+        pass->colorAttachment(0)->setClearColor(ClearColor{0, 0, 1, 1});
+        const float depthValue[4] = {0.5f, 0, 0, 0};
+        CommandBuffer* buffer = m_Queue->commandBuffer();
+        RenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass.Get());
+        encoder->setRenderPipelineState(pipeline.Get());
+        encoder->setVertexBuffer(vertices.Get(), 0, 1);
+        encoder->setVertexBytes(depthValue, sizeof(depthValue), 0);
+        encoder->setFragmentTexture(image.Get(), 0);
+        encoder->setFragmentSamplerState(sampler.Get(), 0);
+        encoder->drawPrimitives(kPrimitiveTypeTriangle, 0, 3);
+        encoder->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = Read(*target);
+        EXPECT_EQ(Pixel(pixels, 4, 1, 1), c.expected) << c.name;
+    }
+    // A block format is not read back as pixels.
+    std::vector<uint8_t> bytes(64);
+    EXPECT_FALSE(image->getBytes(bytes.data(), 16, region, 0));
+}

@@ -368,6 +368,14 @@ int32_t Linker::SetConstantInput(uint32_t inputUID, const int32_t value[4])
     return kErrorUnknownUID;
 }
 
+int32_t Linker::StartSelection()
+{
+    if (int32_t forced = Enter(kOpStartSelection))
+        return forced;
+    m_Selected.clear();
+    return kOk;
+}
+
 int32_t Linker::SelectOutput(uint32_t uid)
 {
     if (int32_t forced = Enter(kOpSelect))

@@ -14,6 +14,7 @@
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/textures/TextureDecompression.h"
 #include "tools/imagediff/ImageDiff.h"
 
 #include <gtest/gtest.h>
@@ -940,4 +941,215 @@ TEST_F(GfxDeviceMetalTest, BufferUploadsAreCountedByKind)
     EXPECT_EQ(counts.indexBufferUploadBytes, 24);
     d.DeleteBuffer(vertices);
     d.DeleteBuffer(indices);
+}
+
+// Creation asks the shell's main display to set up its rendering, prints the screen size and only then takes
+// the Metal device: without one it answers null after the line, with one it answers the device.
+// Block formats the layer does not store (DXT, and ASTC before the second GPU family) become RGBA8 textures
+// of their decoded pixels (the warning printed once per upload), whole and by region; ETC2, EAC and, with the
+// second family, ASTC keep their blocks, without the levels smaller than a block.
+TEST_F(GfxDeviceMetalTest, BlockCompressedTexturesAreDecodedIntoRGBA8)
+{
+    InstallTexturePixelHooks();
+    struct Case
+    {
+        const char* name;
+        int32_t format;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"ASTC 4x4 on the first GPU family", 48, "is not supported, decompressing texture"},
+        {"DXT5", 12, "WARNING: DXT texture format is not supported, decompressing texture"},
+        {"DXT1", 10, "WARNING: DXT texture format is not supported, decompressing texture"},
+    };
+    ConsoleHook previous = GetConsoleHook();
+    GetTestHooks().refuseFeatureSets = true;
+    for (const Case& c : cases)
+    {
+        // Two 4x4 blocks side by side: an 8x4 image.
+        std::vector<uint8_t> blocks(GetDecompressionSourceBytes(c.format, 8, 4));
+        ASSERT_FALSE(blocks.empty()) << c.name;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i] = uint8_t(i * 37 + 11);
+        std::vector<uint8_t> expected(8 * 4 * 4);
+        ASSERT_TRUE(DecompressToRGBA32(c.format, 8, 4, blocks.data(), blocks.size(), 8, 4, expected.data()))
+            << c.name;
+        const TextureID id = m_Gfx->CreateTextureID();
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        m_Gfx->UploadTexture2D(id, 2, blocks.data(), blocks.size(), 8, 4, c.format, 1, 0, 0, 0);
+        SetConsoleHook(previous);
+        EXPECT_NE(test::CapturedConsole().find(c.warning), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->pixelFormat(), uint32_t(kPixelFormatRGBA8Unorm)) << c.name;
+        std::vector<uint8_t> pixels(expected.size());
+        Region whole;
+        whole.size = Size{8, 4, 1};
+        ASSERT_TRUE(texture->getBytes(pixels.data(), 8 * 4, whole, 0)) << c.name;
+        EXPECT_EQ(pixels, expected) << c.name;
+        // The right-hand block rewritten with the left one's bytes.
+        const size_t blockBytes = blocks.size() / 2;
+        m_Gfx->UploadTextureSubData2D(id, blocks.data(), blockBytes, 0, 4, 0, 4, 4, c.format, 0);
+        ASSERT_TRUE(texture->getBytes(pixels.data(), 8 * 4, whole, 0)) << c.name;
+        for (int32_t y = 0; y < 4; ++y)
+            EXPECT_TRUE(std::equal(pixels.begin() + y * 32 + 16, pixels.begin() + y * 32 + 32,
+                                   expected.begin() + y * 32))
+                << c.name << ": row " << y;
+        m_Gfx->DeleteTexture(id);
+    }
+    GetTestHooks().refuseFeatureSets = false;
+    // 16 x 16 with five levels: ETC2 RGB keeps 16, 8 and 4; ASTC 8x8 keeps 16 and 8.
+    const struct
+    {
+        const char* name;
+        int32_t format;
+        uint32_t pixelFormat, levels;
+    } stored[] = {
+        {"ETC2 RGB", 45, kPixelFormatETC2_RGB8, 3},
+        {"ASTC 8x8", 51, 212, 2},
+    };
+    for (const auto& c : stored)
+    {
+        std::vector<uint8_t> blocks;
+        for (int32_t level = 0; level < 5; ++level)
+        {
+            const int32_t edge = std::max(1, 16 >> level);
+            blocks.resize(blocks.size() + CalculateImageLevelSize(edge, edge, c.format), 0x5A);
+        }
+        const TextureID id = m_Gfx->CreateTextureID();
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        m_Gfx->UploadTexture2D(id, 2, blocks.data(), blocks.size(), 16, 16, c.format, 5, 0, 0, 0);
+        SetConsoleHook(previous);
+        auto* texture = static_cast<Texture*>(m_Gfx->GetNativeTexturePointer(id));
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->pixelFormat(), c.pixelFormat) << c.name;
+        EXPECT_EQ(texture->mipmapLevelCount(), c.levels) << c.name;
+        EXPECT_EQ(test::CapturedConsole().find("decompressing"), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        EXPECT_EQ(test::CapturedConsole().find("Metal: "), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        m_Gfx->DeleteTexture(id);
+    }
+}
+
+// A grab between equal formats is a texture copy; into another format (an 8-bit target into a half-float
+// render texture, and back) the rectangle is read, converted and written.
+TEST_F(GfxDeviceMetalTest, GrabsIntoAnotherFormatAreConvertedOnTheCPU)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    struct Case
+    {
+        const char* name;
+        int32_t sourceFormat, destinationFormat;
+    };
+    constexpr int32_t kARGB32 = 0, kARGBHalf = 2;
+    const Case cases[] = {
+        {"same format", kARGB32, kARGB32},
+        {"8-bit into half floats", kARGB32, kARGBHalf},
+        {"half floats into 8-bit", kARGBHalf, kARGB32},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurface* source =
+            d.CreateRenderColorSurface(d.CreateTextureID(), 8, 8, 1, 1, 2, c.sourceFormat, 0);
+        const TextureID id = d.CreateTextureID();
+        RenderSurface* destination = d.CreateRenderColorSurface(id, 4, 4, 1, 1, 2, c.destinationFormat, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = source;
+        setup.colorCount = 1;
+        d.SetRenderTargets(setup);
+        const float red[4] = {1, 0, 0, 1};
+        d.Clear(kGfxClearColor, red, 1.0f, 0);
+        d.GrabIntoRenderTexture(destination, nullptr, 2, 2, 4, 4);
+        // A read-back commits what was recorded, the copy of equal formats too (a half-float target itself
+        // is not read as bytes).
+        uint8_t probe[4];
+        d.ReadbackImage(0, 0, 1, 1, probe);
+        Texture* t = d.GetMetalTexture(id);
+        ASSERT_NE(t, nullptr) << c.name;
+        Region whole;
+        whole.size = Size{4, 4, 1};
+        if (c.destinationFormat == kARGBHalf)
+        {
+            std::vector<uint16_t> halves(4 * 4 * 4);
+            ASSERT_TRUE(t->getBytes(halves.data(), 4 * 8, whole, 0)) << c.name;
+            for (size_t i = 0; i < halves.size(); i += 4)
+                EXPECT_EQ(std::vector<uint16_t>(halves.begin() + i, halves.begin() + i + 4),
+                          (std::vector<uint16_t>{0x3C00, 0, 0, 0x3C00}))
+                    << c.name;
+        }
+        else
+        {
+            std::vector<uint8_t> bytes(4 * 4 * 4);
+            ASSERT_TRUE(t->getBytes(bytes.data(), 4 * 4, whole, 0)) << c.name;
+            // The 8-bit render textures store BGRA.
+            for (size_t i = 0; i < bytes.size(); i += 4)
+                EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + 4),
+                          (std::vector<uint8_t>{0, 0, 255, 255}))
+                    << c.name;
+        }
+        RenderTargetSetup back;
+        back.color[0] = d.GetBackBufferColorSurface();
+        back.depth = d.GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        d.SetRenderTargets(back);
+        d.DestroyRenderSurface(source);
+        d.DestroyRenderSurface(destination);
+    }
+}
+
+class MetalDeviceCreation : public test::MetalDeviceTest
+{
+};
+
+TEST_F(MetalDeviceCreation, InitialisesTheDisplayAndPrintsTheScreenSizeBeforeTakingTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        bool nilDevice;
+        bool shellScreenSize;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a device and the shell's screen size", false, true, "Init: screen size 320x180\n"},
+        {"no device", true, true, "Init: screen size 320x180\n"},
+        {"no shell screen size: the back-buffer size", false, false, "Init: screen size 48x40\n"},
+    };
+    static int32_t s_Inits = 0;
+    static bool s_InitBeforeDevice = false;
+    ConsoleHook previous = GetConsoleHook();
+    for (const Case& c : cases)
+    {
+        s_Inits = 0;
+        s_InitBeforeDevice = false;
+        GfxDeviceMetalOptions options;
+        options.initRendering = [] { ++s_Inits; };
+        options.device = []() -> Device*
+        {
+            s_InitBeforeDevice = s_Inits == 1;
+            return nullptr;
+        };
+        if (c.shellScreenSize)
+            options.screenSize = [](uint32_t* w, uint32_t* h) { *w = 320, *h = 180; };
+        options.backBufferSize = [](int32_t* w, int32_t* h) { *w = 48, *h = 40; };
+        SetGfxDeviceMetalOptions(options);
+        GetTestHooks().forceNilDevice = c.nilDevice;
+        test::CapturedConsole().clear();
+        SetConsoleHook(&test::CaptureConsole);
+        std::unique_ptr<GfxDevice> gfx(CreateMetalGfxDevice());
+        SetConsoleHook(previous);
+        GetTestHooks().forceNilDevice = false;
+        EXPECT_EQ(s_Inits, 1) << c.name;
+        EXPECT_TRUE(s_InitBeforeDevice) << c.name;
+        EXPECT_EQ(gfx == nullptr, c.nilDevice) << c.name;
+        EXPECT_NE(test::CapturedConsole().find(c.line), std::string::npos)
+            << c.name << ": " << test::CapturedConsole();
+        gfx.reset();
+        SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+    }
 }

@@ -75,6 +75,13 @@ TEST(MetalCaps, TheRecordTakesTheDevicesAnswers)
         EXPECT_EQ(caps.maxAnisotropy, 16) << c.name;
         EXPECT_EQ(caps.renderTextureFormatMask, kMetalRenderTextureFormatMask) << c.name;
         EXPECT_FALSE(caps.usesMinusOneToOneDepth) << c.name;
+        // Formats 14 to 20, 30 to 33 and 41 to 47 are offered, 9 to 12 never, ASTC with the second family.
+        for (int32_t f : {14, 15, 16, 17, 18, 19, 20, 30, 31, 32, 33, 41, 42, 43, 44, 45, 46, 47})
+            EXPECT_NE(caps.textureFormatMask & (uint64_t(1) << f), 0u) << c.name << ": format " << f;
+        for (int32_t f = 9; f <= 12; ++f)
+            EXPECT_EQ(caps.textureFormatMask & (uint64_t(1) << f), 0u) << c.name << ": format " << f;
+        for (int32_t f = 48; f <= 59; ++f)
+            EXPECT_EQ((caps.textureFormatMask >> f) & 1u, c.astc ? 1u : 0u) << c.name << ": format " << f;
     }
     SetPhysicalMemoryMBForTests(0);
     GetTestHooks() = TestHooks();

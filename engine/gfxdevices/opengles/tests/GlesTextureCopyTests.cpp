@@ -55,6 +55,28 @@ std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID texture, int32
     return pixels;
 }
 
+// Mip 0 of a float 2D texture, read back as RGBA floats.
+std::vector<float> ReadTextureFloats(GfxDeviceGLES& device, TextureID texture)
+{
+    const TextureRecordGLES* record = device.FindTextureRecord(texture);
+    if (record == nullptr)
+        return {};
+    FunctionTableGLES& gl = device.Api();
+    GLuint fbo = 0;
+    gl.glGenFramebuffers(1, &fbo);
+    gl.BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
+    std::vector<float> texels;
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        texels.resize((size_t)record->width * (size_t)record->height * 4);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_FLOAT, texels.data());
+    }
+    gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fbo);
+    return texels;
+}
 
 class GlesTextureCopy : public ::testing::Test
 {
@@ -237,6 +259,103 @@ TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn
     for (RenderSurface* s : {samples, resolved, plain, depth})
         device.DestroyRenderSurface(s);
 }
+// A grab copies the bound target into a render texture: a multisampled source resolves first (straight into
+// the destination when it takes the whole source in the same format), a destination with channels the
+// source lacks is blitted, and a pair no copy can join is refused with its error.
+TEST(GlesGrab, MultisampledSourcesResolveAndFormatsThatCannotBeCopiedAreBlittedOrRefused)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    if (GetDeviceCapsGLES().maxSamples < 4)
+        GTEST_SKIP() << "not on this machine: 4 samples";
+    constexpr int32_t kARGB32 = 0, kARGBHalf = 2, kR8 = 16, kRInt = 19;
+    const struct
+    {
+        const char* name;
+        int32_t sourceSamples, sourceFormat;
+        int32_t destinationEdge, destinationFormat;
+        int32_t x, y;
+        const char* error; // null: the destination ends red
+    } cases[] = {
+        {"a whole multisampled source resolves straight in", 4, kARGB32, kEdge, kARGB32, 0, 0, nullptr},
+        {"part of a multisampled source resolves through a copy", 4, kARGB32, 2, kARGB32, 1, 1, nullptr},
+        {"a destination with fewer channels is copied", 1, kARGB32, kEdge, kR8, 0, 0, nullptr},
+        {"a destination with channels the source lacks is blitted", 1, kR8, kEdge, kARGB32, 0, 0, nullptr},
+        {"a float destination of a byte source takes the bytes as floats", 1, kARGB32, kEdge, kARGBHalf, 0, 0,
+         nullptr},
+        {"an integer destination of a byte source is refused", 1, kARGB32, kEdge, kRInt, 0, 0,
+         "Unsupported render texture format :27"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* source = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge,
+                                                                c.sourceSamples, 1, 2, c.sourceFormat, 0);
+        const TextureID destinationID = device.CreateTextureID();
+        RenderSurface* destination = device.CreateRenderColorSurface(
+            destinationID, c.destinationEdge, c.destinationEdge, 1, 1, 2, c.destinationFormat, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = destination;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        const float blue[4] = {0, 0, 1, 1};
+        if (c.destinationFormat != kRInt)
+            device.Clear(1, blue, 1.0f, 0);
+        setup.color[0] = source;
+        device.SetRenderTargets(setup);
+        const float red[4] = {1, 0, 0, 1};
+        device.Clear(1, red, 1.0f, 0);
+        objects_test::LogCapture log;
+        device.GrabIntoRenderTexture(destination, nullptr, c.x, c.y, c.destinationEdge, c.destinationEdge);
+        device.SetRenderTargets(RenderTargetSetup());
+        if (c.error != nullptr)
+            EXPECT_EQ(log.CountExact(c.error), 1u);
+        else if (c.destinationFormat == kARGBHalf)
+        {
+            const std::vector<float> texels = ReadTextureFloats(device, destinationID);
+            ASSERT_EQ(texels.size(), size_t(c.destinationEdge * c.destinationEdge * 4));
+            for (size_t i = 0; i < texels.size(); i += 4)
+                EXPECT_EQ(std::vector<float>(texels.begin() + i, texels.begin() + i + 4),
+                          (std::vector<float>{1, 0, 0, 1}));
+        }
+        else
+            EXPECT_EQ(ReadTexture(device, destinationID, -1),
+                      Solid(255, 0, 0, c.destinationEdge * c.destinationEdge));
+        for (RenderSurface* s : {source, destination})
+            device.DestroyRenderSurface(s);
+    }
+}
+
+// The HDR render-texture format is half floats where the context renders to them, else the plain default
+// (16-bit colour on a 16-bit back buffer).
+TEST(GlesRenderTargets, TheHDRFormatIsHalfFloatsOnlyWhereTheContextRendersThem)
+{
+    gles_test::UseSoftwareRasterizer();
+    GfxDeviceGLES device;
+    ASSERT_TRUE(device.Init(kContextLevelES30));
+    DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    const DeviceCapsGLES saved = caps;
+    const struct
+    {
+        const char* name;
+        uint8_t halfFloats;
+        int32_t plain, expectedHDR;
+    } cases[] = {
+        {"half-float targets", 1, 0, 2},
+        {"no half-float targets", 0, 0, 0},
+        {"no half-float targets, a 16-bit back buffer", 0, 4, 4},
+    };
+    for (const auto& c : cases)
+    {
+        caps.renderTextureFormats[2] = c.halfFloats;
+        caps.defaultRenderTextureFormat = c.plain;
+        EXPECT_EQ(device.GetDefaultRTFormat(), c.plain) << c.name;
+        EXPECT_EQ(device.GetDefaultHDRRTFormat(), c.expectedHDR) << c.name;
+    }
+    caps = saved;
+}
+
 TEST(GlesRenderTargets, AnEqualSetupStaysUnlessForcedAndEveryHandOverIsCounted)
 {
     gles_test::UseSoftwareRasterizer();

@@ -77,8 +77,10 @@ TEST_F(GlesTextureFallback, UnsupportedBlockFormatsAreDecodedAndReadBackAsTheDec
         {54, 8, 8, 2},  // ASTC RGBA 4x4
         {49, 10, 5, 1}, // ASTC RGB 5x5
         {32, 8, 8, 1},  // PVRTC RGB 4 bits
+        {10, 8, 4, 1},  // DXT1
+        {12, 8, 8, 2},  // DXT5, two levels
     };
-    MarkUnsupported({32, 45, 47, 49, 54});
+    MarkUnsupported({10, 12, 32, 45, 47, 49, 54});
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.format);
@@ -134,15 +136,15 @@ TEST_F(GlesTextureFallback, ShortOrIllSizedBlockDataIsRefusedAndNothingIsCreated
 
 TEST_F(GlesTextureFallback, FormatsThePixelCodeCannotTranslateAreLeftEmpty)
 {
-    // DXT5 has no software decoder here; without the texture code installed nothing is decoded at all.
-    MarkUnsupported({12, 45});
+    // ATC has no software decoder here; without the texture code installed nothing is decoded at all.
+    MarkUnsupported({35, 45});
     const std::vector<uint8_t> data = PatternBytes(64, 9);
-    const TextureID dxt = m_Device.CreateTextureID();
-    m_Device.UploadTexture2D(dxt, 2, data.data(), data.size(), 8, 8, 12, 1, 0, 0, 0);
+    const TextureID atc = m_Device.CreateTextureID();
+    m_Device.UploadTexture2D(atc, 2, data.data(), 32, 8, 8, 35, 1, 0, 0, 0);
     SetTexturePixelHooks(TexturePixelHooks());
     const TextureID etc = m_Device.CreateTextureID();
     m_Device.UploadTexture2D(etc, 2, data.data(), 32, 8, 8, 45, 1, 0, 0, 0);
-    for (TextureID texture : {dxt, etc})
+    for (TextureID texture : {atc, etc})
     {
         const TextureRecordGLES* record = m_Device.FindTextureRecord(texture);
         ASSERT_NE(record, nullptr); // a name to bind, with no levels

@@ -9,10 +9,10 @@
 
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/interfaces/TextureClasses.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
-#include "platform/testsupport/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"
@@ -24,6 +24,7 @@
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"
+#include "platform/testsupport/KeptCorpus.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {
@@ -36,6 +37,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterShadersClassCallbacks();
         RegisterTextureClassCallbacks();
         RegisterProceduralClassCallbacks();
+        RegisterTimeManagerClassCallbacks();
     };
     return startup;
 }

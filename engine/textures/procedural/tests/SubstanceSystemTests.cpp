@@ -15,7 +15,9 @@
 #include "engine/files/DownloadCache.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/interfaces/TimeManager.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
@@ -30,8 +32,10 @@ namespace
 constexpr uint32_t kSizeUID = 1;
 constexpr uint32_t kSeedUID = 2;
 constexpr uint32_t kBricksUID = 10;
+constexpr uint32_t kTimeUID = 3;
 
-std::vector<uint8_t> BricksPackage(const char* graphName = "Floor", const char* second = nullptr)
+std::vector<uint8_t> BricksPackage(const char* graphName = "Floor", const char* second = nullptr,
+                                   bool withTime = false)
 {
     proctex::Package package;
     auto addGraph = [&](const char* name)
@@ -50,6 +54,14 @@ std::vector<uint8_t> BricksPackage(const char* graphName = "Floor", const char* 
         seed.name = "$randomseed";
         seed.type = proctex::kInputInteger;
         graph.inputs.push_back(seed);
+        if (withTime)
+        {
+            proctex::PackageInput time;
+            time.uid = kTimeUID;
+            time.name = "$time";
+            time.type = proctex::kInputFloat1;
+            graph.inputs.push_back(time);
+        }
         proctex::PackageOutput bricks;
         bricks.uid = kBricksUID;
         bricks.name = "diffuse";
@@ -399,6 +411,86 @@ TEST_F(Generation, ABrokenPackageLeavesTheMaterialBrokenWithItsPlaceholder)
     material->RebuildTextures();
     system->WaitForAll();
     EXPECT_EQ(0, proctex::GetTestHooks().calls[proctex::kOpCompute]) << "a broken material is never queued";
+}
+
+// A selection the linker cannot start breaks every material of the link; none is computed.
+TEST_F(Generation, ASelectionTheLinkerCannotStartBreaksTheLinksMaterials)
+{
+    objects_test::LogCapture log;
+    proctex::GetTestHooks().forcedError[proctex::kOpStartSelection] = 3;
+    SubstanceArchive* package = MakePackage(BricksPackage());
+    ProceduralMaterial* a = MakeMaterial(package, ProceduralMaterial::kGenerateAtLoad, "A");
+    ProceduralMaterial* b = MakeMaterial(package, ProceduralMaterial::kGenerateAtLoad, "B");
+    system->WaitForAll();
+    EXPECT_EQ(1u, log.Count("Failed to pack substances (substanceLinkerHandleSelectOutputs)"));
+    for (ProceduralMaterial* m : {a, b})
+    {
+        EXPECT_TRUE(m->IsBroken());
+        EXPECT_EQ(ProceduralTextureRecord::kPlaceholder, Output(m)->GetRecord().uploadState);
+    }
+    EXPECT_EQ(0, proctex::GetTestHooks().calls[proctex::kOpCompute]);
+}
+
+namespace
+{
+struct StepClock : RealTimeClock
+{
+    double now = 0.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+} // namespace
+
+// Animated materials follow the game time: one with an update rate re-times its "$time" input and is
+// generated again once the rate has passed; one with rate 0 never is; a destroyed one leaves the list.
+TEST_F(Generation, AnimatedMaterialsFollowTheGameTimeAtTheirRate)
+{
+    TimeManager* time = CreateObjectOfClass<TimeManager>();
+    objects.push_back(time);
+    StepClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    SetManagerPtrInContext(kTimeManager, time);
+    SubstanceArchive* package = MakePackage(BricksPackage("Floor", nullptr, true));
+    ProceduralMaterial* still = nullptr;
+    ProceduralMaterial* moving = nullptr;
+    for (ProceduralMaterial** m : {&still, &moving})
+    {
+        *m = MakeMaterial(package, ProceduralMaterial::kGenerateAtLoad, "Floor", false);
+        (*m)->SetFlags((*m)->GetFlags() | ProceduralMaterial::kAnimated);
+        (*m)->GetInputs().push_back(MakeKitInput("$time", SubstanceInput::kFloat1, kTimeUID, 2, 0, 0));
+        (*m)->m_AnimationUpdateRate = *m == still ? 0 : 42;
+        (*m)->AfterLoad(0);
+    }
+    system->WaitForAll();
+    ASSERT_FALSE(still->IsBroken());
+    ASSERT_FALSE(moving->IsBroken());
+    EXPECT_EQ(2u, system->GetAnimatedCount());
+    const int32_t computed = proctex::GetTestHooks().calls[proctex::kOpCompute];
+
+    // Within the rate nothing changes; past it only the moving material is re-timed and generated.
+    clock.now = 0.02;
+    time->Update();
+    system->Update(false);
+    system->WaitForAll();
+    EXPECT_EQ(computed, proctex::GetTestHooks().calls[proctex::kOpCompute]);
+    ASSERT_LE(time->GetCurTime(), 0.042);
+    for (int32_t frame = 0; frame < 10 && time->GetCurTime() <= 0.1; ++frame)
+    {
+        clock.now += 0.1;
+        time->Update();
+    }
+    const float now = static_cast<float>(time->GetCurTime());
+    ASSERT_GT(now, 0.1f);
+    system->Update(false);
+    system->WaitForAll();
+    EXPECT_EQ(now, moving->FindInput("$time")->value.scalar[0]);
+    EXPECT_EQ(0.0f, still->FindInput("$time")->value.scalar[0]);
+    EXPECT_GT(proctex::GetTestHooks().calls[proctex::kOpCompute], computed);
+
+    DestroyObject(still);
+    EXPECT_EQ(1u, system->GetAnimatedCount());
+    SetManagerPtrInContext(kTimeManager, nullptr);
+    time->SetClock(nullptr);
 }
 
 TEST_F(Generation, AFailedComputationIsReportedWithTheMaterialsName)
