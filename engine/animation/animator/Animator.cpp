@@ -1166,23 +1166,26 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         &evaluation);
 
     // On the main thread, for the animators the wave left it: every animator's clip events and state
-    // messages, then every animator's root motion.
-    for (size_t i = 0; i < animators.size(); ++i)
+    // messages (the scripts they call may not destroy objects at once), then every animator's root motion.
     {
-        Animator* animator = animators[i];
-        if (onMainThread[i] == 0 || !animator->m_Evaluated)
-            continue;
-        if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
+        ImmediateDestroyForbidden noDestroy;
+        for (size_t i = 0; i < animators.size(); ++i)
         {
-            PassFlagScope firing(animator->m_PassFlags, kPassFiringEvents);
-            std::vector<ClipEventRequest> requests;
-            animator->m_ActivePlayable->CollectEventRequests(requests, 1.0f);
-            DispatchClipEventRequests(requests, animator);
+            Animator* animator = animators[i];
+            if (onMainThread[i] == 0 || !animator->m_Evaluated)
+                continue;
+            if (clipsHoldEvents && animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
+            {
+                PassFlagScope firing(animator->m_PassFlags, kPassFiringEvents);
+                std::vector<ClipEventRequest> requests;
+                animator->m_ActivePlayable->CollectEventRequests(requests, 1.0f);
+                DispatchClipEventRequests(requests, animator);
+            }
+            // An event may have destroyed the animator's bindings.
+            if (animator->IsBound() && animator->m_Output != nullptr)
+                animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
+                                                   kinemor::kOnStateUpdate);
         }
-        // An event may have destroyed the animator's bindings.
-        if (animator->IsBound() && animator->m_Output != nullptr)
-            animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
-                                               kinemor::kOnStateUpdate);
     }
     for (size_t i = 0; i < animators.size(); ++i)
     {
@@ -1265,14 +1268,15 @@ void Animator::ApplyRootMotion()
         m_RootMovedByScript = true;
         MessageData none;
         gameObject.SendMessage(kOnAnimatorMove, none);
-        return;
     }
-    // A behaviour's "OnStateMove" takes the root motion over as well.
-    if (SendStateMachineMessages(kinemor::kOnStateMove))
+    // The behaviours' "OnStateMove" is called either way, and takes the root motion over as well.
     {
-        m_RootMovedByScript = true;
-        return;
+        ImmediateDestroyForbidden noDestroy;
+        if (IsBound() && SendStateMachineMessages(kinemor::kOnStateMove))
+            m_RootMovedByScript = true;
     }
+    if (m_RootMovedByScript)
+        return;
     if (m_ApplyRootMotion)
         ApplyBuiltinRootMotion();
 }

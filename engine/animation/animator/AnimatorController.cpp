@@ -6,6 +6,7 @@
 #include "engine/animation/kinemor/BlobTransfer.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/objects/ClassRegistry.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/serialize/SerializeTraitsMap.h"
@@ -103,8 +104,25 @@ void AnimatorController::SetBuiltController(kinemor::ControllerConstant* constan
     BuildClipBindings();
 }
 
+namespace
+{
+// A clip of the controller changed or went away: every animator and playable that uses the controller
+// throws its bindings away and binds again at its next update.
+void PassMotionChangeToUsers(Object* receiver, int32_t, MessageData&)
+{
+    MessageData data;
+    static_cast<AnimatorController*>(receiver)->GetUsers().SendToAll(kOnDidModifyAnimatorController, data);
+}
+
+void AnimatorControllerClassInitialize()
+{
+    for (const EngineMessage* message : {&kOnDidModifyMotion, &kOnDidDeleteMotion})
+        RegisterMessageCallback(AnimatorController::kClassID, *message, &PassMotionChangeToUsers, 0);
+}
+} // namespace
+
 void RegisterAnimatorControllerClassCallbacks()
 {
     RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClassInfoStatic,
-                           nullptr, nullptr, nullptr);
+                           &AnimatorControllerClassInitialize, nullptr, nullptr);
 }

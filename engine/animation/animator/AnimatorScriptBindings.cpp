@@ -9,6 +9,7 @@
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ using icall::Id;
     return *bindings::Receiver<::Animator>(self);
 }
 
+// The hash of "TorvoEngine.Animator::StringToHash": the bytes up to the first zero byte.
 uint32_t NameHash(const std::string& name)
 {
-    return CRC32(name.data(), name.size());
+    return CRC32(name.c_str(), std::strlen(name.c_str()));
 }
 
 void SetTriggerString(TE::Animator* self, rt::String* name)

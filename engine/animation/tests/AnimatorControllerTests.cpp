@@ -1,10 +1,12 @@
 // The controller asset's stored form: what every reader takes from it, what the writer gives back, and
 // how it treats a stored form that lies about its sizes.
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
 #include "engine/animation/tests/ReaderCorpus.h"
+#include "engine/objects/DependentList.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/tests/support/StoredBytes.h"
@@ -309,6 +311,47 @@ TEST(AnimatorControllerTest, BuiltControllersFillOneBlockNameTheirHashesAndReadB
               std::vector<uint8_t>(rewritten.begin(), rewritten.end()));
     DestroyObject(still);
     DestroyObject(stride);
+}
+
+// A controller links itself with its live clips; a clip that changes or goes away reaches the controller,
+// which passes it on to every user as a controller change, and so does the controller's own destruction.
+// Running the after-load step again keeps the clip bindings it built.
+TEST(AnimatorControllerTest, ClipChangesReachTheControllersUsers)
+{
+    AnimationClip* still = CreateObjectOfClass<AnimationClip>();
+    AnimationClip* stride = CreateObjectOfClass<AnimationClip>();
+    auto* controller = CreateObjectOfClass<AnimatorController>();
+    ASSERT_TRUE(WalkerDescription(1).BuildInto(*controller, {still, stride}));
+    EXPECT_EQ(controller->GetDependencyCount(), 2);
+    const AnimationSetBindings* setBindings = controller->GetAnimationSetBindings();
+    ASSERT_NE(setBindings, nullptr);
+    controller->AfterLoad(0);
+    EXPECT_EQ(controller->GetAnimationSetBindings(), setBindings);
+
+    auto* user = CreateObjectOfClass<Animator>();
+    DependentList userLinks(user);
+    DependentList::LinkBothWays(controller->GetUsers(), userLinks);
+    int changes = 0;
+    auto onEvent = [](void* counter, Object*, int32_t code)
+    {
+        if (code == kAnimatorEvent)
+            ++*static_cast<int*>(counter);
+    };
+    Object::AddEventCallback(user, onEvent, &changes);
+    still->NotifyChanged();
+    EXPECT_EQ(changes, 1) << "a changed clip clears the user's bindings";
+    DestroyObject(stride);
+    EXPECT_EQ(changes, 2) << "a deleted clip clears them too";
+    controller->RebuildDependencies();
+    EXPECT_EQ(controller->GetDependencyCount(), 1) << "the missing clip is skipped";
+    DestroyObject(controller);
+    EXPECT_EQ(changes, 3) << "the controller's destruction reaches its users";
+    EXPECT_EQ(userLinks.GetCount(), 0);
+    still->NotifyChanged();
+    EXPECT_EQ(changes, 3);
+    Object::RemoveEventCallback(user, onEvent, &changes);
+    DestroyObject(user);
+    DestroyObject(still);
 }
 
 // A leaf naming a clip past the list fails the check: the asset answers no constant, built or read.

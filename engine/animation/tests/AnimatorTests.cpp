@@ -9,6 +9,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -145,6 +146,34 @@ TEST(AnimatorTest, AnAnimatorWithoutAControllerAnswersAsHavingNoControllerPlayab
     Animator::UpdateFirstPass(entries);
     Animator::UpdateSecondPass(entries);
     EXPECT_FALSE(animator->IsBound());
+
+    // A failed parameter call by name says why, against the animator, for the three statuses a script
+    // can mend; the others say nothing.
+    const struct
+    {
+        uint32_t status;
+        const char* message;
+    } reports[] = {
+        {kParameterCurveDriven, "Parameter 'Jump' is controlled by a curve."},
+        {kParameterMissing, "Parameter 'Jump' does not exist."},
+        {kParameterTypeMismatch, "Parameter type 'Jump' does not match."},
+        {kParameterInvalidPlayable, nullptr},
+        {kParameterNoControllerPlayable, nullptr},
+        {kParameterDone, nullptr},
+    };
+    for (const auto& report : reports)
+    {
+        objects_test::LogCapture log;
+        animator->ReportParameterError(report.status, "Jump");
+        if (report.message == nullptr)
+        {
+            EXPECT_TRUE(log.Entries().empty()) << report.status;
+            continue;
+        }
+        ASSERT_EQ(log.Entries().size(), 1u) << report.status;
+        EXPECT_EQ(log.Entries()[0].message, report.message);
+        EXPECT_EQ(log.Entries()[0].instanceID, animator->GetInstanceID());
+    }
     DestroyObject(object);
 }
 

@@ -179,6 +179,33 @@ TEST(HumanClipTest, AMirroredLeftFootTargetIsTheRightFootMirrored)
     EXPECT_NEAR(clip.Run(input, pose).m_TargetX.t.x, -0.3f, 1e-5f);
 }
 
+// With the height taken from the feet a body root above its lower foot comes down to that foot, while the
+// target's motion comes down only to the higher foot.
+TEST(HumanClipTest, HeightFromFeetLowersTheRootToTheLowerFootAndTheTargetToTheHigher)
+{
+    // Body root at y = 1, the left foot 0.5 below it and the right foot 0.8 below.
+    HumanLineClip clip({{8, 1.0f, 1.0f}, {15, -0.5f, -0.5f}, {22, -0.8f, -0.8f}}, false);
+    alignas(16) unsigned char storage[sizeof(HumanPose)];
+    HumanPose& pose = *kinemor::InitHumanPose(storage);
+    kinemor::ClipPlaybackInput input = At(0.25f, 0.5f);
+    input.m_TargetIndex = 0;
+    input.m_TargetNormalizedTime = 0.5f;
+    const struct
+    {
+        bool heightFromFeet;
+        float motionY;
+        float targetY;
+    } cases[] = {{false, 1.0f, 0.0f}, {true, 0.2f, 0.3f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.heightFromFeet);
+        clip.muscle->m_HeightFromFeet = c.heightFromFeet;
+        const kinemor::MotionOutput out = clip.Run(input, pose);
+        EXPECT_NEAR(out.m_MotionX.t.y, c.motionY, 1e-5f);
+        EXPECT_NEAR(out.m_TargetX.t.y, c.targetY, 1e-5f);
+    }
+}
+
 TEST(HumanClipTest, TheTargetBodyRootTakesTheSeamAtThePreviousFraction)
 {
     // MotionT.x 0 -> 2, RootT.x 0 -> 1, looping with loop blend; the delta pose's root puts the stored stop

@@ -187,6 +187,10 @@ void GenerateViewBillboards(const ParticleRenderParams& params, const ParticleRe
     const Vector3f pivot = settings.pivot;
     const bool general = SqrMagnitude(pivot) > 1e-5f || store.uses3DSize || store.uses3DRotation;
     const size_t count = store.array_size();
+    // With one rotation for all the quad matrix is made once, from the first particle.
+    Matrix4x4f uniform = scaled;
+    if (general && params.uniformRotation && count != 0)
+        uniform *= ParticleRotation(store, 0);
     for (size_t i = 0; i < count; ++i)
     {
         const BillboardParticle b = ReadParticle(params, store, snapshot, i);
@@ -195,8 +199,12 @@ void GenerateViewBillboards(const ParticleRenderParams& params, const ParticleRe
         Vector3f corners[4];
         if (general)
         {
-            Matrix4x4f m = scaled;
-            m *= ParticleRotation(store, i);
+            Matrix4x4f m = uniform;
+            if (!params.uniformRotation)
+            {
+                m = scaled;
+                m *= ParticleRotation(store, i);
+            }
             const float xl = sx * (pivot.x - s), xr = sx * (pivot.x + s);
             const float yt = sy * (pivot.y + s), yb = sy * (pivot.y - s);
             const float z = sx * pivot.z;
@@ -435,6 +443,28 @@ void FillRenderParams(const ParticleRendererSettings& settings, const ParticleSy
                          ((uint32_t(tilesY) & 0x3FFFu) << 14);
     params.simulateLocal = local;
     ComputeParticleSizeLimits(settings, camera.GetOrthographic(), viewWidth, camera.GetFar(), params);
+}
+
+bool ParticleRotationsUniform(const ParticleRenderModules& modules, const ParticleStore& store)
+{
+    const InitialModule& initial = modules.initial;
+    const auto constant = [](const MinMaxCurve& curve) { return curve.minMaxState == kMinMaxScalar; };
+    if (initial.enabled &&
+        (!constant(initial.startRotation) ||
+         (initial.rotation3D && (!constant(initial.startRotationX) || !constant(initial.startRotationY)))))
+        return false;
+    if (modules.rotation.enabled || modules.rotationBySpeed.enabled)
+        return false;
+    const size_t count = store.array_size();
+    for (size_t i = 1; i < count; ++i)
+    {
+        if (store.rotationZ[i] != store.rotationZ[0])
+            return false;
+        if (store.uses3DRotation &&
+            (store.rotationX[i] != store.rotationX[0] || store.rotationY[i] != store.rotationY[0]))
+            return false;
+    }
+    return true;
 }
 
 void CompleteRenderParams(const ParticleRendererSettings& settings, uint32_t uvChannelMask, bool hasSheetFrames,

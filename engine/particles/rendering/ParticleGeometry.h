@@ -77,6 +77,7 @@ struct ParticleRenderParams
     float normalSpread = 0.0f;
     Vector3f normalFacing{0.0f, 0.0f, 0.0f};
     Vector3f systemScale{1.0f, 1.0f, 1.0f};
+    // Every particle has the first one's rotation: the billboards turn by one matrix made once.
     bool uniformRotation = false;
     bool simulateLocal = false;
 };
@@ -102,6 +103,10 @@ void ComputeParticleSizeLimits(const ParticleRendererSettings& settings, bool or
 // The main-thread part of a job's parameters: matrices of the system, camera velocity, scale, tiles.
 void FillRenderParams(const ParticleRendererSettings& settings, const ParticleSystem& system, Camera& camera,
                       const Matrix4x4f& worldToView, float viewWidth, ParticleRenderParams& params);
+
+// Whether every particle is drawn with the first one's rotation: no module varies it (the start rotation
+// is a constant, and neither rotation module is on) and every particle's rotation equals the first's.
+bool ParticleRotationsUniform(const ParticleRenderModules& modules, const ParticleStore& store);
 
 // The job's part: the derived matrices, the sheet constants, the billboard axes and the normal weights.
 void CompleteRenderParams(const ParticleRendererSettings& settings, uint32_t uvChannelMask, bool hasSheetFrames,

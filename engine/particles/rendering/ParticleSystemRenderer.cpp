@@ -86,6 +86,7 @@ void RunGeometryJob(GeometryJobData* data)
         SortParticles(job->params.particleToView, viewToParticle, store, job->settings.sortMode);
     }
     RenderModulePass(job->modules, store, job->snapshot);
+    job->params.uniformRotation = ParticleRotationsUniform(job->modules, store);
     if (meshes)
         WriteMeshParticles(job->params, job->settings, store, job->snapshot, job->batch,
                            static_cast<uint8_t*>(data->vertexData), static_cast<uint16_t*>(data->indexData));

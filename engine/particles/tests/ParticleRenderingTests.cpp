@@ -315,6 +315,70 @@ TEST(ParticleGeometryTests, SizeLimitsFollowTheDepthAndCollapseBehindTheCamera)
 }
 
 // Camera-facing quads: corner order, default uvs, rotation by -r in the view plane, the normal spread.
+// One rotation for all particles only while no module varies it and the store's rotations agree; the quads
+// turned by that one matrix are the quads turned particle by particle.
+TEST(ParticleGeometryTests, UniformRotationsTurnEveryQuadByTheFirstParticlesMatrix)
+{
+    ParticleStore store;
+    Fill(store, {{1, 2, -5}, {0, 0, -5}, {-1, 1, -4}});
+    store.Enable3DRotation();
+    for (size_t i = 0; i < 3; ++i)
+    {
+        store.rotationX[i] = 0.3f;
+        store.rotationY[i] = -0.2f;
+        store.rotationZ[i] = 0.7f;
+    }
+    ParticleRenderModules modules;
+    EXPECT_TRUE(ParticleRotationsUniform(modules, store));
+
+    ParticleRendererSettings settings;
+    settings.pivot = Vector3f(0.2f, -0.1f, 0.3f);
+    ParticleRenderParams each = BasicParams(settings);
+    ParticleRenderParams once = each;
+    once.uniformRotation = true;
+    Generated perParticle, shared;
+    Generate(perParticle, each, settings, store, modules);
+    Generate(shared, once, settings, store, modules);
+    for (size_t k = 0; k < perParticle.vertices.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shared.vertices[k].position[c], perParticle.vertices[k].position[c], 1e-6f) << k;
+
+    const struct
+    {
+        const char* what;
+        void (*change)(ParticleRenderModules&, ParticleStore&);
+    } cases[] = {
+        {"a particle turned otherwise",
+         [](ParticleRenderModules&, ParticleStore& s) { s.rotationY[2] = 0.5f; }},
+        {"a random start rotation",
+         [](ParticleRenderModules& m, ParticleStore&)
+         { m.initial.startRotation.minMaxState = kMinMaxRandomBetweenScalars; }},
+        {"a random 3D start rotation",
+         [](ParticleRenderModules& m, ParticleStore&)
+         {
+             m.initial.rotation3D = true;
+             m.initial.startRotationX.minMaxState = kMinMaxRandomBetweenScalars;
+         }},
+        {"the rotation module", [](ParticleRenderModules& m, ParticleStore&) { m.rotation.enabled = true; }},
+        {"the rotation by speed module",
+         [](ParticleRenderModules& m, ParticleStore&) { m.rotationBySpeed.enabled = true; }},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleRenderModules changed;
+        ParticleStore copy;
+        Fill(copy, {{1, 2, -5}, {0, 0, -5}, {-1, 1, -4}});
+        copy.Enable3DRotation();
+        c.change(changed, copy);
+        EXPECT_FALSE(ParticleRotationsUniform(changed, copy)) << c.what;
+    }
+    // A random start rotation of a module that is off varies nothing.
+    ParticleRenderModules off;
+    off.initial.enabled = false;
+    off.initial.startRotation.minMaxState = kMinMaxRandomBetweenScalars;
+    EXPECT_TRUE(ParticleRotationsUniform(off, store));
+}
+
 TEST(ParticleGeometryTests, BillboardCornersUvsAndNormals)
 {
     ParticleStore store;

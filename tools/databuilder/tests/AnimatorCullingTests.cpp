@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
 #include "tools/player/LegacyProbe.h"
 
@@ -88,6 +92,64 @@ TEST(AnimatorCulling, AnInvisibleAnimatorOfModeOneFiresEventsAndMovesItsRootButW
         DestroyObject(copy);
     }
     animator->SetBool(Hash("Walk"), false);
+}
+
+// A script handling "OnAnimatorMove" does not keep the state behaviours from their "OnStateMove": the
+// Mover's Walker states carry a Demo.StateLogger, which logs its moves every frame while the probe still
+// takes the root motion over.
+TEST(AnimatorCulling, StateBehavioursStillMoveBesideAScriptHandlingOnAnimatorMove)
+{
+    GameObject* mover = FindGameObject("Mover");
+    ASSERT_NE(mover, nullptr);
+    Animator* animator = mover->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(mover->GetWantedMessageFlags() & kSupportsAnimatorMove, 0u);
+    auto* walker = dynamic_cast<AnimatorController*>(animator->GetRuntimeAnimatorController());
+    ASSERT_NE(walker, nullptr);
+    const kinemor::ControllerConstant* constant = walker->GetControllerConstant();
+    ASSERT_NE(constant, nullptr);
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Demo", "StateLogger"));
+    MonoBehaviour* logger = CreateObjectOfClass<MonoBehaviour>();
+    logger->Reset();
+    logger->SetScript(PPtr<MonoScript>(script));
+    ASSERT_NE(logger->GetInstance(), nullptr);
+    dynamic_array<PPtr<MonoBehaviour>> behaviours(kMemTempAlloc);
+    behaviours.push_back(PPtr<MonoBehaviour>(logger));
+    StateMachineBehaviourVectorDescription description;
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    const kinemor::StateMachineConstant& machine = *constant->m_StateMachineArray[0].Get();
+    for (uint32_t i = 0; i < machine.m_StateConstantArray.count; ++i)
+        description
+            .m_StateMachineBehaviourRanges[StateKey{machine.m_StateConstantArray[i].Get()->m_FullPathID, 0}] =
+            StateRange{0, 1};
+    walker->SetStateMachineBehaviours(behaviours, description);
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    animator->SetApplyRootMotion(true);
+    const Vector3f start = mover->GetTransform()->GetPosition();
+    const int moves = GetLegacyEventCounts().animatorMoves;
+    GetStateLoggerLog().clear();
+    Clocked clock(10.0);
+    ASSERT_EQ(animator->SetBool(Hash("Walk"), true), kParameterDone);
+    for (int i = 0; i < 3; ++i)
+        clock.Frame(0.1);
+    const std::string own = Format("%d: move", animator->GetInstanceID());
+    int stateMoves = 0;
+    for (const std::string& line : GetStateLoggerLog())
+        stateMoves += line.compare(0, own.size(), own) == 0 ? 1 : 0;
+    // At least one a frame: the frame of the step into Walk moves the state left and the state entered.
+    EXPECT_GT(GetLegacyEventCounts().animatorMoves, moves);
+    EXPECT_GE(stateMoves, GetLegacyEventCounts().animatorMoves - moves) << "a state move beside each";
+    EXPECT_EQ(mover->GetTransform()->GetPosition(), start) << "the root motion stays taken over";
+
+    walker->SetStateMachineBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc),
+                                      StateMachineBehaviourVectorDescription());
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    animator->SetBool(Hash("Walk"), false);
+    GetStateLoggerLog().clear();
+    DestroyObject(logger);
+    DestroyObject(script);
 }
 
 // "Mover" plays Walker under Demo.RootMoveProbe, which handles "OnAnimatorMove": every first pass calls

@@ -20,6 +20,10 @@ TEST(AnimatorBindings, StringToHashIsTheSignedCrcOfTheBytesAndZeroForNothing)
     EXPECT_EQ(run, static_cast<int32_t>(CRC32("Base Layer.Run", 14)));
     EXPECT_EQ(TE::Animator::StringToHash(rt::StringNew("\xC3\xA9")),
               static_cast<int32_t>(CRC32("\xC3\xA9", 2)));
+    // The hash ends at the first zero character, as the names stored in the controller data do.
+    EXPECT_EQ(TE::Animator::StringToHash(rt::StringNewUtf16(u"ab\0c", 4)),
+              TE::Animator::StringToHash(rt::StringNew("ab")));
+    EXPECT_EQ(TE::Animator::StringToHash(rt::StringNewUtf16(u"\0c", 2)), 0);
 }
 
 TEST(AnimatorBindings, StateRecordsMatchFullPathShortNameAndTheOlderPathHash)

@@ -159,6 +159,9 @@ TEST(MathBindings, PerlinNoiseIsMappedOntoZeroToOneAndMirrored)
             const float y = static_cast<float>(j) * 0.291f;
             const float n = Mathf::PerlinNoise(x, y);
             EXPECT_EQ(n, Mathf::PerlinNoise(-x, -y));
+            EXPECT_EQ(n, Mathf::PerlinNoise(-x, y));
+            EXPECT_EQ(n, Mathf::PerlinNoise(x, -y));
+            EXPECT_NEAR(n, Mathf::PerlinNoise(x + 256.0f, y + 512.0f), 1e-4f);
             low = std::min(low, n);
             high = std::max(high, n);
         }
