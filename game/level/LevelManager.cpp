@@ -843,7 +843,9 @@ bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
         if (colon != std::string::npos)
             (*parts)[1] = rt::StringNew(p.dessert.c_str());
         auto* match = rt::NewObject<PrefabMatch>(parts, level);
-        for (int32_t i = 0; data != nullptr && p.at != nullptr && i < data->m_dessertPrefabs->get_Count();
+        // The first prefab of the dessert's name is the one.
+        for (int32_t i = 0; data != nullptr && p.at != nullptr && p.prefab == nullptr &&
+                            i < data->m_dessertPrefabs->get_Count();
              ++i)
             if (match->Matches(data->m_dessertPrefabs->get_Item(i)))
                 p.prefab = data->m_dessertPrefabs->get_Item(i);

@@ -1,6 +1,9 @@
 // Desserts kept in the saved text: restored only from a whole text, and rewritten without a collected one.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/level/tests/LevelTestFixture.h"
 
 namespace level_tests
@@ -76,6 +79,29 @@ TEST_F(LevelDessertTest, SavedDessertsComeBackOnlyFromAWholeText)
                 EXPECT_EQ(Saved(), c.text) << "loading never rewrites the text";
             });
     }
+}
+
+TEST_F(LevelDessertTest, TheFirstPrefabOfADessertsNameIsTheOneCloned)
+{
+    auto* second = gametest::Create<Dessert>();
+    second->m_dessertName = rt::StringNew("cake");
+    gametest::Place(second, "Prefab-cake-second", nullptr);
+    m_data->m_dessertPrefabs->Add(second->get_gameObject());
+    Checked(
+        [&]
+        {
+            static std::vector<std::string> s_cloned;
+            s_cloned.clear();
+            gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+                [](TorvoEngine::Object* original, Vector3*, Quaternion*) -> TorvoEngine::Object*
+                {
+                    s_cloned.push_back(rt::StringToUtf8(original->get_name()));
+                    return nullptr;
+                });
+            Save("spotA:cake");
+            ASSERT_TRUE(m_level->LoadDesserts(m_spots->get_transform()));
+            EXPECT_EQ(s_cloned, (std::vector<std::string>{"Prefab-cake"}));
+        });
 }
 
 TEST_F(LevelDessertTest, CollectingASavedDessertRewritesTheTextWithoutIt)

@@ -17,6 +17,8 @@
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
+#include "game/level/pickups/HiddenCoin.h"
+#include "game/scenery/PartBox.h"
 #include "platform/runtime/lib/Format.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -61,7 +63,20 @@ void BuoyantBalloon::Start()
         m_ceilingY = get_transform()->get_position().y;
     m_springJoint = GetComponent<SpringJoint>();
     m_released = false;
-    m_holderA = m_holder;
+    if (auto* item = rt::As<CollectibleItem>(m_holder); Object::op_Implicit(item) && item->get_IsCollected())
+    {
+        // Its item was collected on an earlier visit: the balloon and what it holds are gone.
+        Transform* parent = get_transform()->get_parent();
+        Object::Destroy(Object::op_Implicit(parent) ? parent->get_gameObject() : get_gameObject());
+        return;
+    }
+    m_holderA = rt::As<HiddenCoinCollectible>(m_holder);
+    m_holderB = m_holderA == nullptr ? rt::As<PartBox>(m_holder) : nullptr;
+    if (auto* coin = rt::As<HiddenCoinCollectible>(m_holderA); Object::op_Implicit(coin))
+        coin->add_Collected(
+            rt::NewDelegate<HiddenCoinCollectible::CollectedHandler, &BuoyantBalloon::Release>(this));
+    else if (auto* box = rt::As<PartBox>(m_holderB); Object::op_Implicit(box))
+        box->add_Collected(rt::NewDelegate<PartBox::CollectedHandler, &BuoyantBalloon::OnBoxCollected>(this));
     SaveState();
     EventManager::AddListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &BuoyantBalloon::OnGameStateChanged>(this));
@@ -69,6 +84,12 @@ void BuoyantBalloon::Start()
 
 void BuoyantBalloon::OnDestroy()
 {
+    if (auto* coin = rt::As<HiddenCoinCollectible>(m_holderA); Object::op_Implicit(coin))
+        coin->remove_Collected(
+            rt::NewDelegate<HiddenCoinCollectible::CollectedHandler, &BuoyantBalloon::Release>(this));
+    if (auto* box = rt::As<PartBox>(m_holderB); Object::op_Implicit(box))
+        box->remove_Collected(
+            rt::NewDelegate<PartBox::CollectedHandler, &BuoyantBalloon::OnBoxCollected>(this));
     EventManager::RemoveListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &BuoyantBalloon::OnGameStateChanged>(this));
 }
@@ -255,6 +276,7 @@ void BuoyantBalloon::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(S, OnDestroy)
         .TORVO_RT_METHOD(S, FixedUpdate)
         .TORVO_RT_METHOD(S, Release)
+        .TORVO_RT_METHOD(S, OnBoxCollected)
         .TORVO_RT_METHOD(S, Pop)
         .TORVO_RT_METHOD(S, FlyOff)
         .TORVO_RT_METHOD(S, OnCollisionEnter)

@@ -16,6 +16,7 @@ struct AudioSource;
 struct Collision;
 } // namespace TorvoEngine
 struct GameAudioManager;
+struct PartBox;
 
 struct GameStateSound : TorvoEngine::MonoBehaviour
 {
@@ -59,6 +60,9 @@ struct BuoyantBalloon : GameBehaviour
     float m_ceilingY;
     float m_lift;
     float m_popSpeed;
+    // What the balloon holds up: a hidden coin or a part box (the two holder kinds, kept in m_holderA
+    // and m_holderB); its collection releases the balloon, and one already collected takes the balloon's
+    // parent object away at start.
     TorvoEngine::MonoBehaviour* m_holder;
     TorvoEngine::SpringJoint* m_springJoint;
     TorvoEngine::Behaviour* m_tieBehaviour;
@@ -73,6 +77,8 @@ struct BuoyantBalloon : GameBehaviour
     void OnDestroy();
     void FixedUpdate();
     void Release();
+    // The part box holder's collection, handed on as a release.
+    void OnBoxCollected(PartBox*) { Release(); }
     void Pop();
     void FlyOff();
     void OnCollisionEnter(TorvoEngine::Collision* collision);

@@ -204,8 +204,9 @@ void CreditsScroller::Update()
         else if (m_velocity.get_magnitude() > 0.01f)
             y += Glide(m_velocity, dt);
     }
-    if (held && !popupShown)
+    else
     {
+        // Held (the press frame only takes the touch point above): the column follows the finger.
         const TE::Vector3 world = worldOf(pointer->position);
         const TE::Vector3 delta = world - m_lastTouchWorld;
         AddVelocitySample(delta);

@@ -40,6 +40,8 @@ using namespace video_offer;
 
 void VideoOfferDialog::Start()
 {
+    // The dialog's own localised texts first, as every dialog starts.
+    DialogWindow::Start();
     m_videoState = rt::NewObject<PropStateSwitch>(rt::StringNew(kPlacement));
     auto bind = [this]<auto M>()
     {

@@ -184,6 +184,34 @@ TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnores
         << "the popup: auto-scroll, the drag is ignored";
 }
 
+TEST_F(CreditsActionsTest, ThePressFrameOnlyTakesTheTouchPointAndTheFirstDragFrameIsTheVelocity)
+{
+    InputLockRegistry::s_lockCount = 0;
+    auto* input = gametest::Create<InputLockRegistry>();
+    Singleton<InputLockRegistry>::s_instance = input;
+    auto* scroller = gametest::Create<CreditsScroller>();
+    scroller->m_endY = 100.0f;
+    scroller->get_transform()->set_position(TE::Vector3{0.0f, 30.0f, 0.0f});
+    PointerRecord* pointer = input->m_targets->get_Item(0);
+    *pointer = PointerRecord{};
+    // The press frame: the finger goes down (and counts as held) at the column's touch point.
+    pointer->wentDown = true;
+    pointer->held = true;
+    pointer->position = TE::Vector2{0.0f, 0.0f};
+    scroller->Update();
+    EXPECT_EQ(scroller->m_samples->get_Count(), 0) << "the press frame takes no drag sample";
+    EXPECT_FALSE(scroller->m_autoScroll);
+    EXPECT_EQ(scroller->get_transform()->get_position().y, 30.0f);
+    // The next frame drags: its one sample is the velocity, the column follows the finger.
+    pointer->wentDown = false;
+    pointer->position = TE::Vector2{0.0f, 2.0f};
+    scroller->Update();
+    ASSERT_EQ(scroller->m_samples->get_Count(), 1);
+    const TE::Vector3 delta = scroller->m_samples->get_Item(0)->m_delta;
+    EXPECT_EQ(scroller->m_velocity, delta) << "one sample: the velocity is its delta";
+    EXPECT_EQ(scroller->get_transform()->get_position().y, 30.0f + delta.y);
+}
+
 std::map<gametest::NativeObject*, std::string> g_meshTexts;
 
 TEST_F(CreditsActionsTest, TheVersionTextGoesToTheTextAndItsShadow)

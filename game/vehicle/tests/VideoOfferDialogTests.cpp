@@ -15,6 +15,7 @@
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/vehicle/screens/VideoOfferDialog.h"
 
 namespace video_offer_tests
@@ -139,6 +140,21 @@ TEST_F(VideoOffer, ClosingWaitsWithDeadButtonsAndOpeningChecksAgain)
     m_dialog->Open();
     EXPECT_FALSE(m_dialog->m_loading);
     EXPECT_TRUE(Shown(m_dialog->m_unavailablePanel));
+}
+
+TEST_F(VideoOffer, StartingWritesTheDialogsLocalisedTextsFirst)
+{
+    Available(true);
+    auto* title = gametest::Create<TE::TextMesh>();
+    gametest::Place(title, "Title", m_dialog);
+    m_dialog->m_localisedTexts = rt::NewArray<TextKeyPair*>(1);
+    (*m_dialog->m_localisedTexts)[0] = rt::NewObject<TextKeyPair>();
+    (*m_dialog->m_localisedTexts)[0]->key = rt::StringNew("video_offer_title");
+    (*m_dialog->m_localisedTexts)[0]->textMesh = title;
+    StartDialog();
+    EXPECT_EQ(g_texts[gametest::NativeOf(title->get_gameObject())], "video_offer_title")
+        << "a text without a helper shows its key";
+    EXPECT_TRUE(Shown(m_dialog->m_offerPanel));
 }
 
 TEST_F(VideoOffer, TheDotsCycleWhileLoadingAndHideWhenStoppedAtTheFirst)

@@ -12,6 +12,8 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/level/LevelManager.h"
+#include "game/level/pickups/HiddenCoin.h"
+#include "game/scenery/PartBox.h"
 #include "platform/runtime/Runtime.h"
 #include "game/vehicle/level/SmallLevelBehaviours.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -50,7 +52,7 @@ protected:
             b->OnDestroy();
         PartSuite::TearDown();
     }
-    BuoyantBalloon* Balloon(float y)
+    BuoyantBalloon* Balloon(float y, MonoBehaviour* holder = nullptr)
     {
         auto* balloon = gametest::Create<BuoyantBalloon>();
         gametest::AddSibling(balloon, rt::ClassOf<Rigidbody>());
@@ -62,6 +64,7 @@ protected:
         balloon->m_lift = 4.0f;
         balloon->m_popSpeed = 3.0f;
         balloon->get_transform()->set_position(Vector3{0, y, 0});
+        balloon->m_holder = holder;
         balloon->Start();
         balloons.push_back(balloon);
         return balloon;
@@ -109,6 +112,43 @@ TEST_F(SmallLevel, AHardEnoughHitPopsTheBalloonAndAResetTiesItAgain)
     EXPECT_EQ(r.damper, 0.3f);
     EXPECT_EQ(r.anchor, (Vector3{0, -0.5f, 0}));
     EXPECT_FALSE(balloon->m_released);
+}
+
+// The holder's collection releases the balloon (a hidden coin's and a part box's alike); an item
+// collected before the balloon starts takes the balloon's parent away; a destroyed balloon stops
+// listening.
+TEST_F(SmallLevel, CollectingWhatTheBalloonHoldsReleasesItAndACollectedOneTakesItAway)
+{
+    auto* coin = gametest::Create<HiddenCoinCollectible>();
+    BuoyantBalloon* byCoin = Balloon(2.0f, coin);
+    EXPECT_EQ(byCoin->m_holderA, coin);
+    ASSERT_NE(coin->m_collected, nullptr) << "the balloon listens to its coin";
+    coin->m_collected->Invoke();
+    EXPECT_TRUE(byCoin->m_released);
+    EXPECT_FALSE(Object::op_Implicit(byCoin->m_springJoint)) << "not a popping balloon: it flies off";
+
+    auto* box = gametest::Create<PartBox>();
+    BuoyantBalloon* byBox = Balloon(2.0f, box);
+    byBox->m_popOnRelease = true;
+    EXPECT_EQ(byBox->m_holderB, box);
+    ASSERT_NE(box->m_collected, nullptr);
+    box->m_collected->Invoke(box);
+    EXPECT_TRUE(byBox->m_released);
+    EXPECT_FALSE(byBox->get_gameObject()->get_activeSelf()) << "a popping balloon pops";
+
+    byCoin->OnDestroy();
+    EXPECT_EQ(coin->m_collected, nullptr) << "a destroyed balloon leaves its coin";
+
+    auto* found = gametest::Create<HiddenCoinCollectible>();
+    found->m_collected = nullptr;
+    static_cast<CollectibleItem*>(found)->m_collected = true;
+    auto* string = gametest::Create<GameBehaviour>();
+    auto* tied = gametest::Create<BuoyantBalloon>();
+    gametest::Place(tied, "Balloon", string);
+    tied->m_holder = found;
+    tied->Start();
+    EXPECT_FALSE(Object::op_Implicit(string->get_gameObject())) << "the parent object goes";
+    EXPECT_EQ(found->m_collected, nullptr) << "nothing to release later";
 }
 
 // A settings record that was never filled writes zeros onto the balloon's joint: anchors, break force and
