@@ -6,13 +6,14 @@
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 
 struct KeyCodeHandler;
 
 struct TimedMessageDialog : TorvoEngine::MonoBehaviour
 {
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     // The progress key (local store) whose presence runs the countdown, the child hidden when it
     // ends, the text then shown and the format of the time left.
     static constexpr const char* kCountdownKey = "liveEventCountdown";

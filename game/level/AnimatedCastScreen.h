@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/Coroutine.h"
 
 struct SkeletonAnimation;
@@ -17,7 +18,7 @@ struct AnimatedCastScreen : GameBehaviour
     static constexpr float kReactionInterval = 2.0f;
     static constexpr int32_t kShownEvent = 47;
     static constexpr int32_t kHiddenEvent = 48;
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     static constexpr const char* kIdleAnimation = "idle";
     static constexpr const char* kReactionAnimations[kReactionCount] = {"react_1", "react_2", "react_3",
                                                                         "react_4"};

@@ -283,7 +283,7 @@ struct LevelManager : GameBehaviour
     // Cells are kept under the key x + 1000 * y: columns from -500 to 499 keep their keys apart.
     static constexpr int32_t kCellKeyColumnLimit = 500;
     static constexpr float kRunStartDistance = 1.0f;
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     static constexpr int32_t kReturnKey = 13;
     static constexpr int32_t kDebugRemoveKey = 100;
     // The number keys '1' to '5'.

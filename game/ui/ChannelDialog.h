@@ -7,6 +7,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/Delegate.h"
 
 struct PressButton;
@@ -19,7 +20,7 @@ struct ChannelDialog : GameBehaviour
 {
     using ClosedHandler = ChannelClosedHandler;
     static constexpr const char* kEntryPoint = "game_menu";
-    static constexpr int32_t kBackKey = 27;
+    static constexpr int32_t kBackKey = game::kEscapeKey;
 
     TorvoEngine::GameObject* m_waitingView;
     TorvoEngine::GameObject* m_channelView;

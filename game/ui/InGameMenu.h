@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/List.h"
 
 struct LevelHudPanel;
@@ -24,7 +25,7 @@ struct InGameMenu : GameBehaviour
     TorvoEngine::GameObject* m_stockButton;
     TorvoEngine::GameObject* m_hintObject;
 
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     static constexpr int32_t kCloseScreenCommand = 29;
     static constexpr const char* kMarkerChild = "Marker";
     static constexpr const char* kCountChild = "Count";

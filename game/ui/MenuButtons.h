@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/Events.h"
+#include "game/core/GameConstants.h"
 #include "game/flow/PressButton.h"
 
 struct NewItemsButton : PressButton
@@ -50,7 +51,7 @@ struct PlaceholderTextCopier : TorvoEngine::MonoBehaviour
 
 struct MenuBackHandler : TorvoEngine::MonoBehaviour
 {
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     static constexpr const char* kShowClip = "MenuShow";
     static constexpr const char* kOpenEvent = "in_level_menu_resume";
     static constexpr const char* kOpenParameter = "levels_played";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 
 namespace TorvoEngine
 {
@@ -14,7 +15,7 @@ struct Texture2D;
 struct PromoRewardScreen : GameBehaviour
 {
     static constexpr int32_t kCloseCommand = 29;
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     static constexpr const char* kPictureChild = "Picture";
 
     TorvoEngine::GameObject* m_picture;

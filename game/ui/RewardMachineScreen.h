@@ -14,6 +14,7 @@
 
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -60,7 +61,7 @@ struct RewardMachineScreen : GameBehaviour
     // The screen host's panel a short balance opens (the shop); the buy offer comes back when it closes.
     static constexpr const char* kShortBalancePanel = "shop";
     static constexpr int32_t kScreenKind = 11;
-    static constexpr int32_t kBackKey = 27;
+    static constexpr int32_t kBackKey = game::kEscapeKey;
     // The tier names (the configuration's keys for tiers 1 to 3; 4 is the full machine).
     static constexpr const char* kTierNames[5] = {"None", "Tier1", "Tier2", "Tier3", "Tier4"};
     // The animation-event names the character's animations carry, 0 to 5.

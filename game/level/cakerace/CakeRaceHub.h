@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/audio/InternetReachability.h"
+#include "game/core/GameConstants.h"
 
 #include "engine/scripting/api/math/Color.h"
 #include "game/core/GameBehaviour.h"
@@ -60,7 +61,7 @@ struct CakeRaceHub : GameBehaviour
     // The end-of-week notification's localised title and text.
     static constexpr const char* kWeekTitleKey = "cake_race_week_title";
     static constexpr const char* kWeekTextKey = "cake_race_week_text";
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     // The race section's availability text that closes the race (the play button goes away).
     static constexpr const char* kAvailabilityKey = "availability";
     static constexpr const char* kClosedText = "closed";

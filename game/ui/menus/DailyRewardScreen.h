@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Text.h"
@@ -95,7 +96,7 @@ struct DailyRewardScreen : TorvoEngine::MonoBehaviour
     static constexpr float kFirstMarkerWidth = 1.8f;
     static constexpr float kCountdownScale = 0.16f;
     static constexpr float kClaimScale = 0.24f;
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
     // Localisation keys and texts of the game.
     static constexpr const char* kMultiRewardTitle = "DAILY_REWARD_TITLE_BUNDLE";
     static constexpr const char* kRewardTitles[5] = {"DAILY_REWARD_TITLE_B", "DAILY_REWARD_TITLE_C",

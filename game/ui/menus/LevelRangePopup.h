@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameConstants.h"
 
 namespace TorvoEngine
 {
@@ -38,7 +39,7 @@ struct LevelRangePopup : TorvoEngine::MonoBehaviour
     static constexpr const char* kLockedTextChild = "LockedText";
     static constexpr const char* kRangeSeparator = "-";
     static constexpr const char* kShortText = " ";
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     static TorvoEngine::GameObject* Show();

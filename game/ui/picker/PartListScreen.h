@@ -6,10 +6,11 @@
 // closing and the show-all toggle.
 #pragma once
 
+#include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "game/core/GameConstants.h"
 #include "game/ui/UIElement.h"
-#include "engine/scripting/api/math/Color.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -49,7 +50,7 @@ struct PartListScreen : HudElement
     static constexpr const char* kContentName = "Content";
     // Part type 42 shows with the same unlock key that opens its custom set (GameData).
     static constexpr const char* kPartType42Key = "part42VariantsUnlocked";
-    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey;
 
     // --- fields, in declaration order ---
     PickerScrollEvent* ScrollPositionChanged;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/Delegate.h"
 
 namespace TorvoEngine
@@ -25,7 +26,7 @@ struct ModalPanel : TorvoEngine::MonoBehaviour
     OpenedHandler* m_opened;
 
     // The back key.
-    static constexpr int32_t kBackKey = 27;
+    static constexpr int32_t kBackKey = game::kEscapeKey;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void add_Closed(ClosedHandler* handler) { rt::EventAdd(m_closed, handler); }

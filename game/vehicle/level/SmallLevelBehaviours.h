@@ -7,6 +7,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/List.h"
 
@@ -144,7 +145,7 @@ struct OptionSelectRelay : GameBehaviour
 
     static constexpr int32_t kChosenRequest = 26;
     static constexpr int32_t kBackRequest = 3;
-    static constexpr int32_t kBackKey = 27;
+    static constexpr int32_t kBackKey = game::kEscapeKey;
     static constexpr float kHiddenHeight = 1000.0f;
 
     void Ctor();

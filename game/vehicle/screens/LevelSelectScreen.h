@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
 
@@ -40,7 +41,7 @@ struct LevelSelectScreen : GameBehaviour
     static constexpr float kSettleDistance = 1.0f;
     static constexpr float kArrowHideDrag = 0.2f;
     static constexpr float kCancelPressDrag = 1.0f;
-    static constexpr int32_t kEscapeKey = 27, kRightKey = 275, kLeftKey = 276;
+    static constexpr int32_t kEscapeKey = game::kEscapeKey, kRightKey = 275, kLeftKey = 276;
     // The saved page: the session's mode text followed by this.
     static constexpr const char* kPageKeySuffix = "_levelSelectPage";
     static constexpr const char* kGridName = "LevelGrid";
