@@ -857,6 +857,19 @@ TEST(CoreBindingsNetwork, ViewIDsTextAndComparisonAndTheLocalAddress)
     EXPECT_EQ(inet_pton(AF_INET, rt::StringToUtf8(icall::Call<icall::Id::NetworkPlayer_Internal_GetLocalIP>()).c_str(), &parsed), 1);
 }
 
+TEST(CoreBindingsNetwork, MessageInfoWithoutAViewLogsOnceAndGivesNull)
+{
+    EXPECT_EQ(icall::Call<icall::Id::NetworkMessageInfo_NullNetworkView>(), nullptr);
+    objects_test::LogCapture log;
+    TorvoEngine::NetworkMessageInfo info{};
+    EXPECT_EQ(info.get_networkView(), nullptr);
+    EXPECT_EQ(log.Count("No network view is assigned to this message information."), 1u);
+    // An assigned ID is looked up; without a manager no view has it, and nothing more is logged.
+    info.viewId = TorvoEngine::NetworkViewID{0, 7, 1};
+    EXPECT_EQ(info.get_networkView(), nullptr);
+    EXPECT_EQ(log.Count("No network view is assigned to this message information."), 1u);
+}
+
 TEST(CoreBindingsNetwork, PlayersAndOwnersAsTheNetworkManagerKnowsThem)
 {
     using icall::Call;
