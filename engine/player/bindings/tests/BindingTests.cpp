@@ -30,6 +30,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/RuntimeCommandLine.h"
 
 namespace
 {
@@ -210,6 +211,12 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
             registered += "\n  " + name;
     EXPECT_TRUE(unexpected.empty()) << "calls without a body that the list does not name:" << unexpected;
     EXPECT_TRUE(registered.empty()) << "calls the list names that now have a body:" << registered;
+}
+
+// The player's runtime start hands the runtime one empty argument as its command line.
+TEST(CoreBindingsRegistration, TheRuntimeStartsWithOneEmptyArgument)
+{
+    EXPECT_EQ(rt::RuntimeGetCommandLine(), std::vector<std::string>{""});
 }
 
 TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)
