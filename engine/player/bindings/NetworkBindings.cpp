@@ -540,4 +540,7 @@ void RegisterNetworkBindings()
             return bindings::Result<TorvoEngine::NetworkView>(manager ? manager->ViewIDToNetworkView(ToEngineID(id))
                                                                       : nullptr);
         });
+    // The network view of a message that names none.
+    icall::Register<Id::NetworkMessageInfo_NullNetworkView>([]() -> TorvoEngine::NetworkView*
+                                                            { return nullptr; });
 }

@@ -82,7 +82,9 @@ bool StartEngineScriptRuntime(const char* managedFolder)
 {
     for (; s_InstalledModuleCount < s_ModuleCount; ++s_InstalledModuleCount)
         s_Modules[s_InstalledModuleCount].install();
-    if (!StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr))
+    // The runtime is handed a command line of one empty argument.
+    static const char* const kArguments[] = {""};
+    if (!StartScriptingRuntime(managedFolder, managedFolder, 1, kArguments))
         return false;
     InstallScriptRuntimeHooks();
     return true;

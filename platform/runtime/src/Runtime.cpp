@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Gc.h"
+#include "platform/runtime/RuntimeCommandLine.h"
 
 namespace rt
 {
@@ -363,6 +364,12 @@ void RuntimeSetCommandLine(int argc, const char* const* argv)
     Start().commandLine.clear();
     for (int i = 0; i < argc; ++i)
         Start().commandLine.emplace_back(argv && argv[i] ? argv[i] : "");
+}
+
+std::vector<std::string> RuntimeGetCommandLine()
+{
+    std::lock_guard<std::mutex> lock(Start().lock);
+    return Start().commandLine;
 }
 
 void RuntimeSetDirectories(const char* assemblyDir, const char* configDir)

@@ -30,6 +30,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/RuntimeCommandLine.h"
 
 namespace
 {
@@ -210,6 +211,12 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
             registered += "\n  " + name;
     EXPECT_TRUE(unexpected.empty()) << "calls without a body that the list does not name:" << unexpected;
     EXPECT_TRUE(registered.empty()) << "calls the list names that now have a body:" << registered;
+}
+
+// The player's runtime start hands the runtime one empty argument as its command line.
+TEST(CoreBindingsRegistration, TheRuntimeStartsWithOneEmptyArgument)
+{
+    EXPECT_EQ(rt::RuntimeGetCommandLine(), std::vector<std::string>{""});
 }
 
 TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)
@@ -855,6 +862,19 @@ TEST(CoreBindingsNetwork, ViewIDsTextAndComparisonAndTheLocalAddress)
     EXPECT_EQ(unassigned.word0 | unassigned.word1 | unassigned.word2, 0);
     in_addr parsed{};
     EXPECT_EQ(inet_pton(AF_INET, rt::StringToUtf8(icall::Call<icall::Id::NetworkPlayer_Internal_GetLocalIP>()).c_str(), &parsed), 1);
+}
+
+TEST(CoreBindingsNetwork, MessageInfoWithoutAViewLogsOnceAndGivesNull)
+{
+    EXPECT_EQ(icall::Call<icall::Id::NetworkMessageInfo_NullNetworkView>(), nullptr);
+    objects_test::LogCapture log;
+    TorvoEngine::NetworkMessageInfo info{};
+    EXPECT_EQ(info.get_networkView(), nullptr);
+    EXPECT_EQ(log.Count("No network view is assigned to this message information."), 1u);
+    // An assigned ID is looked up; without a manager no view has it, and nothing more is logged.
+    info.viewId = TorvoEngine::NetworkViewID{0, 7, 1};
+    EXPECT_EQ(info.get_networkView(), nullptr);
+    EXPECT_EQ(log.Count("No network view is assigned to this message information."), 1u);
 }
 
 TEST(CoreBindingsNetwork, PlayersAndOwnersAsTheNetworkManagerKnowsThem)

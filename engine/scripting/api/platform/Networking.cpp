@@ -176,6 +176,16 @@ NetworkView* NetworkView::Find(NetworkViewID viewID)
     return Call<Id::NetworkView_INTERNAL_CALL_Find>(&viewID);
 }
 
+NetworkView* NetworkMessageInfo::get_networkView() const
+{
+    if (NetworkViewID::op_Equality(viewId, NetworkViewID::get_unassigned()))
+    {
+        Debug::LogError(rt::StringNew("No network view is assigned to this message information."));
+        return Call<Id::NetworkMessageInfo_NullNetworkView>();
+    }
+    return NetworkView::Find(viewId);
+}
+
 void NetworkView::RPC(rt::String* name, RPCMode mode, rt::Array<rt::Object*>* args)
 {
     Call<Id::NetworkView_Internal_RPC>(this, name, static_cast<int32_t>(mode), args);
@@ -390,7 +400,8 @@ void RegisterNetworkingClasses(rt::Image* image)
         .TORVO_RT_FIELD(M, sender, FieldAttr::Private)
         .TORVO_RT_FIELD(M, viewId, FieldAttr::Private)
         .TORVO_RT_METHOD(M, get_timestamp)
-        .TORVO_RT_METHOD(M, get_sender);
+        .TORVO_RT_METHOD(M, get_sender)
+        .TORVO_RT_METHOD(M, get_networkView);
     using H = HostData;
     ClassBuilder<H>(image, "TorvoEngine", "HostData", TypeAttr::Public | TypeAttr::Sealed)
         .TORVO_RT_FIELD(H, m_UsesNat, FieldAttr::Private)

@@ -51,6 +51,8 @@ struct NetworkViewID
 };
 static_assert(sizeof(NetworkViewID) == 12);
 
+struct NetworkView;
+
 struct NetworkMessageInfo
 {
     double timestamp;
@@ -59,6 +61,8 @@ struct NetworkMessageInfo
 
     double get_timestamp() const { return timestamp; }
     NetworkPlayer get_sender() const { return sender; }
+    // The view the message was sent through; an unassigned view ID logs an error and gives null.
+    NetworkView* get_networkView() const;
 };
 static_assert(sizeof(NetworkMessageInfo) == 24);
 

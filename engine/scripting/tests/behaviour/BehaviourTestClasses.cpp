@@ -267,6 +267,11 @@ void Only2D::OnCollisionStay2D(ScriptCollision2D*)
     Record("Only2D.OnCollisionStay2D");
 }
 
+void GuiOnly::OnGUI()
+{
+    Record("GuiOnly.OnGUI");
+}
+
 namespace
 {
 rt::Image* g_image = nullptr;
@@ -359,6 +364,7 @@ void RegisterBehaviourTestClasses()
         .TORVO_RT_METHOD(AsyncWaiter, Start);
     ClassBuilder<Only2D, ScriptMonoBehaviour>(img, "Tests", "Only2D")
         .TORVO_RT_METHOD(Only2D, OnCollisionStay2D);
+    ClassBuilder<GuiOnly, ScriptMonoBehaviour>(img, "Tests", "GuiOnly").TORVO_RT_METHOD(GuiOnly, OnGUI);
     ImageSetupAll(engine);
     ImageSetupAll(img);
 }

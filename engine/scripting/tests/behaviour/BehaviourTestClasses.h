@@ -189,6 +189,12 @@ struct Only2D : ScriptMonoBehaviour
     void OnCollisionStay2D(ScriptCollision2D* c);
 };
 
+// Only OnGUI (the stripped GUI module line).
+struct GuiOnly : ScriptMonoBehaviour
+{
+    void OnGUI();
+};
+
 void RegisterBehaviourTestClasses();
 rt::Image* BehaviourTestImage();
 } // namespace bhtest

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/scripting/BehaviourModules.h"
@@ -563,6 +568,46 @@ TEST_F(LifecycleTest, InvalidScriptClassWarnsAndMakesNoInstance)
             "The class named 'Tests.NotAScript' is not derived from MonoBehaviour or ScriptableObject!"),
         1);
     m_World.Frame();
+    DestroyGameObject(go);
+}
+
+// Without the immediate-mode GUI module an OnGUI method is announced on the console at every add to the
+// managers, and never called.
+TEST_F(LifecycleTest, OnGUIWithoutTheGUIModulePrintsTheStrippedLineAtEveryAdd)
+{
+    struct Console
+    {
+        static std::vector<std::string>& Lines()
+        {
+            static std::vector<std::string> s_Lines;
+            return s_Lines;
+        }
+        static bool Hook(LogType, const char* format, va_list args)
+        {
+            char buffer[512];
+            std::vsnprintf(buffer, sizeof(buffer), format, args);
+            Lines().push_back(buffer);
+            return false;
+        }
+    };
+    const std::string stripped =
+        "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n";
+    IScriptIMGUIModule* module = GetScriptIMGUIModule();
+    SetScriptIMGUIModule(nullptr);
+    Console::Lines().clear();
+    const ConsoleHook previous = GetConsoleHook();
+    SetConsoleHook(&Console::Hook);
+
+    GameObject* go = NewGameObject("Gui");
+    MonoBehaviour* gui = AddScript(*go, "GuiOnly");
+    gui->SetEnabled(false);
+    gui->SetEnabled(true);
+    m_World.Frame();
+    SetConsoleHook(previous);
+    SetScriptIMGUIModule(module);
+
+    EXPECT_EQ(std::count(Console::Lines().begin(), Console::Lines().end(), stripped), 2);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "GuiOnly.OnGUI"), 0);
     DestroyGameObject(go);
 }
 
