@@ -39,6 +39,43 @@
 # --timeout or not (without one ctest waits for ever).
 set(TORVO_TEST_TIMEOUT 300)
 
+# Each CTest entry that computes takes one of the run's cores (RESOURCE_GROUPS cores:1): with the resource
+# file ./dev test gives ctest (one "cores" slot per job) at most as many of them run at once as there are
+# jobs, and the entries that mostly wait (a window's real-time refreshes, a walk on the wall clock, a
+# server's timers or a deadline: a small share of CPU to their time), named by torvo_test_waits, run
+# beside them in the jobs above that, so the cores are not idle while they wait. ctest without the file
+# ignores the groups. The group entries and the programs' own tests carry the groups where they are
+# written; every other entry (add_test) gets them from torvo_test_cores, called last.
+function(torvo_test_waits)
+  set_property(GLOBAL APPEND PROPERTY TORVO_WAITING_TESTS ${ARGN})
+endfunction()
+
+function(_torvo_tests_below dir out)
+  get_directory_property(_tests DIRECTORY ${dir} TESTS)
+  get_directory_property(_subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subdirs)
+    _torvo_tests_below(${_sub} _more)
+    list(APPEND _tests ${_more})
+  endforeach()
+  set(${out} ${_tests} PARENT_SCOPE)
+endfunction()
+
+# Writes the resource groups of every add_test entry that does not wait into a file that ctest includes
+# after every other folder's tests (the folder this is called from must be the last one added).
+function(torvo_test_cores)
+  _torvo_tests_below(${PROJECT_SOURCE_DIR} _tests)
+  get_property(_waiting GLOBAL PROPERTY TORVO_WAITING_TESTS)
+  set(_content "# The entries that take a core each (cmake/Torvo.cmake, torvo_test_cores).\n")
+  foreach(_test IN LISTS _tests)
+    if(NOT _test IN_LIST _waiting)
+      string(APPEND _content "set_tests_properties([==[${_test}]==] PROPERTIES RESOURCE_GROUPS cores:1)\n")
+    endif()
+  endforeach()
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/test_cores.cmake)
+  file(WRITE ${_file} "${_content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+endfunction()
+
 option(TORVO_WERROR "Treat warnings in the project's own code as errors (CI turns this on)" OFF)
 set(TORVO_WARNINGS -Wall -Wextra)
 if(TORVO_WERROR)
@@ -240,6 +277,7 @@ function(_torvo_test_target name label timeout)
   # `./dev tsan` fail the run on every skip whose output does not say "not on this machine: ".
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "not on this machine: "
+      RESOURCE_GROUPS cores:1
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
@@ -273,6 +311,7 @@ set(TORVO_TEST_GROUP_TIMEOUT 1800)
 # when ctest runs, with the program's label), for selecting tests by name (./dev test -R NAME sets it).
 function(_torvo_test_group_entries)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
+  get_property(_waiting GLOBAL PROPERTY TORVO_WAITING_TESTS)
   set(_runner ${PROJECT_SOURCE_DIR}/cmake/run-test-group.sh)
   set(_logs ${PROJECT_BINARY_DIR}/test-groups)
   foreach(_program ${_programs})
@@ -318,6 +357,10 @@ endif()
         set(_shards 1)
       endif()
       math(EXPR _last "${_shards} - 1")
+      set(_cores " RESOURCE_GROUPS cores:1")
+      if(_name IN_LIST _waiting)
+        set(_cores "")
+      endif()
       foreach(_shard RANGE ${_last})
         set(_entry ${_name})
         if(_shards GREATER 1)
@@ -327,7 +370,7 @@ endif()
         string(APPEND _content "add_test([==[${_entry}]==] bash [==[${_runner}]==] [==[$<TARGET_FILE:${_program}>]==] \
   [==[${_entry}]==] ${_shard} ${_shards} [==[${_logs}]==] ${_timeout})
 set_tests_properties([==[${_entry}]==] PROPERTIES LABELS ${_entry_label} TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
-  WORKING_DIRECTORY [==[${_workdir}]==] ENVIRONMENT TORVO_TEST_GROUP=${_index})
+  WORKING_DIRECTORY [==[${_workdir}]==] ENVIRONMENT TORVO_TEST_GROUP=${_index}${_cores})
 ")
       endforeach()
     endforeach()
@@ -418,7 +461,7 @@ const int kTestGroupCount = ${_count};
 endfunction()
 
 function(torvo_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT;PROGRAM;STARTUP" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;WAITS" "NAME;LABEL;TIMEOUT;PROGRAM;STARTUP" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(T_NO_MAIN)
     message(FATAL_ERROR "${T_NAME}: every test program runs over the group main; a group's start-up goes in "
       "TORVO_TEST_STARTUP or TORVO_ENGINE_TEST_STARTUP (cmake/Torvo.cmake)")
@@ -449,6 +492,11 @@ function(torvo_test)
       # A program of one group over the engine test main.
       set_property(TARGET ${_target} PROPERTY TORVO_ENGINE_MAIN ON)
     endif()
+  endif()
+  if(T_WAITS)
+    # The group's tests mostly wait (on local servers' timers and answers): its entry runs beside the
+    # others (torvo_test_waits).
+    torvo_test_waits(${_target}.${T_NAME})
   endif()
   if(T_LABEL STREQUAL "stress")
     set_property(GLOBAL APPEND PROPERTY TORVO_STRESS_TESTS ${_target})
