@@ -160,11 +160,13 @@ macro(torvo_setup_toolchain)
     add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
   if(TORVO_BUILD_FUZZ)
-    # Every library of the fuzz build carries libFuzzer's coverage hooks, so the fuzzer sees the edges
-    # of the code under test and not only those of the harness; the harness links the engine itself.
-    # The test and benchmark programs' own code (TORVO_TEST_CODE) goes without: no fuzzer runs it, and
-    # outside libFuzzer the hooks are the sanitizer runtime's empty defaults.
-    add_compile_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_CODE>>>:-fsanitize=fuzzer-no-link>)
+    # The fuzz targets and every library they link carry libFuzzer's coverage hooks, so the fuzzer sees
+    # the edges of the code under test and not only those of the harness; the harness links the engine
+    # itself. Those libraries are marked TORVO_FUZZ_HOOKS once every target is known (torvo_fuzz_hooks,
+    # at the end of the top list file). The rest of the tree (the test and benchmark programs' own code,
+    # and the libraries only they and the player link) goes without: no fuzzer runs it, and outside
+    # libFuzzer the hooks are the sanitizer runtime's empty defaults, which cost 12% of a compile.
+    add_compile_options($<$<BOOL:$<TARGET_PROPERTY:TORVO_FUZZ_HOOKS>>:-fsanitize=fuzzer-no-link>)
   endif()
 endmacro()
 
@@ -557,6 +559,52 @@ function(torvo_bench)
   target_compile_options(${B_NAME} PRIVATE ${TORVO_WARNINGS} $<$<CONFIG:Sanitize>:-O0>)
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY TORVO_BENCHES ${B_NAME})
+endfunction()
+
+# Marks the fuzz targets and the libraries they link, directly or through other libraries, with
+# TORVO_FUZZ_HOOKS, which gives their compiles libFuzzer's coverage hooks (torvo_setup_toolchain).
+function(torvo_fuzz_hooks)
+  if(NOT TORVO_BUILD_FUZZ)
+    return()
+  endif()
+  get_property(_todo GLOBAL PROPERTY TORVO_FUZZERS)
+  set(_seen "")
+  while(_todo)
+    list(POP_FRONT _todo _target)
+    if(_target MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      set(_target ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET ${_target} OR _target IN_LIST _seen)
+      continue()
+    endif()
+    get_target_property(_imported ${_target} IMPORTED)
+    get_target_property(_alias ${_target} ALIASED_TARGET)
+    if(_alias)
+      list(APPEND _todo ${_alias})
+      continue()
+    endif()
+    if(_imported)
+      continue()
+    endif()
+    list(APPEND _seen ${_target})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_test_code ${_target} TORVO_TEST_CODE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      if(NOT _test_code)
+        set_property(TARGET ${_target} PROPERTY TORVO_FUZZ_HOOKS ON)
+      endif()
+      get_target_property(_deps ${_target} LINK_LIBRARIES)
+      if(_deps)
+        list(APPEND _todo ${_deps})
+      endif()
+    endif()
+    get_target_property(_deps ${_target} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      list(APPEND _todo ${_deps})
+    endif()
+  endwhile()
+  list(LENGTH _seen _count)
+  message(STATUS "libFuzzer's coverage hooks: the fuzz targets and the ${_count} targets they link")
 endfunction()
 
 # In the fuzz build (TORVO_BUILD_FUZZ, clang: the sanitized tree of ./dev test) the target is a libFuzzer
