@@ -39,6 +39,43 @@
 # --timeout or not (without one ctest waits for ever).
 set(TORVO_TEST_TIMEOUT 300)
 
+# Each CTest entry that computes takes one of the run's cores (RESOURCE_GROUPS cores:1): with the resource
+# file ./dev test gives ctest (one "cores" slot per job) at most as many of them run at once as there are
+# jobs, and the entries that mostly wait (a window's real-time refreshes, a walk on the wall clock, a
+# server's timers or a deadline: a small share of CPU to their time), named by torvo_test_waits, run
+# beside them in the jobs above that, so the cores are not idle while they wait. ctest without the file
+# ignores the groups. The group entries and the programs' own tests carry the groups where they are
+# written; every other entry (add_test) gets them from torvo_test_cores, called last.
+function(torvo_test_waits)
+  set_property(GLOBAL APPEND PROPERTY TORVO_WAITING_TESTS ${ARGN})
+endfunction()
+
+function(_torvo_tests_below dir out)
+  get_directory_property(_tests DIRECTORY ${dir} TESTS)
+  get_directory_property(_subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(_sub IN LISTS _subdirs)
+    _torvo_tests_below(${_sub} _more)
+    list(APPEND _tests ${_more})
+  endforeach()
+  set(${out} ${_tests} PARENT_SCOPE)
+endfunction()
+
+# Writes the resource groups of every add_test entry that does not wait into a file that ctest includes
+# after every other folder's tests (the folder this is called from must be the last one added).
+function(torvo_test_cores)
+  _torvo_tests_below(${PROJECT_SOURCE_DIR} _tests)
+  get_property(_waiting GLOBAL PROPERTY TORVO_WAITING_TESTS)
+  set(_content "# The entries that take a core each (cmake/Torvo.cmake, torvo_test_cores).\n")
+  foreach(_test IN LISTS _tests)
+    if(NOT _test IN_LIST _waiting)
+      string(APPEND _content "set_tests_properties([==[${_test}]==] PROPERTIES RESOURCE_GROUPS cores:1)\n")
+    endif()
+  endforeach()
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/test_cores.cmake)
+  file(WRITE ${_file} "${_content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+endfunction()
+
 option(TORVO_WERROR "Treat warnings in the project's own code as errors (CI turns this on)" OFF)
 set(TORVO_WARNINGS -Wall -Wextra)
 if(TORVO_WERROR)
@@ -123,11 +160,13 @@ macro(torvo_setup_toolchain)
     add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
   if(TORVO_BUILD_FUZZ)
-    # Every library of the fuzz build carries libFuzzer's coverage hooks, so the fuzzer sees the edges
-    # of the code under test and not only those of the harness; the harness links the engine itself.
-    # The test and benchmark programs' own code (TORVO_TEST_CODE) goes without: no fuzzer runs it, and
-    # outside libFuzzer the hooks are the sanitizer runtime's empty defaults.
-    add_compile_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_CODE>>>:-fsanitize=fuzzer-no-link>)
+    # The fuzz targets and every library they link carry libFuzzer's coverage hooks, so the fuzzer sees
+    # the edges of the code under test and not only those of the harness; the harness links the engine
+    # itself. Those libraries are marked TORVO_FUZZ_HOOKS once every target is known (torvo_fuzz_hooks,
+    # at the end of the top list file). The rest of the tree (the test and benchmark programs' own code,
+    # and the libraries only they and the player link) goes without: no fuzzer runs it, and outside
+    # libFuzzer the hooks are the sanitizer runtime's empty defaults, which cost 12% of a compile.
+    add_compile_options($<$<BOOL:$<TARGET_PROPERTY:TORVO_FUZZ_HOOKS>>:-fsanitize=fuzzer-no-link>)
   endif()
 endmacro()
 
@@ -240,6 +279,7 @@ function(_torvo_test_target name label timeout)
   # `./dev tsan` fail the run on every skip whose output does not say "not on this machine: ".
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "not on this machine: "
+      RESOURCE_GROUPS cores:1
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST)
@@ -273,6 +313,7 @@ set(TORVO_TEST_GROUP_TIMEOUT 1800)
 # when ctest runs, with the program's label), for selecting tests by name (./dev test -R NAME sets it).
 function(_torvo_test_group_entries)
   get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
+  get_property(_waiting GLOBAL PROPERTY TORVO_WAITING_TESTS)
   set(_runner ${PROJECT_SOURCE_DIR}/cmake/run-test-group.sh)
   set(_logs ${PROJECT_BINARY_DIR}/test-groups)
   foreach(_program ${_programs})
@@ -318,6 +359,10 @@ endif()
         set(_shards 1)
       endif()
       math(EXPR _last "${_shards} - 1")
+      set(_cores " RESOURCE_GROUPS cores:1")
+      if(_name IN_LIST _waiting)
+        set(_cores "")
+      endif()
       foreach(_shard RANGE ${_last})
         set(_entry ${_name})
         if(_shards GREATER 1)
@@ -327,7 +372,7 @@ endif()
         string(APPEND _content "add_test([==[${_entry}]==] bash [==[${_runner}]==] [==[$<TARGET_FILE:${_program}>]==] \
   [==[${_entry}]==] ${_shard} ${_shards} [==[${_logs}]==] ${_timeout})
 set_tests_properties([==[${_entry}]==] PROPERTIES LABELS ${_entry_label} TIMEOUT ${TORVO_TEST_GROUP_TIMEOUT}
-  WORKING_DIRECTORY [==[${_workdir}]==] ENVIRONMENT TORVO_TEST_GROUP=${_index})
+  WORKING_DIRECTORY [==[${_workdir}]==] ENVIRONMENT TORVO_TEST_GROUP=${_index}${_cores})
 ")
       endforeach()
     endforeach()
@@ -418,7 +463,7 @@ const int kTestGroupCount = ${_count};
 endfunction()
 
 function(torvo_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT;PROGRAM;STARTUP" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;WAITS" "NAME;LABEL;TIMEOUT;PROGRAM;STARTUP" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(T_NO_MAIN)
     message(FATAL_ERROR "${T_NAME}: every test program runs over the group main; a group's start-up goes in "
       "TORVO_TEST_STARTUP or TORVO_ENGINE_TEST_STARTUP (cmake/Torvo.cmake)")
@@ -449,6 +494,11 @@ function(torvo_test)
       # A program of one group over the engine test main.
       set_property(TARGET ${_target} PROPERTY TORVO_ENGINE_MAIN ON)
     endif()
+  endif()
+  if(T_WAITS)
+    # The group's tests mostly wait (on local servers' timers and answers): its entry runs beside the
+    # others (torvo_test_waits).
+    torvo_test_waits(${_target}.${T_NAME})
   endif()
   if(T_LABEL STREQUAL "stress")
     set_property(GLOBAL APPEND PROPERTY TORVO_STRESS_TESTS ${_target})
@@ -509,6 +559,52 @@ function(torvo_bench)
   target_compile_options(${B_NAME} PRIVATE ${TORVO_WARNINGS} $<$<CONFIG:Sanitize>:-O0>)
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY TORVO_BENCHES ${B_NAME})
+endfunction()
+
+# Marks the fuzz targets and the libraries they link, directly or through other libraries, with
+# TORVO_FUZZ_HOOKS, which gives their compiles libFuzzer's coverage hooks (torvo_setup_toolchain).
+function(torvo_fuzz_hooks)
+  if(NOT TORVO_BUILD_FUZZ)
+    return()
+  endif()
+  get_property(_todo GLOBAL PROPERTY TORVO_FUZZERS)
+  set(_seen "")
+  while(_todo)
+    list(POP_FRONT _todo _target)
+    if(_target MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      set(_target ${CMAKE_MATCH_1})
+    endif()
+    if(NOT TARGET ${_target} OR _target IN_LIST _seen)
+      continue()
+    endif()
+    get_target_property(_imported ${_target} IMPORTED)
+    get_target_property(_alias ${_target} ALIASED_TARGET)
+    if(_alias)
+      list(APPEND _todo ${_alias})
+      continue()
+    endif()
+    if(_imported)
+      continue()
+    endif()
+    list(APPEND _seen ${_target})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_test_code ${_target} TORVO_TEST_CODE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      if(NOT _test_code)
+        set_property(TARGET ${_target} PROPERTY TORVO_FUZZ_HOOKS ON)
+      endif()
+      get_target_property(_deps ${_target} LINK_LIBRARIES)
+      if(_deps)
+        list(APPEND _todo ${_deps})
+      endif()
+    endif()
+    get_target_property(_deps ${_target} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      list(APPEND _todo ${_deps})
+    endif()
+  endwhile()
+  list(LENGTH _seen _count)
+  message(STATUS "libFuzzer's coverage hooks: the fuzz targets and the ${_count} targets they link")
 endfunction()
 
 # In the fuzz build (TORVO_BUILD_FUZZ, clang: the sanitized tree of ./dev test) the target is a libFuzzer

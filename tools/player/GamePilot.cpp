@@ -29,6 +29,7 @@
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/MainMenuScreen.h"
@@ -157,6 +158,7 @@ struct GamePilot : TE::MonoBehaviour
     // Online, the game's analytics sends what it queued at its dispatcher's first pass, some seconds after
     // the login: the run ends once that pass is over (or after kAnalyticsWait of real time), so a quick
     // headless run's server still receives the session's start. Each frame of the wait sleeps a little.
+    // Offline (no services server set) no server is there to receive it, and the run ends at once.
     static int64_t SteadyMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -167,7 +169,8 @@ struct GamePilot : TE::MonoBehaviour
     void QuitAfterAnalytics()
     {
         const hxn::Analytics* analytics = services_sdk::Sdk().analytics.get();
-        if (analytics != nullptr && analytics->dispatchPasses() == 0 && SteadyMs() < m_quitByMs)
+        if (analytics != nullptr && OnlineServicesManager::ServicesConfigured() && analytics->dispatchPasses() == 0 &&
+            SteadyMs() < m_quitByMs)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return;

@@ -23,9 +23,9 @@ play() { # run number, player args
   local n=$1
   shift
   local log="$bundle.run$n.log"
-  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-  # pixels, which is most of its cost.
-  "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
+  # No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+  # pixel per point (--screen-scale 1); drawing was most of its cost.
+  TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
   local code=$?
   grep -a "^SampleLevelPilot: achievement table\|Achievement table: " "$log" | sed "s/^/run $n: /"
   echo "run $n: exit code $code"

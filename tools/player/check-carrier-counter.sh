@@ -29,9 +29,9 @@ verdict() { # condition text
 }
 for n in 1 2 3 4; do
   log="$bundle.play$n.log"
-  # No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-  # pixels, which is most of its cost.
-  "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
+  # No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+  # pixel per point (--screen-scale 1); drawing was most of its cost.
+  TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 "$@" >"$log" 2>&1
   code=$?
   grep -a "^SampleLevelPilot: the carrier target\|^SampleLevelPilot: the session in mode\|^SampleLevelPilot: achievement table stored" "$log" |
     sed "s/^/play $n: /"

@@ -34,9 +34,9 @@ export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 export TORVO_APP_ROOT="$PWD/$bundle.root"
 wav="$PWD/$bundle.wav"
 rm -f "$wav"
-# No picture of this run is checked: it draws at one pixel per point (--screen-scale 1), a quarter of the
-# pixels, which is most of its cost.
-"$player" --bundle "$bundle" --screen-scale 1 --capture-audio "$wav" "$@" >"$bundle.run.log" 2>&1
+# No picture of this run is checked: it draws only its last frame (TORVO_DRAWN_FRAMES=stored), at one
+# pixel per point (--screen-scale 1); drawing was most of its cost.
+TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored} "$player" --bundle "$bundle" --screen-scale 1 --capture-audio "$wav" "$@" >"$bundle.run.log" 2>&1
 code=$?
 grep -a "^SampleLevelPilot: \|^Audio" "$bundle.run.log"
 echo "exit code $code"

@@ -45,6 +45,12 @@ done
 rm -rf "$bundle" "$bundle".root "$bundle".root2 "$bundle".keys "$bundle".keys2 "$bundle".services \
   "$bundle".server*.log "$bundle".run.log
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
+# No picture of these runs is checked: their frames are not rasterised (TORVO_DRAWN_FRAMES=stored), which
+# was most of their cost, and on two cores the player's drawing held back the server beside it. Not in
+# "three": there the server goes away at points of the game, and the level results count on the remote
+# configuration that the server's return brings in real time; undrawn, the frames outran it and the first
+# result paid nothing ("no level_rewards in the configuration").
+[ "$mode" = three ] || export TORVO_DRAWN_FRAMES=${TORVO_DRAWN_FRAMES:-stored}
 if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   cat "$bundle.log"
   echo "data builder failed"
