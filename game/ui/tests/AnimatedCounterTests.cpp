@@ -261,3 +261,40 @@ TEST(FoundCounterText, ThePadShowsBelowTen)
         EXPECT_EQ(rt::StringToUtf8(FoundCounter::Text(c.found, rt::StringNew(c.total))), c.text) << c.found;
 }
 } // namespace counter_tests
+
+namespace counter_tests
+{
+// The sound throttle of the flying icons: the ends (real time) of the sounds of one kind, newest last.
+// From the newest end the first sound that has ended is dropped; a new one may start unless more than
+// four started after it are still playing (all of them when none has ended).
+TEST(FlyingRewardSounds, NoSoundStartsWhileMoreThanFourOfItsKindStillPlay)
+{
+    struct Case
+    {
+        std::vector<float> ends;
+        bool room;
+        std::vector<float> left;
+    };
+    const float now = 10.0f;
+    const std::vector<Case> cases = {
+        {{}, true, {}},
+        {{11, 11, 11, 11}, true, {11, 11, 11, 11}},
+        {{11, 11, 11, 11, 11}, false, {11, 11, 11, 11, 11}},
+        {{9, 11, 11, 11, 11, 11}, false, {11, 11, 11, 11, 11}}, // five live ones after the ended one
+        {{11, 9, 11, 11, 11, 11}, true, {11, 11, 11, 11, 11}},  // four after it; the older live one unseen
+        {{9, 9, 11}, true, {9, 11}},                            // only the newest ended one is dropped
+        {{11, 11, 11, 11, 11, 10}, true, {11, 11, 11, 11, 11}}, // a sound ending now has ended
+    };
+    for (const Case& c : cases)
+    {
+        auto* ends = rt::NewObject<rt::List<float>>();
+        for (float e : c.ends)
+            ends->Add(e);
+        EXPECT_EQ(FlyingRewardCollector::RoomForSound(ends, now), c.room) << c.ends.size();
+        std::vector<float> left;
+        for (int32_t i = 0; i < ends->get_Count(); ++i)
+            left.push_back(ends->get_Item(i));
+        EXPECT_EQ(left, c.left) << c.ends.size();
+    }
+}
+} // namespace counter_tests
