@@ -19,6 +19,8 @@
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 
 namespace counter_tests
@@ -246,6 +248,43 @@ TEST_F(Counters, TheHiddenCoinPaysOnceDoubledByTheBoostAndPopsOneCoinASecond)
             EXPECT_EQ(GameProgress::GetBalance() - balance, 10);
             GameConfiguration::s_sections = saved;
             GameConfiguration::s_isReady = wasReady;
+        });
+}
+
+// The found counter's total: a level that counts collectibles shows the count of its entry in the game
+// data's level table, found by the session's mode identifier; without an entry, or in a level that counts
+// no collectibles, the unknown total.
+TEST_F(Counters, TheFoundCountersTotalIsTheLevelTablesEntryOfTheMode)
+{
+    Checked(
+        [&]
+        {
+            auto* session = gametest::Create<GameSession>();
+            session->m_mode = 4;
+            session->m_levelKind = 3;
+            session->m_setALevelName = rt::StringNew("cave-3");
+            Singleton<GameSession>::s_instance = session;
+            auto* data = gametest::Create<GameData>();
+            auto* table = gametest::Create<LevelTable>();
+            table->m_levels->Add(LevelPackEntry::Make("cave-2", 4, "Packs/Cave_Pack.asset"));
+            table->m_levels->Add(LevelPackEntry::Make("cave-3", 7, "Packs/Cave_Pack.asset"));
+            data->m_levelTable = table;
+            GameBehaviour::s_gameData = data;
+            GameBehaviour::s_levelController = m_level;
+            const struct
+            {
+                int32_t target;
+                const char* level;
+                const char* total;
+            } cases[] = {{2, "cave-3", "7"}, {2, "cave-2", "4"}, {2, "cave-9", "?"}, {0, "cave-3", "?"}};
+            for (const auto& c : cases)
+            {
+                m_level->m_collectibleTarget = c.target;
+                session->m_setALevelName = rt::StringNew(c.level);
+                EXPECT_EQ(rt::StringToUtf8(FoundCounter::Total()), c.total) << c.level << " " << c.target;
+            }
+            GameBehaviour::s_levelController = nullptr;
+            GameBehaviour::s_gameData = nullptr;
         });
 }
 
