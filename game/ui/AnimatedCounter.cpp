@@ -128,17 +128,18 @@ template <class R> rt::IEnumerator* CounterAsEnumerator(R* routine)
     return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
 }
 
-// Plays a random entry of the set through the audio manager.
-void CounterPlayRandom(rt::List<TE::Object*>* set)
+// Plays a random entry of the set through the audio manager; the clip that plays, or null when none does.
+TE::AudioClip* CounterPlayRandom(rt::List<TE::Object*>* set)
 {
     if (set == nullptr || set->get_Count() == 0)
-        return;
+        return nullptr;
     GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!CounterLive(audio))
-        return;
+        return nullptr;
     const int32_t pick = std::min(set->get_Count() - 1, static_cast<int32_t>(TE::Random::get_value() * set->get_Count()));
-    if (auto* clip = rt::As<TE::AudioClip>(set->get_Item(pick)); clip != nullptr)
-        audio->Play(clip);
+    if (auto* clip = rt::As<TE::AudioClip>(set->get_Item(pick)); clip != nullptr && audio->Play(clip))
+        return clip;
+    return nullptr;
 }
 } // namespace counter_routines
 
@@ -156,6 +157,8 @@ void FlyingRewardCollector::Ctor()
 
 void FlyingRewardCollector::Awake()
 {
+    m_arrivalSoundEnds = rt::NewObject<rt::List<float>>();
+    m_launchSoundEnds = rt::NewObject<rt::List<float>>();
     if (CounterLive(m_target))
         m_baseScale = m_target->get_localScale();
 }
@@ -293,8 +296,7 @@ void FlyingRewardCollector::PlayArrivalSound()
     if (now < m_lastArrivalSound + m_arrivalSoundInterval)
         return;
     m_lastArrivalSound = now;
-    if (CounterLive(m_listener))
-        CounterPlayRandom(m_listener->GetArrivalSounds());
+    PlaySoundOf(CounterLive(m_listener) ? m_listener->GetArrivalSounds() : nullptr, m_arrivalSoundEnds);
 }
 
 void FlyingRewardCollector::PlayLaunchSound()
@@ -303,8 +305,36 @@ void FlyingRewardCollector::PlayLaunchSound()
     if (now < m_lastLaunchSound + m_launchSoundInterval)
         return;
     m_lastLaunchSound = now;
-    if (CounterLive(m_listener))
-        CounterPlayRandom(m_listener->GetLaunchSounds());
+    PlaySoundOf(CounterLive(m_listener) ? m_listener->GetLaunchSounds() : nullptr, m_launchSoundEnds);
+}
+
+bool FlyingRewardCollector::RoomForSound(rt::List<float>* ends, float now)
+{
+    int32_t live = 0;
+    for (int32_t i = ends->get_Count() - 1; i >= 0; --i)
+    {
+        if (ends->get_Item(i) <= now)
+        {
+            ends->RemoveAt(i);
+            break;
+        }
+        ++live;
+    }
+    return live <= kMaxLiveSounds;
+}
+
+void FlyingRewardCollector::PlaySoundOf(rt::List<TE::Object*>* set, rt::List<float>*& ends)
+{
+    if (ends == nullptr)
+        ends = rt::NewObject<rt::List<float>>();
+    const float now = TE::Time::get_realtimeSinceStartup();
+    if (!RoomForSound(ends, now))
+        return;
+    TE::AudioClip* clip = CounterPlayRandom(set);
+    if (set == nullptr || set->get_Count() == 0)
+        return;
+    // A sound the manager refused is listed as ended already.
+    ends->Add(CounterLive(clip) ? now + clip->get_length() : now);
 }
 
 void FlyingRewardCollector::DropRewards(bool tell)
@@ -687,6 +717,8 @@ void FlyingRewardCollector::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(F, m_arrivals, P)
         .TORVO_RT_FIELD(F, m_launched, P)
         .TORVO_RT_FIELD(F, m_owner, P)
+        .TORVO_RT_FIELD(F, m_arrivalSoundEnds, P)
+        .TORVO_RT_FIELD(F, m_launchSoundEnds, P)
         .constructor<&F::Ctor>()
         .TORVO_RT_METHOD(F, Awake)
         .TORVO_RT_METHOD(F, Update)

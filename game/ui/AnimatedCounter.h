@@ -55,7 +55,12 @@ struct FlyingRewardCollector : GameBehaviour
     int32_t m_arrivals; // icons arrived so far
     int32_t m_launched; // icons launched so far
     RewardArrivedHandler* m_owner;
+    // When each arrival and launch sound started so far ends (real time), newest last; made at awake.
+    rt::List<float>* m_arrivalSoundEnds;
+    rt::List<float>* m_launchSoundEnds;
 
+    // No sound of a kind starts while more than this many of that kind are still playing.
+    static constexpr int32_t kMaxLiveSounds = 4;
     // Within this distance of the target an icon has arrived; the target pops to this scale.
     static constexpr float kArrivalDistance = 1.0f;
     static constexpr float kPopScale = 1.3f;
@@ -84,8 +89,14 @@ struct FlyingRewardCollector : GameBehaviour
     void Advance(float step);
     static void RegisterClass(rt::Image* image);
 
+    // Whether a sound of the kind whose ends are listed may start now: from the newest end, the first
+    // sound that has ended is dropped, and the start is refused while more than kMaxLiveSounds started
+    // after it are still playing (all of them when none has ended).
+    static bool RoomForSound(rt::List<float>* ends, float now);
+
 private:
     void DropRewards(bool tell);
+    void PlaySoundOf(rt::List<TorvoEngine::Object*>* set, rt::List<float>*& ends);
 };
 
 struct AnimatedCounter : GameBehaviour

@@ -49,21 +49,34 @@ bool BombLauncherPart::ConnectsToward(int32_t direction)
                                            (direction + 2) % 4);
 }
 
-void BombLauncherPart::OnConnectionChangedBody()
+uint32_t BombLauncherPart::PiecesShown(const bool (&connects)[4], int32_t rotation)
 {
     bool c[4];
     for (int32_t k = 0; k < 4; ++k)
-        c[k] = ConnectsToward((k + m_rotation) % 4);
-    const bool straight = m_rotation < 4;
+        c[k] = connects[(k + rotation) % 4];
+    const bool straight = rotation < 4;
     const bool none = !c[0] && !c[1] && !c[2] && !c[3];
     const bool shown[kPieceCount] = {
         straight && c[2],  straight && c[0],
         straight && c[1],  (straight && (c[3] || (!c[0] && !c[1] && !c[2]))) || none,
         !straight && c[2], !straight && c[3],
         !straight && c[1], !straight && c[0]};
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < kPieceCount; ++i)
+        if (shown[i])
+            bits |= 1u << i;
+    return bits;
+}
+
+void BombLauncherPart::OnConnectionChangedBody()
+{
+    bool connects[4];
+    for (int32_t g = 0; g < 4; ++g)
+        connects[g] = ConnectsToward(g);
+    const uint32_t shown = PiecesShown(connects, m_rotation);
     for (int32_t i = 0; i < kPieceCount; ++i)
         if (GameObject* piece = m_pieces != nullptr ? (*m_pieces)[i] : nullptr; IsLive(piece))
-            piece->SetActive(shown[i]);
+            piece->SetActive((shown >> i & 1u) != 0);
 }
 
 void BombLauncherPart::OnPressBody()

@@ -40,6 +40,9 @@ struct BombLauncherPart : BasePart
     int32_t GetFacingDirectionBody() { return m_rotation % 8; }
     // The pieces toward the connected neighbours for the orientation.
     void OnConnectionChangedBody();
+    // Which of the eight attachment pieces show for the rotation index, given whether the part connects
+    // toward each grid direction (0 +x, 1 +y, 2 -x, 3 -y); bit i of the answer is piece i.
+    static uint32_t PiecesShown(const bool (&connects)[4], int32_t rotation);
     // A press fires when the part has not fired and is ready.
     void OnPressBody();
 

@@ -18,6 +18,8 @@
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -127,10 +129,22 @@ void FoundCounter::Start()
         m_shadow = t->get_gameObject()->GetComponent<TE::TextMesh>();
     if (TE::Transform* t = get_transform()->Find(rt::StringNew(kMainName)); hidden_coin::Alive(t))
         m_main = t->get_gameObject()->GetComponent<TE::TextMesh>();
-    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
-    const int32_t total = hidden_coin::Alive(level) ? level->get_CollectibleTarget() : 0;
-    m_total = total > 0 ? rt::StringNew(std::to_string(total).c_str()) : rt::StringNew(kUnknownTotal);
+    m_total = Total();
     Refresh();
+}
+
+rt::String* FoundCounter::Total()
+{
+    // A level that counts collectibles has its total in its entry of the game data's level table,
+    // found by the session's mode identifier.
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    if (!hidden_coin::Alive(level) || level->get_CollectibleTarget() <= 0 || !GameSession::IsInstantiated())
+        return rt::StringNew(kUnknownTotal);
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    LevelTable* table = data != nullptr ? data->m_levelTable : nullptr;
+    LevelPackEntry* entry =
+        hidden_coin::Alive(table) ? table->Find(GameSession::get_Instance()->GetModeIdentifier()) : nullptr;
+    return entry != nullptr ? rt::StringNew(std::to_string(entry->m_count).c_str()) : rt::StringNew(kUnknownTotal);
 }
 
 void FoundCounter::OnDestroy()

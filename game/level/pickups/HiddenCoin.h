@@ -71,6 +71,9 @@ struct FoundCounter : GameBehaviour
     void OnCollected();
     void Refresh();
     void UpdateVisibility();
+    // The level's total: its entry's count in the game data's level table (by the session's mode
+    // identifier) when the level counts collectibles, else the unknown total.
+    static rt::String* Total();
     // The counter's text: the pad below 10, the count, the separator and the total.
     static rt::String* Text(int32_t found, rt::String* total);
     static void RegisterClass(rt::Image* image);

@@ -305,6 +305,8 @@ bool SlideRoutine::MoveNext()
             if (RevealLive(slot))
                 slot->SetPressable(true);
         s->m_pressable = true;
+        if (RevealLive(s->m_parkedWidget))
+            s->m_parkedWidget->get_transform()->set_localPosition(s->m_parkedHome);
         if (CurrencyCounter* counter = CurrencyCounter::get_Instance())
             counter->SetShown(true);
         s->LogAt("lower panel in, the screen is pressable");

@@ -209,6 +209,15 @@ TE::Transform* LevelCompleteScreen::FindBonusPanel()
     return get_transform()->Find(Str(kBonusPanelNames[sub == 4 ? 0 : sub == 5 ? 1 : 2]));
 }
 
+void LevelCompleteScreen::Awake()
+{
+    if (!TE::Object::op_Implicit(m_parkedWidget))
+        return;
+    TE::Transform* t = m_parkedWidget->get_transform();
+    m_parkedHome = t->get_localPosition();
+    t->set_localPosition(TE::Vector3{m_parkedHome.x, m_parkedHome.y + kParkRise, m_parkedHome.z});
+}
+
 void LevelCompleteScreen::OnEnable()
 {
     EventManager::AddListener<GameStateChangedEvent>(
@@ -670,6 +679,8 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(L, m_trophyHolder, Pub)
         .TORVO_RT_FIELD(L, m_trophyPrefabs, Pub)
         .TORVO_RT_FIELD(L, m_specialTrophyPrefab, Pub)
+        .TORVO_RT_FIELD(L, m_parkedWidget, Pub)
+        .TORVO_RT_FIELD(L, m_parkedHome, P)
         .TORVO_RT_FIELD(L, m_time, P)
         .TORVO_RT_FIELD(L, m_newRecord, P)
         .TORVO_RT_FIELD(L, m_score, P)
@@ -687,6 +698,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(L, m_unlockedLevelNumber, P)
         .TORVO_RT_FIELD(L, m_nextSetUnlocked, P)
         .constructor<&L::Ctor>()
+        .TORVO_RT_METHOD(L, Awake)
         .TORVO_RT_METHOD(L, OnEnable)
         .TORVO_RT_METHOD(L, OnDisable)
         .TORVO_RT_METHOD(L, OnStateEvent)

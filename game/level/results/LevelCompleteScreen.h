@@ -203,6 +203,10 @@ struct LevelCompleteScreen : GameBehaviour
     TorvoEngine::GameObject* m_trophyHolder;
     rt::List<TorvoEngine::GameObject*>* m_trophyPrefabs;
     TorvoEngine::GameObject* m_specialTrophyPrefab;
+    // A widget kept out of view while the results build up: parked kParkRise up when the screen wakes,
+    // back at its saved local position once the lower panel is in.
+    TorvoEngine::GameObject* m_parkedWidget;
+    TorvoEngine::Vector3 m_parkedHome;
     // What the sequence decided, kept for the reports and the tests: the time shown, whether it is a
     // new record, the score, the stars and those new in this run, the coins paid, the held and new
     // texts, the game time at which the wait ended (the origin of every scheduled delay), delay3 after
@@ -298,7 +302,10 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr float kExperienceBurstSeconds = 0.6f;
     static constexpr float kCoinInterval = 0.2f;
 
+    static constexpr float kParkRise = 1000.0f;
+
     void Ctor();
+    void Awake();
     void OnEnable();
     void OnDisable();
     // Starts the level-complete sequence when the level enters the completed state (once until it

@@ -19,6 +19,8 @@
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 
 namespace counter_tests
@@ -249,6 +251,43 @@ TEST_F(Counters, TheHiddenCoinPaysOnceDoubledByTheBoostAndPopsOneCoinASecond)
         });
 }
 
+// The found counter's total: a level that counts collectibles shows the count of its entry in the game
+// data's level table, found by the session's mode identifier; without an entry, or in a level that counts
+// no collectibles, the unknown total.
+TEST_F(Counters, TheFoundCountersTotalIsTheLevelTablesEntryOfTheMode)
+{
+    Checked(
+        [&]
+        {
+            auto* session = gametest::Create<GameSession>();
+            session->m_mode = 4;
+            session->m_levelKind = 3;
+            session->m_setALevelName = rt::StringNew("cave-3");
+            Singleton<GameSession>::s_instance = session;
+            auto* data = gametest::Create<GameData>();
+            auto* table = gametest::Create<LevelTable>();
+            table->m_levels->Add(LevelPackEntry::Make("cave-2", 4, "Packs/Cave_Pack.asset"));
+            table->m_levels->Add(LevelPackEntry::Make("cave-3", 7, "Packs/Cave_Pack.asset"));
+            data->m_levelTable = table;
+            GameBehaviour::s_gameData = data;
+            GameBehaviour::s_levelController = m_level;
+            const struct
+            {
+                int32_t target;
+                const char* level;
+                const char* total;
+            } cases[] = {{2, "cave-3", "7"}, {2, "cave-2", "4"}, {2, "cave-9", "?"}, {0, "cave-3", "?"}};
+            for (const auto& c : cases)
+            {
+                m_level->m_collectibleTarget = c.target;
+                session->m_setALevelName = rt::StringNew(c.level);
+                EXPECT_EQ(rt::StringToUtf8(FoundCounter::Total()), c.total) << c.level << " " << c.target;
+            }
+            GameBehaviour::s_levelController = nullptr;
+            GameBehaviour::s_gameData = nullptr;
+        });
+}
+
 TEST(FoundCounterText, ThePadShowsBelowTen)
 {
     const struct
@@ -259,5 +298,42 @@ TEST(FoundCounterText, ThePadShowsBelowTen)
     } cases[] = {{0, "10", "00/10"}, {9, "10", "09/10"}, {10, "10", "10/10"}, {3, "?", "03/?"}};
     for (const auto& c : cases)
         EXPECT_EQ(rt::StringToUtf8(FoundCounter::Text(c.found, rt::StringNew(c.total))), c.text) << c.found;
+}
+} // namespace counter_tests
+
+namespace counter_tests
+{
+// The sound throttle of the flying icons: the ends (real time) of the sounds of one kind, newest last.
+// From the newest end the first sound that has ended is dropped; a new one may start unless more than
+// four started after it are still playing (all of them when none has ended).
+TEST(FlyingRewardSounds, NoSoundStartsWhileMoreThanFourOfItsKindStillPlay)
+{
+    struct Case
+    {
+        std::vector<float> ends;
+        bool room;
+        std::vector<float> left;
+    };
+    const float now = 10.0f;
+    const std::vector<Case> cases = {
+        {{}, true, {}},
+        {{11, 11, 11, 11}, true, {11, 11, 11, 11}},
+        {{11, 11, 11, 11, 11}, false, {11, 11, 11, 11, 11}},
+        {{9, 11, 11, 11, 11, 11}, false, {11, 11, 11, 11, 11}}, // five live ones after the ended one
+        {{11, 9, 11, 11, 11, 11}, true, {11, 11, 11, 11, 11}},  // four after it; the older live one unseen
+        {{9, 9, 11}, true, {9, 11}},                            // only the newest ended one is dropped
+        {{11, 11, 11, 11, 11, 10}, true, {11, 11, 11, 11, 11}}, // a sound ending now has ended
+    };
+    for (const Case& c : cases)
+    {
+        auto* ends = rt::NewObject<rt::List<float>>();
+        for (float e : c.ends)
+            ends->Add(e);
+        EXPECT_EQ(FlyingRewardCollector::RoomForSound(ends, now), c.room) << c.ends.size();
+        std::vector<float> left;
+        for (int32_t i = 0; i < ends->get_Count(); ++i)
+            left.push_back(ends->get_Item(i));
+        EXPECT_EQ(left, c.left) << c.ends.size();
+    }
 }
 } // namespace counter_tests

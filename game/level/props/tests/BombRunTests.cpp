@@ -208,6 +208,46 @@ TEST_F(BombRun, AKindOneSignalRemovesTheBombAtOnce)
 // The launcher fires one bomb per explosion: a second press while its bomb lives fires nothing, the
 // explosion makes it ready again. Without a connecting neighbour it shows its straight-down piece in all
 // eight orientations.
+// The launcher's attachment pieces: direction k of the part is grid direction (k + rotation) mod 4;
+// straight rotations (0 to 3) show the straight pieces toward their connections, diagonal ones (4 to 7)
+// the diagonal pieces, and without any connection the straight-down piece shows in every rotation.
+TEST(BombLauncherPieces, EachRotationShowsThePiecesTowardItsConnections)
+{
+    enum : uint32_t
+    {
+        kStraightLeft = 1u << 0,
+        kStraightRight = 1u << 1,
+        kStraightUp = 1u << 2,
+        kStraightDown = 1u << 3,
+        kDiagonalLeft = 1u << 4,
+        kDiagonalDown = 1u << 5,
+        kDiagonalUp = 1u << 6,
+        kDiagonalRight = 1u << 7,
+    };
+    const struct
+    {
+        bool connects[4]; // +x, +y, -x, -y
+        int32_t rotation;
+        uint32_t shown;
+    } cases[] = {
+        {{true, false, false, false}, 0, kStraightRight},
+        {{false, true, false, false}, 0, kStraightUp},
+        {{false, false, true, false}, 0, kStraightLeft},
+        {{false, false, false, true}, 0, kStraightDown},
+        {{true, false, true, false}, 0, kStraightRight | kStraightLeft},
+        {{true, false, false, false}, 1, kStraightDown}, // +x is the part's direction 3 when turned once
+        {{false, false, true, false}, 4, kDiagonalLeft},
+        {{false, false, true, false}, 5, kDiagonalUp},
+        {{true, true, false, false}, 6, kDiagonalLeft | kDiagonalDown},
+        {{false, false, false, true}, 7, kDiagonalRight},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BombLauncherPart::PiecesShown(c.connects, c.rotation), c.shown) << "rotation " << c.rotation;
+    const bool none[4] = {false, false, false, false};
+    for (int32_t rotation = 0; rotation < 8; ++rotation)
+        EXPECT_EQ(BombLauncherPart::PiecesShown(none, rotation), uint32_t{kStraightDown}) << rotation;
+}
+
 TEST_F(BombRun, TheLauncherFiresOneBombAtATimeAndShowsItsDefaultPieceWithoutNeighbours)
 {
     TE::GameObject* holder = Make("Templates", TE::Vector3{0, 100, 0});

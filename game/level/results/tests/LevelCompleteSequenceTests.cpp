@@ -693,6 +693,12 @@ TEST_F(LevelCompleteSequence, ThePanelsSlideInTheirParentsSpace)
             local[gametest::NativeOf(panel)] = Vector3{1.0f, -3.5f, -0.6f};
             gametest::NativeOf(panel)->position = Vector3{40.0f, 7.0f, 3.0f}; // wherever the camera took it
             m_screen->m_lowerPanel = panel;
+            // The parked widget: out of view from the screen's wake until the lower panel is in.
+            GameObject* parked = gametest::Create<gametest::Plain>()->get_gameObject();
+            local[gametest::NativeOf(parked)] = Vector3{2.0f, 1.5f, -0.2f};
+            m_screen->m_parkedWidget = parked;
+            m_screen->Awake();
+            EXPECT_FLOAT_EQ(local[gametest::NativeOf(parked)].y, 1001.5f) << "parked 1000 up";
             m_challenges[0]->m_met = true;
             m_screen->StartSequence();
             gametest::AdvanceFrame();
@@ -704,6 +710,10 @@ TEST_F(LevelCompleteSequence, ThePanelsSlideInTheirParentsSpace)
             EXPECT_FLOAT_EQ(end.y, -3.5f) << "on its place";
             EXPECT_FLOAT_EQ(end.z, -0.6f);
             EXPECT_TRUE(m_screen->m_pressable);
+            const Vector3 back = local[gametest::NativeOf(parked)];
+            EXPECT_FLOAT_EQ(back.x, 2.0f);
+            EXPECT_FLOAT_EQ(back.y, 1.5f) << "back at its place with the lower panel";
+            EXPECT_FLOAT_EQ(back.z, -0.2f);
             EXPECT_FLOAT_EQ(gametest::NativeOf(panel)->position.x, 40.0f) << "the world position is the parent's affair";
         });
 }
