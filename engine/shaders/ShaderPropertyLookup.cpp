@@ -222,7 +222,8 @@ const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* 
             return &t_BuiltinTextureAnswer;
         }
     }
-    else if (name.index != -1)
+    // A built-in name whose device texture does not qualify is still looked for in the sheets.
+    if (name.index != -1)
     {
         const ShaderPropertySheet* sheets[2] = {first, second};
         for (uint32_t s = 0; s < 2; ++s)

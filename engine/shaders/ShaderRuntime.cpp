@@ -340,9 +340,10 @@ void RuntimeShader::PostLoad()
     }
     it = a.tags.find(kTagIgnoreProjector);
     ignoreProjector = it != a.tags.end() && it->second == kTagValueTrue;
-    static const int32_t disableBatchingTag = GetShaderTagID("DisableBatching");
-    static const int32_t trueTag = GetShaderTagID("true");
-    static const int32_t lodFadingTag = GetShaderTagID("LodFading");
+    // Looked up on every call: a runtime clean-up and restart hands out new IDs to non-built-in strings.
+    const int32_t disableBatchingTag = GetShaderTagID("DisableBatching");
+    const int32_t trueTag = kTagValueTrue;
+    const int32_t lodFadingTag = GetShaderTagID("LodFading");
     disableBatching = 0;
     it = a.tags.find(disableBatchingTag);
     if (it != a.tags.end())

@@ -367,7 +367,7 @@ void FillPassState(PassState& s, const ParserPassStates& p, const Pass& pass,
 
 Pass* BuildNormalPass(const ParserPass& parsed, int32_t shaderID)
 {
-    static const int32_t deferredTag = GetShaderTagID("Deferred");
+    const int32_t deferredTag = GetShaderTagID("Deferred"); // not kept: a runtime restart renumbers it
     auto light = parsed.tags.find(kTagLightMode);
     if (!GetShaderSupportCaps().deferredShading && light != parsed.tags.end() && light->second == deferredTag)
         return nullptr;

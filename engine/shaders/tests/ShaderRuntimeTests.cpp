@@ -440,6 +440,30 @@ TEST_F(Runtime, BuilderRulesForPasses)
     EXPECT_EQ(1, sub.shadowCasterPass);
 }
 
+// Tags outside the built-in thirteen are renumbered by a runtime clean-up and restart; shaders built after
+// it still read their DisableBatching and Deferred tags.
+TEST_F(Runtime, TagsOutsideTheBuiltinsAreReadAfterARuntimeRestart)
+{
+    CapturedLog log;
+    const std::string text = "Shader \"B\" { SubShader { Tags { \"DisableBatching\"=\"LodFading\" } " +
+                             RunnablePass("") + " " + RunnablePass("Tags { \"LightMode\"=\"Deferred\" }") +
+                             " } }";
+    RuntimeShader* before = BuildWithPrograms("batching-before", text);
+    ASSERT_NE(nullptr, before);
+    EXPECT_EQ(2, before->disableBatching);
+    const int32_t passesBefore = before->GetSubShader(0).GetPassCount();
+    const int32_t used = GetShaderTagCount();
+    Tintwork::CleanupShaderRuntime();
+    Tintwork::InitializeShaderRuntime();
+    // Take every ID the strings had before, so each gets a new one.
+    for (int32_t i = kBuiltinShaderTagCount; i < used; ++i)
+        GetShaderTagID("TagFillerForRestart" + std::to_string(i));
+    RuntimeShader* after = BuildWithPrograms("batching-after", text);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(2, after->disableBatching);
+    EXPECT_EQ(passesBefore, after->GetSubShader(0).GetPassCount()) << "the deferred pass is still recognised";
+}
+
 // Defaults marked Gamma are held like colours: converted to linear while the colour space is linear, read
 // back in gamma; unmarked numbers and vectors are stored as written.
 TEST_F(Runtime, GammaMarkedDefaultsAreConvertedLikeColours)

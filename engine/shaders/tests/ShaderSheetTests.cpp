@@ -565,6 +565,12 @@ TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
     material.SetTexture(FastPropertyName("_LkUnset"), 0, 2, white.index);
     material.SetTexture(FastPropertyName("_LkTwoD"), 5, 2);
     globals.SetTexture(FastPropertyName("_LkTwoD"), 9, 4);
+    // A built-in name the device has no texture for is found in the sheets.
+    const FastPropertyName black("black");
+    ASSERT_TRUE(black.IsBuiltin());
+    const uint32_t blackIndex = (uint32_t)black.index & ~kShaderPropKindMask;
+    device->GetBuiltinParamValues().textures[blackIndex].texture = TextureID(0);
+    material.SetTexture(black, 12, 2);
     const int32_t unsetAt = material.FindTextureOffset(FastPropertyName("_LkUnset"));
     const int32_t cubeAt = globals.FindTextureOffset(FastPropertyName("_LkTwoD"));
     struct Case
@@ -583,6 +589,7 @@ TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
         {"_LkTwoD", 4, 9, MakeLocation(kLocationSecondSheet, (uint32_t)cubeAt)},
         {"_LkTwoD", 3, 0, MakeLocation(kLocationDefault, kAllOnes)},
         {"white", 6, 77, MakeLocation(kLocationBuiltin, whiteIndex)},
+        {"black", 2, 12, MakeLocation(kLocationFirstSheet, (uint32_t)material.FindTextureOffset(black))},
     };
     ASSERT_GE(unsetAt, 0);
     for (const Case& c : cases)

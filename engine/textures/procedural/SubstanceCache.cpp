@@ -10,6 +10,8 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/DownloadCache.h"
+#include "engine/files/FileOperations.h"
+#include "engine/files/FileSystemTypes.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
@@ -183,6 +185,8 @@ bool WriteSubstanceCacheFile(const std::string& path, const ProceduralTextureRec
             TORVO_ERROR("Error while writing compressed cache data");
     }
     ok = std::fclose(file) == 0 && ok;
+    // Cache files are rebuilt from the material: they stay out of device backups whatever the outcome.
+    SetPathFlags(path.c_str(), kFileFlagDontBackup, kFileFlagDontBackup);
     if (!ok)
         RemoveFile(path);
     return ok;

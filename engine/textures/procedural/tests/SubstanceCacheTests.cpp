@@ -9,11 +9,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/files/DownloadCache.h"
+#include "engine/files/PlatformFiles.h"
 #include "platform/testsupport/KeptCorpus.h"
 #include "engine/interfaces/BuildSettings.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
@@ -91,6 +93,10 @@ TEST_F(CacheFiles, AWrittenFileReadsBackTheSamePixelsAndHeader)
     EXPECT_EQ(0x0D, bytes[1]);
     EXPECT_EQ(0x00, bytes[2]);
     EXPECT_EQ(0xF0, bytes[3]);
+    unsigned char excluded = 0;
+    EXPECT_EQ(1, ::getxattr(Path().c_str(), kBackupExclusionAttribute, &excluded, 1))
+        << "left out of backups";
+    EXPECT_EQ(1, excluded);
     SubstanceCachedOutput read;
     ASSERT_TRUE(ReadSubstanceCacheFile(Path(), record, read));
     EXPECT_EQ(output.pixels, read.pixels);
