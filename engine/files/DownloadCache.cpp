@@ -530,8 +530,12 @@ void CachingManager::CreateCache(const std::string& name, int64_t maximumBytes, 
 {
     ReleaseCaches();
     m_Cache = LabeledNew<DownloadCache>(kMemFile);
+    // An existing folder's own index file gets the refreshed expiration, which the opening below reads.
     if (DirectoryExists(GetCacheFolder(name, false).c_str()))
+    {
+        m_Cache->SetName(name);
         m_Cache->WriteCacheInfo(true);
+    }
     m_Cache->SetMaximumBytes(maximumBytes);
     m_Cache->SetAppendFlag(appendFlag);
     m_Cache->Open(name, true);

@@ -65,6 +65,8 @@ public:
     void WaitForIndex();
 
     const std::string& GetName() const { return m_Name; }
+    // The folder below the cache root (Open sets it too).
+    void SetName(const std::string& name) { m_Name = name; }
     int64_t GetExpiration() const { return m_Expiration; }
     int64_t GetBytesUsed();
     int64_t GetMaximumBytes() const { return m_MaximumBytes; }

@@ -184,3 +184,8 @@ typedef void (*SceneLoadWaiter)(LoadSceneOperation* operation);
 void SetSceneLoadWaiter(SceneLoadWaiter waiter);
 typedef void (*SceneLoadReleaser)(LoadSceneOperation* operation);
 void SetSceneLoadReleaser(SceneLoadReleaser releaser);
+// The path of a scene of a loaded asset bundle by its name, empty when no loaded bundle holds it; the
+// asset-bundle manager installs it when it is created.
+typedef std::string (*SceneBundlePathLookup)(const std::string& sceneName);
+void SetSceneBundlePathLookup(SceneBundlePathLookup lookup);
+SceneBundlePathLookup GetSceneBundlePathLookup();

@@ -28,6 +28,7 @@ SceneScriptNotifications* g_Notifications = &g_NoNotifications;
 SceneLoadOperationFactory g_LoadFactory = nullptr;
 SceneLoadWaiter g_LoadWaiter = nullptr;
 SceneLoadReleaser g_LoadReleaser = nullptr;
+SceneBundlePathLookup g_BundlePathLookup = nullptr;
 
 RegisteredStatic<RuntimeSceneManager> s_SceneManager(kMemSceneManager, 16, "SceneManager", "SceneManager",
                                                      kRegisteredStaticCreateAtStartup, 0);
@@ -204,6 +205,16 @@ void SetSceneLoadReleaser(SceneLoadReleaser releaser)
     g_LoadReleaser = releaser;
 }
 
+void SetSceneBundlePathLookup(SceneBundlePathLookup lookup)
+{
+    g_BundlePathLookup = lookup;
+}
+
+SceneBundlePathLookup GetSceneBundlePathLookup()
+{
+    return g_BundlePathLookup;
+}
+
 // ---- RuntimeSceneManager ----
 
 RuntimeSceneManager::RuntimeSceneManager() : m_ActiveScene(nullptr)
@@ -288,6 +299,18 @@ bool RuntimeSceneManager::ResolveSceneLoadTarget(const std::string& name, int32_
                                                  SceneLoadTarget& target)
 {
     target = SceneLoadTarget();
+    // A scene of a loaded asset bundle is loaded from the bundle, before the build settings are asked.
+    if (buildIndex == -1 && g_BundlePathLookup != nullptr)
+    {
+        std::string bundlePath = g_BundlePathLookup(name);
+        if (!bundlePath.empty())
+        {
+            target.scenePath = bundlePath;
+            target.levelFileName = bundlePath;
+            target.sharedAssetsPath = bundlePath + ".sharedAssets";
+            return true;
+        }
+    }
     BuildSettings* build = GetBuildSettingsPtr();
     int32_t index = buildIndex;
     if (buildIndex == -1)

@@ -259,8 +259,24 @@ TEST_F(DownloadCacheTest, AnEntryGoesThroughTempLockAndMoveAndTheIndexFindsItAga
     EXPECT_TRUE(ReadCacheInfo(SharedFolder(), &expiration, &oldest));
     EXPECT_EQ(oldest, entries[0].time);
     EXPECT_GT(expiration, Now() + DownloadCache::kDefaultExpirationDelay - 60);
-    // Opening a cache whose folder exists writes the root's information file too.
-    EXPECT_TRUE(PathExists(GetCacheRoot() + "/__info"));
+    // Opening a cache whose folder exists refreshes that folder's information file, not one of the root.
+    EXPECT_FALSE(PathExists(GetCacheRoot() + "/__info"));
+}
+
+TEST_F(DownloadCacheTest, CreatingACacheOnAnExistingFolderRefreshesItsExpiration)
+{
+    DestroyCachingManager();
+    ASSERT_TRUE(MakeDirectoryTree(SharedFolder().c_str()));
+    ASSERT_TRUE(WriteText(SharedFolder() + "/__info", "1000\n1\n0\n"));
+    DownloadCache* cache = GetCachingManager().GetCurrentCache();
+    ASSERT_NE(cache, nullptr);
+    cache->WaitForIndex();
+    int64_t expiration = 0;
+    int64_t oldest = -1;
+    ASSERT_TRUE(ReadCacheInfo(SharedFolder(), &expiration, &oldest));
+    EXPECT_GT(expiration, Now() + DownloadCache::kDefaultExpirationDelay - 60);
+    EXPECT_EQ(oldest, 0);
+    EXPECT_FALSE(PathExists(GetCacheRoot() + "/__info"));
 }
 
 TEST_F(DownloadCacheTest, AnEntryUnderTheFormerNameIsRenamedOnceWithItsIndexRecord)

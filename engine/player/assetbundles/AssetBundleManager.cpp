@@ -18,6 +18,7 @@
 #include "engine/objects/PPtr.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 
 namespace
 {
@@ -46,6 +47,12 @@ std::vector<std::string> DependencyNames(const AssetBundle& bundle)
         names.push_back(d.c_str());
     return names;
 }
+
+std::string ScenePathInLoadedBundle(const std::string& sceneName)
+{
+    AssetBundleManager* manager = s_AssetBundleManager.GetIfExists();
+    return manager != nullptr ? manager->GetScenePathInBundle(sceneName.c_str()) : std::string();
+}
 } // namespace
 
 AssetBundleManager::AssetBundleManager()
@@ -53,6 +60,9 @@ AssetBundleManager::AssetBundleManager()
     m_PendingAssetRequests.set_empty_key(nullptr);
     m_PendingAssetRequests.set_deleted_key((AssetBundleRequest*)~(uintptr_t)0);
     GetGlobalCallbacks().assetCollectionRoots.Register(&MarkAssetBundleReferences);
+    // The lookup asks the process-wide manager, so it stays safe once that manager is gone (or when a
+    // second manager, made and dropped by its own user, comes and goes).
+    SetSceneBundlePathLookup(&ScenePathInLoadedBundle);
 }
 
 AssetBundleManager::~AssetBundleManager()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/files/archive/ArchiveStorageReader.h"
+#include "engine/interfaces/RuntimeSceneManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/assetbundles/AssetBundleManager.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
@@ -183,6 +184,13 @@ TEST_F(AssetBundleManagerFileTest, ScenePathUsesTheFirstNodesMountPoint)
     EXPECT_EQ("archive:/CAB-0123/BuildPlayer-Level1",
               AssetBundleManager::Get().GetScenePathInBundle("Level1"));
     EXPECT_EQ("", AssetBundleManager::Get().GetScenePathInBundle("Level2"));
+    // A scene load by that name is a load from the bundle.
+    RuntimeSceneManager scenes;
+    SceneLoadTarget target;
+    ASSERT_TRUE(scenes.ResolveSceneLoadTarget("Level1", -1, target));
+    EXPECT_EQ("archive:/CAB-0123/BuildPlayer-Level1", target.scenePath);
+    EXPECT_EQ("archive:/CAB-0123/BuildPlayer-Level1", target.levelFileName);
+    EXPECT_EQ("archive:/CAB-0123/BuildPlayer-Level1.sharedAssets", target.sharedAssetsPath);
     AssetBundleManager::Get().UnregisterBundle(bundle);
     EXPECT_EQ("", AssetBundleManager::Get().GetScenePathInBundle("Level1"));
     bundle->m_ArchiveReader->Release();

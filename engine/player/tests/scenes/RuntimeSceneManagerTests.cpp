@@ -315,6 +315,36 @@ TEST_F(SceneManagerTest, ResolveSceneLoadTarget)
     DestroyObject(build);
 }
 
+// A scene of a loaded asset bundle is taken from the bundle before the build settings, by name only.
+TEST_F(SceneManagerTest, ResolveSceneLoadTargetPrefersALoadedBundlesScene)
+{
+    BuildSettings* build = CreateObjectOfClass<BuildSettings>();
+    build->scenes = {"Assets/Scenes/Menu.torvo", "Assets/Scenes/Arena.torvo"};
+    build->levels = {"level0", "level1"};
+    SetManagerPtrInContext(kBuildSettings, build);
+    const SceneBundlePathLookup before = GetSceneBundlePathLookup();
+    SetSceneBundlePathLookup([](const std::string& name) {
+        return name == "Arena" ? std::string("archive:/CAB-1/BuildPlayer-Arena") : std::string();
+    });
+
+    SceneLoadTarget target;
+    ASSERT_TRUE(manager.ResolveSceneLoadTarget("Arena", -1, target));
+    EXPECT_EQ("archive:/CAB-1/BuildPlayer-Arena", target.scenePath);
+    EXPECT_EQ("archive:/CAB-1/BuildPlayer-Arena", target.levelFileName);
+    EXPECT_EQ("archive:/CAB-1/BuildPlayer-Arena.sharedAssets", target.sharedAssetsPath);
+    EXPECT_EQ(-1, target.buildIndex);
+    // Not in a bundle, or asked by index: the build settings answer.
+    ASSERT_TRUE(manager.ResolveSceneLoadTarget("Menu", -1, target));
+    EXPECT_EQ("level0", target.levelFileName);
+    EXPECT_EQ("sharedassets0.assets", target.sharedAssetsPath);
+    ASSERT_TRUE(manager.ResolveSceneLoadTarget("Arena", 1, target));
+    EXPECT_EQ("level1", target.levelFileName);
+
+    SetSceneBundlePathLookup(before);
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroyObject(build);
+}
+
 TEST_F(SceneManagerTest, LoadCreationWithoutAFactoryFailsCleanly)
 {
     LogCapture log;
