@@ -267,7 +267,9 @@ int32_t DailyChallenge::GrantCollectReward()
     int32_t n = 1;
     for (int32_t i = 0; i < SetCount(); ++i)
         n += m_challenges->Data()[i].completed ? 1 : 0;
-    const int32_t reason = n == 2 ? 23 : n == 3 ? 24 : 22;
+    const int32_t reason = n == 2   ? ExperienceAction::DailyPieceSecond
+                           : n == 3 ? ExperienceAction::DailyPieceThird
+                                    : ExperienceAction::DailyPieceFirst;
     ExperienceSystem* experience = Singleton<ExperienceSystem>::get_Instance();
     return TE::Object::op_Implicit(experience) ? experience->Award(reason) : 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -378,6 +379,35 @@ TEST_F(DailyChallengeTest, SlotOperationsAndTheirStore)
         EXPECT_EQ(daily->GetChallengeType(i), 5);
     EXPECT_EQ(daily->GetTomorrowChallengeType(0), daily->m_schedule->GetType(rt::DateTime::get_Today().AddDays(1), 0))
         << "tomorrow never takes the override";
+}
+
+// A collected piece grants the experience of its place in the day: the first of the day's pieces the
+// first reason, the second and third their own (the box asks before its slot is marked completed).
+TEST_F(DailyChallengeTest, EachCollectedPieceGrantsTheExperienceOfItsPlaceInTheDay)
+{
+    AddEpisodes(3);
+    Configure({"100", "0", "0", "0", "0"});
+    auto* awards = rt::NewObject<ConfigData>(S(ExperienceSystem::kAwardSection), nullptr);
+    for (int32_t reason : {22, 23, 24})
+    {
+        ASSERT_NE(ExperienceAction::Name(reason), nullptr);
+        awards->Add(S(ExperienceAction::Name(reason)), S(std::to_string(reason * 10)));
+    }
+    GameConfiguration::s_sections->Add(S(ExperienceSystem::kAwardSection), awards);
+    GameConfiguration::s_isReady = true;
+    auto* experience = gametest::Create<ExperienceSystem>();
+    Singleton<ExperienceSystem>::s_instance = experience;
+    DailyChallenge* daily = Challenge();
+    daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        daily->m_challenges->Data()[i] = ChallengeInfo::Make(S("E0L" + std::to_string(i)), 0, i);
+    const int32_t expected[3] = {220, 230, 240};
+    for (int32_t collected = 0; collected < 3; ++collected)
+    {
+        EXPECT_EQ(daily->GrantCollectReward(), expected[collected]) << collected << " collected before";
+        daily->CompleteChallenge(2 - collected); // any slot: only the number completed counts
+    }
+    Singleton<ExperienceSystem>::s_instance = nullptr;
 }
 
 TEST_F(DailyChallengeTest, TheDaysSetOverTheServerClock)
