@@ -511,6 +511,7 @@ void RegisterGameClasses(rt::Image* image)
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
     RandomPitchSound::RegisterClass(image);
+    AudioLoudness::RegisterClass(image);
     LibrarySound::RegisterClass(image);
     TriggerZoneSound::RegisterClass(image);
     IdleBlinker::RegisterClass(image);

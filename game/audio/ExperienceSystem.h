@@ -26,6 +26,9 @@
     X(CustomPartFirstUse, 16)                                                                                \
     X(RareCustomPartFirstUse, 17)                                                                            \
     X(EpicCustomPartFirstUse, 18)                                                                            \
+    X(DailyPieceFirst, 22)                                                                                   \
+    X(DailyPieceSecond, 23)                                                                                  \
+    X(DailyPieceThird, 24)                                                                                   \
     X(LegendaryCustomPartFirstUse, 26)
 
 namespace ExperienceAction

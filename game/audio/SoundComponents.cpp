@@ -268,6 +268,46 @@ void LibrarySound::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(L, PlaySound);
 }
 
+void AudioLoudness::Awake()
+{
+    TE::AudioSource* source = GetComponent<TE::AudioSource>();
+    m_baseVolume = TE::Object::op_Implicit(source) ? source->get_volume() : 0.0f;
+}
+
+float AudioLoudness::GetLoudness()
+{
+    TE::AudioSource* source = GetComponent<TE::AudioSource>();
+    if (!TE::Object::op_Implicit(source) || !(m_baseVolume > 0.0f))
+        return 0.0f;
+    return m_loudness * source->get_volume() / m_baseVolume;
+}
+
+float AudioLoudness::LoudnessAt(TE::GameObject* object, TE::Vector3 point)
+{
+    if (!TE::Object::op_Implicit(object))
+        return 0.0f;
+    AudioLoudness* loudness = object->GetComponent<AudioLoudness>();
+    if (!TE::Object::op_Implicit(loudness))
+        return 0.0f;
+    const float value = loudness->GetLoudness();
+    if (!(value > 0.0f))
+        return 0.0f;
+    return value / (TE::Vector3::Distance(object->get_transform()->get_position(), point) + 0.1f);
+}
+
+void AudioLoudness::RegisterClass(rt::Image* image)
+{
+    using A = AudioLoudness;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AudioLoudness",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .TORVO_RT_FIELD(A, m_loudness, rt::FieldAttr::Public)
+        .TORVO_RT_FIELD(A, m_baseVolume, rt::FieldAttr::Public)
+        .constructor<&A::Ctor>()
+        .TORVO_RT_METHOD(A, Awake)
+        .TORVO_RT_METHOD(A, GetLoudness)
+        .TORVO_RT_METHOD(A, LoudnessAt, rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
 void RandomPitchSound::RegisterClass(rt::Image* image)
 {
     using R = RandomPitchSound;

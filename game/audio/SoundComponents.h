@@ -68,6 +68,26 @@ struct RandomPitchSound : SoundBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// How loud a sounding object is to listeners such as the level's creatures: its loudness setting scaled
+// by how far its audio source has faded from the volume it woke with. Heard at a point it falls off with
+// the distance.
+struct AudioLoudness : TorvoEngine::MonoBehaviour
+{
+    float m_loudness;
+    float m_baseVolume; // the audio source's volume when the object woke
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Awake();
+    // The setting times the source's current volume over the woken volume; 0 without a source or when
+    // the source woke silent (no ratio to scale by).
+    float GetLoudness();
+    // The object's loudness over (distance from the object to the point + 0.1); 0 when the object has no
+    // loudness component or its loudness is not above 0.
+    static float LoudnessAt(TorvoEngine::GameObject* object, TorvoEngine::Vector3 point);
+
+    static void RegisterClass(rt::Image* image);
+};
+
 // A box trigger that plays its object's audio source when a vehicle part (target kind 0) or the driver
 // (kind 1) enters: a looping source as a loop of the audio manager, stopped in place when the object
 // leaves; any other as a plain one-shot. Nothing starts while its source already plays.

@@ -25,6 +25,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/screens/TopBar.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
 
@@ -219,7 +220,8 @@ void DailyChallenge::OnLevelStarted(LevelIndexEvent* event)
     if (event == nullptr)
         return;
     auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
-    if (!TE::Object::op_Implicit(level) || level->get_GameModeData() == nullptr)
+    // Pieces go into the episode levels' own mode (and the modes made from it) only.
+    if (!TE::Object::op_Implicit(level) || rt::As<DefaultLevelMode>(level->get_GameModeData()) == nullptr)
         return;
     int32_t slot = -1;
     if (!FindByLevel(event->episodeIndex, event->levelIndex, &slot) || Slot(slot).completed)
@@ -267,7 +269,9 @@ int32_t DailyChallenge::GrantCollectReward()
     int32_t n = 1;
     for (int32_t i = 0; i < SetCount(); ++i)
         n += m_challenges->Data()[i].completed ? 1 : 0;
-    const int32_t reason = n == 2 ? 23 : n == 3 ? 24 : 22;
+    const int32_t reason = n == 2   ? ExperienceAction::DailyPieceSecond
+                           : n == 3 ? ExperienceAction::DailyPieceThird
+                                    : ExperienceAction::DailyPieceFirst;
     ExperienceSystem* experience = Singleton<ExperienceSystem>::get_Instance();
     return TE::Object::op_Implicit(experience) ? experience->Award(reason) : 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -23,6 +24,10 @@
 #include "game/liveops/Dessert.h"
 #include "game/liveops/InventoryPanel.h"
 #include "game/liveops/RewardHelpers.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/parts/CharacterExpressions.h"
@@ -317,6 +322,16 @@ void DessertManager::Feed(DessertSlot* slot)
     slot->m_count = count;
     if (Alive(slot->m_countText))
         slot->m_countText->set_text(Decimal(count));
+    if (AnalyticsReporter::IsEnabled())
+    {
+        auto* parameters = rt::NewObject<AnalyticsParameters>();
+        for (int32_t i = 0; i < 6; i += 2)
+            parameters->set_Item(rt::StringNew(kFedPairs[i]), rt::StringNew(kFedPairs[i + 1]));
+        AnalyticsEvents::LogEvent(RT_STR(kFedEvent), parameters);
+    }
+    if (AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgressIfTracked(
+            RT_STR(kFeedingAchievement), AchievementCount::Make(GameProgress::GetDessertsFed())->AtLeast(), 100.0);
     --m_heldTotal;
     StartCoroutine(EatingTimeline());
     if (count < 1)
@@ -388,6 +403,7 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
     const int32_t kind = reward->m_kind;
     if (kind == 0 || kind == 1)
         return kind;
+    TE::GameObject* shown = nullptr;
     if (Alive(m_rewardHolder))
         if (TE::GameObject* spot = ChildObject(m_rewardHolder->get_transform(), kRewardSpot); Alive(spot))
         {
@@ -396,7 +412,7 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
                 TE::Object::Destroy(at->GetChild(0)->get_gameObject());
             if (Alive(reward->m_prefab))
             {
-                auto* shown = rt::As<TE::GameObject>(
+                shown = rt::As<TE::GameObject>(
                     TE::Object::Instantiate(reward->m_prefab, at->get_position(), at->get_rotation()));
                 shown->get_transform()->SetParent(at, true);
                 shown->get_transform()->set_localScale(
@@ -405,22 +421,30 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
         }
     if (showOnly)
         return kind;
+    int32_t amount = 0;
+    const auto item = [](int32_t code)
+    { AnalyticsReporter::ReportItemGained(Decimal(code), RT_STR(kRewardSource), 1); };
     switch (kind)
     {
     case 2:
         GameProgress::AddToCounterB(1);
+        item(44);
         break;
     case 3:
         GameProgress::AddToCounterC(1);
+        item(45);
         break;
     case 4:
         GameProgress::AddToCounterD(1);
+        item(46);
         break;
     case 5:
         GameProgress::AddToCounterA(1);
+        item(43);
         break;
     case 7:
         GameProgress::AddToCounterE(1);
+        item(47);
         break;
     case 8:
     case 9:
@@ -428,26 +452,83 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
         const char* section = kind == 8 ? kCoinSection : kGemSection;
         const int32_t lo = ConfigInt(section, kMinKey);
         const int32_t hi = ConfigInt(section, kMaxKey);
-        int32_t amount =
-            hi >= lo ? lo + static_cast<int32_t>(RandomValue() * static_cast<float>(hi - lo + 1)) : 0;
+        amount = hi >= lo ? lo + static_cast<int32_t>(RandomValue() * static_cast<float>(hi - lo + 1)) : 0;
         if (amount > hi)
             amount = hi;
         if (amount < 1)
+        {
+            amount = 0;
             break;
+        }
         if (kind == 8)
         {
             if (CoinBoost::IsActiveNow())
                 amount *= 2;
             GameProgress::AddToStoredCount(amount);
+            AnalyticsReporter::ReportCoinGain(RT_STR(kRewardSource), amount);
         }
         else
+        {
             GameProgress::AddToSecondBalance(amount);
+            AnalyticsReporter::ReportItemGained(RT_STR(kKindNames[9]), RT_STR(kRewardSource), amount);
+        }
         break;
     }
     default:
         break;
     }
+    PresentReward(kind, amount, shown);
     return kind;
+}
+
+void DessertManager::PresentReward(int32_t kind, int32_t amount, TE::GameObject* shown)
+{
+    const bool currency = kind == 8 || kind == 9;
+    TE::GameObject* mouth = TE::GameObject::FindGameObjectWithTag(RT_STR(MouthTrigger::kMouthTag));
+    TE::Camera* main = TE::Camera::get_main();
+    const auto hudPlace = [&](TE::Camera* from, TE::Vector3 p)
+    { return TE::Vector3::op_Multiply(p, m_hudCamera->get_orthographicSize() / from->get_orthographicSize()); };
+    FlyingRewardEmitter* burst =
+        Alive(shown) ? shown->GetComponent<FlyingRewardEmitter>() : nullptr;
+    if (currency && amount >= 1)
+    {
+        bool placed = !Alive(mouth);
+        if (Alive(mouth) && Alive(main) && Alive(m_hudCamera) && Alive(shown))
+        {
+            shown->get_transform()->SetParent(nullptr);
+            shown->get_transform()->set_position(hudPlace(main, mouth->get_transform()->get_position()));
+            placed = true;
+        }
+        // The burst counts the amount at ten a second; it plays once the shown coin has settled.
+        if (placed && Alive(burst))
+            burst->Configure(amount, false, kBurstRate);
+    }
+    m_revealKind = kind;
+    m_revealShown = shown;
+    StartCoroutine(DelayedCall(rt::NewDelegate<GameAction, &DessertManager::RevealReward>(this),
+                               currency ? kCurrencyRevealDelay : m_growDuration));
+    if (SoundEffectPlayer::IsInstantiated() && Alive(mouth) && Alive(m_hudCamera) && Alive(m_worldCamera))
+    {
+        SoundEffectPlayer* effects = SoundEffectPlayer::get_Instance();
+        if (effects->m_effects != nullptr)
+            effects->PlayEffectAt(kRewardEffect, hudPlace(m_worldCamera, mouth->get_transform()->get_position()),
+                                  kRewardEffectValue);
+    }
+    if (AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(RT_STR(kRewardAchievement), 100.0);
+}
+
+void DessertManager::RevealReward()
+{
+    if (m_revealKind == 8 || m_revealKind == 9)
+    {
+        if (Alive(m_revealShown))
+            if (auto* burst = m_revealShown->GetComponent<FlyingRewardEmitter>(); Alive(burst))
+                burst->Emit();
+    }
+    else if (Alive(m_rewardHolder))
+        m_rewardHolder->SetActive(true);
+    m_revealShown = nullptr;
 }
 
 void DessertManager::Update()
@@ -778,6 +859,8 @@ void DessertManager::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(M, m_hudCamera, Pub)
         .TORVO_RT_FIELD(M, m_worldCamera, Pub)
         .TORVO_RT_FIELD(M, m_panel, Priv)
+        .TORVO_RT_FIELD(M, m_revealKind, Priv)
+        .TORVO_RT_FIELD(M, m_revealShown, Priv)
         .constructor<&M::Ctor>()
         .TORVO_RT_METHOD(M, Awake)
         .TORVO_RT_METHOD(M, Start)
@@ -786,6 +869,7 @@ void DessertManager::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(M, Feed)
         .TORVO_RT_METHOD(M, ChooseReward)
         .TORVO_RT_METHOD(M, GiveReward)
+        .TORVO_RT_METHOD(M, RevealReward)
         .TORVO_RT_METHOD(M, SetIdleEnabled)
         .TORVO_RT_METHOD(M, StartWatching)
         .TORVO_RT_METHOD(M, StopWatching)

@@ -139,6 +139,9 @@ struct DessertManager : GameBehaviour
     TorvoEngine::Camera* m_worldCamera;
     // The inventory panel (the child kPanelChild of m_panelRoot, else m_panelRoot's own), null without one.
     InventoryPanel* m_panel;
+    // The reward the delayed reveal finishes: its kind and the shown prefab's copy.
+    int32_t m_revealKind;
+    TorvoEngine::GameObject* m_revealShown;
 
     // The part type the look events carry: the character's look follows them as the building screen's
     // drags (part type 1, the driver).
@@ -155,6 +158,17 @@ struct DessertManager : GameBehaviour
     static constexpr const char* kCountChild = "Count";
     static constexpr const char* kPanelChild = "Slots";
     static constexpr float kDragScale = 1.75f;
+    // What a feeding and a reward report: the feeding's event and its three fixed pairs, the source the
+    // rewards' analytics reports name, the two achievements, the sound effect played at the mouth.
+    static constexpr const char* kFedEvent = "DessertFed";
+    static constexpr const char* kFedPairs[6] = {"screen", "dessert", "action", "feed", "source", "inventory"};
+    static constexpr const char* kRewardSource = "dessert";
+    static constexpr const char* kFeedingAchievement = "dessert_feeder";
+    static constexpr const char* kRewardAchievement = "dessert_reward";
+    static constexpr int32_t kRewardEffect = 8;
+    static constexpr float kRewardEffectValue = 1.3f;
+    static constexpr float kCurrencyRevealDelay = 1.3f;
+    static constexpr float kBurstRate = 10.0f;
     static constexpr const char* kKindNames[10] = {"none",  "nothing", "item_b", "item_c", "item_d",
                                                    "item_a", "show",    "item_e", "coins",  "gems"};
 
@@ -167,6 +181,12 @@ struct DessertManager : GameBehaviour
     void Feed(DessertSlot* slot);
     DessertReward* ChooseReward();
     int32_t GiveReward(TorvoEngine::GameObject* dessertPrefab);
+    // The steps after a shown reward (kinds 2 and up): a currency's shown prefab moved to the mouth's
+    // place on the HUD with its burst counter set to the amount, the delayed reveal, the mouth's sound
+    // effect and the reward achievement.
+    void PresentReward(int32_t kind, int32_t amount, TorvoEngine::GameObject* shown);
+    // The delayed step: a currency's burst counter plays, any other reward shows the reward holder again.
+    void RevealReward();
     void SetIdleEnabled(bool on);
     void StartWatching();
     void StopWatching();

@@ -27,6 +27,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
+#include "game/level/creatures/Bird.h"
 #include "game/level/LoadingSpinner.h"
 #include "game/level/props/CarrierTarget.h"
 #include "game/ui/GameData.h"
@@ -1092,6 +1093,56 @@ TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
     EXPECT_EQ(g_pitch, 0.0f) << "play mode 1 does not play from Start";
     onEnable->OnEnable();
     EXPECT_EQ(g_pitch, 0.5f);
+}
+
+// A loudness source scales its setting by how far its audio source has faded from the volume it woke
+// with, and is heard at a point over the distance plus 0.1; silent, absent or non-positive loudness is 0.
+namespace
+{
+float g_volume = 1.0f;
+}
+TEST_F(AudioManagerTest, ALoudnessSourceFollowsItsFadedVolumeAndFallsOffWithDistance)
+{
+    gametest::ReplaceBody<Id::AudioSource_get_volume>([](AudioSource*) -> float { return g_volume; });
+    const struct
+    {
+        const char* name;
+        float loudness, wokenVolume, volume, expected;
+    } cases[] = {
+        {"unfaded", 2.0f, 0.8f, 0.8f, 2.0f},
+        {"faded to half its starting volume", 2.0f, 0.8f, 0.4f, 1.0f},
+        {"louder than it woke", 1.0f, 0.5f, 1.0f, 2.0f},
+        {"woke silent: no ratio", 2.0f, 0.0f, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        auto* source = gametest::Create<AudioSource>();
+        auto* loudness = source->get_gameObject()->AddComponent<AudioLoudness>();
+        loudness->m_loudness = c.loudness;
+        g_volume = c.wokenVolume;
+        loudness->Awake();
+        EXPECT_FLOAT_EQ(loudness->m_baseVolume, c.wokenVolume) << c.name;
+        g_volume = c.volume;
+        EXPECT_FLOAT_EQ(loudness->GetLoudness(), c.expected) << c.name;
+        source->get_transform()->set_position(Vector3{1.0f, 0.0f, 0.0f});
+        EXPECT_FLOAT_EQ(AudioLoudness::LoudnessAt(source->get_gameObject(), Vector3{2.9f, 0.0f, 0.0f}),
+                        c.expected / 2.0f)
+            << c.name << ": over 1.9 + 0.1";
+        EXPECT_FLOAT_EQ(Bird::EmitterLoudnessAt(source->get_gameObject(), Vector3{2.9f, 0.0f, 0.0f}),
+                        c.expected / 2.0f)
+            << c.name << ": the creatures hear it";
+    }
+    auto* negative = gametest::Create<AudioSource>()->get_gameObject()->AddComponent<AudioLoudness>();
+    negative->m_loudness = -1.0f;
+    g_volume = 1.0f;
+    negative->Awake();
+    EXPECT_EQ(AudioLoudness::LoudnessAt(negative->get_gameObject(), Vector3{}), 0.0f);
+    EXPECT_EQ(AudioLoudness::LoudnessAt(gametest::Create<AudioSource>()->get_gameObject(), Vector3{}), 0.0f)
+        << "no loudness component";
+    auto* bare = gametest::Create<AudioLoudness>();
+    bare->m_loudness = 1.0f;
+    bare->Awake();
+    EXPECT_EQ(bare->GetLoudness(), 0.0f) << "no audio source";
 }
 
 // A sound's pitch and variation and a face's timers draw from streams of their own: drawn in between, they

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundComponents.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -148,7 +149,8 @@ float Bird::EmitterLoudnessAt(GameObject* object, Vector3 p)
 {
     NoiseEmitter* emitter = Deref(object)->GetComponent<NoiseEmitter>();
     if (!Object::op_Implicit(emitter))
-        return 0.0f;
+        return AudioLoudness::LoudnessAt(object, p); // a plain loudness source, or nothing
+
     const float loudness = emitter->get_Loudness();
     if (!(loudness > 0.0f))
         return 0.0f;

@@ -9,23 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/ProgressTestSetup.h"
-#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/level/GameReadyState.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 
 namespace daily_tests
 {
@@ -378,6 +385,102 @@ TEST_F(DailyChallengeTest, SlotOperationsAndTheirStore)
         EXPECT_EQ(daily->GetChallengeType(i), 5);
     EXPECT_EQ(daily->GetTomorrowChallengeType(0), daily->m_schedule->GetType(rt::DateTime::get_Today().AddDays(1), 0))
         << "tomorrow never takes the override";
+}
+
+// A level of the day's set gets its slot's piece at the slot's position, wired to complete the slot; a
+// level outside the set, a completed slot or a position outside the level's list places nothing.
+TEST_F(DailyChallengeTest, ALevelOfTheSetGetsItsPieceAtTheSlotsPosition)
+{
+    AddEpisodes(3);
+    Configure({"100", "0", "0", "0", "0"});
+    m_data->m_challengeVariants = rt::NewObject<rt::List<ChallengeVariants*>>();
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        auto* variants = rt::NewObject<ChallengeVariants>(0, level);
+        variants->AddPosition(TorvoEngine::Vector3{1.0f, 2.0f, 0.0f});
+        variants->AddPosition(TorvoEngine::Vector3{5.0f, 6.0f, 0.0f});
+        m_data->m_challengeVariants->Add(variants);
+    }
+    m_data->m_challengePieces = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    for (int32_t type = 0; type < 7; ++type)
+        m_data->m_challengePieces->Add(gametest::Create<DailyChallengeBox>()->get_gameObject());
+    static std::vector<DailyChallengeBox*> s_pieces;
+    static std::vector<TorvoEngine::Vector3> s_at;
+    s_pieces.clear();
+    s_at.clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](TorvoEngine::Object*, TorvoEngine::Vector3* at, TorvoEngine::Quaternion*) -> TorvoEngine::Object*
+        {
+            s_pieces.push_back(gametest::Create<DailyChallengeBox>());
+            s_at.push_back(*at);
+            return s_pieces.back()->get_gameObject();
+        });
+    auto* level = gametest::Create<LevelManager>();
+    level->m_gameMode = rt::NewObject<LevelGameMode>(); // another mode than the episode levels'
+    GameBehaviour::s_levelController = level;
+    DailyChallenge* daily = Challenge();
+    daily->SetTypeOverride(true, 4);
+    daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        daily->m_challenges->Data()[i] = ChallengeInfo::Make(S("E0L" + std::to_string(i)), 0, i);
+    daily->m_challenges->Data()[1].variantIndex = 1;
+    daily->m_challenges->Data()[2].variantIndex = 2; // outside the level's two positions
+    daily->m_challenges->Data()[0].completed = true;
+    const auto start = [&](int32_t episode, int32_t levelIndex)
+    {
+        auto* event = rt::NewObject<LevelIndexEvent>();
+        event->episodeIndex = episode;
+        event->levelIndex = levelIndex;
+        daily->OnLevelStarted(event);
+    };
+    start(1, 1); // not in the set
+    start(0, 0); // completed
+    start(0, 2); // no such position
+    start(0, 1); // a slot's level, but in another mode
+    EXPECT_TRUE(s_pieces.empty());
+    level->m_gameMode = rt::NewObject<DefaultLevelMode>();
+    EXPECT_FALSE(daily->IsRevealed(2));
+    start(0, 1);
+    ASSERT_EQ(s_pieces.size(), 1u);
+    EXPECT_EQ(s_at[0], (TorvoEngine::Vector3{5.0f, 6.0f, 0.0f})) << "the slot's variant";
+    EXPECT_TRUE(daily->IsRevealed(1)) << "revealed in memory";
+    EXPECT_FALSE(DailyChallenge::LoadChallenge(1).revealed) << "not saved by the placement";
+    EXPECT_EQ(s_pieces[0]->m_slotIndex, 1);
+    ASSERT_NE(s_pieces[0]->m_collected, nullptr);
+    s_pieces[0]->m_collected->Invoke();
+    EXPECT_TRUE(daily->IsCompleted(1));
+    EXPECT_TRUE(DailyChallenge::LoadChallenge(1).completed);
+    EXPECT_NE(s_pieces[0]->m_burstCountProvider, nullptr);
+    GameBehaviour::s_levelController = nullptr;
+}
+
+// A collected piece grants the experience of its place in the day: the first of the day's pieces the
+// first reason, the second and third their own (the box asks before its slot is marked completed).
+TEST_F(DailyChallengeTest, EachCollectedPieceGrantsTheExperienceOfItsPlaceInTheDay)
+{
+    AddEpisodes(3);
+    Configure({"100", "0", "0", "0", "0"});
+    auto* awards = rt::NewObject<ConfigData>(S(ExperienceSystem::kAwardSection), nullptr);
+    for (int32_t reason : {22, 23, 24})
+    {
+        ASSERT_NE(ExperienceAction::Name(reason), nullptr);
+        awards->Add(S(ExperienceAction::Name(reason)), S(std::to_string(reason * 10)));
+    }
+    GameConfiguration::s_sections->Add(S(ExperienceSystem::kAwardSection), awards);
+    GameConfiguration::s_isReady = true;
+    auto* experience = gametest::Create<ExperienceSystem>();
+    Singleton<ExperienceSystem>::s_instance = experience;
+    DailyChallenge* daily = Challenge();
+    daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        daily->m_challenges->Data()[i] = ChallengeInfo::Make(S("E0L" + std::to_string(i)), 0, i);
+    const int32_t expected[3] = {220, 230, 240};
+    for (int32_t collected = 0; collected < 3; ++collected)
+    {
+        EXPECT_EQ(daily->GrantCollectReward(), expected[collected]) << collected << " collected before";
+        daily->CompleteChallenge(2 - collected); // any slot: only the number completed counts
+    }
+    Singleton<ExperienceSystem>::s_instance = nullptr;
 }
 
 TEST_F(DailyChallengeTest, TheDaysSetOverTheServerClock)

@@ -8,15 +8,23 @@
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/ConfigData.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DessertManager.h"
 #include "game/liveops/InventoryPanel.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/AnimatedCounter.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/parts/CharacterExpressions.h"
 
 using namespace TorvoEngine;
@@ -131,6 +139,95 @@ TEST_F(DessertFeedingTest, TheFirstDessertBringsTheFirstKindTwoRewardAndResets)
     EXPECT_EQ(GameProgress::GetCounterB(), 1) << "kind 2 adds to item counter 2";
     EXPECT_FLOAT_EQ(m_manager->m_size, 3.0f) << "a reward resets the size";
     EXPECT_EQ(m_manager->m_resets, 1);
+}
+
+// A feeding is reported to analytics and to the feeding achievement; a won item is reported with its
+// item code, the reward achievement is told, and the reward holder shows again after the size animation's
+// time; a coin reward's shown coin is given the amount to burst at ten a second and bursts 1.3 s later.
+TEST_F(DessertFeedingTest, FeedingsAndRewardsAreReportedAndTheRewardIsRevealedLater)
+{
+    // A managed error names itself instead of failing as an unknown exception.
+    try
+    {
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true})");
+    AnalyticsEvents::s_events = nullptr;
+    gametest::ReplaceBody<icall::Id::Transform_INTERNAL_get_rotation>([](Transform*, Quaternion* out)
+                                                                      { *out = Quaternion{0, 0, 0, 1}; });
+    gametest::ReplaceBody<icall::Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    // Clones of the shown prefab carry its burst counter.
+    gametest::ReplaceBody<icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object*, Vector3*, Quaternion*) -> Object*
+        { return gametest::Create<FlyingRewardEmitter>()->get_gameObject(); });
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(DessertManager::kFeedingAchievement, 2);
+    auto* counter = rt::NewObject<DessertReward>();
+    counter->m_kind = 2;
+    counter->m_weight = 10;
+    auto* coins = rt::NewObject<DessertReward>();
+    coins->m_kind = 8;
+    coins->m_weight = 10;
+    coins->m_prefab = gametest::Create<FlyingRewardEmitter>()->get_gameObject();
+    m_manager->m_rewardsA->Add(counter);
+    m_manager->m_rewardsA->Add(coins);
+    m_manager->m_rewardHolder = gametest::Create<Transform>()->get_gameObject();
+    auto* spot = gametest::Create<Transform>();
+    spot->get_gameObject()->set_name(rt::StringNew(DessertManager::kRewardSpot));
+    spot->SetParent(m_manager->m_rewardHolder->get_transform());
+    auto* section = rt::NewObject<ConfigData>(rt::StringNew(DessertManager::kCoinSection), nullptr);
+    section->Add(rt::StringNew(DessertManager::kMinKey), rt::StringNew("30"));
+    section->Add(rt::StringNew(DessertManager::kMaxKey), rt::StringNew("30"));
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    GameConfiguration::s_sections->Add(rt::StringNew(DessertManager::kCoinSection), section);
+    m_manager->Awake();
+    GameProgress::AddDesserts(rt::StringNew("cake"), 3);
+
+    const auto named = [](const char* name)
+    {
+        int n = 0;
+        for (int32_t i = 0; AnalyticsEvents::Events() != nullptr && i < AnalyticsEvents::Events()->get_Count(); ++i)
+            n += rt::StringToUtf8(AnalyticsEvents::Events()->get_Item(i)->m_name) == name ? 1 : 0;
+        return n;
+    };
+    m_manager->Feed(m_slot); // the first dessert: the kind-2 entry
+    EXPECT_EQ(named(DessertManager::kFedEvent), 1);
+    EXPECT_GE(named(AnalyticsReporter::kGainedEvent), 1) << "the item's report";
+    EXPECT_EQ(achievements.Reports(DessertManager::kFeedingAchievement), 0) << "one fed, two needed";
+    EXPECT_EQ(achievements.Reports(DessertManager::kRewardAchievement), 1);
+    m_manager->m_rewardHolder->SetActive(false);
+    Frames(20);
+    EXPECT_FALSE(m_manager->m_rewardHolder->get_activeSelf());
+    const auto step = [&]
+    {
+        m_manager->Update();
+        gametest::StepCoroutines();
+    };
+    for (int i = 0; i < 120 && !m_manager->m_rewardHolder->get_activeSelf(); ++i)
+        step();
+    EXPECT_TRUE(m_manager->m_rewardHolder->get_activeSelf()) << "shown again once the size animation's time passed";
+    for (int i = 0; i < 300 && m_manager->IsBusy(); ++i)
+        step();
+    ASSERT_FALSE(m_manager->IsBusy());
+
+    DessertManager::s_random = [] { return 0.75f; }; // below the chance 1.0: a draw; 0.75 of 20 is the coins
+    m_manager->m_rewardChance = 1.0f;
+    const int32_t before = GameProgress::GetBalance();
+    m_manager->Feed(m_slot);
+    EXPECT_EQ(GameProgress::GetBalance() - before, 30);
+    EXPECT_EQ(achievements.Reports(DessertManager::kFeedingAchievement), 1) << "two fed";
+    FlyingRewardEmitter* burst = nullptr;
+    if (spot->get_childCount() > 0)
+        burst = spot->GetChild(0)->get_gameObject()->GetComponent<FlyingRewardEmitter>();
+    ASSERT_NE(burst, nullptr) << "the shown coin stays at the reward spot without a mouth";
+    EXPECT_EQ(burst->m_count, 30);
+    EXPECT_FLOAT_EQ(burst->m_rate, 10.0f);
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+    GameConfiguration::s_sections = nullptr;
+    gametest::RemoveAchievements();
+    AnalyticsEvents::s_events = nullptr;
 }
 
 TEST_F(DessertFeedingTest, TablesWeighingNothingOnlyShowTheirReward)

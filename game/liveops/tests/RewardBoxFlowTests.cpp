@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/GameTime.h"
 #include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/RewardBoxReveal.h"
@@ -36,6 +37,13 @@ struct ClosedCounter : rt::Object
     int32_t m_count;
     void Ctor() {}
     void Closed() { ++m_count; }
+};
+
+// The burst count a pickup's provider answers.
+struct BurstSeven : rt::Object
+{
+    void Ctor() {}
+    int32_t Seven() { return 7; }
 };
 
 std::vector<std::string>* g_events = nullptr;
@@ -68,6 +76,9 @@ protected:
             .TORVO_RT_FIELD(ClosedCounter, m_count, rt::FieldAttr::Public)
             .constructor<&ClosedCounter::Ctor>()
             .TORVO_RT_METHOD(ClosedCounter, Closed);
+        rt::ClassBuilder<BurstSeven>(image, "Tests", "BoxBurstSeven", rt::TypeAttr::Public)
+            .constructor<&BurstSeven::Ctor>()
+            .TORVO_RT_METHOD(BurstSeven, Seven);
         rt::ClassBuilder<EventLog>(image, "Tests", "BoxEventLog", rt::TypeAttr::Public)
             .constructor<&EventLog::Ctor>()
             .TORVO_RT_METHOD(EventLog, OnEvent)
@@ -86,6 +97,7 @@ protected:
     }
     // Runs a test body, naming a managed exception it raises.
     void ShowThree();
+    void CollectPickups();
     template <class F> static void Run(F body)
     {
         try
@@ -194,6 +206,50 @@ void RewardBoxFlowTest::ShowThree()
     EXPECT_FALSE(m_opener->get_gameObject()->get_activeSelf());
     EXPECT_EQ(GameProgress::GetBalance(), balance + 300);
     EXPECT_EQ(Opened(3), 3);
+}
+
+// A collected pickup tells its slot once, fades time to a pause and, a third of a second later, opens
+// one box of its type in front of the camera with its slot's origin (0 when the slot was revealed by a
+// video, else 1) and the burst count its provider gave; closing the screen fades time back.
+TEST_F(RewardBoxFlowTest, ACollectedPickupPausesTimeAndOpensItsBoxWithItsSlotsOrigin)
+{
+    Run([&] { CollectPickups(); });
+}
+
+void RewardBoxFlowTest::CollectPickups()
+{
+    gametest::ReplaceBody<icall::Id::Time_get_fixedDeltaTime>([]() -> float { return 0.02f; });
+    GameTime::s_isPaused = false;
+    for (const bool byAd : {true, false})
+    {
+        auto* pickup = Make<DailyChallengeBox>();
+        pickup->Ctor();
+        pickup->m_boxType = 3;
+        pickup->m_opener = m_opener;
+        pickup->Init(2, byAd);
+        pickup->set_BurstCountProvider(
+            rt::NewDelegate<BurstCountProvider, &BurstSeven::Seven>(rt::NewObject<BurstSeven>()));
+        m_counter->m_count = 0;
+        pickup->add_Collected(rt::NewDelegate<GameAction, &ClosedCounter::Closed>(m_counter));
+        pickup->Collect();
+        pickup->Collect();
+        EXPECT_EQ(m_counter->m_count, 1) << "collected once";
+        EXPECT_EQ(m_opener->get_QueueCount(), 0) << "nothing opens before the fade";
+        for (int i = 0; i < 120 && !GameTime::get_IsPaused(); ++i)
+            gametest::StepCoroutines();
+        EXPECT_TRUE(GameTime::get_IsPaused()) << "time faded to a pause";
+        ASSERT_EQ(m_opener->get_QueueCount(), 1);
+        RewardBox* box = m_opener->m_queue->get_Item(0);
+        EXPECT_EQ(box->m_type, 3);
+        EXPECT_EQ(box->m_source.m_origin, byAd ? 0 : 1);
+        EXPECT_EQ(box->m_burstCount, 7);
+        m_opener->Next(); // the only box: the screen closes
+        for (int i = 0; i < 120 && GameTime::get_IsPaused(); ++i)
+            gametest::StepCoroutines();
+        EXPECT_FALSE(GameTime::get_IsPaused()) << "time faded back";
+    }
+    GameTime::s_isPaused = false;
+    gametest::Engine().timeScale = 1.0f;
 }
 
 TEST_F(RewardBoxFlowTest, ABoxWithoutTablesIsMarkedOpenedAndClosesWithoutCountingAsOpened)
