@@ -10,7 +10,9 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/flow/GameSession.h"
+#include "game/level/PropController.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -79,6 +81,18 @@ int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const 
     }
     return count;
 }
+
+// The experience of a collect: the kind's award, and the completing award once the kind's count (raised
+// by the collect) reaches the kind's total.
+void AwardExperience(int32_t found, int32_t completed, int32_t count, int32_t total)
+{
+    if (!ExperienceSystem::IsInstantiated())
+        return;
+    ExperienceSystem* experience = ExperienceSystem::get_Instance();
+    experience->Award(found);
+    if (count == total)
+        experience->Award(completed);
+}
 } // namespace collectibles
 
 bool CelebrationRoutine::MoveNext()
@@ -134,6 +148,8 @@ void PrimaryCollectible::CollectBody()
     collectibles::PlayCollect(this);
     EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
     OnCollected();
+    collectibles::AwardExperience(ExperienceAction::CollectibleFound, ExperienceAction::CollectiblesCompleted,
+                                  GameProgress::GetCollectedCountA(), GameProgress::get_CollectibleTotalA());
 }
 
 void PrimaryCollectible::OnCollectedBody()
@@ -172,6 +188,7 @@ rt::String* SecondaryCollectible::BuildKeyBody()
 
 void SecondaryCollectible::Start()
 {
+    m_propController = get_gameObject()->GetComponent<PropController>();
     CollectibleItem::Start();
     if (m_colliders == nullptr)
         m_colliders = get_gameObject()->GetComponents<TE::Collider>();
@@ -186,8 +203,13 @@ void SecondaryCollectible::CollectBody()
     m_collected = true;
     collectibles::PlayCollect(this);
     SetHidden(true);
+    if (collectibles::Live(m_propController))
+        m_propController->SetActiveState(true);
     EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
     OnCollected();
+    collectibles::AwardExperience(ExperienceAction::SecondCollectibleFound,
+                                  ExperienceAction::SecondCollectiblesCompleted, GameProgress::GetCollectedCountB(),
+                                  GameProgress::get_CollectibleTotalB());
 }
 
 void SecondaryCollectible::OnCollectedBody()
@@ -206,6 +228,11 @@ void SecondaryCollectible::SetDisabled(bool disabled)
     for (int32_t i = 0; m_colliders != nullptr && i < m_colliders->Length(); ++i)
         if (auto* sphere = rt::As<TE::SphereCollider>((*m_colliders)[i]); collectibles::Live(sphere))
             sphere->set_enabled(!disabled);
+    if (collectibles::Live(m_propController))
+    {
+        m_propController->m_active = !disabled;
+        m_propController->SetActiveState(disabled);
+    }
 }
 
 void PrimaryCollectible::RegisterClass(rt::Image* image)
@@ -237,6 +264,7 @@ void SecondaryCollectible::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(S, m_celebration, F)
         .TORVO_RT_FIELD(S, m_disabled, F)
         .TORVO_RT_FIELD(S, m_colliders, F)
+        .TORVO_RT_FIELD(S, m_propController, rt::FieldAttr::Private)
         .constructor<&S::Ctor>()
         .TORVO_RT_METHOD(S, Start)
         .method<&S::CollectBody>("Collect", V)

@@ -3,6 +3,8 @@
 // the current mode's text, and a pickup already collected in this mode shows collected at its start.
 // A collect raises the kind's count, reports the kind's achievements and shows a celebration object in
 // front of the camera half a second later; the first kind pops (grows, then shrinks) before it hides.
+// Each collect earns experience (the kind's pickup award, and the completing award with the kind's last
+// pickup); the second kind switches its prop on when collected.
 #pragma once
 
 #include "game/scenery/CollectibleItem.h"
@@ -33,11 +35,14 @@ struct PrimaryCollectible : CollectibleItem
     static void RegisterClass(rt::Image* image);
 };
 
+struct PropController;
+
 struct SecondaryCollectible : CollectibleItem
 {
     TorvoEngine::GameObject* m_celebration;
     bool m_disabled;
     rt::Array<TorvoEngine::Collider*>* m_colliders;
+    PropController* m_propController;
 
     static constexpr const char* kKeySuffix = "_b";
     static constexpr const char* kFirstAchievement = "collectible_b_first";
@@ -50,7 +55,8 @@ struct SecondaryCollectible : CollectibleItem
     void OnCollectedBody();
     rt::String* BuildKeyBody();
     rt::String* GetSaveSuffix() { return rt::StringNew(""); }
-    // Switches the pickup off (its sphere colliders too) or on; nothing is collected while off.
+    // Switches the pickup off or on: its sphere colliders follow, and its prop switches on while the pickup
+    // is off (and off while it is on); nothing is collected while off.
     void SetDisabled(bool disabled);
 
     static void RegisterClass(rt::Image* image);

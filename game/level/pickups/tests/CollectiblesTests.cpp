@@ -3,6 +3,7 @@
 // and hides at 1 s, the second kind counts on its own count and does nothing while switched off.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -11,7 +12,10 @@
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameSession.h"
+#include "game/audio/ExperienceSystem.h"
+#include "game/level/PropController.h"
 #include "game/level/pickups/Collectibles.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 
 namespace collectibles_tests
@@ -119,5 +123,69 @@ TEST_F(Collectibles, TheSecondKindCountsOnItsOwnAndNotWhileOff)
     // The first kind's flag in this mode is a key of its own.
     auto* first = Pickup<PrimaryCollectible>();
     EXPECT_FALSE(first->IsCollected());
+}
+
+// Each collect earns the kind's award; the one that brings the kind's count to its total (45, 15) earns
+// the completing award on top. A second contact earns nothing.
+TEST_F(Collectibles, ACollectEarnsItsKindsExperienceAndTheLastOneTheCompletingAwardToo)
+{
+    rt::NewObject<GameConfiguration>()->OnDataFileLoaded(rt::StringNew(
+        R"({"experience_levels": {"2": "100000"}, "experience_awards": {"CollectibleFound": "3",)"
+        R"( "CollectiblesCompleted": "50", "SecondCollectibleFound": "7", "SecondCollectiblesCompleted": "500"}})"));
+    auto* experience = gametest::Create<ExperienceSystem>();
+    Singleton<ExperienceSystem>::s_instance = experience;
+    experience->Awake();
+    experience->Start();
+    const int32_t start = experience->get_Experience();
+    struct Case
+    {
+        const char* what;
+        bool secondKind;
+        int countBefore; // the kind's count raised to this before the collect
+        int earned;
+    };
+    const Case cases[] = {
+        {"the first kind's first pickup", false, 0, 3},
+        {"the first kind's 45th pickup", false, 44, 3 + 50},
+        {"the first kind past its total", false, 45, 3},
+        {"the second kind's pickup", true, 0, 7},
+        {"the second kind's 15th pickup", true, 14, 7 + 500},
+    };
+    int n = 0;
+    int32_t before = start;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mode(("award-" + std::to_string(n++)).c_str());
+        while ((c.secondKind ? GameProgress::GetCollectedCountB() : GameProgress::GetCollectedCountA()) <
+               c.countBefore)
+            c.secondKind ? GameProgress::IncrementCollectedCountB() : GameProgress::IncrementCollectedCountA();
+        CollectibleItem* item = c.secondKind ? static_cast<CollectibleItem*>(Pickup<SecondaryCollectible>())
+                                             : static_cast<CollectibleItem*>(Pickup<PrimaryCollectible>());
+        item->Collect();
+        item->Collect();
+        EXPECT_EQ(experience->get_Experience() - before, c.earned);
+        before = experience->get_Experience();
+    }
+    Singleton<ExperienceSystem>::s_instance = nullptr;
+    GameConfiguration::s_sections = nullptr;
+    GameConfiguration::s_isReady = false;
+    GameConfiguration::s_ready = nullptr;
+}
+
+// The second kind's prop: on when the pickup is collected; switching the pickup off switches it on and
+// back on switches it off.
+TEST_F(Collectibles, TheSecondKindSwitchesItsPropWhenCollectedAndWhenSwitchedOffOrOn)
+{
+    auto* item = gametest::Create<SecondaryCollectible>();
+    auto* prop = static_cast<PropController*>(gametest::AddSibling(item, rt::ClassOf<PropController>()));
+    item->Start();
+    items.push_back(item);
+    item->SetDisabled(true);
+    EXPECT_TRUE(prop->get_IsActive());
+    item->SetDisabled(false);
+    EXPECT_FALSE(prop->get_IsActive());
+    item->Collect();
+    EXPECT_TRUE(prop->get_IsActive());
 }
 } // namespace collectibles_tests
