@@ -197,6 +197,53 @@ void CountPanelClosing()
 }
 } // namespace
 
+// Opening and closing the screen: two openings before a close combine their callbacks, which the close
+// runs once and forgets; each opening counts a chance for the notification prompt; the back key closes
+// unless a store purchase's overlay shows; a sub-panel's hiding (47) and showing (48) hide and restore the
+// screen, and a 48 without a hiding 47 leaves it as it is.
+TEST_F(ShopScreen, OpeningsCombineTheirCallbacksAndTheBackKeyAndSubPanelEventsHideOrRestore)
+{
+    namespace TE = TorvoEngine;
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    Singleton<NotificationScheduler>::s_instance = scheduler;
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->get_gameObject()->SetActive(false);
+    const int32_t prompts = NotificationScheduler::get_PromptCount();
+    s_panelClosings = 0;
+    screen->Open(rt::NewDelegate<GameAction, &CountPanelClosing>(), nullptr);
+    screen->Open(rt::NewDelegate<GameAction, &CountPanelClosing>(), S(""));
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), prompts + 2) << "each opening is a prompt chance";
+    screen->Close();
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(s_panelClosings, 2);
+    screen->Close();
+    EXPECT_EQ(s_panelClosings, 2) << "the callbacks ran once and are forgotten";
+
+    screen->Open(nullptr, nullptr);
+    screen->m_purchaseOverlay = rt::NewObject<TE::GameObject>(S("Overlay"));
+    screen->OnBackKey(27);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf()) << "a purchase runs";
+    screen->m_purchaseOverlay->SetActive(false);
+    screen->OnBackKey(13);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf()) << "another key";
+    screen->OnBackKey(27);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+
+    screen->OnUiEvent(48);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf()) << "no 47 hid it";
+    screen->Open(nullptr, nullptr);
+    screen->OnUiEvent(47);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(screen->m_hiddenBySubPanel);
+    screen->OnUiEvent(48);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen->m_hiddenBySubPanel);
+    screen->OnUiEvent(48);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+}
+
 // The shop's panel: its screen found on the panel and kept, open while the panel is active, closed by
 // CloseShopPanel and by a delivery (its closing callback runs once); a delivery with the panel closed
 // leaves it closed and calls nothing; a shop without a panel has no screen and closes nothing.
