@@ -14,6 +14,7 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
@@ -27,6 +28,7 @@
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
@@ -242,6 +244,56 @@ TEST_F(ShopScreen, OpeningsCombineTheirCallbacksAndTheBackKeyAndSubPanelEventsHi
     screen->OnUiEvent(48);
     EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
     Singleton<NotificationScheduler>::s_instance = nullptr;
+}
+
+// The page extra shows on pages 6 and 7 only (on platform 0); the consumable alias goes to the first consumable page unless a consumable page
+// is current, which it keeps; a name no page has changes nothing.
+TEST_F(ShopScreen, TheExtraShowsOnPagesSixAndSevenAndTheConsumableAliasKeepsAConsumablePage)
+{
+    namespace TE = TorvoEngine;
+    auto* screen = gametest::Create<ItemListScreen>();
+    const char* names[] = {"Coins", ItemListScreen::kConsumableNames[0], ItemListScreen::kConsumableNames[1], "A",
+                           "B", "C", "D", "E"};
+    screen->m_pages = rt::NewArray<TE::GameObject*>(8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        TE::GameObject* page = gametest::Create<TE::BoxCollider>()->get_gameObject();
+        page->set_name(S(names[i]));
+        (*screen->m_pages)[i] = page;
+    }
+
+    screen->m_pageExtra = rt::NewObject<TE::GameObject>(S("Extra"));
+    const int32_t platform = DeviceInfo::s_activePlatform;
+    DeviceInfo::s_activePlatform = 0;
+    for (int32_t page = 0; page < 8; ++page)
+    {
+        screen->SetPageState(page);
+        EXPECT_EQ(screen->m_pageExtra->get_activeSelf(), page == 6 || page == 7) << page;
+    }
+    DeviceInfo::s_activePlatform = 1;
+    screen->SetPageState(6);
+    EXPECT_FALSE(screen->m_pageExtra->get_activeSelf()) << "another platform";
+    DeviceInfo::s_activePlatform = 0;
+
+    struct Case
+    {
+        int32_t current;
+        const char* name;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {0, ItemListScreen::kConsumableAlias, 1}, // not on a consumable page: the first consumable kind
+        {2, ItemListScreen::kConsumableAlias, 2}, // on consumable kind B: kept
+        {3, "D", 6},
+        {5, "nothing", 5},
+    };
+    for (const Case& c : cases)
+    {
+        screen->SetPageState(c.current);
+        screen->GoToPage(S(c.name), false);
+        EXPECT_EQ(screen->m_currentPage, c.page) << c.current << " " << c.name;
+    }
+    DeviceInfo::s_activePlatform = platform;
 }
 
 // The shop's panel: its screen found on the panel and kept, open while the panel is active, closed by
