@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/Coroutine.h"
 
 namespace TorvoEngine
 {
