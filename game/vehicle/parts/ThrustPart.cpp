@@ -170,6 +170,24 @@ void ThrustPart::StartLoopSound()
     GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(audio))
         m_loopSound = audio->GetOrCreateSourceObject(m_loopSoundPrefab, get_transform());
+    if (!IsLive(m_loopSound) || !(m_loopFadeTime > 0.0f))
+        return;
+    auto* source = m_loopSound->GetComponent<AudioSource>();
+    if (IsLive(source))
+        StartCoroutine(FadeLoopSound(source, source->get_volume()));
+}
+
+rt::Iterator ThrustPart::FadeLoopSound(AudioSource* source, float volume)
+{
+    float remaining = m_loopFadeTime;
+    while (remaining > 0.0f)
+    {
+        remaining -= Time::get_deltaTime();
+        if (!IsLive(source))
+            co_return;
+        source->set_volume(remaining > 0.0f ? volume * remaining / m_loopFadeTime : 0.0f);
+        co_yield nullptr;
+    }
 }
 
 void ThrustPart::OnDestroy()

@@ -101,7 +101,10 @@ struct ThrustPart : BasePart
     void UpdateAttachVisuals();
     // The burn prop: on from the fuse's end until the push has faded, then off (nothing without one).
     rt::Iterator RunBurnProp();
-    // The loop sound once the ignition sound has played (nothing when the part is gone meanwhile).
+    // The loop sound's fade: from volume v at its start to 0 over m_loopFadeTime, one step a frame.
+    rt::Iterator FadeLoopSound(TorvoEngine::AudioSource* source, float volume);
+    // The loop sound once the ignition sound has played (nothing when the part is gone meanwhile); with a
+    // loop fade time it fades out over that time from its start.
     void StartLoopSound();
 
     static void RegisterClass(rt::Image* image);

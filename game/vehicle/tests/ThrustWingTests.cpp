@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
@@ -208,6 +209,28 @@ TEST_F(Thrust, AtTheEndItExplodesPushingEachBodyByTheBlastLawAndGoes)
     }
     EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
     EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+}
+
+// The loop sound's fade: from its volume at the start to 0 over the loop fade time, a step each frame.
+TEST_F(Thrust, TheLoopSoundFadesOutOverItsFadeTime)
+{
+    static std::vector<float> volumes;
+    volumes.clear();
+    using Id = TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::AudioSource_get_volume>([](AudioSource*) -> float { return 0.8f; });
+    gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource*, float v) { volumes.push_back(v); });
+    auto* source = gametest::Create<AudioSource>();
+    part->m_loopFadeTime = 1.0f;
+    gametest::Engine().deltaTime = 0.25f;
+    part->StartCoroutine(part->FadeLoopSound(source, 0.8f));
+    for (int i = 0; i < 6; ++i)
+        gametest::StepCoroutines();
+    ASSERT_EQ(volumes.size(), 4u);
+    const float expected[] = {0.6f, 0.4f, 0.2f, 0.0f};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(volumes[i], expected[i], 1e-5f) << i;
+    gametest::Engine().deltaTime = 0.02f;
+    gametest::PutBackBodies();
 }
 
 // The burn prop among the children: on from the fuse's end (1 s) until the push has faded (3.5 s), then off.
