@@ -338,7 +338,29 @@ void ThrustPart::Explode()
         rt::Cast<Renderer>(renderer)->set_enabled(false);
     if (IsLive(m_contraption))
         m_contraption->RemovePart(this);
-    Object::Destroy(get_gameObject());
+    StartCoroutine(RemoveAfterExplosion());
+}
+
+rt::Iterator ThrustPart::RemoveAfterExplosion()
+{
+    auto* prop = get_gameObject()->GetComponentInChildren<PropController>();
+    if (!IsLive(prop))
+    {
+        Object::Destroy(get_gameObject());
+        co_return;
+    }
+    prop->m_activeRadius = kExplosionPropRadius;
+    rt::EventAdd(prop->m_onDeactivated, rt::NewDelegate<GameAction, &ThrustPart::RemoveSelf>(this));
+    prop->SetActiveState(true);
+    co_yield rt::NewObject<WaitForSeconds>(prop->GetGrowTime());
+    if (IsLive(prop))
+        prop->SetActiveState(false);
+}
+
+void ThrustPart::RemoveSelf()
+{
+    if (IsLive(this))
+        Object::Destroy(get_gameObject());
 }
 
 void ThrustPart::ReportExplosion()
@@ -401,6 +423,7 @@ void ThrustPart::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(P, Explode)
         .TORVO_RT_METHOD(P, ReportExplosion, S)
         .TORVO_RT_METHOD(P, UpdateAttachVisuals)
+        .TORVO_RT_METHOD(P, RemoveSelf)
         .method<&P::OnConnectionChangedBody>("OnConnectionChanged", V)
         .TORVO_RT_METHOD(P, StartLoopSound);
 }

@@ -59,6 +59,8 @@ struct ThrustPart : BasePart
     static constexpr float kShakeAmplitude = 0.1f;
     // The child names of the four attach visuals, in the order of m_attachVisuals.
     static constexpr const char* kAttachNames[4] = {"AttachBack", "AttachFront", "AttachSide", "AttachCombined"};
+    // The radius of the prop that plays the explosion's end.
+    static constexpr float kExplosionPropRadius = 4.0f;
     // The explosion effect plays this far toward the viewer.
     static constexpr float kEffectDepth = 12.0f;
 
@@ -101,6 +103,10 @@ struct ThrustPart : BasePart
     void UpdateAttachVisuals();
     // The burn prop: on from the fuse's end until the push has faded, then off (nothing without one).
     rt::Iterator RunBurnProp();
+    // After the explosion: without a prop among the children the part goes at once; with one the prop
+    // (its radius 4) plays on and off and the part goes when the prop has switched off.
+    rt::Iterator RemoveAfterExplosion();
+    void RemoveSelf();
     // The loop sound's fade: from volume v at its start to 0 over m_loopFadeTime, one step a frame.
     rt::Iterator FadeLoopSound(TorvoEngine::AudioSource* source, float volume);
     // The loop sound once the ignition sound has played (nothing when the part is gone meanwhile); with a

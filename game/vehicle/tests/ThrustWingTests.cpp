@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Colliders.h"
@@ -209,6 +210,36 @@ TEST_F(Thrust, AtTheEndItExplodesPushingEachBodyByTheBlastLawAndGoes)
     }
     EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
     EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+}
+
+// With a prop among its children the exploded part stays (its renderer off) while the prop, at radius 4,
+// plays on and off, and goes when the prop has switched off.
+TEST_F(Thrust, WithAPropTheExplodedPartGoesWhenThePropHasSwitchedOff)
+{
+    ReplaceBody<Id::Physics_INTERNAL_CALL_OverlapSphere>(
+        [](Vector3*, float, int32_t, QueryTriggerInteraction) -> rt::Array<Collider*>*
+        { return rt::NewArray<Collider*>(0); });
+    // The prop's default grow curve needs no engine curve here: its last key is at 0.3 s.
+    ReplaceBody<Id::AnimationCurve_Init>([](AnimationCurve*, rt::Array<Keyframe>*) {});
+    ReplaceBody<Id::AnimationCurve_Cleanup>([](AnimationCurve*) {});
+    ReplaceBody<Id::AnimationCurve_GetKeys>(
+        [](AnimationCurve*) -> rt::Array<Keyframe>*
+        {
+            auto* keys = rt::NewArray<Keyframe>(1);
+            (*keys)[0].time = 0.3f;
+            return keys;
+        });
+    auto* prop = gametest::Create<PropController>();
+    gametest::Place(prop, "BurnProp", part);
+    part->Explode();
+    EXPECT_TRUE(BasePart::IsLive(part->get_gameObject())) << "the prop plays first";
+    EXPECT_TRUE(prop->get_IsActive());
+    EXPECT_FLOAT_EQ(prop->m_activeRadius, 4.0f);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
+    ASSERT_NE(prop->m_onDeactivated, nullptr);
+    prop->m_onDeactivated->Invoke(); // the prop's switching off has ended
+    EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+    gametest::PutBackBodies();
 }
 
 // The loop sound's fade: from its volume at the start to 0 over the loop fade time, a step each frame.
