@@ -16,6 +16,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PropController.h"
 #include "game/ui/LocalizedFormatText.h"
