@@ -66,7 +66,7 @@ void StartCelebration(CollectibleItem* item, TE::GameObject* prefab)
 // answers the new count.
 template <class Raise, class Read>
 int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const char* const* tracked,
-              const int32_t* limits, int32_t trackedCount)
+              int32_t trackedCount)
 {
     GameProgress::SetBool(key, true, GameProgress::kLocal);
     raise();
@@ -76,9 +76,9 @@ int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const 
         AchievementManager* achievements = AchievementManager::get_Instance();
         achievements->ReportProgress(rt::StringNew(first), 100.0);
         AchievementCount* counted = AchievementCount::Make(count);
+        // The achievement table's limit decides each tracked report: reached at a count of at least it.
         for (int32_t i = 0; i < trackedCount; ++i)
-            if (count >= limits[i])
-                achievements->ReportProgressIfTracked(rt::StringNew(tracked[i]), counted->Above(), 100.0);
+            achievements->ReportProgressIfTracked(rt::StringNew(tracked[i]), counted->AtLeast(), 100.0);
     }
     return count;
 }
@@ -158,8 +158,7 @@ void PrimaryCollectible::OnCollectedBody()
     collectibles::StartCelebration(this, m_celebration);
     collectibles::Count(
         BuildKeyBody(), [] { GameProgress::IncrementCollectedCountA(); },
-        [] { return GameProgress::GetCollectedCountA(); }, kFirstAchievement, kCountAchievements,
-        kCountLimits, 4);
+        [] { return GameProgress::GetCollectedCountA(); }, kFirstAchievement, kCountAchievements, 4);
 }
 
 void PrimaryCollectible::Update()
@@ -217,10 +216,9 @@ void SecondaryCollectible::OnCollectedBody()
 {
     collectibles::StartCelebration(this, m_celebration);
     static constexpr const char* kTracked[1] = {kCountAchievement};
-    static constexpr int32_t kLimits[1] = {kCountLimit};
     collectibles::Count(
         BuildKeyBody(), [] { GameProgress::IncrementCollectedCountB(); },
-        [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, kLimits, 1);
+        [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, 1);
 }
 
 void SecondaryCollectible::SetDisabled(bool disabled)

@@ -22,7 +22,6 @@ struct PrimaryCollectible : CollectibleItem
     static constexpr const char* kFirstAchievement = "collectible_first";
     static constexpr const char* kCountAchievements[4] = {"collectibles_a_5", "collectibles_a_15",
                                                           "collectibles_a_30", "collectibles_a_45"};
-    static constexpr int32_t kCountLimits[4] = {5, 15, 30, 45};
 
     void Ctor() { CollectibleItem::Ctor(); }
     void Start();
@@ -47,7 +46,6 @@ struct SecondaryCollectible : CollectibleItem
     static constexpr const char* kKeySuffix = "_b";
     static constexpr const char* kFirstAchievement = "collectible_b_first";
     static constexpr const char* kCountAchievement = "collectibles_b_15";
-    static constexpr int32_t kCountLimit = 15;
 
     void Ctor() { CollectibleItem::Ctor(); }
     void Start();

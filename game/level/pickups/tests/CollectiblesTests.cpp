@@ -16,6 +16,7 @@
 #include "game/level/PropController.h"
 #include "game/level/pickups/Collectibles.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 
 namespace collectibles_tests
@@ -187,5 +188,25 @@ TEST_F(Collectibles, TheSecondKindSwitchesItsPropWhenCollectedAndWhenSwitchedOff
     EXPECT_FALSE(prop->get_IsActive());
     item->Collect();
     EXPECT_TRUE(prop->get_IsActive());
+}
+// The tracked achievements follow the achievement table's limits: a count that reaches a table's limit
+// reports (however the achievement is named), one below it does not; the kind's first pickup reports too.
+TEST_F(Collectibles, TheTrackedAchievementsReportAtTheTablesLimits)
+{
+    gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(PrimaryCollectible::kCountAchievements[0], 2.0);
+    achievements.Define(PrimaryCollectible::kCountAchievements[1], 3.0);
+    achievements.Define(SecondaryCollectible::kCountAchievement, 1.0);
+    Mode("table-1");
+    Pickup<PrimaryCollectible>()->Collect();
+    EXPECT_EQ(achievements.Reports(PrimaryCollectible::kFirstAchievement), 1);
+    EXPECT_EQ(achievements.Reports(PrimaryCollectible::kCountAchievements[0]), 0) << "1 of 2";
+    Mode("table-2");
+    Pickup<PrimaryCollectible>()->Collect();
+    EXPECT_EQ(achievements.Reports(PrimaryCollectible::kCountAchievements[0]), 1) << "2 of 2";
+    EXPECT_EQ(achievements.Reports(PrimaryCollectible::kCountAchievements[1]), 0) << "2 of 3";
+    Pickup<SecondaryCollectible>()->Collect();
+    EXPECT_EQ(achievements.Reports(SecondaryCollectible::kCountAchievement), 1) << "1 of 1";
+    gametest::RemoveAchievements();
 }
 } // namespace collectibles_tests
