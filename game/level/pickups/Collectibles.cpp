@@ -13,7 +13,9 @@
 #include "game/core/GameProgress.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
 #include "game/level/PropController.h"
+#include "game/ui/LevelUtilities.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -221,6 +223,58 @@ void SecondaryCollectible::OnCollectedBody()
         [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, 1);
 }
 
+void SecondaryCollectible::OnTriggerEnter(TE::Collider* other)
+{
+    if (collectibles::Live(other) && collectibles::Live(other->get_gameObject()->GetComponent<PropMessageRelay>()))
+    {
+        TryCollect(other);
+        return;
+    }
+    CollectibleItem::OnTriggerEnter(other);
+}
+
+void SecondaryCollectible::OnTriggerStay(TE::Collider* other)
+{
+    if (collectibles::Live(other) && collectibles::Live(other->get_gameObject()->GetComponent<PropMessageRelay>()))
+        TryCollect(other);
+}
+
+bool SecondaryCollectible::TryCollect(TE::Collider* other)
+{
+    if (m_disabled || !collectibles::Live(other))
+        return false;
+    if (auto* level = rt::As<LevelManager>(get_LevelController());
+        collectibles::Live(level) && level->get_GameState() == kBuildState)
+        return false;
+    auto* relay = other->get_gameObject()->GetComponent<PropMessageRelay>();
+    if (!collectibles::Live(relay))
+        return false;
+    PropController* prop = relay->get_Prop();
+    if (!collectibles::Live(prop))
+        return false;
+    const bool before = m_collected;
+    if (prop->m_shape == PropController::kCircle)
+    {
+        Collect();
+        return m_collected && !before;
+    }
+    if (prop->m_shape != PropController::kCone)
+        return false;
+    const TE::Vector3 at = get_transform()->get_position();
+    const TE::Vector3 centre = prop->get_transform()->get_position();
+    bool reached = (at - centre).get_magnitude() < prop->m_size + prop->m_margin;
+    if (!reached)
+    {
+        const TE::Vector3 from = other->get_transform()->get_position();
+        const TE::Vector3 up = prop->get_transform()->TransformDirection(TE::Vector3{0.0f, 1.0f, 0.0f});
+        const TE::Vector3 offset{at.x - from.x, at.y - from.y, 0.0f};
+        reached = TE::Vector3::Angle(offset, TE::Vector3{up.x, up.y, 0.0f}) < prop->m_coneAngle * 0.5f;
+    }
+    if (reached)
+        Collect();
+    return m_collected && !before;
+}
+
 void SecondaryCollectible::SetDisabled(bool disabled)
 {
     m_disabled = disabled;
@@ -270,7 +324,10 @@ void SecondaryCollectible::RegisterClass(rt::Image* image)
         .method<&S::OnCollectedBody>("OnCollected", V)
         .method<&S::BuildKeyBody>("BuildKey", V)
         .TORVO_RT_METHOD(S, GetSaveSuffix)
-        .TORVO_RT_METHOD(S, SetDisabled);
+        .TORVO_RT_METHOD(S, SetDisabled)
+        .TORVO_RT_METHOD(S, OnTriggerEnter)
+        .TORVO_RT_METHOD(S, OnTriggerStay)
+        .TORVO_RT_METHOD(S, TryCollect);
 }
 
 void RegisterCollectibleClasses(rt::Image* image)

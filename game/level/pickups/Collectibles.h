@@ -53,6 +53,14 @@ struct SecondaryCollectible : CollectibleItem
     void OnCollectedBody();
     rt::String* BuildKeyBody();
     rt::String* GetSaveSuffix() { return rt::StringNew(""); }
+    // A contact: a prop's relay collects by the prop's reach (below); any other contact as the base's.
+    void OnTriggerEnter(TorvoEngine::Collider* other);
+    void OnTriggerStay(TorvoEngine::Collider* other);
+    // Collects through a prop's relay on `other`: never while off or while the level builds (state 8);
+    // a circle prop (mode 0) collects at once, a cone prop (mode 1) when the pickup lies strictly within
+    // its reach (size and margin) of the prop, or when the offset from `other` to the pickup in the x-y
+    // plane lies within half the cone's angle of the prop's up axis. Answers whether it collected.
+    bool TryCollect(TorvoEngine::Collider* other);
     // Switches the pickup off or on: its sphere colliders follow, and its prop switches on while the pickup
     // is off (and off while it is on); nothing is collected while off.
     void SetDisabled(bool disabled);

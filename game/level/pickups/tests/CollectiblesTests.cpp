@@ -8,12 +8,14 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameSession.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/level/PropController.h"
+#include "game/ui/LevelUtilities.h"
 #include "game/level/pickups/Collectibles.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/tests/AchievementSetup.h"
@@ -208,5 +210,58 @@ TEST_F(Collectibles, TheTrackedAchievementsReportAtTheTablesLimits)
     Pickup<SecondaryCollectible>()->Collect();
     EXPECT_EQ(achievements.Reports(SecondaryCollectible::kCountAchievement), 1) << "1 of 1";
     gametest::RemoveAchievements();
+}
+// The second kind collected through a prop's relay: a circle prop collects at once; a cone prop (up along
+// y, 60 degrees wide, reach 2) by distance, strictly within the reach, or by the angle of the offset from the
+// relay's object to the pickup; nothing while the pickup is off or without a relay.
+TEST_F(Collectibles, TheSecondKindIsCollectedThroughAPropsRelayByThePropsReach)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t shape;
+        TE::Vector3 pickup; // the prop stands at the origin, the relay's object at `relay`
+        TE::Vector3 relay;
+        bool relayed, disabled, collected;
+    };
+    const Case cases[] = {
+        {"a circle prop", PropController::kCircle, {9, 9, 0}, {0, 0, 0}, true, false, true},
+        {"a cone prop, within its reach", PropController::kCone, {1.5f, -1, 0}, {5, 5, 0}, true, false, true},
+        {"at the cone's reach, within its angle", PropController::kCone, {0, 2, 0}, {0, 0, 0}, true, false, true},
+        {"at the cone's reach, outside its angle", PropController::kCone, {2, 0, 0}, {0, 0, 0}, true, false, false},
+        {"beyond the cone's reach, within its angle", PropController::kCone, {1, 5, 0}, {0, 0, 0}, true, false, true},
+        {"beyond the cone's reach, outside it", PropController::kCone, {5, 1, 0}, {0, 0, 0}, true, false, false},
+        {"the pickup switched off", PropController::kCircle, {0, 0, 0}, {0, 0, 0}, true, true, false},
+        {"no relay", PropController::kCircle, {0, 0, 0}, {0, 0, 0}, false, false, false},
+    };
+    // The props stand upright: their directions are the world's.
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_CALL_TransformDirection>(
+        [](TE::Transform*, TE::Vector3* direction, TE::Vector3* result) { *result = *direction; });
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mode(("relay-" + std::to_string(n++)).c_str());
+        auto* item = Pickup<SecondaryCollectible>();
+        gametest::NativeOf(item->get_gameObject())->position = c.pickup;
+        auto* prop = gametest::Create<PropController>();
+        prop->m_shape = c.shape;
+        prop->m_size = 2.0f;
+        prop->m_margin = 0.0f;
+        prop->m_coneAngle = 60.0f;
+        auto* collider = gametest::Create<TE::BoxCollider>();
+        gametest::NativeOf(collider->get_gameObject())->position = c.relay;
+        if (c.relayed)
+        {
+            auto* relay = gametest::AddSibling(collider, rt::ClassOf<PropMessageRelay>());
+            static_cast<PropMessageRelay*>(relay)->m_prop = prop;
+        }
+        item->SetDisabled(c.disabled);
+        const int32_t before = GameProgress::GetCollectedCountB();
+        item->OnTriggerStay(collider);
+        EXPECT_EQ(item->IsCollected(), c.collected);
+        EXPECT_EQ(GameProgress::GetCollectedCountB(), before + (c.collected ? 1 : 0));
+    }
+    gametest::PutBackBodies();
 }
 } // namespace collectibles_tests

@@ -246,8 +246,8 @@ TEST_F(ShopScreen, OpeningsCombineTheirCallbacksAndTheBackKeyAndSubPanelEventsHi
     Singleton<NotificationScheduler>::s_instance = nullptr;
 }
 
-// The page extra shows on pages 6 and 7 only (on platform 0); the consumable alias goes to the first consumable page unless a consumable page
-// is current, which it keeps; a name no page has changes nothing.
+// The page extra shows on pages 6 and 7 only (on platform 0); the consumable alias goes to the first
+// consumable page unless a consumable page is current, which it keeps; a name no page has changes nothing.
 TEST_F(ShopScreen, TheExtraShowsOnPagesSixAndSevenAndTheConsumableAliasKeepsAConsumablePage)
 {
     namespace TE = TorvoEngine;
