@@ -23,6 +23,10 @@
     X(ChallengeCompleted, 5)                                                                                 \
     X(EpisodeCompleted, 6)                                                                                   \
     X(RewardCollected, 7)                                                                                    \
+    X(CollectibleFound, 9)                                                                                   \
+    X(CollectiblesCompleted, 10)                                                                             \
+    X(SecondCollectibleFound, 11)                                                                            \
+    X(SecondCollectiblesCompleted, 12)                                                                       \
     X(CustomPartFirstUse, 16)                                                                                \
     X(RareCustomPartFirstUse, 17)                                                                            \
     X(EpicCustomPartFirstUse, 18)                                                                            \

@@ -8,9 +8,14 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "game/level/PropController.h"
+#include "game/ui/LevelUtilities.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -63,7 +68,7 @@ void StartCelebration(CollectibleItem* item, TE::GameObject* prefab)
 // answers the new count.
 template <class Raise, class Read>
 int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const char* const* tracked,
-              const int32_t* limits, int32_t trackedCount)
+              int32_t trackedCount)
 {
     GameProgress::SetBool(key, true, GameProgress::kLocal);
     raise();
@@ -73,11 +78,23 @@ int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const 
         AchievementManager* achievements = AchievementManager::get_Instance();
         achievements->ReportProgress(rt::StringNew(first), 100.0);
         AchievementCount* counted = AchievementCount::Make(count);
+        // The achievement table's limit decides each tracked report: reached at a count of at least it.
         for (int32_t i = 0; i < trackedCount; ++i)
-            if (count >= limits[i])
-                achievements->ReportProgressIfTracked(rt::StringNew(tracked[i]), counted->Above(), 100.0);
+            achievements->ReportProgressIfTracked(rt::StringNew(tracked[i]), counted->AtLeast(), 100.0);
     }
     return count;
+}
+
+// The experience of a collect: the kind's award, and the completing award once the kind's count (raised
+// by the collect) reaches the kind's total.
+void AwardExperience(int32_t found, int32_t completed, int32_t count, int32_t total)
+{
+    if (!ExperienceSystem::IsInstantiated())
+        return;
+    ExperienceSystem* experience = ExperienceSystem::get_Instance();
+    experience->Award(found);
+    if (count == total)
+        experience->Award(completed);
 }
 } // namespace collectibles
 
@@ -134,6 +151,8 @@ void PrimaryCollectible::CollectBody()
     collectibles::PlayCollect(this);
     EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
     OnCollected();
+    collectibles::AwardExperience(ExperienceAction::CollectibleFound, ExperienceAction::CollectiblesCompleted,
+                                  GameProgress::GetCollectedCountA(), GameProgress::get_CollectibleTotalA());
 }
 
 void PrimaryCollectible::OnCollectedBody()
@@ -141,8 +160,7 @@ void PrimaryCollectible::OnCollectedBody()
     collectibles::StartCelebration(this, m_celebration);
     collectibles::Count(
         BuildKeyBody(), [] { GameProgress::IncrementCollectedCountA(); },
-        [] { return GameProgress::GetCollectedCountA(); }, kFirstAchievement, kCountAchievements,
-        kCountLimits, 4);
+        [] { return GameProgress::GetCollectedCountA(); }, kFirstAchievement, kCountAchievements, 4);
 }
 
 void PrimaryCollectible::Update()
@@ -172,6 +190,7 @@ rt::String* SecondaryCollectible::BuildKeyBody()
 
 void SecondaryCollectible::Start()
 {
+    m_propController = get_gameObject()->GetComponent<PropController>();
     CollectibleItem::Start();
     if (m_colliders == nullptr)
         m_colliders = get_gameObject()->GetComponents<TE::Collider>();
@@ -186,18 +205,74 @@ void SecondaryCollectible::CollectBody()
     m_collected = true;
     collectibles::PlayCollect(this);
     SetHidden(true);
+    if (collectibles::Live(m_propController))
+        m_propController->SetActiveState(true);
     EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
     OnCollected();
+    collectibles::AwardExperience(ExperienceAction::SecondCollectibleFound,
+                                  ExperienceAction::SecondCollectiblesCompleted, GameProgress::GetCollectedCountB(),
+                                  GameProgress::get_CollectibleTotalB());
 }
 
 void SecondaryCollectible::OnCollectedBody()
 {
     collectibles::StartCelebration(this, m_celebration);
     static constexpr const char* kTracked[1] = {kCountAchievement};
-    static constexpr int32_t kLimits[1] = {kCountLimit};
     collectibles::Count(
         BuildKeyBody(), [] { GameProgress::IncrementCollectedCountB(); },
-        [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, kLimits, 1);
+        [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, 1);
+}
+
+void SecondaryCollectible::OnTriggerEnter(TE::Collider* other)
+{
+    if (collectibles::Live(other) && collectibles::Live(other->get_gameObject()->GetComponent<PropMessageRelay>()))
+    {
+        TryCollect(other);
+        return;
+    }
+    CollectibleItem::OnTriggerEnter(other);
+}
+
+void SecondaryCollectible::OnTriggerStay(TE::Collider* other)
+{
+    if (collectibles::Live(other) && collectibles::Live(other->get_gameObject()->GetComponent<PropMessageRelay>()))
+        TryCollect(other);
+}
+
+bool SecondaryCollectible::TryCollect(TE::Collider* other)
+{
+    if (m_disabled || !collectibles::Live(other))
+        return false;
+    if (auto* level = rt::As<LevelManager>(get_LevelController());
+        collectibles::Live(level) && level->get_GameState() == kBuildState)
+        return false;
+    auto* relay = other->get_gameObject()->GetComponent<PropMessageRelay>();
+    if (!collectibles::Live(relay))
+        return false;
+    PropController* prop = relay->get_Prop();
+    if (!collectibles::Live(prop))
+        return false;
+    const bool before = m_collected;
+    if (prop->m_shape == PropController::kCircle)
+    {
+        Collect();
+        return m_collected && !before;
+    }
+    if (prop->m_shape != PropController::kCone)
+        return false;
+    const TE::Vector3 at = get_transform()->get_position();
+    const TE::Vector3 centre = prop->get_transform()->get_position();
+    bool reached = (at - centre).get_magnitude() < prop->m_size + prop->m_margin;
+    if (!reached)
+    {
+        const TE::Vector3 from = other->get_transform()->get_position();
+        const TE::Vector3 up = prop->get_transform()->TransformDirection(TE::Vector3{0.0f, 1.0f, 0.0f});
+        const TE::Vector3 offset{at.x - from.x, at.y - from.y, 0.0f};
+        reached = TE::Vector3::Angle(offset, TE::Vector3{up.x, up.y, 0.0f}) < prop->m_coneAngle * 0.5f;
+    }
+    if (reached)
+        Collect();
+    return m_collected && !before;
 }
 
 void SecondaryCollectible::SetDisabled(bool disabled)
@@ -206,6 +281,11 @@ void SecondaryCollectible::SetDisabled(bool disabled)
     for (int32_t i = 0; m_colliders != nullptr && i < m_colliders->Length(); ++i)
         if (auto* sphere = rt::As<TE::SphereCollider>((*m_colliders)[i]); collectibles::Live(sphere))
             sphere->set_enabled(!disabled);
+    if (collectibles::Live(m_propController))
+    {
+        m_propController->m_active = !disabled;
+        m_propController->SetActiveState(disabled);
+    }
 }
 
 void PrimaryCollectible::RegisterClass(rt::Image* image)
@@ -237,13 +317,17 @@ void SecondaryCollectible::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(S, m_celebration, F)
         .TORVO_RT_FIELD(S, m_disabled, F)
         .TORVO_RT_FIELD(S, m_colliders, F)
+        .TORVO_RT_FIELD(S, m_propController, rt::FieldAttr::Private)
         .constructor<&S::Ctor>()
         .TORVO_RT_METHOD(S, Start)
         .method<&S::CollectBody>("Collect", V)
         .method<&S::OnCollectedBody>("OnCollected", V)
         .method<&S::BuildKeyBody>("BuildKey", V)
         .TORVO_RT_METHOD(S, GetSaveSuffix)
-        .TORVO_RT_METHOD(S, SetDisabled);
+        .TORVO_RT_METHOD(S, SetDisabled)
+        .TORVO_RT_METHOD(S, OnTriggerEnter)
+        .TORVO_RT_METHOD(S, OnTriggerStay)
+        .TORVO_RT_METHOD(S, TryCollect);
 }
 
 void RegisterCollectibleClasses(rt::Image* image)

@@ -3,6 +3,8 @@
 // the current mode's text, and a pickup already collected in this mode shows collected at its start.
 // A collect raises the kind's count, reports the kind's achievements and shows a celebration object in
 // front of the camera half a second later; the first kind pops (grows, then shrinks) before it hides.
+// Each collect earns experience (the kind's pickup award, and the completing award with the kind's last
+// pickup); the second kind switches its prop on when collected.
 #pragma once
 
 #include "game/scenery/CollectibleItem.h"
@@ -20,7 +22,6 @@ struct PrimaryCollectible : CollectibleItem
     static constexpr const char* kFirstAchievement = "collectible_first";
     static constexpr const char* kCountAchievements[4] = {"collectibles_a_5", "collectibles_a_15",
                                                           "collectibles_a_30", "collectibles_a_45"};
-    static constexpr int32_t kCountLimits[4] = {5, 15, 30, 45};
 
     void Ctor() { CollectibleItem::Ctor(); }
     void Start();
@@ -33,16 +34,18 @@ struct PrimaryCollectible : CollectibleItem
     static void RegisterClass(rt::Image* image);
 };
 
+struct PropController;
+
 struct SecondaryCollectible : CollectibleItem
 {
     TorvoEngine::GameObject* m_celebration;
     bool m_disabled;
     rt::Array<TorvoEngine::Collider*>* m_colliders;
+    PropController* m_propController;
 
     static constexpr const char* kKeySuffix = "_b";
     static constexpr const char* kFirstAchievement = "collectible_b_first";
     static constexpr const char* kCountAchievement = "collectibles_b_15";
-    static constexpr int32_t kCountLimit = 15;
 
     void Ctor() { CollectibleItem::Ctor(); }
     void Start();
@@ -50,7 +53,16 @@ struct SecondaryCollectible : CollectibleItem
     void OnCollectedBody();
     rt::String* BuildKeyBody();
     rt::String* GetSaveSuffix() { return rt::StringNew(""); }
-    // Switches the pickup off (its sphere colliders too) or on; nothing is collected while off.
+    // A contact: a prop's relay collects by the prop's reach (below); any other contact as the base's.
+    void OnTriggerEnter(TorvoEngine::Collider* other);
+    void OnTriggerStay(TorvoEngine::Collider* other);
+    // Collects through a prop's relay on `other`: never while off or while the level builds (state 8);
+    // a circle prop (mode 0) collects at once, a cone prop (mode 1) when the pickup lies strictly within
+    // its reach (size and margin) of the prop, or when the offset from `other` to the pickup in the x-y
+    // plane lies within half the cone's angle of the prop's up axis. Answers whether it collected.
+    bool TryCollect(TorvoEngine::Collider* other);
+    // Switches the pickup off or on: its sphere colliders follow, and its prop switches on while the pickup
+    // is off (and off while it is on); nothing is collected while off.
     void SetDisabled(bool disabled);
 
     static void RegisterClass(rt::Image* image);

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
@@ -101,7 +103,8 @@ void CrossAppReward::Start()
         if (TE::Renderer* renderer = (*m_typeRenderers)[i]; TE::Object::op_Implicit(renderer))
             renderer->set_enabled(i == type);
     if (TE::Object::op_Implicit(m_amountText))
-        m_amountText->set_text(rt::StringNew(("x" + std::to_string(GetRewardAmount())).c_str()));
+        m_amountText->set_text(
+            rt::StringNew((std::string(kOfferText) + " x" + std::to_string(GetRewardAmount())).c_str()));
 }
 
 void CrossAppReward::Claim()
@@ -137,9 +140,26 @@ void CrossAppReward::Claim()
 
 rt::Iterator CrossAppReward::Close()
 {
-    // The effect has no closing clip of its own here: it goes at once.
     m_claiming = true;
-    co_yield nullptr;
+    TE::Transform* panel = get_transform()->Find(rt::StringNew(kPanelChild));
+    TE::Transform* label =
+        TE::Object::op_Implicit(panel) ? panel->Find(rt::StringNew(kLabelChild)) : nullptr;
+    if (TE::Object::op_Implicit(label))
+        if (auto* text = label->get_gameObject()->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(text))
+        {
+            std::string shown = text->get_text() != nullptr ? rt::StringToUtf8(text->get_text()) : std::string();
+            const std::string from = kOfferText;
+            const std::string to = kClaimedText;
+            for (size_t at = shown.find(from); at != std::string::npos; at = shown.find(from, at + to.size()))
+                shown.replace(at, from.size(), to);
+            text->set_text(rt::StringNew(shown.c_str()));
+        }
+    // The effect goes once its closing clip has played, at once without the panel, its animation or the clip.
+    TE::Animation* animation =
+        TE::Object::op_Implicit(panel) ? panel->get_gameObject()->GetComponent<TE::Animation>() : nullptr;
+    if (TE::Object::op_Implicit(animation) && animation->Play(rt::StringNew(kClosingClip)))
+        while (TE::Object::op_Implicit(animation) && animation->IsPlaying(rt::StringNew(kClosingClip)))
+            co_yield nullptr;
     m_claiming = false;
     DestroySelf();
 }

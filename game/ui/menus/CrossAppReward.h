@@ -18,6 +18,14 @@ struct CrossAppReward : TorvoEngine::MonoBehaviour
 {
     static constexpr const char* kTypeKey = "cross_app_reward_type";
     static constexpr const char* kAmountKey = "cross_app_reward_amount";
+    // The amount shows as the offer text and "x" with the amount. The closing: the effect's panel child
+    // plays its closing clip, and its label's text (under the panel) turns from the offer to the thanks
+    // before it does.
+    static constexpr const char* kPanelChild = "Panel";
+    static constexpr const char* kLabelChild = "Label";
+    static constexpr const char* kClosingClip = "RewardClose";
+    static constexpr const char* kOfferText = "Collect";
+    static constexpr const char* kClaimedText = "Collected";
 
     rt::Array<TorvoEngine::Renderer*>* m_typeRenderers;
     TorvoEngine::TextMesh* m_amountText;

@@ -334,6 +334,9 @@ void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
     }
     LayoutPages();
     GoToPage(ScIsEmpty(pageName) ? ScName(kDefaultPage) : pageName, true);
+    // Every opening is a chance for the notification permission prompt, which decides whether it shows.
+    if (NotificationScheduler::IsInstantiated())
+        NotificationScheduler::get_Instance()->ShowPermissionPrompt(ScName(kPromptReason), false);
 }
 
 void ItemListScreen::Close()

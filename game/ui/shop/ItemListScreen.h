@@ -52,6 +52,8 @@ struct ItemListScreen : GameBehaviour
 {
     // --- names of the scene and the data ---
     static constexpr const char* kDefaultPage = "PowerUpA";
+    // The reason an opened shop gives the notification permission prompt when it counts a chance for it.
+    static constexpr const char* kPromptReason = "shop";
     static constexpr const char* kConsumableAlias = "PowerUps";
     static constexpr const char* kConsumableNames[5] = {"PowerUpA", "PowerUpB", "PowerUpC", "PowerUpD",
                                                         "PowerUpE"};

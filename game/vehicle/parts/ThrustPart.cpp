@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -17,6 +18,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/EffectManager.h"
+#include "game/level/PropController.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -46,6 +48,14 @@ Rigidbody* ThrustPart::Body()
 void ThrustPart::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
+    m_attachVisuals = rt::NewArray<GameObject*>(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        GameObject* visual = FindChildObject(kAttachNames[i]);
+        (*m_attachVisuals)[i] = visual;
+        if (IsLive(visual))
+            visual->SetActive(false);
+    }
     m_shakeObject = FindChildObject(kShakeObjectName);
     m_baseScale = get_transform()->get_localScale();
     m_ignitionTime = kNoIgnition;
@@ -61,6 +71,35 @@ void ThrustPart::OnAssembledBody()
 {
     if (IsLive(m_contraption))
         m_contraption->AddActiveCount(m_partType, GetFacing(), 1);
+}
+
+uint32_t ThrustPart::AttachVisualMask(bool c1, bool c3, bool c2, bool c0)
+{
+    bool combined = c3;
+    if (!c1 && !c3 && !c2)
+        combined = !c0;
+    else if (c2 && !c1 && !c3)
+        combined = false;
+    return (c2 ? 1u : 0u) | (c0 ? 2u : 0u) | (c1 ? 4u : 0u) | (combined ? 8u : 0u);
+}
+
+void ThrustPart::UpdateAttachVisuals()
+{
+    if (m_attachVisuals == nullptr)
+        return;
+    const int32_t r = GetFacing();
+    auto connected = [&](int32_t k)
+    { return IsLive(m_contraption) && m_contraption->CanConnectToNeighbour(this, (r + k) % 4); };
+    const uint32_t mask = AttachVisualMask(connected(1), connected(3), connected(2), connected(0));
+    for (int32_t i = 0; i < m_attachVisuals->Length(); ++i)
+    {
+        GameObject* visual = (*m_attachVisuals)[i];
+        if (!IsLive(visual))
+            continue;
+        visual->SetActive((mask & (1u << i)) != 0);
+        if (auto* collider = visual->GetComponent<Collider>(); IsLive(collider))
+            collider->set_isTrigger(!visual->get_activeInHierarchy());
+    }
 }
 
 bool ThrustPart::IsBurning()
@@ -79,6 +118,7 @@ void ThrustPart::Fire()
     m_fired = true;
     if (IsLive(m_contraption))
         m_contraption->AddActiveCount(m_partType, GetFacing(), -1);
+    StartCoroutine(RunBurnProp());
 
     GameAudioManager* audio = GameAudioManager::get_Instance();
     if (!IsLive(audio))
@@ -108,6 +148,19 @@ void ThrustPart::Fire()
     }
 }
 
+rt::Iterator ThrustPart::RunBurnProp()
+{
+    m_explosionProp = get_gameObject()->GetComponentInChildren<PropController>();
+    if (!IsLive(m_explosionProp))
+        co_return;
+    co_yield rt::NewObject<WaitForSeconds>(m_fuseTime);
+    if (IsLive(m_explosionProp))
+        m_explosionProp->SetActiveState(true);
+    co_yield rt::NewObject<WaitForSeconds>(m_burnTime + m_fadeTime);
+    if (IsLive(m_explosionProp))
+        m_explosionProp->SetActiveState(false);
+}
+
 void ThrustPart::StartLoopSound()
 {
     // The delay runs on the persistent runner, which outlives the part: a part that exploded or left
@@ -117,6 +170,24 @@ void ThrustPart::StartLoopSound()
     GameAudioManager* audio = GameAudioManager::get_Instance();
     if (IsLive(audio))
         m_loopSound = audio->GetOrCreateSourceObject(m_loopSoundPrefab, get_transform());
+    if (!IsLive(m_loopSound) || !(m_loopFadeTime > 0.0f))
+        return;
+    auto* source = m_loopSound->GetComponent<AudioSource>();
+    if (IsLive(source))
+        StartCoroutine(FadeLoopSound(source, source->get_volume()));
+}
+
+rt::Iterator ThrustPart::FadeLoopSound(AudioSource* source, float volume)
+{
+    float remaining = m_loopFadeTime;
+    while (remaining > 0.0f)
+    {
+        remaining -= Time::get_deltaTime();
+        if (!IsLive(source))
+            co_return;
+        source->set_volume(remaining > 0.0f ? volume * remaining / m_loopFadeTime : 0.0f);
+        co_yield nullptr;
+    }
 }
 
 void ThrustPart::OnDestroy()
@@ -267,7 +338,29 @@ void ThrustPart::Explode()
         rt::Cast<Renderer>(renderer)->set_enabled(false);
     if (IsLive(m_contraption))
         m_contraption->RemovePart(this);
-    Object::Destroy(get_gameObject());
+    StartCoroutine(RemoveAfterExplosion());
+}
+
+rt::Iterator ThrustPart::RemoveAfterExplosion()
+{
+    auto* prop = get_gameObject()->GetComponentInChildren<PropController>();
+    if (!IsLive(prop))
+    {
+        Object::Destroy(get_gameObject());
+        co_return;
+    }
+    prop->m_activeRadius = kExplosionPropRadius;
+    rt::EventAdd(prop->m_onDeactivated, rt::NewDelegate<GameAction, &ThrustPart::RemoveSelf>(this));
+    prop->SetActiveState(true);
+    co_yield rt::NewObject<WaitForSeconds>(prop->GetGrowTime());
+    if (IsLive(prop))
+        prop->SetActiveState(false);
+}
+
+void ThrustPart::RemoveSelf()
+{
+    if (IsLive(this))
+        Object::Destroy(get_gameObject());
 }
 
 void ThrustPart::ReportExplosion()
@@ -305,10 +398,12 @@ void ThrustPart::RegisterClass(rt::Image* image)
         .TORVO_RT_FIELD(P, m_flameParticles, F)
         .TORVO_RT_FIELD(P, m_shakeObject, F)
         .TORVO_RT_FIELD(P, m_loopSound, F)
+        .TORVO_RT_FIELD(P, m_attachVisuals, rt::FieldAttr::Private)
         .TORVO_RT_FIELD(P, m_fadeRendererA, F)
         .TORVO_RT_FIELD(P, m_fadeRendererB, F)
         .TORVO_RT_FIELD(P, m_alphaA, F)
         .TORVO_RT_FIELD(P, m_alphaB, F)
+        .TORVO_RT_FIELD(P, m_explosionProp, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::InitializeComponentBody>("InitializeComponent", V)
         .method<&P::OnAssembledBody>("OnAssembled", V)
@@ -327,6 +422,9 @@ void ThrustPart::RegisterClass(rt::Image* image)
         .TORVO_RT_METHOD(P, LimitThrust)
         .TORVO_RT_METHOD(P, Explode)
         .TORVO_RT_METHOD(P, ReportExplosion, S)
+        .TORVO_RT_METHOD(P, UpdateAttachVisuals)
+        .TORVO_RT_METHOD(P, RemoveSelf)
+        .method<&P::OnConnectionChangedBody>("OnConnectionChanged", V)
         .TORVO_RT_METHOD(P, StartLoopSound);
 }
 

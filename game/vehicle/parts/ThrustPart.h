@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/Coroutine.h"
 
 namespace TorvoEngine
 {
@@ -13,6 +14,8 @@ struct AudioSource;
 struct ParticleSystem;
 struct Rigidbody;
 } // namespace TorvoEngine
+
+struct PropController;
 
 struct ThrustPart : BasePart
 {
@@ -38,10 +41,14 @@ struct ThrustPart : BasePart
     TorvoEngine::ParticleSystem* m_flameParticles;
     TorvoEngine::GameObject* m_shakeObject;
     TorvoEngine::GameObject* m_loopSound;
+    // The visuals of the connections towards the part's own directions +2, +0 and +1, and the combined one.
+    rt::Array<TorvoEngine::GameObject*>* m_attachVisuals;
     TorvoEngine::Component* m_fadeRendererA;
     TorvoEngine::Component* m_fadeRendererB;
     float m_alphaA;
     float m_alphaB;
+    // The burn prop among the children, taken at the trigger.
+    PropController* m_explosionProp;
 
     // The part's trigger time before any trigger: far enough back that no phase is running.
     static constexpr float kNoIgnition = -1000.0f;
@@ -50,6 +57,10 @@ struct ThrustPart : BasePart
     static constexpr const char* kCapName = "Cap";
     // The shake's travel around its rest point during the fuse.
     static constexpr float kShakeAmplitude = 0.1f;
+    // The child names of the four attach visuals, in the order of m_attachVisuals.
+    static constexpr const char* kAttachNames[4] = {"AttachBack", "AttachFront", "AttachSide", "AttachCombined"};
+    // The radius of the prop that plays the explosion's end.
+    static constexpr float kExplosionPropRadius = 4.0f;
     // The explosion effect plays this far toward the viewer.
     static constexpr float kEffectDepth = 12.0f;
 
@@ -62,6 +73,8 @@ struct ThrustPart : BasePart
     void OnAssembledBody();
     void OnPressBody() { Fire(); }
     bool CanBeActivatedBody() { return !m_fired; }
+    // The attach visuals follow the grid neighbours.
+    void OnConnectionChangedBody() { UpdateAttachVisuals(); }
     bool IsActiveBody() { return m_fired; }
     int32_t GetFacingDirectionBody() { return GetFacing(); }
 
@@ -82,7 +95,22 @@ struct ThrustPart : BasePart
     float LimitThrust(float force, TorvoEngine::Vector3 w);
     void Explode();
     static void ReportExplosion();
-    // The loop sound once the ignition sound has played (nothing when the part is gone meanwhile).
+    // Which of the four attach visuals show, from the connections towards the facing's directions +1,
+    // +3, +2 and +0: the first with +2, the second with +0, the third with +1; the combined one without
+    // +0 when none of +1, +3, +2 holds, hidden when only +2 of them holds, else with +3. Bit i: visual i.
+    static uint32_t AttachVisualMask(bool c1, bool c3, bool c2, bool c0);
+    // Shows the attach visuals for the current neighbours; a hidden visual's collider becomes a trigger.
+    void UpdateAttachVisuals();
+    // The burn prop: on from the fuse's end until the push has faded, then off (nothing without one).
+    rt::Iterator RunBurnProp();
+    // After the explosion: without a prop among the children the part goes at once; with one the prop
+    // (its radius 4) plays on and off and the part goes when the prop has switched off.
+    rt::Iterator RemoveAfterExplosion();
+    void RemoveSelf();
+    // The loop sound's fade: from volume v at its start to 0 over m_loopFadeTime, one step a frame.
+    rt::Iterator FadeLoopSound(TorvoEngine::AudioSource* source, float volume);
+    // The loop sound once the ignition sound has played (nothing when the part is gone meanwhile); with a
+    // loop fade time it fades out over that time from its start.
     void StartLoopSound();
 
     static void RegisterClass(rt::Image* image);

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/level/LevelManager.h"
+#include "game/level/PropController.h"
 #include "game/ui/LocalizedFormatText.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/LiftPart.h"
@@ -206,6 +211,140 @@ TEST_F(Thrust, AtTheEndItExplodesPushingEachBodyByTheBlastLawAndGoes)
     }
     EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
     EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+}
+
+// With a prop among its children the exploded part stays (its renderer off) while the prop, at radius 4,
+// plays on and off, and goes when the prop has switched off.
+TEST_F(Thrust, WithAPropTheExplodedPartGoesWhenThePropHasSwitchedOff)
+{
+    ReplaceBody<Id::Physics_INTERNAL_CALL_OverlapSphere>(
+        [](Vector3*, float, int32_t, QueryTriggerInteraction) -> rt::Array<Collider*>*
+        { return rt::NewArray<Collider*>(0); });
+    // The prop's default grow curve needs no engine curve here: its last key is at 0.3 s.
+    ReplaceBody<Id::AnimationCurve_Init>([](AnimationCurve*, rt::Array<Keyframe>*) {});
+    ReplaceBody<Id::AnimationCurve_Cleanup>([](AnimationCurve*) {});
+    ReplaceBody<Id::AnimationCurve_GetKeys>(
+        [](AnimationCurve*) -> rt::Array<Keyframe>*
+        {
+            auto* keys = rt::NewArray<Keyframe>(1);
+            (*keys)[0].time = 0.3f;
+            return keys;
+        });
+    auto* prop = gametest::Create<PropController>();
+    gametest::Place(prop, "BurnProp", part);
+    part->Explode();
+    EXPECT_TRUE(BasePart::IsLive(part->get_gameObject())) << "the prop plays first";
+    EXPECT_TRUE(prop->get_IsActive());
+    EXPECT_FLOAT_EQ(prop->m_activeRadius, 4.0f);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
+    ASSERT_NE(prop->m_onDeactivated, nullptr);
+    prop->m_onDeactivated->Invoke(); // the prop's switching off has ended
+    EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+    gametest::PutBackBodies();
+}
+
+// The loop sound's fade: from its volume at the start to 0 over the loop fade time, a step each frame.
+TEST_F(Thrust, TheLoopSoundFadesOutOverItsFadeTime)
+{
+    static std::vector<float> volumes;
+    volumes.clear();
+    using Id = TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::AudioSource_get_volume>([](AudioSource*) -> float { return 0.8f; });
+    gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource*, float v) { volumes.push_back(v); });
+    auto* source = gametest::Create<AudioSource>();
+    part->m_loopFadeTime = 1.0f;
+    gametest::Engine().deltaTime = 0.25f;
+    part->StartCoroutine(part->FadeLoopSound(source, 0.8f));
+    for (int i = 0; i < 6; ++i)
+        gametest::StepCoroutines();
+    ASSERT_EQ(volumes.size(), 4u);
+    const float expected[] = {0.6f, 0.4f, 0.2f, 0.0f};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(volumes[i], expected[i], 1e-5f) << i;
+    gametest::Engine().deltaTime = 0.02f;
+    gametest::PutBackBodies();
+}
+
+// The burn prop among the children: on from the fuse's end (1 s) until the push has faded (3.5 s), then off.
+TEST_F(Thrust, TheBurnPropIsOnFromTheFusesEndUntilThePushHasFaded)
+{
+    auto* prop = gametest::Create<PropController>();
+    gametest::Place(prop, "BurnProp", part);
+    prop->m_active = false;
+    gametest::Engine().timedWaits = true;
+    gametest::Engine().deltaTime = 0.25f;
+    part->Fire();
+    EXPECT_EQ(part->m_explosionProp, prop);
+    std::vector<std::pair<float, bool>> seen;
+    for (int i = 0; i < 16; ++i)
+    {
+        gametest::AdvanceFrame();
+        seen.emplace_back(gametest::Engine().time, prop->get_IsActive());
+    }
+    for (const auto& [t, on] : seen)
+        EXPECT_EQ(on, t >= 1.0f && t < 3.5f) << t;
+    gametest::Engine().timedWaits = false;
+    gametest::Engine().deltaTime = 0.02f;
+}
+
+// The attach visuals: each found child starts hidden; a neighbour above the part (its own +1 when it
+// faces 0) shows the side visual and the combined one stays hidden.
+TEST_F(Thrust, TheAttachVisualsStartHiddenAndFollowTheNeighbours)
+{
+    static std::map<const void*, bool> triggers;
+    triggers.clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Collider_set_isTrigger>([](Collider* c, auto on)
+                                                                           { triggers[c] = on != 0; });
+    auto* thrust = gametest::Create<ThrustPart>();
+    thrust->m_contraption = vehicle;
+    thrust->m_connectionRule = 1;
+    ASSERT_EQ(vehicle->PlacePart(5, 5, thrust, false), nullptr);
+    std::vector<GameObject*> visuals;
+    for (const char* name : ThrustPart::kAttachNames)
+    {
+        auto* box = gametest::Create<BoxCollider>();
+        gametest::Place(box, name, thrust);
+        visuals.push_back(box->get_gameObject());
+    }
+    thrust->InitializeComponent();
+    for (GameObject* v : visuals)
+        EXPECT_FALSE(v->get_activeSelf());
+    auto* above = gametest::Create<BasePart>();
+    above->m_contraption = vehicle;
+    above->m_connectionRule = 1;
+    ASSERT_EQ(vehicle->PlacePart(5, 6, above, false), nullptr);
+    thrust->OnConnectionChanged();
+    EXPECT_EQ(ThrustPart::AttachVisualMask(true, false, false, false), 4u);
+    EXPECT_FALSE(visuals[0]->get_activeSelf());
+    EXPECT_FALSE(visuals[1]->get_activeSelf());
+    EXPECT_TRUE(visuals[2]->get_activeSelf());
+    EXPECT_FALSE(visuals[3]->get_activeSelf());
+    EXPECT_FALSE(triggers[visuals[2]->GetComponent<BoxCollider>()]);
+    EXPECT_TRUE(triggers[visuals[3]->GetComponent<BoxCollider>()]) << "a hidden visual's collider";
+    gametest::PutBackBodies();
+}
+
+TEST(ThrustLaws, TheAttachVisualsFollowTheConnectionsAsATable)
+{
+    struct Case
+    {
+        bool c1, c3, c2, c0;
+        uint32_t mask; // bit 0: +2 visual, 1: +0, 2: +1, 3: combined
+    };
+    const Case cases[] = {
+        {false, false, false, false, 8u},     // alone: the combined visual
+        {false, false, false, true, 2u},      // only +0: its visual, no combined
+        {false, false, true, false, 1u},      // only +2 of the three: combined hidden
+        {false, false, true, true, 1u | 2u},  // +2 and +0
+        {true, false, false, false, 4u},      // +1: combined follows +3 (off)
+        {false, true, false, false, 8u},      // +3: combined on
+        {true, true, true, true, 15u},        // everything
+        {true, false, true, false, 1u | 4u},  // +1 and +2: combined follows +3 (off)
+        {false, true, true, false, 1u | 8u},  // +3 and +2
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThrustPart::AttachVisualMask(c.c1, c.c3, c.c2, c.c0), c.mask)
+            << c.c1 << c.c3 << c.c2 << c.c0;
 }
 
 TEST(ThrustLaws, ThePartTakesNeighboursOnlyAboveAndBelow)

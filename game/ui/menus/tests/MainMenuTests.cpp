@@ -1047,3 +1047,64 @@ TEST_F(MainMenuTest, TheSkeletonsSoundEventPlaysTheTitlesSkeletonSoundOnce)
     GameAudioManager::s_instance = nullptr;
 }
 } // namespace main_menu_tests
+
+namespace main_menu_tests
+{
+int g_closingFrames = 0;
+std::string g_rewardLabel;
+
+// The cross-app reward effect: "0,0" counts as pending and shows, but its claim only deletes the stored
+// reward (nothing added, the effect stays); a claim of an amount turns the label to its thanks, plays the
+// closing clip and goes once the clip has played; an effect without pictures goes at its start.
+TEST_F(MainMenuTest, TheRewardEffectClosesWithItsClipOnlyAfterAClaimOfAnAmount)
+{
+    using Id = TE::icall::Id;
+    gametest::ReplaceBody<Id::Animation_Play>([](TE::Animation*, rt::String* name, TE::PlayMode) -> bool
+                                              { return rt::StringToUtf8(name) == CrossAppReward::kClosingClip; });
+    gametest::ReplaceBody<Id::Animation_IsPlaying>([](TE::Animation*, rt::String* name) -> bool
+                                                   {
+                                                       return rt::StringToUtf8(name) == CrossAppReward::kClosingClip &&
+                                                              g_closingFrames-- > 0;
+                                                   });
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh*, rt::String* t)
+                                                 { g_rewardLabel = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh*) { return S(g_rewardLabel.c_str()); });
+
+    auto* effect = gametest::Create<CrossAppReward>();
+    auto* panel = gametest::Create<TE::Animation>();
+    gametest::Place(panel, CrossAppReward::kPanelChild, effect);
+    auto* label = gametest::Create<TE::TextMesh>();
+    gametest::Place(label, CrossAppReward::kLabelChild, panel);
+    effect->m_typeRenderers = rt::NewArray<TE::Renderer*>(5);
+
+    ASSERT_TRUE(CrossAppReward::StoreRewardMessage(S("0,0")));
+    effect->Start();
+    ASSERT_TRUE(TE::Object::op_Implicit(effect->get_gameObject())) << "a pending reward of 0 shows";
+    const int32_t before = GameProgress::GetCounterD();
+    effect->Claim();
+    EXPECT_FALSE(CrossAppReward::HasPendingReward());
+    EXPECT_EQ(GameProgress::GetCounterD(), before);
+    EXPECT_TRUE(TE::Object::op_Implicit(effect->get_gameObject())) << "nothing to take: the effect stays";
+    EXPECT_FALSE(effect->m_claiming);
+
+    CrossAppReward::StoreReward(0, 4);
+    g_rewardLabel = "Collect your Collect";
+    g_closingFrames = 2;
+    effect->Claim();
+    EXPECT_EQ(GameProgress::GetCounterD(), before + 4);
+    EXPECT_EQ(g_rewardLabel, "Collected your Collected");
+    EXPECT_TRUE(effect->m_claiming) << "the closing clip plays";
+    gametest::StepCoroutines();
+    EXPECT_TRUE(TE::Object::op_Implicit(effect->get_gameObject()));
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    EXPECT_FALSE(TE::Object::op_Implicit(effect->get_gameObject())) << "gone once the clip has played";
+
+    CrossAppReward::StoreReward(1, 2);
+    auto* bare = gametest::Create<CrossAppReward>();
+    bare->Start();
+    EXPECT_FALSE(TE::Object::op_Implicit(bare->get_gameObject())) << "no pictures: gone at once";
+    EXPECT_TRUE(CrossAppReward::HasPendingReward()) << "the reward waits for an effect that shows it";
+    gametest::PutBackBodies();
+}
+} // namespace main_menu_tests

@@ -14,6 +14,7 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/EventManager.h"
@@ -27,6 +28,7 @@
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
@@ -200,6 +202,103 @@ void CountPanelClosing()
     ++s_panelClosings;
 }
 } // namespace
+
+// Opening and closing the screen: two openings before a close combine their callbacks, which the close
+// runs once and forgets; each opening counts a chance for the notification prompt; the back key closes
+// unless a store purchase's overlay shows; a sub-panel's hiding (47) and showing (48) hide and restore the
+// screen, and a 48 without a hiding 47 leaves it as it is.
+TEST_F(ShopScreen, OpeningsCombineTheirCallbacksAndTheBackKeyAndSubPanelEventsHideOrRestore)
+{
+    namespace TE = TorvoEngine;
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    Singleton<NotificationScheduler>::s_instance = scheduler;
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->get_gameObject()->SetActive(false);
+    const int32_t prompts = NotificationScheduler::get_PromptCount();
+    s_panelClosings = 0;
+    screen->Open(rt::NewDelegate<GameAction, &CountPanelClosing>(), nullptr);
+    screen->Open(rt::NewDelegate<GameAction, &CountPanelClosing>(), S(""));
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), prompts + 2) << "each opening is a prompt chance";
+    screen->Close();
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(s_panelClosings, 2);
+    screen->Close();
+    EXPECT_EQ(s_panelClosings, 2) << "the callbacks ran once and are forgotten";
+
+    screen->Open(nullptr, nullptr);
+    screen->m_purchaseOverlay = rt::NewObject<TE::GameObject>(S("Overlay"));
+    screen->OnBackKey(27);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf()) << "a purchase runs";
+    screen->m_purchaseOverlay->SetActive(false);
+    screen->OnBackKey(13);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf()) << "another key";
+    screen->OnBackKey(27);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+
+    screen->OnUiEvent(48);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf()) << "no 47 hid it";
+    screen->Open(nullptr, nullptr);
+    screen->OnUiEvent(47);
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(screen->m_hiddenBySubPanel);
+    screen->OnUiEvent(48);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(screen->m_hiddenBySubPanel);
+    screen->OnUiEvent(48);
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+}
+
+// The page extra shows on pages 6 and 7 only (on platform 0); the consumable alias goes to the first
+// consumable page unless a consumable page is current, which it keeps; a name no page has changes nothing.
+TEST_F(ShopScreen, TheExtraShowsOnPagesSixAndSevenAndTheConsumableAliasKeepsAConsumablePage)
+{
+    namespace TE = TorvoEngine;
+    auto* screen = gametest::Create<ItemListScreen>();
+    const char* names[] = {"Coins", ItemListScreen::kConsumableNames[0], ItemListScreen::kConsumableNames[1], "A",
+                           "B", "C", "D", "E"};
+    screen->m_pages = rt::NewArray<TE::GameObject*>(8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        TE::GameObject* page = gametest::Create<TE::BoxCollider>()->get_gameObject();
+        page->set_name(S(names[i]));
+        (*screen->m_pages)[i] = page;
+    }
+
+    screen->m_pageExtra = rt::NewObject<TE::GameObject>(S("Extra"));
+    const int32_t platform = DeviceInfo::s_activePlatform;
+    DeviceInfo::s_activePlatform = 0;
+    for (int32_t page = 0; page < 8; ++page)
+    {
+        screen->SetPageState(page);
+        EXPECT_EQ(screen->m_pageExtra->get_activeSelf(), page == 6 || page == 7) << page;
+    }
+    DeviceInfo::s_activePlatform = 1;
+    screen->SetPageState(6);
+    EXPECT_FALSE(screen->m_pageExtra->get_activeSelf()) << "another platform";
+    DeviceInfo::s_activePlatform = 0;
+
+    struct Case
+    {
+        int32_t current;
+        const char* name;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {0, ItemListScreen::kConsumableAlias, 1}, // not on a consumable page: the first consumable kind
+        {2, ItemListScreen::kConsumableAlias, 2}, // on consumable kind B: kept
+        {3, "D", 6},
+        {5, "nothing", 5},
+    };
+    for (const Case& c : cases)
+    {
+        screen->SetPageState(c.current);
+        screen->GoToPage(S(c.name), false);
+        EXPECT_EQ(screen->m_currentPage, c.page) << c.current << " " << c.name;
+    }
+    DeviceInfo::s_activePlatform = platform;
+}
 
 // The shop's panel: its screen found on the panel and kept, open while the panel is active, closed by
 // CloseShopPanel and by a delivery (its closing callback runs once); a delivery with the panel closed
