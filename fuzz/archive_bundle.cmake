@@ -6,4 +6,5 @@ set(_torvo_bundles ${PROJECT_SOURCE_DIR}/engine/player/assetbundles)
 torvo_fuzz(NAME fuzz_archive_bundle
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_bundle_fuzz.cpp ${_torvo_bundles}/AssetBundle.cpp
     ${_torvo_bundles}/AssetBundleManager.cpp ${_torvo_bundles}/AssetBundleFileSystem.cpp
+    ${PROJECT_SOURCE_DIR}/engine/player/SceneBundlePathLookup.cpp
   DEPS engine_objects engine_files)

@@ -28,7 +28,6 @@ SceneScriptNotifications* g_Notifications = &g_NoNotifications;
 SceneLoadOperationFactory g_LoadFactory = nullptr;
 SceneLoadWaiter g_LoadWaiter = nullptr;
 SceneLoadReleaser g_LoadReleaser = nullptr;
-SceneBundlePathLookup g_BundlePathLookup = nullptr;
 
 RegisteredStatic<RuntimeSceneManager> s_SceneManager(kMemSceneManager, 16, "SceneManager", "SceneManager",
                                                      kRegisteredStaticCreateAtStartup, 0);
@@ -205,16 +204,6 @@ void SetSceneLoadReleaser(SceneLoadReleaser releaser)
     g_LoadReleaser = releaser;
 }
 
-void SetSceneBundlePathLookup(SceneBundlePathLookup lookup)
-{
-    g_BundlePathLookup = lookup;
-}
-
-SceneBundlePathLookup GetSceneBundlePathLookup()
-{
-    return g_BundlePathLookup;
-}
-
 // ---- RuntimeSceneManager ----
 
 RuntimeSceneManager::RuntimeSceneManager() : m_ActiveScene(nullptr)
@@ -300,9 +289,9 @@ bool RuntimeSceneManager::ResolveSceneLoadTarget(const std::string& name, int32_
 {
     target = SceneLoadTarget();
     // A scene of a loaded asset bundle is loaded from the bundle, before the build settings are asked.
-    if (buildIndex == -1 && g_BundlePathLookup != nullptr)
+    if (SceneBundlePathLookup lookup = GetSceneBundlePathLookup(); buildIndex == -1 && lookup != nullptr)
     {
-        std::string bundlePath = g_BundlePathLookup(name);
+        std::string bundlePath = lookup(name);
         if (!bundlePath.empty())
         {
             target.scenePath = bundlePath;

@@ -1,6 +1,6 @@
 # The runtime scene manager: scene records, root lists, kept objects, per-scene settings managers.
 torvo_sources(TARGET engine_player SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp ${CMAKE_CURRENT_LIST_DIR}/SceneBundlePathLookup.cpp)
 target_link_libraries(engine_player PUBLIC engine_camera)
 
 torvo_test(NAME engine_player_scenes_tests PROGRAM engine_tests
