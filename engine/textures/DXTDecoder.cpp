@@ -2,6 +2,8 @@
 // alpha, DXT5 with interpolated alpha) into RGBA32, for devices that cannot sample them.
 #include "engine/textures/DXTDecoder.h"
 
+#include "engine/textures/FourByFourBlocks.h"
+
 #include <algorithm>
 
 namespace
@@ -93,37 +95,21 @@ uint64_t GetDXTSourceBytes(int32_t format, int32_t width, int32_t height)
 void DecodeDXT(int32_t format, uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                int32_t destinationWidth, int32_t destinationHeight)
 {
-    if (width <= 0 || height <= 0 || destinationWidth <= 0 || destinationHeight <= 0 ||
-        format < kDXTFormatDXT1 || format > kDXTFormatDXT5)
+    if (format < kDXTFormatDXT1 || format > kDXTFormatDXT5)
         return;
-    const int32_t blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
-    const int32_t blockBytes = format == kDXTFormatDXT1 ? 8 : 16;
-    const int64_t pitch = int64_t(destinationWidth) * 4;
-    for (int32_t by = 0; by < blocksY; ++by)
-    {
-        const int32_t rows = std::min(4, destinationHeight - 4 * by);
-        for (int32_t bx = 0; bx < blocksX; ++bx)
-        {
-            const int32_t columns = std::min(4, destinationWidth - 4 * bx);
-            if (rows <= 0 || columns <= 0)
-                continue;
-            const uint8_t* block = source + (int64_t(by) * blocksX + bx) * blockBytes;
-            uint8_t rgba[16][4];
-            DecodeColours(format == kDXTFormatDXT1 ? block : block + 8, format == kDXTFormatDXT1, rgba);
-            uint8_t alpha[16];
-            if (format == kDXTFormatDXT3)
-                DecodeExplicitAlpha(block, alpha);
-            else if (format == kDXTFormatDXT5)
-                DecodeInterpolatedAlpha(block, alpha);
-            for (int32_t y = 0; y < rows; ++y)
-                for (int32_t x = 0; x < columns; ++x)
-                {
-                    const int i = y * 4 + x;
-                    uint8_t* out = destination + int64_t(4 * by + y) * pitch + int64_t(4 * bx + x) * 4;
-                    std::copy(rgba[i], rgba[i] + 4, out);
-                    if (format != kDXTFormatDXT1)
-                        out[3] = alpha[i];
-                }
-        }
-    }
+    DecodeFourByFourBlocks(destination, source, width, height, destinationWidth, destinationHeight,
+                           format == kDXTFormatDXT1 ? 8 : 16,
+                           [format](const uint8_t* block, uint8_t texels[16][4])
+                           {
+                               DecodeColours(format == kDXTFormatDXT1 ? block : block + 8,
+                                             format == kDXTFormatDXT1, texels);
+                               uint8_t alpha[16];
+                               if (format == kDXTFormatDXT3)
+                                   DecodeExplicitAlpha(block, alpha);
+                               else if (format == kDXTFormatDXT5)
+                                   DecodeInterpolatedAlpha(block, alpha);
+                               if (format != kDXTFormatDXT1)
+                                   for (int i = 0; i < 16; ++i)
+                                       texels[i][3] = alpha[i];
+                           });
 }

@@ -2,6 +2,7 @@
 // significant byte first; pixel (x, y) of a block takes index bit x * 4 + y.
 #include <algorithm>
 
+#include "engine/textures/FourByFourBlocks.h"
 #include "engine/textures/TextureDecompression.h"
 
 namespace
@@ -212,39 +213,28 @@ enum ETCKind
 void DecodeETCImage(ETCKind kind, uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                     int32_t destinationWidth, int32_t destinationHeight)
 {
-    if (width <= 0 || height <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
-        return;
-    const int32_t blocksX = (width + 3) / 4;
-    const int32_t blocksY = (height + 3) / 4;
-    const int32_t blockBytes = kind == kETCKindRGBA8 ? 16 : 8;
-    const int64_t pitch = (int64_t)destinationWidth * 4;
-    for (int32_t by = 0; by < blocksY; ++by)
-    {
-        const int32_t rows = std::min(4, destinationHeight - 4 * by);
-        for (int32_t bx = 0; bx < blocksX; ++bx)
-        {
-            const int32_t columns = std::min(4, destinationWidth - 4 * bx);
-            if (rows <= 0 || columns <= 0)
-                continue;
-            const uint8_t* block = source + ((int64_t)by * blocksX + bx) * blockBytes;
-            DecodedBlock decoded;
-            DecodeColourBlock(ReadBigEndian64(kind == kETCKindRGBA8 ? block + 8 : block),
-                              kind == kETCKindRGBA1, decoded);
-            uint8_t alpha[16];
-            if (kind == kETCKindRGBA8)
-                DecodeEACAlphaBlock(block, alpha);
-            for (int32_t x = 0; x < columns; ++x)
-                for (int32_t y = 0; y < rows; ++y)
-                {
-                    uint8_t* out = destination + (int64_t)(4 * by + y) * pitch + (int64_t)(4 * bx + x) * 4;
-                    const uint8_t* in = decoded.rgba[x * 4 + y];
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    out[3] = kind == kETCKindRGBA8 ? alpha[x * 4 + y] : in[3];
-                }
-        }
-    }
+    DecodeFourByFourBlocks(destination, source, width, height, destinationWidth, destinationHeight,
+                           kind == kETCKindRGBA8 ? 16 : 8,
+                           [kind](const uint8_t* block, uint8_t texels[16][4])
+                           {
+                               // The colour block's texels go column by column (texel x * 4 + y).
+                               DecodedBlock decoded;
+                               DecodeColourBlock(ReadBigEndian64(kind == kETCKindRGBA8 ? block + 8 : block),
+                                                 kind == kETCKindRGBA1, decoded);
+                               uint8_t alpha[16];
+                               if (kind == kETCKindRGBA8)
+                                   DecodeEACAlphaBlock(block, alpha);
+                               for (int x = 0; x < 4; ++x)
+                                   for (int y = 0; y < 4; ++y)
+                                   {
+                                       const uint8_t* in = decoded.rgba[x * 4 + y];
+                                       uint8_t* out = texels[y * 4 + x];
+                                       out[0] = in[0];
+                                       out[1] = in[1];
+                                       out[2] = in[2];
+                                       out[3] = kind == kETCKindRGBA8 ? alpha[x * 4 + y] : in[3];
+                                   }
+                           });
 }
 } // namespace
 
