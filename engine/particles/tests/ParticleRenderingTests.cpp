@@ -278,6 +278,91 @@ TEST(ParticleRenderModuleTests, BySpeedPassesMapTheSpeedRange)
     snapshot.Free();
 }
 
+// Colour by speed reads the gradient at the speed mapped through its range (clamped to its ends); with the
+// lifetime colour on too the two tints multiply, lifetime first. A random pick between two colours hangs on
+// the particle's random state only, so a particle keeps its tint as it ages.
+TEST(ParticleRenderModuleTests, ColourBySpeedAndTheTwoTintsTogether)
+{
+    ParticleStore store;
+    Fill(store, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    store.velocityX[1] = 0.5f;
+    store.velocityX[2] = 3.0f;
+    store.animatedVelocityY[2] = 4.0f;
+    ParticleRenderModules modules;
+    modules.colorBySpeed.enabled = true;
+    modules.colorBySpeed.gradient.maxGradient.keys[1] = ColorRGBA32(0, 0, 0, 255);
+    ParticleRenderSnapshot snapshot;
+    snapshot.Allocate(store.array_size(), false, false);
+    RenderModulePass(modules, store, snapshot);
+    EXPECT_EQ(snapshot.colors[0].r, 255);
+    EXPECT_NEAR(snapshot.colors[1].r, 128, 2);
+    EXPECT_EQ(snapshot.colors[2].r, 0);
+
+    // A range (5, 5) is loaded as (4.999, 5): a speed of 4.999 is the gradient's start.
+    modules.colorBySpeed.range = Vector2f(5.0f, 5.0f);
+    modules.colorBySpeed.CheckConsistency();
+    store.velocityX[1] = 4.999f;
+    store.velocityX[2] = 0.0f;
+    store.animatedVelocityY[2] = 6.0f;
+    modules.color.enabled = true;
+    modules.color.gradient.minMaxState = kGradientOneColor;
+    modules.color.gradient.maxColor = ColorRGBA32(128, 255, 0, 255);
+    RenderModulePass(modules, store, snapshot);
+    EXPECT_EQ(snapshot.colors[1], ColorRGBA32(128, 255, 0, 255));
+    EXPECT_EQ(snapshot.colors[2], ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(store.color[1], ColorRGBA32(255, 255, 255, 255));
+
+    modules.colorBySpeed.enabled = false;
+    modules.color.gradient.minMaxState = kGradientRandomBetweenColors;
+    modules.color.gradient.minColor = ColorRGBA32(0, 0, 0, 255);
+    modules.color.gradient.maxColor = ColorRGBA32(255, 255, 255, 255);
+    RenderModulePass(modules, store, snapshot);
+    const ColorRGBA32 young = snapshot.colors[2];
+    store.agePercent[2] = 90.0f;
+    RenderModulePass(modules, store, snapshot);
+    EXPECT_EQ(snapshot.colors[2], young);
+    snapshot.Free();
+}
+
+// Separate size axes: a store without 3D sizes takes only the first curve; with them each axis its own.
+// The lifetime and speed factors multiply.
+TEST(ParticleRenderModuleTests, SizeAxesAndTheTwoSizeFactors)
+{
+    ParticleStore store;
+    Fill(store, {{0, 0, 0}});
+    store.velocityX[0] = 20.0f;
+    ParticleRenderModules modules;
+    modules.size.enabled = true;
+    modules.size.separateAxes = true;
+    const float scalars[3] = {2.0f, 3.0f, 5.0f};
+    MinMaxCurve* axes[3] = {&modules.size.curve, &modules.size.y, &modules.size.z};
+    for (int a = 0; a < 3; ++a)
+    {
+        axes[a]->minMaxState = kMinMaxScalar;
+        axes[a]->scalar = scalars[a];
+    }
+    ParticleRenderSnapshot flat;
+    flat.Allocate(store.array_size(), false, false);
+    RenderModulePass(modules, store, flat);
+    EXPECT_FLOAT_EQ(flat.sizeX[0], 2.0f);
+    flat.Free();
+
+    store.Enable3DSize();
+    store.sizeY[0] = 10.0f;
+    store.sizeZ[0] = 100.0f;
+    modules.sizeBySpeed.enabled = true;
+    modules.sizeBySpeed.curve.minMaxState = kMinMaxScalar;
+    modules.sizeBySpeed.curve.scalar = 0.5f;
+    ParticleRenderSnapshot solid;
+    solid.Allocate(store.array_size(), true, false);
+    RenderModulePass(modules, store, solid);
+    EXPECT_FLOAT_EQ(solid.sizeX[0], 1.0f);
+    EXPECT_FLOAT_EQ(solid.sizeY[0], 15.0f);
+    EXPECT_FLOAT_EQ(solid.sizeZ[0], 250.0f);
+    EXPECT_FLOAT_EQ(store.sizeY[0], 10.0f);
+    solid.Free();
+}
+
 // The size limits as fractions of the view width at the particle's depth.
 TEST(ParticleGeometryTests, SizeLimitsFollowTheDepthAndCollapseBehindTheCamera)
 {

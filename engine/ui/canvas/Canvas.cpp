@@ -10,6 +10,9 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/JobRanges.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/PluginInterfaces.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/BoundedIntroSort.h"
@@ -1262,13 +1265,36 @@ Material* GetETC1SupportedCanvasMaterial()
 
 // ---- class set-up ----
 
+void ReleaseAllCanvasBatches()
+{
+    dynamic_array<Object*, alignof(Object*)> canvases(kMemTempAlloc);
+    Object::FindObjectsOfType(Canvas::kClassID, canvases, false);
+    for (Object* object : canvases)
+        static_cast<Canvas*>(object)->ReleaseBatches();
+}
+
+namespace
+{
+// The batches' buffers belong to the device: they go while it still exists. A device torn down on the
+// render thread leaves the canvases, which only the main thread touches, to their own release.
+void ReleaseCanvasBatchesOnDeviceEvent(int32_t event)
+{
+    if (event == kPluginGfxDeviceEventShutdown && CurrentThread::IsMainThread())
+        ReleaseAllCanvasBatches();
+}
+} // namespace
+
 void Canvas::InitializeClass()
 {
     CanvasManager::Initialize();
+    CallbackArray<int32_t>& deviceEvents = GetGlobalCallbacks().gfxDeviceEvent;
+    if (!deviceEvents.IsRegistered(&ReleaseCanvasBatchesOnDeviceEvent))
+        deviceEvents.Register(&ReleaseCanvasBatchesOnDeviceEvent);
 }
 
 void Canvas::CleanupClass()
 {
+    GetGlobalCallbacks().gfxDeviceEvent.Unregister(&ReleaseCanvasBatchesOnDeviceEvent);
     CanvasManager::Cleanup();
 }
 

@@ -237,6 +237,10 @@ bool ApproximatelyEqual2(const Vector2f& a, const Vector2f& b);
 
 // The materials of the UI shaders "UI/Default" and "UI/DefaultETC1" (the error shader when one is
 // missing), made on first use on the main thread and kept for the whole run.
+// Every live canvas lets go of its batches (ReleaseBatches); each builds them again on its next frame.
+// Canvas set-up runs it when the graphics device shuts down, while the device still owns their buffers.
+void ReleaseAllCanvasBatches();
+
 Material* GetDefaultCanvasMaterial();
 Material* GetETC1SupportedCanvasMaterial();
 

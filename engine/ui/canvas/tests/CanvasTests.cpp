@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/gfx/PluginInterfaces.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -400,5 +402,27 @@ TEST_F(CanvasTest, DestroyedCanvasLeavesItsParentWhateverItsOverrideFlagSays)
             child->SetEnabled(true);
             EXPECT_EQ(child->GetParentCanvas(), root);
         }
+    }
+}
+
+// A graphics device that shuts down takes every canvas's batches with it: each canvas is marked to gather
+// and build again on its next frame. Another device event leaves them alone.
+TEST_F(CanvasTest, ADeviceShutdownReleasesEveryCanvasBatches)
+{
+    Canvas* overlay = MakeCanvas("Overlay", nullptr, UI::kScreenOverlay);
+    Canvas* nested = MakeCanvas("Nested", &overlay->GetGameObject());
+    Canvas* world = MakeCanvas("World");
+    const struct
+    {
+        int32_t event;
+        uint16_t flags;
+    } cases[] = {{kPluginGfxDeviceEventInitialize, 0}, {kPluginGfxDeviceEventShutdown, UI::kCanvasDirty}};
+    for (const auto& c : cases)
+    {
+        for (Canvas* canvas : {overlay, nested, world})
+            canvas->GetRenderList().flags = 0;
+        GetGlobalCallbacks().gfxDeviceEvent.Invoke(c.event);
+        for (Canvas* canvas : {overlay, nested, world})
+            EXPECT_EQ(canvas->GetRenderList().flags, c.flags) << canvas->GetName() << " event " << c.event;
     }
 }
