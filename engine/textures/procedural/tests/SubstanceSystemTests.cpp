@@ -3,6 +3,8 @@
 // and the output cache that lets a later run skip the kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -487,6 +489,8 @@ TEST_F(Generation, AnimatedMaterialsFollowTheGameTimeAtTheirRate)
     EXPECT_EQ(0.0f, still->FindInput("$time")->value.scalar[0]);
     EXPECT_GT(proctex::GetTestHooks().calls[proctex::kOpCompute], computed);
 
+    // Destroyed here, it leaves the fixture's list, which destroys the rest at the end.
+    objects.erase(std::remove(objects.begin(), objects.end(), still), objects.end());
     DestroyObject(still);
     EXPECT_EQ(1u, system->GetAnimatedCount());
     SetManagerPtrInContext(kTimeManager, nullptr);
