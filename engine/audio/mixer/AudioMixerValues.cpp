@@ -28,7 +28,8 @@ float MixerTransitionShare(int32_t type, float t)
 
 float MixerFastExp2(float x)
 {
-    x = std::max(x, -127.0f);
+    // The exponent bits hold -127 to 127: a power outside them (or none, NaN) is held at the nearest end.
+    x = x > -127.0f ? std::min(x, 127.0f) : -127.0f;
     const float whole = std::floor(x);
     const float f = x - whole;
     const float fraction = 1.0f + f * (0.6822701f + f * 0.31772992f);

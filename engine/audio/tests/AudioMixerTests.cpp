@@ -147,6 +147,11 @@ TEST(AudioMixerValues, TheDecibelConversionAndTheTransitionShares)
     EXPECT_NEAR(MixerDecibelsToGain(0.0f), 1.0f, 1e-4f);
     EXPECT_NEAR(MixerDecibelsToGain(6.0f), 1.995f, 0.005f);
     EXPECT_EQ(MixerFastExp2(-1000.0f), MixerFastExp2(-127.0f));
+    // Levels far past any fader's range (a damaged mixer's) stay finite gains.
+    EXPECT_EQ(MixerFastExp2(1000.0f), MixerFastExp2(127.0f));
+    EXPECT_TRUE(std::isfinite(MixerFastExp2(127.0f)));
+    EXPECT_TRUE(std::isfinite(MixerDecibelsToGain(4.85e24f)));
+    EXPECT_EQ(MixerFastExp2(std::numeric_limits<float>::quiet_NaN()), MixerFastExp2(-127.0f));
 
     struct Case
     {
