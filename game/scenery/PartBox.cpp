@@ -14,6 +14,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/liveops/VideoRewardTimer.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -145,6 +146,7 @@ void PartBox::OnCollectedBody()
             if (ExperienceSystem* experience = Singleton<ExperienceSystem>::get_Instance(); part_box::Alive(experience))
                 experience->Award(kRewardType);
             SpawnRewardPrefab();
+            AnalyticsReporter::ReportLevelEvent(rt::StringNew(kRewardEvent), n);
             StartCoroutine(SpawnPickups(n));
         }
         else if (stored <= 0 && keyed)

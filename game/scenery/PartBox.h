@@ -33,6 +33,7 @@ struct PartBox : CollectibleItem
     static constexpr const char* kAnnouncementPrefix = "PartAnnounced_";
     static constexpr const char* kRewardSection = "part_box";
     static constexpr const char* kRewardKey = "reward";
+    static constexpr const char* kRewardEvent = "PartBoxReward";
     static constexpr int32_t kRewardType = 7;
     static constexpr int32_t kAnnounceCode = 26;
     static constexpr float kPickupInterval = 0.1f;

@@ -13,10 +13,12 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/ConfigData.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/scenery/PartBox.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/ui/GameConfiguration.h"
 
 namespace
@@ -115,6 +117,8 @@ TEST_F(PartBoxTest, AReward5DuringTheCooldownAdds10With10PickupsAndGrantsThePart
 {
     Configure(5);
     CoolingDown();
+    Singleton<BuildConfig>::get_Instance()->Data()->m_analyticsEnabled = true;
+    AnalyticsEvents::s_events = nullptr;
     PartBox* box = Box("Level3");
     EXPECT_EQ(rt::StringToUtf8(box->get_Key()), "Level3");
     const int32_t balance = GameProgress::GetBalance();
@@ -128,6 +132,17 @@ TEST_F(PartBoxTest, AReward5DuringTheCooldownAdds10With10PickupsAndGrantsThePart
     EXPECT_EQ(GameProgress::GetPartTotal(kType) - parts, 2);
     EXPECT_EQ(GameProgress::GetLevelItemState(rt::StringNew(""), rt::StringNew("Level3")), 2);
     EXPECT_EQ(g_any, 1);
+    // The reward is reported with the amount granted.
+    rt::List<AnalyticsRecord*>* events = AnalyticsEvents::Events();
+    int reported = 0;
+    for (int32_t i = 0; i < events->get_Count(); ++i)
+        if (AnalyticsRecord* r = events->get_Item(i); rt::StringToUtf8(r->m_name) == PartBox::kRewardEvent)
+        {
+            ++reported;
+            EXPECT_EQ(rt::StringToUtf8(r->m_parameters->get_Item(rt::StringNew("amount"))), "10");
+        }
+    EXPECT_EQ(reported, 1);
+    AnalyticsEvents::s_events = nullptr;
     EXPECT_EQ(PartBox::RewardAmount(5, false), 5);
     EXPECT_EQ(PartBox::RewardAmount(INT32_MAX, true), INT32_MAX) << "held to the int32 range";
 }
