@@ -117,6 +117,16 @@ bool IsScreenAvailable(int32_t index)
     const std::vector<std::shared_ptr<ak::Screen>> screens = ak::Screen::Screens();
     return index >= 0 && static_cast<size_t>(index) < screens.size() && QueryDisplayConnected(screens[index].get());
 }
+
+// The rendering size of a screen's display, whose view and surface are made when missing.
+bool ScreenRenderingSize(int32_t index, int32_t* width, int32_t* height)
+{
+    const std::vector<std::shared_ptr<ak::Screen>> screens = ak::Screen::Screens();
+    if (index < 0 || static_cast<size_t>(index) >= screens.size() || screens[index] == nullptr)
+        return false;
+    QueryDisplayRenderingSize(screens[index].get(), width, height);
+    return true;
+}
 } // namespace
 
 gles::EAGLContext* ShellMasterContextGLES()
@@ -162,6 +172,7 @@ void InstallShellDisplayServices()
     DisplayManagerQueries displayList;
     displayList.isDisplayAvailable = &IsScreenAvailable;
     displayList.recreateDisplayList = &RecreateScriptDisplayList;
+    displayList.getRenderingSize = &ScreenRenderingSize;
     SetDisplayManagerQueries(displayList);
     DeferredEventScriptCalls deferred;
     deferred.invokeStatic = &InvokeDeferredStatic;

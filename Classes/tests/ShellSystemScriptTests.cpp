@@ -318,6 +318,16 @@ TEST(ShellDisplayList, ThePlayersDisplayServicesGiveScriptsOneDisplayPerConnecte
     EXPECT_EQ((*displays)[0]->nativeDisplay, screens[0].get());
     EXPECT_EQ((*displays)[1]->nativeDisplay, screens[1].get());
     EXPECT_EQ(TorvoEngine::Display::main, (*displays)[0]);
+    // A display's rendering size is its surface's: asking for it makes the display's view and surface.
+    DisplayConnection* second = DisplayManager::Instance().display(screens[1].get());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->surface(), nullptr);
+    const DisplayInfo* info = GetDisplayInfo(1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(second->view(), nullptr);
+    ASSERT_NE(second->surface(), nullptr);
+    EXPECT_EQ(info->m_Entries[6], (int32_t)second->surface()->targetWidth);
+    EXPECT_EQ(info->m_Entries[7], (int32_t)second->surface()->targetHeight);
     g_DisplaysUpdated = 0;
     TorvoEngine::Display::onDisplaysUpdated =
         rt::NewDelegate<TorvoEngine::DisplaysUpdatedDelegate, &OnDisplaysUpdated>();
