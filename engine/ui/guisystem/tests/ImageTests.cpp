@@ -507,6 +507,43 @@ TEST_F(Images, TheAlphaHitTestReadsTheSpritesPixels)
     EXPECT_TRUE(image->AcceptsHit(right, nullptr)) << "a sprite without a texture has no pixels to test";
 }
 
+TEST_F(Images, TheAlphaHitTestMapsBordersAndRepeatsOfSlicedAndTiledImages)
+{
+    // A 32 x 32 sprite with borders of 8 drawn into a 100 x 100 rect; only sprite columns 8 to 11 (the
+    // first four of the centre) are opaque.
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    TE::Sprite* sprite = MakeSprite(32, 32, Vector4f(8, 8, 8, 8));
+    image->set_SourceSprite(sprite);
+    auto* texture = static_cast<Texture2D*>(
+        static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().texture.operator->());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(1, 1, 1, x >= 8 && x < 12 ? 1.0f : 0.0f));
+    image->set_alphaHitTestMinimumThreshold(0.5f);
+    // Screen x = the point's distance from the rect's left edge - 50.
+    const struct
+    {
+        ImageMode mode;
+        float fromLeft;
+        bool hit;
+    } cases[] = {
+        {ImageMode::NineSlice, 4, false},  // the low border maps unchanged: column 4
+        {ImageMode::NineSlice, 10, true},  // the stretched centre: column 8.4
+        {ImageMode::NineSlice, 41, false}, // column 14.3
+        {ImageMode::NineSlice, 96, false}, // the high border: column 28
+        {ImageMode::Tile, 10, true},       // column 10
+        {ImageMode::Tile, 41, true},       // the third tile repeats from column 9
+        {ImageMode::Tile, 30, false},      // column 14
+        {ImageMode::Stretch, 30, true},    // column 9.6
+    };
+    for (const auto& c : cases)
+    {
+        image->set_Mode(c.mode);
+        EXPECT_EQ(image->AcceptsHit(TE::Vector2{c.fromLeft - 50.0f, 0}, nullptr), c.hit)
+            << int(c.mode) << " at " << c.fromLeft;
+    }
+}
+
 TEST_F(Images, ASplitAlphaSpriteDrawsWithTheSplitAlphaMaterial)
 {
     Image* image = MakeGraphic("Image", MakeCanvas());
