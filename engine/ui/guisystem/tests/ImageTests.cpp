@@ -56,10 +56,20 @@ struct VisitedTarget : rt::Object
     guisystem::IClipTarget* AsClipTarget() { return reinterpret_cast<guisystem::IClipTarget*>(this); }
 };
 
+// A mask that calls itself enabled whatever it has, as a script's override may.
+struct AlwaysOnMask : Mask
+{
+    void Ctor() { Mask::Ctor(); }
+    bool MaskEnabledOverride() { return true; }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemImageTests.dll");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<AlwaysOnMask, Mask>(image, "GuiSystemTests", "AlwaysOnMask")
+        .constructor<&AlwaysOnMask::Ctor>()
+        .method<&AlwaysOnMask::MaskEnabledOverride>("MaskEnabled", V);
     using T = VisitedTarget;
     rt::ClassBuilder<T>(image, "GuiSystemTests", "VisitedTarget")
         .implements<guisystem::IClipTarget>()
@@ -182,6 +192,24 @@ TEST_F(Images, TheStencilDepthCountsEnabledMasksAboveUpToTheSortingCanvas)
     EXPECT_TRUE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), leaf->get_transform()));
     EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), outerGraphic->get_transform()));
     EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(nullptr, leaf->get_transform()));
+}
+
+TEST_F(Images, AMaskThatCallsItselfEnabledWithoutAGraphicMasksNothing)
+{
+    // An override of MaskEnabled may answer true on an object without a graphic: nothing below counts
+    // it and its own material step leaves the base material.
+    ::GameObject* canvas = MakeCanvas();
+    ::GameObject* bare = MakeObject("Bare", canvas);
+    auto* mask = Script(bare)->AddComponent<AlwaysOnMask>();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->MaskEnabled());
+    EXPECT_EQ(mask->get_graphic(), nullptr);
+    Image* leaf = MakeGraphic("Leaf", bare);
+    TE::Transform* root = MaskHierarchy::FindRootSortOverrideCanvas(leaf->get_transform());
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), root), 0);
+    TE::Material* base = leaf->get_AssignedMaterial();
+    EXPECT_EQ(mask->AdjustMaterial(base), base);
+    EXPECT_EQ(leaf->get_RenderMaterial(), base);
 }
 
 TEST_F(Images, DepthBitsTakeTheShiftModulo32)
