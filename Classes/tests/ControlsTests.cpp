@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "engine/player/bindings/TouchInput.h"
+#include "engine/textures/Sprite.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/textures/screen/ScreenManager.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -846,6 +849,43 @@ TEST_F(Dropdowns, TheValueIsClampedToTheOptionsAndTheCaptionFollowsIt)
     dropdown->set_value(0);
     EXPECT_EQ(dropdown->get_value(), 2) << "an empty list takes no value";
     EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(Dropdowns, TheCaptionImageShowsTheSelectedOptionsSpriteAndHidesWithoutOne)
+{
+    Dropdown* dropdown = MakeDropdown({"A", "B"});
+    ::GameObject* iconObject = MakeObject("Icon", Native(dropdown));
+    AddComponent(*iconObject, UI::CanvasRenderer::kClassID);
+    auto* icon = Script(iconObject)->AddComponent<guisystem::Image>();
+    EXPECT_TRUE(icon->get_enabled());
+    dropdown->set_captionImage(icon);
+    EXPECT_FALSE(icon->get_enabled()) << "text-only options carry no sprite";
+
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
+    ::Sprite* native = CreateObjectOfClass<::Sprite>();
+    native->m_Rect = {0, 0, 8, 8};
+    native->GetRenderData().texture = texture;
+    native->GetRenderData().textureRect = {0, 0, 8, 8};
+    auto* sprite = reinterpret_cast<TE::Sprite*>(Scripting::GetOrCreateScriptingObject(native));
+    auto* sprites = rt::NewObject<rt::List<TE::Sprite*>>();
+    sprites->Add(sprite);
+    dropdown->AddOptionSprites(sprites);
+    EXPECT_FALSE(icon->get_enabled()) << "the caption still shows option 0";
+    dropdown->set_value(2);
+    EXPECT_EQ(icon->get_SourceSprite(), sprite);
+    EXPECT_TRUE(icon->get_enabled());
+
+    // Clearing the options hides the image and keeps the value; no event is raised.
+    g_log.clear();
+    dropdown->ClearOptions();
+    EXPECT_EQ(icon->get_SourceSprite(), nullptr);
+    EXPECT_FALSE(icon->get_enabled());
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_TRUE(g_log.empty());
+    DestroyObject(native);
+    DestroyObject(texture);
 }
 
 TEST_F(Dropdowns, ATapOpensTheListARowSetsTheValueAndTheBlockerClosesIt)

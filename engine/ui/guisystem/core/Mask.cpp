@@ -70,7 +70,8 @@ bool Mask::AcceptsHit(TE::Vector2 screenPoint, TE::Camera* eventCamera)
 
 TE::Material* Mask::AdjustMaterial(TE::Material* baseMaterial)
 {
-    if (!MaskEnabled())
+    // An override of MaskEnabled may answer true without a graphic to draw the mask with.
+    if (!MaskEnabled() || !IsLive(get_graphic()))
         return baseMaterial;
     TE::Transform* root = MaskHierarchy::FindRootSortOverrideCanvas(get_transform());
     const int32_t depth = MaskHierarchy::StencilDepth(get_transform(), root);

@@ -243,7 +243,8 @@ int32_t MaskHierarchy::StencilDepth(TE::Transform* transform, TE::Transform* sto
         for (int32_t i = 0; i < masks->get_Count(); ++i)
         {
             auto* mask = static_cast<Mask*>(masks->get_Item(i));
-            if (IsLive(mask) && mask->MaskEnabled() && mask->get_graphic()->IsOperational())
+            if (IsLive(mask) && mask->MaskEnabled() && IsLive(mask->get_graphic()) &&
+                mask->get_graphic()->IsOperational())
             {
                 ++depth; // once per object, however many masks it has
                 break;

@@ -56,10 +56,20 @@ struct VisitedTarget : rt::Object
     guisystem::IClipTarget* AsClipTarget() { return reinterpret_cast<guisystem::IClipTarget*>(this); }
 };
 
+// A mask that calls itself enabled whatever it has, as a script's override may.
+struct AlwaysOnMask : Mask
+{
+    void Ctor() { Mask::Ctor(); }
+    bool MaskEnabledOverride() { return true; }
+};
+
 void RegisterTestClasses()
 {
     rt::Image* image = rt::ImageGetOrCreate("GuiSystemImageTests.dll");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<AlwaysOnMask, Mask>(image, "GuiSystemTests", "AlwaysOnMask")
+        .constructor<&AlwaysOnMask::Ctor>()
+        .method<&AlwaysOnMask::MaskEnabledOverride>("MaskEnabled", V);
     using T = VisitedTarget;
     rt::ClassBuilder<T>(image, "GuiSystemTests", "VisitedTarget")
         .implements<guisystem::IClipTarget>()
@@ -182,6 +192,24 @@ TEST_F(Images, TheStencilDepthCountsEnabledMasksAboveUpToTheSortingCanvas)
     EXPECT_TRUE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), leaf->get_transform()));
     EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(leaf->get_transform(), outerGraphic->get_transform()));
     EXPECT_FALSE(MaskHierarchy::IsDescendantOrSelf(nullptr, leaf->get_transform()));
+}
+
+TEST_F(Images, AMaskThatCallsItselfEnabledWithoutAGraphicMasksNothing)
+{
+    // An override of MaskEnabled may answer true on an object without a graphic: nothing below counts
+    // it and its own material step leaves the base material.
+    ::GameObject* canvas = MakeCanvas();
+    ::GameObject* bare = MakeObject("Bare", canvas);
+    auto* mask = Script(bare)->AddComponent<AlwaysOnMask>();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->MaskEnabled());
+    EXPECT_EQ(mask->get_graphic(), nullptr);
+    Image* leaf = MakeGraphic("Leaf", bare);
+    TE::Transform* root = MaskHierarchy::FindRootSortOverrideCanvas(leaf->get_transform());
+    EXPECT_EQ(MaskHierarchy::StencilDepth(leaf->get_transform(), root), 0);
+    TE::Material* base = leaf->get_AssignedMaterial();
+    EXPECT_EQ(mask->AdjustMaterial(base), base);
+    EXPECT_EQ(leaf->get_RenderMaterial(), base);
 }
 
 TEST_F(Images, DepthBitsTakeTheShiftModulo32)
@@ -505,6 +533,43 @@ TEST_F(Images, TheAlphaHitTestReadsTheSpritesPixels)
     EXPECT_EQ(log.Count(Image::kUnreadableLead), 1u);
     static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().texture = nullptr;
     EXPECT_TRUE(image->AcceptsHit(right, nullptr)) << "a sprite without a texture has no pixels to test";
+}
+
+TEST_F(Images, TheAlphaHitTestMapsBordersAndRepeatsOfSlicedAndTiledImages)
+{
+    // A 32 x 32 sprite with borders of 8 drawn into a 100 x 100 rect; only sprite columns 8 to 11 (the
+    // first four of the centre) are opaque.
+    Image* image = MakeGraphic("Image", MakeCanvas());
+    TE::Sprite* sprite = MakeSprite(32, 32, Vector4f(8, 8, 8, 8));
+    image->set_SourceSprite(sprite);
+    auto* texture = static_cast<Texture2D*>(
+        static_cast<::Sprite*>(sprite->GetNativePointer())->GetRenderData().texture.operator->());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(1, 1, 1, x >= 8 && x < 12 ? 1.0f : 0.0f));
+    image->set_alphaHitTestMinimumThreshold(0.5f);
+    // Screen x = the point's distance from the rect's left edge - 50.
+    const struct
+    {
+        ImageMode mode;
+        float fromLeft;
+        bool hit;
+    } cases[] = {
+        {ImageMode::NineSlice, 4, false},  // the low border maps unchanged: column 4
+        {ImageMode::NineSlice, 10, true},  // the stretched centre: column 8.4
+        {ImageMode::NineSlice, 41, false}, // column 14.3
+        {ImageMode::NineSlice, 96, false}, // the high border: column 28
+        {ImageMode::Tile, 10, true},       // column 10
+        {ImageMode::Tile, 41, true},       // the third tile repeats from column 9
+        {ImageMode::Tile, 30, false},      // column 14
+        {ImageMode::Stretch, 30, true},    // column 9.6
+    };
+    for (const auto& c : cases)
+    {
+        image->set_Mode(c.mode);
+        EXPECT_EQ(image->AcceptsHit(TE::Vector2{c.fromLeft - 50.0f, 0}, nullptr), c.hit)
+            << int(c.mode) << " at " << c.fromLeft;
+    }
 }
 
 TEST_F(Images, ASplitAlphaSpriteDrawsWithTheSplitAlphaMaterial)
