@@ -239,8 +239,12 @@ bool CollectMeshIndices(const Mesh& mesh, std::vector<uint32_t>& out, uint32_t s
 bool SetMeshIndices(Mesh& mesh, const uint32_t* indices, uint32_t count, uint32_t subMesh, int32_t topology,
                     bool calculateBounds)
 {
-    if (indices == nullptr)
-        count = 0;
+    // A count with no indices is a caller's fault: refused, the sub-mesh kept (a null with no count clears it).
+    if (indices == nullptr && count != 0)
+    {
+        EditError("failed setting triangles. triangles is NULL", mesh);
+        return false;
+    }
     if (subMesh >= mesh.GetSubMeshCount())
     {
         EditError("Failed setting triangles. Submesh index is out of bounds.", mesh);

@@ -285,6 +285,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     }
     m_BlendShapeChannelCount =
         m_CachedMesh != nullptr ? static_cast<int32_t>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0;
+    // The skeleton indices were looked up by the former mesh's bone names.
+    ForgetBoneAnimator();
 }
 
 void SkinnedMeshRenderer::OnDidModifyMeshDelete(MessageData&)
@@ -300,6 +302,9 @@ void SkinnedMeshRenderer::SetBones(const std::vector<int32_t>& boneInstanceIDs)
     m_Bones.reserve(boneInstanceIDs.size());
     for (int32_t id : boneInstanceIDs)
         m_Bones.push_back(PPtr<Transform>::FromInstanceID(id));
+    // Bone transforms of its own replace the animator's skeleton; an empty list keeps it.
+    if (!m_Bones.empty())
+        ForgetBoneAnimator();
     MarkTransformDirty();
 }
 

@@ -18,6 +18,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -147,4 +148,66 @@ TEST(KinemorAnimationModuleTest, BonesMapOntoTheSkeletonOfAnOptimisedAnimator)
     avatar->SetAvatarConstant(nullptr);
     DestroyObject(object);
     DestroyObject(avatar);
+}
+
+namespace
+{
+// A mesh of one skinned vertex whose two bones are named 0x22 and 0x33, rooted at 0x11.
+Mesh* NamedBoneMesh()
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    const float xyz[] = {0, 0, 0};
+    SetMeshVertices(*mesh, xyz, 1);
+    BoneInfluence skin[1];
+    skin[0].weight[0] = 1;
+    SetMeshBoneWeights(*mesh, skin, 1);
+    const Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
+    SetMeshBindposes(*mesh, poses, 2);
+    mesh->m_BoneNameHashes.push_back(0x22u);
+    mesh->m_BoneNameHashes.push_back(0x33u);
+    mesh->m_RootBoneNameHash = 0x11u;
+    return mesh;
+}
+} // namespace
+
+// The skeleton indices belong to one mesh and to an empty bone list: another mesh or bone transforms of
+// its own drop them (an empty bone list keeps them).
+TEST(KinemorAnimationModuleTest, ARenderersSkeletonMappingGoesWithItsMeshAndBones)
+{
+    const char* const components[] = {"Transform", "Animator", "SkinnedMeshRenderer", nullptr};
+    GameObject* object = CreateGameObject("Rig", components);
+    auto* animator = object->QueryComponent<Animator>();
+    auto* renderer = object->QueryComponent<SkinnedMeshRenderer>();
+    Avatar* avatar = CreateObjectOfClass<Avatar>();
+    uint32_t ids[3] = {0x11u, 0x22u, 0x33u};
+    kinemor::Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_IDs.Set(ids);
+    kinemor::AvatarConstant constant;
+    constant.m_AvatarSkeleton = &skeleton;
+    avatar->SetAvatarConstant(&constant);
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    Mesh* first = NamedBoneMesh();
+    Mesh* second = NamedBoneMesh();
+    renderer->SetMesh(first->GetInstanceID());
+
+    ASSERT_TRUE(renderer->MapAnimatorBones());
+    EXPECT_EQ(renderer->GetSkeletonBoneIndices(), (std::vector<uint16_t>{1, 2}));
+    renderer->SetBones({});
+    EXPECT_EQ(renderer->GetSkeletonBoneIndices().size(), 2u) << "an empty bone list keeps the mapping";
+
+    renderer->SetMesh(second->GetInstanceID());
+    EXPECT_TRUE(renderer->GetSkeletonBoneIndices().empty()) << "another mesh drops the mapping";
+    ASSERT_TRUE(renderer->MapAnimatorBones()) << "and maps again";
+
+    renderer->SetBones({object->GetTransform()->GetInstanceID()});
+    EXPECT_TRUE(renderer->GetSkeletonBoneIndices().empty()) << "bone transforms drop the mapping";
+    EXPECT_FALSE(renderer->MapAnimatorBones());
+
+    DestroyObject(object);
+    avatar->SetAvatarConstant(nullptr);
+    DestroyObject(avatar);
+    DestroyObject(first);
+    DestroyObject(second);
 }

@@ -128,6 +128,15 @@ const std::vector<EditCase>& Cases()
          },
          false, "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", true,
          [](const Mesh& m) { EXPECT_TRUE(Indices(m, 0).empty()); }},
+        {"null triangles with a count are refused and keep the sub-mesh", 4,
+         [](Mesh& m)
+         {
+             const uint32_t idx[3] = {0, 1, 2};
+             SetMeshIndices(m, idx, 3, 0, kPrimitiveTriangles, true);
+         },
+         [](Mesh& m) { return SetMeshIndices(m, nullptr, 3, 0, kPrimitiveTriangles, true); }, false,
+         "failed setting triangles. triangles is NULL", true,
+         [](const Mesh& m) { EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(m, 0)); }},
         {"seven line indices are taken", 4, {},
          [](Mesh& m)
          {
