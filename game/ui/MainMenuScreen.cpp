@@ -7,6 +7,16 @@
 
 namespace TE = TorvoEngine;
 
+bool MainMenuScreen::ShowNamedMenu()
+{
+    TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(kObjectName));
+    MainMenuScreen* screen = TE::Object::op_Implicit(holder) ? holder->GetComponent<MainMenuScreen>() : nullptr;
+    if (!TE::Object::op_Implicit(screen))
+        return false;
+    screen->ShowMenu();
+    return true;
+}
+
 void MainMenuScreen::ShowMenu()
 {
     if (s_isBusy)

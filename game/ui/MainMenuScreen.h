@@ -18,5 +18,7 @@ struct MainMenuScreen : TorvoEngine::MonoBehaviour
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void ShowMenu();
+    // The screen on its object of the fixed name shows its menu; false when the scene has none.
+    static bool ShowNamedMenu();
     static void RegisterClass(rt::Image* image);
 };

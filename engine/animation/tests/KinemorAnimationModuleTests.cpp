@@ -37,6 +37,23 @@ Mesh* ShapedMesh()
                                         Vector3f(0, 0, float(c + 1)));
     return mesh;
 }
+
+// An avatar constant whose skeleton has the three nodes 0x11, 0x22 and 0x33 (it lives as long as the test's
+// avatar uses it).
+struct ThreeNodeSkeleton
+{
+    uint32_t ids[3] = {0x11u, 0x22u, 0x33u};
+    kinemor::Skeleton skeleton;
+    kinemor::AvatarConstant constant;
+    ThreeNodeSkeleton()
+    {
+        skeleton.m_NodeCount = 3;
+        skeleton.m_IDs.Set(ids);
+        constant.m_AvatarSkeleton = &skeleton;
+    }
+    ThreeNodeSkeleton(const ThreeNodeSkeleton&) = delete;
+    ThreeNodeSkeleton& operator=(const ThreeNodeSkeleton&) = delete;
+};
 } // namespace
 
 TEST(KinemorAnimationModuleTest, TheClassesBindingsRegisteredThroughTheModuleNameTheirCustomTypes)
@@ -105,13 +122,8 @@ TEST(KinemorAnimationModuleTest, BonesMapOntoTheSkeletonOfAnOptimisedAnimator)
     Avatar* avatar = CreateObjectOfClass<Avatar>();
     avatar->SetName("Hero");
 
-    uint32_t ids[3] = {0x11u, 0x22u, 0x33u};
-    kinemor::Skeleton skeleton;
-    skeleton.m_NodeCount = 3;
-    skeleton.m_IDs.Set(ids);
-    kinemor::AvatarConstant constant;
-    constant.m_AvatarSkeleton = &skeleton;
-    avatar->SetAvatarConstant(&constant);
+    ThreeNodeSkeleton skeleton;
+    avatar->SetAvatarConstant(&skeleton.constant);
 
     const uint32_t hashes[] = {0x33u, 0x11u, 0x22u};
     uint16_t out[3] = {7, 7, 7};
@@ -179,13 +191,8 @@ TEST(KinemorAnimationModuleTest, ARenderersSkeletonMappingGoesWithItsMeshAndBone
     auto* animator = object->QueryComponent<Animator>();
     auto* renderer = object->QueryComponent<SkinnedMeshRenderer>();
     Avatar* avatar = CreateObjectOfClass<Avatar>();
-    uint32_t ids[3] = {0x11u, 0x22u, 0x33u};
-    kinemor::Skeleton skeleton;
-    skeleton.m_NodeCount = 3;
-    skeleton.m_IDs.Set(ids);
-    kinemor::AvatarConstant constant;
-    constant.m_AvatarSkeleton = &skeleton;
-    avatar->SetAvatarConstant(&constant);
+    ThreeNodeSkeleton skeleton;
+    avatar->SetAvatarConstant(&skeleton.constant);
     animator->SetHasTransformHierarchy(false);
     animator->SetAvatar(avatar);
     Mesh* first = NamedBoneMesh();

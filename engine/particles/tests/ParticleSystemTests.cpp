@@ -174,11 +174,13 @@ TEST(ParticleSystemCapacity, TheFirstReservationEstimatesTheLiveCount)
     }
 }
 
-// Clear empties the store and stops a stopping system; the world bounds follow the emitter matrix only
-// while the particles move with the transform.
-TEST_F(ParticleSystemTest, ClearAndWorldBounds)
+namespace
 {
-    ParticleStore& store = m_System->GetStore();
+// Two particles at (-1, 0, 2) and (3, 4, 2), their box the particles themselves (no closed form, points
+// without size), the bounds worked out.
+void SizelessPointsAtTwoPlaces(ParticleSystem& system)
+{
+    ParticleStore& store = system.GetStore();
     store.Resize(2);
     const float positions[2][3] = {{-1.0f, 0.0f, 2.0f}, {3.0f, 4.0f, 2.0f}};
     for (size_t i = 0; i < 2; ++i)
@@ -187,11 +189,18 @@ TEST_F(ParticleSystemTest, ClearAndWorldBounds)
         store.positionY[i] = positions[i][1];
         store.positionZ[i] = positions[i][2];
     }
-    // The box of the particles themselves: no closed form, and points without size.
-    m_System->GetRunState().canUseProcedural = false;
-    m_System->GetModules().initialModule.startSize.scalar = 0.0f;
-    m_System->GetModules().initialModule.startSize.Rebuild();
-    m_System->UpdateBounds();
+    system.GetRunState().canUseProcedural = false;
+    system.GetModules().initialModule.startSize.scalar = 0.0f;
+    system.GetModules().initialModule.startSize.Rebuild();
+    system.UpdateBounds();
+}
+} // namespace
+
+// Clear empties the store and stops a stopping system; the world bounds follow the emitter matrix only
+// while the particles move with the transform.
+TEST_F(ParticleSystemTest, ClearAndWorldBounds)
+{
+    SizelessPointsAtTwoPlaces(*m_System);
     ParticleSystemRunState& run = m_System->GetRunState();
     run.localToWorld.Get(0, 3) = 10.0f; // a translation by (10, 0, 0)
     float center[3], extents[3];
@@ -430,19 +439,7 @@ TEST(ParticleSystemTransformChange, TheRendererBoundsFollowTheEmitterBeforeTheNe
     ParticleSystem* system = go->QueryComponent<ParticleSystem>();
     auto* renderer = go->QueryComponent<ParticleSystemRenderer>();
     ASSERT_NE(renderer, nullptr);
-    ParticleStore& store = system->GetStore();
-    store.Resize(2);
-    const float positions[2][3] = {{-1.0f, 0.0f, 2.0f}, {3.0f, 4.0f, 2.0f}};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        store.positionX[i] = positions[i][0];
-        store.positionY[i] = positions[i][1];
-        store.positionZ[i] = positions[i][2];
-    }
-    system->GetRunState().canUseProcedural = false;
-    system->GetModules().initialModule.startSize.scalar = 0.0f;
-    system->GetModules().initialModule.startSize.Rebuild();
-    system->UpdateBounds();
+    SizelessPointsAtTwoPlaces(*system);
 
     const struct
     {

@@ -1001,11 +1001,7 @@ void MainMenu::OnKey(int32_t key)
 void MainMenu::CloseInfoPanel()
 {
     // As the panel's Back does: the main menu's screen shows its main page again and hides the panel.
-    TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(MainMenuScreen::kObjectName));
-    MainMenuScreen* screen = TE::Object::op_Implicit(holder) ? holder->GetComponent<MainMenuScreen>() : nullptr;
-    if (TE::Object::op_Implicit(screen))
-        screen->ShowMenu();
-    else
+    if (!MainMenuScreen::ShowNamedMenu())
         m_infoPanel->SetActive(false);
 }
 

@@ -298,10 +298,7 @@ void CreditsScroller::OpenLink7()
 
 void CreditsActions::ActivateMenu()
 {
-    TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(MainMenuScreen::kObjectName));
-    MainMenuScreen* menu = TE::Object::op_Implicit(holder) ? holder->GetComponent<MainMenuScreen>() : nullptr;
-    if (TE::Object::op_Implicit(menu))
-        menu->ShowMenu();
+    MainMenuScreen::ShowNamedMenu();
 }
 
 void CreditsActions::ReportCompletion()

@@ -4,6 +4,8 @@
 // to y 11 and stays there.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -149,6 +151,19 @@ protected:
         gametest::PutBackBodies();
         gametest::ResetEngine();
     }
+    // A credits column at height 30 (its end at 100) and the input registry's first pointer, cleared.
+    static std::pair<CreditsScroller*, PointerRecord*> ColumnUnderAFinger()
+    {
+        InputLockRegistry::s_lockCount = 0;
+        auto* input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = input;
+        auto* scroller = gametest::Create<CreditsScroller>();
+        scroller->m_endY = 100.0f;
+        scroller->get_transform()->set_position(TE::Vector3{0.0f, 30.0f, 0.0f});
+        PointerRecord* pointer = input->m_targets->get_Item(0);
+        *pointer = PointerRecord{};
+        return {scroller, pointer};
+    }
 };
 
 TEST_F(CreditsActionsTest, TheLinksOpenTheirFixedAddressesAndAnUnknownNumberTheLinksPathAlone)
@@ -165,14 +180,7 @@ TEST_F(CreditsActionsTest, TheLinksOpenTheirFixedAddressesAndAnUnknownNumberTheL
 
 TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnoresTheFinger)
 {
-    InputLockRegistry::s_lockCount = 0;
-    auto* input = gametest::Create<InputLockRegistry>();
-    Singleton<InputLockRegistry>::s_instance = input;
-    auto* scroller = gametest::Create<CreditsScroller>();
-    scroller->m_endY = 100.0f;
-    scroller->get_transform()->set_position(TE::Vector3{0.0f, 30.0f, 0.0f});
-    PointerRecord* pointer = input->m_targets->get_Item(0);
-    *pointer = PointerRecord{};
+    auto [scroller, pointer] = ColumnUnderAFinger();
     pointer->held = true;
     pointer->position = TE::Vector2{0.0f, 0.0f};
     scroller->Update();
@@ -186,14 +194,7 @@ TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnores
 
 TEST_F(CreditsActionsTest, ThePressFrameOnlyTakesTheTouchPointAndTheFirstDragFrameIsTheVelocity)
 {
-    InputLockRegistry::s_lockCount = 0;
-    auto* input = gametest::Create<InputLockRegistry>();
-    Singleton<InputLockRegistry>::s_instance = input;
-    auto* scroller = gametest::Create<CreditsScroller>();
-    scroller->m_endY = 100.0f;
-    scroller->get_transform()->set_position(TE::Vector3{0.0f, 30.0f, 0.0f});
-    PointerRecord* pointer = input->m_targets->get_Item(0);
-    *pointer = PointerRecord{};
+    auto [scroller, pointer] = ColumnUnderAFinger();
     // The press frame: the finger goes down (and counts as held) at the column's touch point.
     pointer->wentDown = true;
     pointer->held = true;

@@ -29,8 +29,10 @@ std::vector<uint8_t> Solid(uint8_t r, uint8_t g, uint8_t b, int32_t texels)
     return bytes;
 }
 
-// Mip 0 of a 2D texture, or one layer of a 2D array, read back as RGBA32 through a framebuffer.
-std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID texture, int32_t layer)
+// Mip 0 of a 2D texture, or one layer of a 2D array (layer >= 0), read back as RGBA through a framebuffer:
+// bytes (GL_UNSIGNED_BYTE) or floats (GL_FLOAT).
+template <class Texel>
+std::vector<Texel> ReadTexels(GfxDeviceGLES& device, TextureID texture, int32_t layer, GLenum type)
 {
     const TextureRecordGLES* record = device.FindTextureRecord(texture);
     if (record == nullptr)
@@ -43,39 +45,27 @@ std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID texture, int32
         gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, record->glName, 0, layer);
     else
         gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
-    std::vector<uint8_t> pixels;
-    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-    {
-        pixels.resize((size_t)record->width * (size_t)record->height * 4);
-        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
-    gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
-    gl.glDeleteFramebuffers(1, &fbo);
-    return pixels;
-}
-
-// Mip 0 of a float 2D texture, read back as RGBA floats.
-std::vector<float> ReadTextureFloats(GfxDeviceGLES& device, TextureID texture)
-{
-    const TextureRecordGLES* record = device.FindTextureRecord(texture);
-    if (record == nullptr)
-        return {};
-    FunctionTableGLES& gl = device.Api();
-    GLuint fbo = 0;
-    gl.glGenFramebuffers(1, &fbo);
-    gl.BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
-    std::vector<float> texels;
+    std::vector<Texel> texels;
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
         texels.resize((size_t)record->width * (size_t)record->height * 4);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_FLOAT, texels.data());
+        gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, type, texels.data());
     }
     gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &fbo);
     return texels;
+}
+
+std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID texture, int32_t layer)
+{
+    return ReadTexels<uint8_t>(device, texture, layer, GL_UNSIGNED_BYTE);
+}
+
+// Mip 0 of a float 2D texture.
+std::vector<float> ReadTextureFloats(GfxDeviceGLES& device, TextureID texture)
+{
+    return ReadTexels<float>(device, texture, -1, GL_FLOAT);
 }
 
 class GlesTextureCopy : public ::testing::Test
@@ -219,7 +209,7 @@ TEST(GlesResolve, TheSamplesLandInTheDestinationAndSurfacesThatCannotResolveWarn
     GfxDeviceGLES device;
     ASSERT_TRUE(device.Init(kContextLevelES30));
     if (GetDeviceCapsGLES().maxSamples < 4)
-        GTEST_SKIP() << "not on this machine: 4 samples";
+        GTEST_SKIP() << "not on this machine: its GL context offers no 4-sample multisampling";
     const TextureID resolvedID = device.CreateTextureID();
     RenderSurface* samples = device.CreateRenderColorSurface(device.CreateTextureID(), kEdge, kEdge, 4, 1, 2, 0, 0);
     RenderSurface* resolved = device.CreateRenderColorSurface(resolvedID, kEdge, kEdge, 1, 1, 2, 0, 0);
@@ -268,7 +258,7 @@ TEST(GlesGrab, MultisampledSourcesResolveAndFormatsThatCannotBeCopiedAreBlittedO
     GfxDeviceGLES device;
     ASSERT_TRUE(device.Init(kContextLevelES30));
     if (GetDeviceCapsGLES().maxSamples < 4)
-        GTEST_SKIP() << "not on this machine: 4 samples";
+        GTEST_SKIP() << "not on this machine: its GL context offers no 4-sample multisampling";
     constexpr int32_t kARGB32 = 0, kARGBHalf = 2, kR8 = 16, kRInt = 19;
     const struct
     {
