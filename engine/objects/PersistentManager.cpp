@@ -183,7 +183,8 @@ bool InstanceIdMapping::InstanceIdToObjectKey(int32_t instanceID, SerializedObje
 {
     if (m_RangeFileIndex != -1 && instanceID >= m_RangeStart && instanceID <= m_RangeEnd)
     {
-        key = SerializedObjectKey{m_RangeFileIndex, (instanceID - m_RangeStart) / 2};
+        // In 64 bits: a damaged file's block can start far below zero and end far above it.
+        key = SerializedObjectKey{m_RangeFileIndex, (int64_t(instanceID) - m_RangeStart) / 2};
         return true;
     }
     auto it = m_InstanceIdToKey.find(instanceID);
